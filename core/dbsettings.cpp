@@ -1,0 +1,81 @@
+#include "dbsettings.h"
+
+#include <cmath>
+
+#include "modgen.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+qint16 DaysBack = 7;
+QString LastDownloadDevice;
+bool QuickGraphOn = false;
+QString QuickGraphText;
+
+namespace {
+// Returns the first row's value, or a null QVariant with found = false.
+QVariant firstRow(SqliteDb& db, const QString& key, bool& found) {
+    Statement st = db.prepare(
+        QStringLiteral("SELECT Value FROM Settings WHERE Setting = ?1 ORDER BY rowid LIMIT 1"));
+    st.bind(1, key);
+    found = st.step();
+    return found ? st.value(0) : QVariant();
+}
+
+void updateFirstRow(SqliteDb& db, const QString& key, const QString& value) {
+    db.exec(QStringLiteral("UPDATE Settings SET Value = ?2 WHERE rowid = (SELECT rowid FROM "
+                           "Settings WHERE Setting = ?1 ORDER BY rowid LIMIT 1)"),
+            {key, value});
+}
+}  // namespace
+
+void LoadSettingsTableValues(SqliteDb& db) {
+    bool found = false;
+    QVariant v = firstRow(db, QStringLiteral("DefDaysBack"), found);
+    if (!found) {
+        db.exec(QStringLiteral("INSERT INTO Settings (Setting, Value) VALUES ('DefDaysBack', '7')"));
+        DaysBack = 7;
+    } else {
+        const double days = std::nearbyint(Val(ToInvariantDecimal(v.toString())));
+        DaysBack = qint16(std::clamp(days, -32768.0, 32767.0));
+    }
+    v = firstRow(db, QStringLiteral("DefDownloadDevice"), found);
+    if (!found) {
+        db.exec(QStringLiteral(
+            "INSERT INTO Settings (Setting, Value) VALUES ('DefDownloadDevice', '')"));
+        LastDownloadDevice.clear();
+    } else {
+        LastDownloadDevice = v.toString();
+    }
+}
+
+void SaveSettingsTableValues(SqliteDb& db) {
+    Transaction t(db);
+    updateFirstRow(db, QStringLiteral("DefDaysBack"), QString::number(DaysBack));
+    updateFirstRow(db, QStringLiteral("DefDownloadDevice"), LastDownloadDevice);
+    t.commit();
+}
+
+QString ReadSettingsRow(SqliteDb& db, const QString& key, const QString& defaultValue) {
+    bool found = false;
+    const QVariant v = firstRow(db, key, found);
+    return found ? v.toString() : defaultValue;
+}
+
+void ReplaceSettingsRow(SqliteDb& db, const QString& key, const QString& value) {
+    Transaction t(db);
+    db.exec(QStringLiteral("DELETE FROM Settings WHERE Setting = ?1"), {key});
+    db.exec(QStringLiteral("INSERT INTO Settings (Setting, Value) VALUES (?1, ?2)"), {key, value});
+    t.commit();
+}
+
+void SaveQuickGraphSetting() {
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("QuickGraph"),
+                BoolSettingText(QuickGraphOn));
+}
+
+QString QuickGraphStateText() {
+    return QuickGraphOn ? QStringLiteral("QuickGraph ON") : QStringLiteral("QuickGraph OFF");
+}
+
+}  // namespace tilm

@@ -1,0 +1,48 @@
+#pragma once
+
+// The program's one connection to the active season database, its path
+// helpers and the compaction of a database file.
+
+#include <QString>
+
+#include "sqlitedb.h"
+
+namespace tilm {
+
+// Full path of the active database file.
+QString ActiveDatabasePath();
+void SetActiveDatabasePath(const QString& path);
+
+// Opens the shared connection on ActiveDatabasePath(). Throws DbError.
+void OpenDatabaseConnection();
+void CloseDatabaseConnection();
+bool IsDatabaseConnectionOpen();
+// The shared connection. Throws DbError when none is open.
+SqliteDb& DbConnection();
+
+// Compacts the file into "new" + name beside it and renames the copy over
+// the original. Never reports an error; the original is never deleted first.
+// Returns true when the file was replaced by its compacted copy.
+bool CompactDatabase(const QString& path);
+// Compaction is skipped when less than this share of the file's pages is free.
+constexpr double kCompactionFreeShare = 0.10;
+
+QString DatabasePath();
+QString DatabaseFileName();  // after the last separator
+QString DatabaseTitle();     // file name without its extension
+QString DatabaseFolder();    // up to and including the last separator
+
+// Rain and irrigation depths; the factor is 25 in both directions.
+double MmToInch(double x);
+double InchToMm(double x);
+
+// Replaces the rename step of the compaction (tests make it fail); null
+// restores the system's rename.
+void SetCompactionRenameForTesting(bool (*rename)(const QString& from, const QString& to));
+
+// The same helpers on any path.
+QString PathFileName(const QString& path);
+QString PathTitle(const QString& path);
+QString PathFolder(const QString& path);
+
+}  // namespace tilm

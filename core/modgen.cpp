@@ -1,0 +1,168 @@
+#include "modgen.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+QChar g_decimalSymbol = QLatin1Char('.');
+
+QString valueText(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(value.toDouble(), 'g', 15);
+        default:
+            return value.toString();
+    }
+}
+
+qint64 secondsOf(const QDate& date, const QTime& time) {
+    return qint64(DayNumberEpoch().daysTo(date)) * 86400 + time.hour() * 3600 +
+           time.minute() * 60 + time.second();
+}
+}  // namespace
+
+QChar DecimalSymbol() { return g_decimalSymbol; }
+
+void SetDecimalSymbol(QChar symbol) { g_decimalSymbol = symbol; }
+
+QChar LocaleDecimalSymbol() {
+    const QString d = QLocale::system().decimalPoint();
+    return d.isEmpty() ? QLatin1Char('.') : d.at(0);
+}
+
+double CelsiusToFahrenheit(double x) { return (9.0 / 5.0) * x + 32.0; }
+
+double FahrenheitToCelsius(double x) { return (x - 32.0) * (5.0 / 9.0); }
+
+double CelsiusToProgramUnits(double x) {
+    const QString pc = GetSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"),
+                                  QStringLiteral("PCMetric"), QStringLiteral("1"));
+    return SettingToInt(pc) == 0 && !pc.trimmed().isEmpty() ? CelsiusToFahrenheit(x) : x;
+}
+
+QString ToLocalDecimal(const QVariant& value) {
+    QString text = valueText(value);
+    text.replace(QLatin1Char('.'), g_decimalSymbol);
+    return text;
+}
+
+QString ToInvariantDecimal(const QVariant& value) {
+    QString text = valueText(value);
+    text.replace(g_decimalSymbol, QLatin1Char('.'));
+    return text;
+}
+
+double Val(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return 0.0;
+    return m.captured(1).toDouble();
+}
+
+QDate DayNumberEpoch() { return QDate(1899, 12, 30); }
+
+qint32 SecondsBetween(const QDate& date1, const QTime& time1, const QDate& date2,
+                      const QTime& time2) {
+    return qint32(secondsOf(date2, time2) - secondsOf(date1, time1));
+}
+
+qint32 DaysBetween(const QDate& date1, const QTime&, const QDate& date2, const QTime&) {
+    return qint32(date1.daysTo(date2));
+}
+
+double InterpolateAtTime(double value1, double value2, const QDate& date1, const QTime& time1,
+                         const QDate& date2, const QTime& time2, const QDate& dateX,
+                         const QTime& timeX) {
+    const double span = SecondsBetween(date1, time1, date2, time2);
+    const double offset = SecondsBetween(date1, time1, dateX, timeX);
+    return value1 + offset * ((value2 - value1) / span);
+}
+
+double ToDayNumber(const QDate& date, const QTime& time) {
+    double d = double(DayNumberEpoch().daysTo(date));
+    d += time.hour() / 24.0;
+    d += time.minute() / 24.0 / 60.0;
+    d += time.second() / 24.0 / 60.0 / 60.0;
+    return d;
+}
+
+QDateTime FromDayNumber(double x) {
+    const double days = std::floor(x);
+    double h = (x - days) * 24.0;
+    const double hours = std::floor(h);
+    double n = (h - hours) * 60.0;
+    const double minutes = std::floor(n);
+    const double s = std::nearbyint((n - minutes) * 60.0);  // half to even
+    QDateTime t(DayNumberEpoch(), QTime(0, 0), Qt::UTC);
+    t = t.addDays(qint64(days));
+    t = t.addSecs(qint64(hours) * 3600 + qint64(minutes) * 60 + qint64(s));
+    return t;
+}
+
+QString ShortDateToIso(const QString& text, int currentYear) {
+    const QString century = QString::number(currentYear).left(2);
+    return century + text.right(2) + QLatin1Char('/') + text.mid(3, 2) + QLatin1Char('/') +
+           text.left(2);
+}
+
+QString ShortDateToIso(const QString& text) {
+    return ShortDateToIso(text, QDate::currentDate().year());
+}
+
+bool NormaliseDateText(QString& text) {
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^\\s*(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})\\s*$"));
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\s*$"));
+    QDate date;
+    auto m = yearFirst.match(text);
+    if (m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if ((m = dayFirst.match(text)).hasMatch()) {
+        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    if (!date.isValid()) return false;
+    text = SlashDate(date);
+    return true;
+}
+
+QString IsoDateWithSlashes(const QString& text) {
+    return text.left(4) + QLatin1Char('/') + text.mid(5, 2) + QLatin1Char('/') + text.right(2);
+}
+
+QString FileTitle(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')),
+                                     path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = slash >= 0 ? path.mid(slash + 1) : path;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString DbDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString DbTime(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+
+QDate ParseDbDate(const QString& text) {
+    QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) d = QDate::fromString(text.left(10), QStringLiteral("yyyy/MM/dd"));
+    return d;
+}
+
+QTime ParseDbTime(const QString& text) {
+    QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    if (!t.isValid()) t = QTime::fromString(text, QStringLiteral("H:mm:ss"));
+    if (!t.isValid()) t = QTime::fromString(text, QStringLiteral("HH:mm"));
+    return t;
+}
+
+QString SlashDate(const QDate& date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
+
+}  // namespace tilm

@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the program keeps its files: the per-user program folder with the
+// season databases, the template, the settings file and the data folders.
+
+#include <QString>
+
+namespace tilm {
+
+// $TILMARVEX_HOME when set, else $XDG_DATA_HOME/Tilmarvex (default
+// ~/.local/share/Tilmarvex). No trailing "/".
+QString ProgramFolder();
+// ProgramFolder() + "/data/" (with the trailing "/").
+QString DataFolder();
+QString BackupFolder();
+QString LocalSettingsPath();
+// The template's path inside the program folder.
+QString TemplateDatabasePath();
+// The installed copy of the template, next to the executable's share folder
+// or in the installed share folder; empty when neither exists.
+QString InstalledTemplatePath();
+// Read-only installed resources (help documents, pictures).
+QString SharedResourceFolder();
+
+// Creates the program folder and its sub-folders (Backup, data/Zyvosonde,
+// data/Rivasonde, data/FTPDownloads, data/Diviner, data/Probec, Images,
+// Other). Returns false when one could not be created.
+bool EnsureProgramFolders();
+
+// Copies the installed template into the program folder when it is missing
+// there. Returns true when the program folder then holds it.
+bool EnsureTemplateInProgramFolder();
+
+}  // namespace tilm

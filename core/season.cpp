@@ -1,0 +1,182 @@
+#include "season.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "dbsettings.h"
+#include "moddb.h"
+#include "programfolder.h"
+
+namespace tilm {
+
+namespace {
+QDateTime g_seasonStart;
+SchemaUpgradeRoutine g_upgrade;
+
+QDateTime midnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+}  // namespace
+
+SeasonDates ComputeSeasonDates(const QDate& today) {
+    QDate end0(today.year(), 6, 30);
+    if (today.month() < 7) end0 = end0.addYears(-1);
+    SeasonDates d;
+    d.seasonStart = midnight(end0.addDays(1));
+    d.seasonEnd = midnight(end0.addYears(1));
+    d.previousSeasonStart = midnight(end0.addDays(1).addYears(-1));
+    return d;
+}
+
+QDateTime SeasonStart() { return g_seasonStart; }
+
+void SetSeasonStart(const QDateTime& start) { g_seasonStart = start; }
+
+bool IsSeasonDatabaseFileName(const QString& name) {
+    if (!name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) return false;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot != 4) return false;
+    for (qsizetype i = 0; i < 4; ++i)
+        if (!name[i].isDigit()) return false;
+    return true;
+}
+
+std::vector<SeasonFileEntry> ListFolderFiles(const QString& folder) {
+    std::vector<SeasonFileEntry> result;
+    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& fi : infos) {
+        SeasonFileEntry e;
+        e.name = fi.fileName();
+        e.created = fi.birthTime();
+        if (!e.created.isValid()) e.created = fi.lastModified();
+        result.push_back(e);
+    }
+    std::sort(result.begin(), result.end(),
+              [](const SeasonFileEntry& a, const SeasonFileEntry& b) { return a.name < b.name; });
+    return result;
+}
+
+SeasonCandidates FindSeasonCandidates(const std::vector<SeasonFileEntry>& listing,
+                                      const SeasonDates& dates) {
+    SeasonCandidates c;
+    const QString previousYear =
+        QStringLiteral("%1").arg(dates.previousSeasonStart.date().year(), 4, 10, QLatin1Char('0'));
+    for (const SeasonFileEntry& e : listing) {
+        if (!IsSeasonDatabaseFileName(e.name)) continue;
+        if (e.created > dates.seasonStart && e.created < dates.seasonEnd) c.candidateA = e.name;
+        if (e.name.left(4).toInt() == previousYear.toInt()) c.candidateB = e.name;
+    }
+    return c;
+}
+
+SeasonChoice ChooseSeasonDatabase(const QString& folder, const QDate& today) {
+    const SeasonDates dates = ComputeSeasonDates(today);
+    SetSeasonStart(dates.seasonStart);
+    const SeasonCandidates c = FindSeasonCandidates(ListFolderFiles(folder), dates);
+    SeasonChoice choice;
+    if (!c.candidateA.isEmpty()) {
+        choice.path = folder + QLatin1Char('/') + c.candidateA;
+        return choice;
+    }
+    const QString templatePath = folder + QStringLiteral("/TilmDefDB.mdb");
+    if (!QFileInfo::exists(templatePath)) {
+        choice.outcome = SeasonChoice::Outcome::TemplateMissing;
+        return choice;
+    }
+    if (!c.candidateB.isEmpty()) {
+        choice.path = folder + QLatin1Char('/') + c.candidateB;
+        return choice;
+    }
+    const QString name = QStringLiteral("%1.mdb").arg(dates.seasonStart.date().year(), 4, 10,
+                                                      QLatin1Char('0'));
+    choice.path = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(choice.path)) {
+        // A file named after this season that neither rule picked (made
+        // before the season began): it is this season's file, so it is used
+        // as it stands rather than replaced.
+        return choice;
+    }
+    // Copy under a temporary name, then rename, so a half-copied file never
+    // carries the season's name.
+    const QString tmp = choice.path + QStringLiteral(".part");
+    QFile::remove(tmp);
+    if (!QFile::copy(templatePath, tmp) ||
+        !QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !QFile::rename(tmp, choice.path)) {
+        QFile::remove(tmp);
+        choice.outcome = SeasonChoice::Outcome::CreateFailed;
+        return choice;
+    }
+    choice.created = true;
+    return choice;
+}
+
+void SetSchemaUpgradeRoutine(SchemaUpgradeRoutine routine) { g_upgrade = std::move(routine); }
+
+void MakeDatabaseCurrent(const QString& path) {
+    SetActiveDatabasePath(path);
+    CloseDatabaseConnection();
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Database file not found: %1").arg(path));
+    CompactDatabase(path);
+    if (g_upgrade) g_upgrade(path);
+    OpenDatabaseConnection();
+    try {
+        NormaliseLookupTables(DbConnection());
+        LoadSettingsTableValues(DbConnection());
+    } catch (...) {
+        CloseDatabaseConnection();
+        throw;
+    }
+}
+
+void NormaliseLookupTables(SqliteDb& db) {
+    Transaction t(db);
+    {
+        const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom")).toLongLong();
+        if (rows > 0) {
+            db.exec(QStringLiteral(
+                "UPDATE Irr_Reccom SET Irr_Reccom_Unit = 'l', Irr_Reccom_Desc = 'liters' "
+                "WHERE Irr_Reccom_Unit = 'h' OR Irr_Reccom_Unit = 'l/h'"));
+            const qint64 inches =
+                db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom WHERE "
+                                         "Irr_Reccom_Desc = 'inches' COLLATE BINARY"))
+                    .toLongLong();
+            if (inches == 0)
+                db.exec(QStringLiteral(
+                    "INSERT INTO Irr_Reccom (Irr_Reccom_Desc, Irr_Reccom_Unit) VALUES (?1, ?2)"),
+                        {QStringLiteral("inches"), QStringLiteral("\"")});
+        }
+    }
+    struct Rule {
+        const char* size;
+        const char* product;
+        int cm;
+        int inch;
+    };
+    static const Rule rules[] = {{"50", "Zyvo", 50, 20},   {"90", "Zyvo", 90, 36},
+                                 {"100", "Zyvo", 100, 40}, {" 20", "Riva", 20, 8},
+                                 {"40", "Riva", 40, 16},   {"60", "Riva", 60, 24},
+                                 {"80", "Riva", 80, 32},   {"120", "Riva", 120, 48}};
+    std::vector<std::pair<qint64, QString>> kinds;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT Hardware_ID, Hardware_Desc FROM Hardware_Type"));
+        while (st.step()) kinds.emplace_back(st.toInt(0), st.toText(1));
+    }
+    for (const auto& [id, desc] : kinds) {
+        for (const Rule& r : rules) {
+            const QString tag = QStringLiteral("(%1\")").arg(r.inch);
+            if (desc.contains(QLatin1String(r.size)) && desc.contains(QLatin1String(r.product)) &&
+                desc.contains(QLatin1String("cm")) && !desc.contains(tag)) {
+                const QString next =
+                    QStringLiteral("%1 %2cm (%3\")").arg(QLatin1String(r.product)).arg(r.cm).arg(r.inch);
+                db.exec(QStringLiteral("UPDATE Hardware_Type SET Hardware_Desc = ?1 WHERE Hardware_ID = ?2"),
+                        {next, id});
+            }
+        }
+    }
+    t.commit();
+}
+
+}  // namespace tilm

@@ -1,0 +1,488 @@
+#include "sqlitedb.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace tilm {
+
+namespace {
+
+QString errorText(sqlite3* db, int rc) {
+    if (db) return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_names(std::move(other.m_names)) {
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_stmt = other.m_stmt;
+        m_names = std::move(other.m_names);
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+void Statement::check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(errorText(m_db, rc), rc);
+}
+
+Statement& Statement::bind(int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return bindNull(index);
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return bindInt(index, value.toBool() ? 1 : 0);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            return bindInt(index, value.toLongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return bindDouble(index, value.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            check(sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()),
+                                    SQLITE_TRANSIENT));
+            return *this;
+        }
+        default:
+            return bindText(index, value.toString());
+    }
+}
+
+Statement& Statement::bindAll(const Params& values) {
+    int i = 1;
+    for (const QVariant& v : values) bind(i++, v);
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Statement& Statement::bindInt(int index, qint64 value) {
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bindDouble(int index, double value) {
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bindText(int index, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    check(sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const QString message = errorText(m_db, rc);
+    sqlite3_reset(m_stmt);
+    throw DbError(message, rc);
+}
+
+int Statement::exec() {
+    while (step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+int Statement::columnIndex(const QString& name) const {
+    if (m_names.empty()) {
+        const int n = columnCount();
+        m_names.reserve(n);
+        for (int i = 0; i < n; ++i) m_names.push_back(columnName(i));
+    }
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QVariant Statement::value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_TEXT:
+            return QVariant(toText(column));
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(m_stmt, column);
+            const int size = sqlite3_column_bytes(m_stmt, column);
+            return QVariant(QByteArray(static_cast<const char*>(data), size));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+QVariant Statement::value(const QString& name) const {
+    const int i = columnIndex(name);
+    if (i < 0) throw DbError(QStringLiteral("No column named %1").arg(name));
+    return value(i);
+}
+
+qint64 Statement::toInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double Statement::toDouble(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+QString Statement::toText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return text ? QString::fromUtf8(text, size) : QString();
+}
+
+// ---------------------------------------------------------------- SqliteDb
+
+SqliteDb::~SqliteDb() { close(); }
+
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept : m_db(other.m_db), m_path(other.m_path) {
+    other.m_db = nullptr;
+}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = other.m_db;
+        m_path = other.m_path;
+        other.m_db = nullptr;
+    }
+    return *this;
+}
+
+void SqliteDb::fail(int rc, const QString& context) const {
+    QString message = errorText(m_db, rc);
+    if (!context.isEmpty()) message = context + QStringLiteral(": ") + message;
+    throw DbError(message, rc);
+}
+
+void SqliteDb::openHandle(const QString& path, int flags) {
+    close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("%1: %2").arg(path, message), rc);
+    }
+    m_db = db;
+    m_path = path;
+}
+
+void SqliteDb::configure() {
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    // Case-insensitive LIKE is SQLite's default; names are compared
+    // case-insensitively by the engine already.
+}
+
+void SqliteDb::checkOurs() {
+    Statement st = prepare(QStringLiteral("PRAGMA application_id"));
+    qint64 id = 0;
+    try {
+        if (st.step()) id = st.toInt(0);
+    } catch (const DbError&) {
+        const QString p = m_path;
+        close();
+        throw DbError(QStringLiteral("%1 is not a Tilmarvex season database.").arg(p));
+    }
+    if (id != kApplicationId) {
+        const QString p = m_path;
+        st = Statement();
+        close();
+        throw DbError(QStringLiteral("%1 is not a Tilmarvex season database.").arg(p));
+    }
+}
+
+void SqliteDb::open(const QString& path, Mode mode) {
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    openHandle(path, flags);
+    configure();
+    checkOurs();
+    if (mode == Mode::ReadWrite) exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+void SqliteDb::create(const QString& path) {
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("File already exists: %1").arg(path), SQLITE_CANTOPEN);
+    const mode_t old = umask(0077);
+    try {
+        openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (...) {
+        umask(old);
+        throw;
+    }
+    umask(old);
+    configure();
+    execScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA application_id=%1; "
+                              "PRAGMA user_version=%2;")
+                   .arg(kApplicationId)
+                   .arg(kSchemaVersion));
+}
+
+void SqliteDb::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Statement SqliteDb::prepare(const QString& sql) {
+    if (!m_db) throw DbError(QStringLiteral("No database is open."));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc, QString());
+    return Statement(m_db, stmt);
+}
+
+int SqliteDb::exec(const QString& sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    return st.exec();
+}
+
+void SqliteDb::execScript(const QString& sql) {
+    if (!m_db) throw DbError(QStringLiteral("No database is open."));
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : errorText(m_db, rc);
+        sqlite3_free(err);
+        throw DbError(message, rc);
+    }
+}
+
+QVariant SqliteDb::scalar(const QString& sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bindAll(params);
+    if (st.step()) return st.value(0);
+    return QVariant();
+}
+
+qint64 SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int SqliteDb::changes() const { return sqlite3_changes(m_db); }
+
+bool SqliteDb::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+QStringList SqliteDb::tableNames() {
+    QStringList names;
+    Statement st = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\' ORDER BY rowid"));
+    while (st.step()) names << st.toText(0);
+    return names;
+}
+
+bool SqliteDb::hasTable(const QString& table) {
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                 "name = ?1 COLLATE NOCASE"),
+                  {table})
+               .toLongLong() > 0;
+}
+
+std::vector<ColumnInfo> SqliteDb::columns(const QString& table) {
+    std::vector<ColumnInfo> result;
+    Statement st = prepare(QStringLiteral(
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"));
+    st.bind(1, table);
+    while (st.step()) {
+        ColumnInfo c;
+        c.name = st.toText(0);
+        c.type = st.toText(1);
+        c.notNull = st.toInt(2) != 0;
+        c.defaultValue = st.value(3);
+        c.primaryKey = st.toInt(4) != 0;
+        result.push_back(c);
+    }
+    return result;
+}
+
+QStringList SqliteDb::columnNames(const QString& table) {
+    QStringList names;
+    for (const ColumnInfo& c : columns(table)) names << c.name;
+    return names;
+}
+
+bool SqliteDb::hasColumn(const QString& table, const QString& column) {
+    for (const ColumnInfo& c : columns(table))
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+std::vector<IndexInfo> SqliteDb::indexes(const QString& table) {
+    std::vector<IndexInfo> result;
+    Statement st =
+        prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"));
+    st.bind(1, table);
+    while (st.step()) {
+        IndexInfo info;
+        info.name = st.toText(0);
+        info.unique = st.toInt(1) != 0;
+        info.primary = st.toText(2) == QLatin1String("pk");
+        result.push_back(info);
+    }
+    for (IndexInfo& info : result) {
+        Statement cols = prepare(
+            QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
+        cols.bind(1, info.name);
+        while (cols.step()) info.columns << cols.toText(0);
+    }
+    // An INTEGER PRIMARY KEY has no index entry of its own; report it as the
+    // primary index so callers see the table's key.
+    bool hasPrimary = false;
+    for (const IndexInfo& info : result) hasPrimary = hasPrimary || info.primary;
+    if (!hasPrimary) {
+        for (const ColumnInfo& c : columns(table)) {
+            if (c.primaryKey) {
+                IndexInfo pk;
+                pk.name = QStringLiteral("PrimKey");
+                pk.unique = true;
+                pk.primary = true;
+                pk.columns << c.name;
+                result.insert(result.begin(), pk);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void SqliteDb::addColumn(const QString& table, const QString& column, const QString& typeDecl,
+                         const QVariant& defaultValue) {
+    QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                      .arg(QuoteIdent(table), QuoteIdent(column), typeDecl);
+    if (defaultValue.isValid() && !defaultValue.isNull()) {
+        // Defaults are numbers or texts from our own schema, never from outside input.
+        bool isNumber = false;
+        defaultValue.toString().toDouble(&isNumber);
+        QString text = defaultValue.toString();
+        if (!isNumber) text = QStringLiteral("'%1'").arg(text.replace('\'', QStringLiteral("''")));
+        sql += QStringLiteral(" DEFAULT %1").arg(text);
+    }
+    exec(sql);
+}
+
+void SqliteDb::dropColumn(const QString& table, const QString& column) {
+    exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(table), QuoteIdent(column)));
+}
+
+void SqliteDb::attach(const QString& path, const QString& alias) {
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
+    exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QuoteIdent(alias)), {path});
+}
+
+void SqliteDb::detach(const QString& alias) {
+    exec(QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(alias)));
+}
+
+void SqliteDb::vacuumInto(const QString& destination) {
+    if (QFileInfo::exists(destination))
+        throw DbError(QStringLiteral("File already exists: %1").arg(destination), SQLITE_CANTOPEN);
+    const mode_t old = umask(0077);
+    try {
+        exec(QStringLiteral("VACUUM INTO ?1"), {destination});
+    } catch (...) {
+        umask(old);
+        throw;
+    }
+    umask(old);
+}
+
+// ---------------------------------------------------------------- Transaction
+
+namespace {
+std::atomic<quint64> g_savepointCounter{0};
+}
+
+Transaction::Transaction(SqliteDb& db) : m_db(db) {
+    m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
+    m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));
+}
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    if (m_done) return;
+    m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+    m_done = true;
+}
+
+void Transaction::rollback() {
+    if (m_done) return;
+    m_done = true;
+    m_db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_name));
+    m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+}
+
+// ---------------------------------------------------------------- names
+
+QString QuoteIdent(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString ReadingsTableName(qint64 profileId) {
+    return QStringLiteral("Data_Prof_%1").arg(profileId);
+}
+
+QString PercepColumnName(qint64 blockId) { return QStringLiteral("Block_%1").arg(blockId); }
+
+}  // namespace tilm

@@ -1,0 +1,189 @@
+#pragma once
+
+// A small wrapper over the sqlite3 C API: a connection, prepared statements
+// with bound values, a transaction guard and schema introspection.
+// Every value reaches SQL as a bound parameter; identifiers are built only
+// from integers (see ReadingsTableName, PercepColumnName) and quoted.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tilm {
+
+// Thrown on every engine failure; what() carries the engine's description.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, int code = 0)
+        : std::runtime_error(message.toStdString()), m_code(code) {}
+    int code() const { return m_code; }
+    QString message() const { return QString::fromStdString(what()); }
+
+private:
+    int m_code;
+};
+
+struct ColumnInfo {
+    QString name;
+    QString type;  // declared type, e.g. "REAL", "INTEGER", "TEXT"
+    bool notNull = false;
+    QVariant defaultValue;  // the default as SQL text, or null
+    bool primaryKey = false;
+};
+
+struct IndexInfo {
+    QString name;
+    bool unique = false;
+    bool primary = false;  // the table's primary key (INTEGER PRIMARY KEY or pk index)
+    QStringList columns;
+};
+
+using Params = std::vector<QVariant>;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    bool isValid() const { return m_stmt != nullptr; }
+
+    // Binds value (1-based). An invalid QVariant binds NULL.
+    Statement& bind(int index, const QVariant& value);
+    Statement& bindAll(const Params& values);
+    Statement& bindNull(int index);
+    Statement& bindInt(int index, qint64 value);
+    Statement& bindDouble(int index, double value);
+    Statement& bindText(int index, const QString& value);
+
+    // Advances to the next row; false when the statement is done.
+    bool step();
+    // Runs the statement to its end and returns the number of changed rows.
+    int exec();
+    // Resets for another run; bindings are cleared.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    int columnIndex(const QString& name) const;  // case-insensitive, -1 when absent
+
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;
+    qint64 toInt(int column) const;
+    double toDouble(int column) const;
+    QString toText(int column) const;
+
+private:
+    friend class SqliteDb;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    void check(int rc) const;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    mutable std::vector<QString> m_names;  // filled lazily for name lookups
+};
+
+class SqliteDb {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // Files made by this program carry this application id.
+    static constexpr int kApplicationId = 0x544C4D58;  // "TLMX"
+    static constexpr int kSchemaVersion = 1;
+
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+    SqliteDb(SqliteDb&& other) noexcept;
+    SqliteDb& operator=(SqliteDb&& other) noexcept;
+
+    // Opens an existing season file. A missing file is an error and a file
+    // that is not one of ours is refused; nothing is ever created here.
+    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    // Creates a new, empty database file marked as ours (mode 0600). Fails
+    // when the file exists.
+    void create(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    Statement prepare(const QString& sql);
+    // Runs one statement with bound values; returns the changed rows.
+    int exec(const QString& sql, const Params& params = {});
+    // Runs a script of several statements without parameters (schema text).
+    void execScript(const QString& sql);
+    // First column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    // Introspection.
+    QStringList tableNames();  // user tables, in creation order
+    bool hasTable(const QString& table);
+    std::vector<ColumnInfo> columns(const QString& table);
+    QStringList columnNames(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+    std::vector<IndexInfo> indexes(const QString& table);
+
+    // Schema changes (identifiers are quoted here).
+    void addColumn(const QString& table, const QString& column, const QString& typeDecl,
+                   const QVariant& defaultValue = QVariant());
+    void dropColumn(const QString& table, const QString& column);
+
+    // Attaches another database file under alias; the path is bound.
+    void attach(const QString& path, const QString& alias);
+    void detach(const QString& alias);
+
+    // Writes a compacted copy of the database to destination (which must not exist).
+    void vacuumInto(const QString& destination);
+
+    bool inTransaction() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    void openHandle(const QString& path, int flags);
+    void configure();
+    void checkOurs();
+    [[noreturn]] void fail(int rc, const QString& context) const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// Transaction guard built on savepoints, so guards nest. Rolls back unless
+// commit() was called.
+class Transaction {
+public:
+    explicit Transaction(SqliteDb& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    SqliteDb& m_db;
+    QString m_name;
+    bool m_done = false;
+};
+
+// Quotes an identifier for SQL ("a""b").
+QString QuoteIdent(const QString& name);
+// "Data_Prof_<n>" for a profile number.
+QString ReadingsTableName(qint64 profileId);
+// "Block_<n>" for a block id.
+QString PercepColumnName(qint64 blockId);
+
+}  // namespace tilm

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "schema.h"
+#include "sqlitedb.h"
+#include "testenv.h"
+
+using namespace tilm;
+using tilmtest::EnvTest;
+
+TEST_F(EnvTest, OpeningMissingFileIsAnErrorAndCreatesNothing) {
+    SqliteDb db;
+    const QString p = env.path(QStringLiteral("2024.mdb"));
+    EXPECT_THROW(db.open(p), DbError);
+    EXPECT_FALSE(QFileInfo::exists(p));
+}
+
+TEST_F(EnvTest, ForeignFileIsRefused) {
+    const QString p = env.path(QStringLiteral("foreign.mdb"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database at all, just text in a file");
+    }
+    SqliteDb db;
+    EXPECT_THROW(db.open(p), DbError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST_F(EnvTest, CreatedFilesArePrivateAndMarked) {
+    const QString p = env.path(QStringLiteral("x.mdb"));
+    SqliteDb db;
+    db.create(p);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA application_id")).toInt(), SqliteDb::kApplicationId);
+    EXPECT_EQ(QFileInfo(p).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    SqliteDb again;
+    EXPECT_THROW(again.create(p), DbError);
+}
+
+TEST_F(EnvTest, BoundValuesNeverBecomeSql) {
+    SqliteDb db;
+    db.create(env.path(QStringLiteral("x.mdb")));
+    db.exec(QStringLiteral("CREATE TABLE t (a TEXT, b REAL, c INTEGER)"));
+    const QString evil = QStringLiteral("x'); DROP TABLE t; --");
+    db.exec(QStringLiteral("INSERT INTO t VALUES (?1, ?2, ?3)"), {evil, 2.5, QVariant()});
+    Statement st = db.prepare(QStringLiteral("SELECT a, b, c FROM t"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.toText(0), evil);
+    EXPECT_DOUBLE_EQ(st.value(QStringLiteral("B")).toDouble(), 2.5);
+    EXPECT_TRUE(st.isNull(2));
+    EXPECT_FALSE(st.step());
+}
+
+TEST_F(EnvTest, TransactionRollsBackUnlessCommittedAndNests) {
+    SqliteDb db;
+    db.create(env.path(QStringLiteral("x.mdb")));
+    db.exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    {
+        Transaction outer(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+        }  // inner rolled back
+        outer.commit();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(a) FROM t")).toString(),
+              QStringLiteral("1"));
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(EnvTest, IntrospectionAddDropColumnAndAttach) {
+    const QString p = env.path(QStringLiteral("a.mdb"));
+    SqliteDb db;
+    db.create(p);
+    CreateReadingsTable(db, 101);
+    EXPECT_TRUE(db.hasTable(QStringLiteral("data_prof_101")));
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("Data_Prof_101"), QStringLiteral("rain_gauge")));
+    bool unique = false, primary = false;
+    for (const IndexInfo& i : db.indexes(QStringLiteral("Data_Prof_101"))) {
+        if (i.unique && i.columns == QStringList{"Reading_Date", "Reading_Time"}) unique = true;
+        if (i.primary && i.columns == QStringList{"ID"}) primary = true;
+    }
+    EXPECT_TRUE(unique);
+    EXPECT_TRUE(primary);
+    db.exec(QStringLiteral("CREATE TABLE Percep (Percep_Date TEXT, Rain REAL)"));
+    db.addColumn(QStringLiteral("Percep"), PercepColumnName(3), QStringLiteral("REAL"));
+    EXPECT_EQ(db.columnNames(QStringLiteral("Percep")).last(), QStringLiteral("Block_3"));
+    db.dropColumn(QStringLiteral("Percep"), PercepColumnName(3));
+    EXPECT_FALSE(db.hasColumn(QStringLiteral("Percep"), QStringLiteral("Block_3")));
+
+    // A path with a quote in it is bound, not spliced into the statement.
+    const QString other = env.path(QStringLiteral("o'ther.mdb"));
+    { SqliteDb o; o.create(other); o.exec(QStringLiteral("CREATE TABLE x (v INTEGER)")); }
+    db.attach(other, QStringLiteral("src"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM src.x")).toInt(), 0);
+    db.detach(QStringLiteral("src"));
+}
+
+TEST_F(EnvTest, ReadingsTableRejectsDuplicateMomentsAndOddNames) {
+    SqliteDb db;
+    db.create(env.path(QStringLiteral("a.mdb")));
+    CreateReadingsTable(db, 7);
+    const QString ins = QStringLiteral(
+        "INSERT INTO Data_Prof_7 (Reading_Date, Reading_Time) VALUES (?1, ?2)");
+    db.exec(ins, {QStringLiteral("2024-08-01"), QStringLiteral("10:00:00")});
+    EXPECT_THROW(db.exec(ins, {QStringLiteral("2024-08-01"), QStringLiteral("10:00:00")}), DbError);
+    EXPECT_THROW(CreateReadingsTableNamed(db, QStringLiteral("Data_Prof_1; DROP TABLE x")), DbError);
+}
+
+TEST(Schema, TemplateHoldsEveryTableAndReferenceRows) {
+    SqliteDb db;
+    db.open(tilmtest::BuiltTemplatePath(), SqliteDb::Mode::ReadOnly);
+    for (const QString& t : SeasonTableNames()) EXPECT_TRUE(db.hasTable(t)) << t.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Hardware_Type WHERE Hardware_ID BETWEEN 1 AND 8")).toInt(), 8);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom WHERE Irr_Reccom_ID BETWEEN 1 AND 4")).toInt(), 4);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Cultivar_Desc FROM Cultivar WHERE Cultivar_No = 1")).toString(), QStringLiteral("DEFAULT"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM CultiData WHERE Cultivar_No = 1")).toInt(), 12);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Data_Prof_Def")).toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Value FROM Settings WHERE Setting = 'Metric'")).toString(), QStringLiteral("1"));
+    const QStringList cols = db.columnNames(QStringLiteral("Percep"));
+    EXPECT_EQ(cols.mid(0, 2), (QStringList{"Percep_Date", "Rain"}));
+}

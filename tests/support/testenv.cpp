@@ -1,0 +1,48 @@
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "clock.h"
+
+namespace tilmtest {
+
+QString BuiltTemplatePath() { return QStringLiteral(TILMARVEX_TEST_TEMPLATE); }
+
+TestEnv::TestEnv()
+    : m_home(std::make_unique<QTemporaryDir>()), m_config(std::make_unique<QTemporaryDir>()) {
+    m_oldHome = qgetenv("TILMARVEX_HOME");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("TILMARVEX_HOME", m_home->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+}
+
+TestEnv::~TestEnv() {
+    tilm::SetNowForTesting(QDateTime());
+    if (m_oldHome.isNull()) qunsetenv("TILMARVEX_HOME"); else qputenv("TILMARVEX_HOME", m_oldHome);
+    if (m_oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", m_oldConfig);
+}
+
+QString TestEnv::home() const { return m_home->path(); }
+
+QString TestEnv::config() const { return m_config->path(); }
+
+QString TestEnv::path(const QString& name) const { return m_home->path() + QLatin1Char('/') + name; }
+
+QString TestEnv::installTemplate() const {
+    const QString target = path(QStringLiteral("TilmDefDB.mdb"));
+    if (!QFile::exists(target)) {
+        EXPECT_TRUE(QFile::copy(BuiltTemplatePath(), target));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return target;
+}
+
+QString TestEnv::makeSeasonFile(const QString& name) const {
+    const QString target = path(name);
+    EXPECT_TRUE(QFile::copy(BuiltTemplatePath(), target));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+}  // namespace tilmtest

@@ -1,0 +1,42 @@
+#pragma once
+
+// Every test runs in its own program folder and configuration folder.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tilmtest {
+
+// Points TILMARVEX_HOME and XDG_CONFIG_HOME at fresh temporary folders for
+// the lifetime of the object.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    QString home() const;    // the program folder
+    QString config() const;  // the configuration folder
+    QString path(const QString& name) const;  // a path inside the program folder
+    // Copies the built template into the program folder; returns its path.
+    QString installTemplate() const;
+    // A fresh season file made from the template; returns its path.
+    QString makeSeasonFile(const QString& name) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_config;
+    QByteArray m_oldHome, m_oldConfig;
+};
+
+// A fixture with its own TestEnv.
+class EnvTest : public ::testing::Test {
+protected:
+    TestEnv env;
+};
+
+QString BuiltTemplatePath();
+
+}  // namespace tilmtest

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "dbsettings.h"
+#include "mditilmarvex.h"
+#include "moddb.h"
+#include "testenv.h"
+
+using namespace tilm;
+using tilmtest::EnvTest;
+
+namespace {
+// Accepts the next message box that appears.
+void acceptNextMessageBox() {
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) box->accept();
+    });
+}
+}  // namespace
+
+TEST_F(EnvTest, StartUpCreatesTheSeasonFileAndFolders) {
+    env.installTemplate();
+    MDITilmarvex w;
+    ASSERT_TRUE(w.DatabaseSettings());
+    EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("TilmDefDB.mdb"))));
+    EXPECT_TRUE(QFile::exists(ActiveDatabasePath()));
+    for (const char* dir : {"Backup", "data/Rivasonde", "data/Zyvosonde", "data/FTPDownloads", "data/Diviner", "data/Probec"})
+        EXPECT_TRUE(QFileInfo(env.path(QString::fromLatin1(dir))).isDir()) << dir;
+    EXPECT_EQ(w.statusPanel(4)->text(), QStringLiteral("  %1  ").arg(ActiveDatabasePath()));
+    w.close();
+    EXPECT_FALSE(IsDatabaseConnectionOpen());
+}
+
+TEST_F(EnvTest, OpenOtherDatabaseFallsBackToThePreviousFile) {
+    env.installTemplate();
+    MDITilmarvex w;
+    ASSERT_TRUE(w.DatabaseSettings());
+    const QString first = ActiveDatabasePath();
+    const QString other = env.makeSeasonFile(QStringLiteral("2019.mdb"));
+    {
+        SqliteDb db;
+        db.open(other);
+        db.exec(QStringLiteral("UPDATE Settings SET Value = '30' WHERE Setting = 'DefDaysBack'"));
+    }
+    ASSERT_TRUE(w.OpenOtherDatabase(other));
+    EXPECT_EQ(ActiveDatabasePath(), other);
+    EXPECT_EQ(DaysBack, 30);
+
+    const QString broken = env.path(QStringLiteral("broken.mdb"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    acceptNextMessageBox();
+    EXPECT_FALSE(w.OpenOtherDatabase(broken));
+    EXPECT_EQ(ActiveDatabasePath(), other);
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+    EXPECT_NE(first, other);
+    w.close();
+}

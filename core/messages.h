@@ -1,0 +1,28 @@
+#pragma once
+
+// Message boxes for logic code: the user interface installs a presenter that
+// shows them; without one (tests, tools) they are recorded and written to
+// standard error. Never pass secrets.
+
+#include <QString>
+
+#include <functional>
+
+namespace tilm {
+
+enum class MessageIcon { None, Information, Warning, Critical, Question };
+
+struct UserMessage {
+    MessageIcon icon = MessageIcon::None;
+    QString title;  // empty: the application title
+    QString text;
+};
+
+using MessagePresenter = std::function<void(const UserMessage&)>;
+void SetMessagePresenter(MessagePresenter presenter);
+// Shows a message (modal in the program).
+void ShowUserMessage(MessageIcon icon, const QString& title, const QString& text);
+// The messages shown since the last call (for tests without a presenter).
+QList<UserMessage> TakeShownMessages();
+
+}  // namespace tilm

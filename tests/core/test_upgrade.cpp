@@ -536,3 +536,25 @@ TEST_F(UpgradeTest, AddFieldFromTemplateEdges) {
     // The key cannot be added to another table.
     EXPECT_THROW(AddFieldFromTemplate(templ, db, "Data_Prof_Def", "Percep", "ID"), DbError);
 }
+
+// A failed unit conversion is reported and leaves the file in its units.
+TEST_F(UpgradeTest, FailedConversionIsReported) {
+    setColoursDone();
+    SaveSetting(SettingsRoot::AppTitle, "Settings", "PCMetric", "0");
+    const QString path = env.path("2019.mdb");
+    makeOldFile(path, Layout());
+    {
+        SqliteDb db;
+        db.open(path);
+        db.exec(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON Percep BEGIN SELECT RAISE(ABORT, 'disk "
+            "trouble'); END");
+    }
+    const QStringList before = dump(path);
+    ConvertDB(path);
+    const QList<UserMessage> shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(shown[0].text, "Convert did not work!disk trouble");
+    EXPECT_EQ(dump(path), before);
+}

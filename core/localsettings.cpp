@@ -156,6 +156,16 @@ void LoadLocalSettings() {
     ReadLocalSettingsFile();
 }
 
+bool InstallDefaultLocalSettings() {
+    if (QFileInfo::exists(LocalSettingsPath())) return true;
+    QStringList lines{QStringLiteral("[Local]")};
+    for (const QString& key : LocalSettingKeys()) {
+        const bool gprs = key == QLatin1String("gprsuser") || key == kPasswordKey;
+        lines << key + QLatin1Char('=') + (gprs ? QStringLiteral("0") : QString());
+    }
+    return replaceSettingsFile(lines);
+}
+
 bool UpgradeLocalSettings() {
     const QString path = LocalSettingsPath();
     if (!QFileInfo::exists(path)) {

@@ -48,6 +48,11 @@ void ParseLocalSetting(const QString& line);
 void ReadLocalSettingsFile();
 void LoadLocalSettings();
 
+// Writes the file as the program ships it ("[Local]" and an empty line per
+// user key, no GPRS login) when the program folder has none yet. Returns
+// true when the folder then holds the file.
+bool InstallDefaultLocalSettings();
+
 // Brings an older file to the current key set. Returns false when the file
 // is missing (the message has been shown and the program must end).
 bool UpgradeLocalSettings();

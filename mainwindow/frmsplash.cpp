@@ -69,6 +69,9 @@ frmSplash::frmSplash(MDITilmarvex* mainWindow) : QDialog(nullptr), m_main(mainWi
 bool frmSplash::Form_Load() {
     m_main->MDIForm_Load();
     if (!m_main->DatabaseSettings()) return false;
+    // The per-user program folder gets the shipped settings file on its
+    // first run, as it gets the template database.
+    InstallDefaultLocalSettings();
     if (!UpgradeLocalSettings()) return false;
     LoadLocalSettings();
     lblProductName->setText(ProgramTitle());

@@ -177,3 +177,16 @@ TEST_F(LocalSettingsTest, KeyringFailureKeepsThePasswordOutOfTheFile) {
     EXPECT_FALSE(WriteLocalSettings(values()));
     EXPECT_FALSE(QFile::exists(LocalSettingsPath()));
 }
+
+TEST_F(LocalSettingsTest, ShippedFileHasEveryKeyAndNoLogin) {
+    ASSERT_TRUE(InstallDefaultLocalSettings());
+    EXPECT_TRUE(UpgradeLocalSettings());
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsUser, QStringLiteral("0"));
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
+    EXPECT_TRUE(fileContent().startsWith("[Local]\r\nbn=\r\n"));
+    // An existing file is never replaced.
+    writeFile(kCurrent);
+    EXPECT_TRUE(InstallDefaultLocalSettings());
+    EXPECT_EQ(fileContent(), kCurrent);
+}

@@ -30,14 +30,18 @@ LanguageSelect::LanguageSelect(QWidget* parent) : QDialog(parent) {
     chkShowOnStartup =
         new QCheckBox(QStringLiteral("Show this dialog when the program starts"), this);
     chkShowOnStartup->setObjectName(QStringLiteral("chkShowOnStartup"));
-    chkShowOnStartup->setGeometry(twips(this, 120), twips(this, 2280), twips(this, 3492),
-                                  twips(this, 252) + 6);
+    // The designed sizes, widened where the system font needs more room.
+    const int boxWidth = qMax(twips(this, 3492), chkShowOnStartup->sizeHint().width());
+    chkShowOnStartup->setGeometry(twips(this, 120), twips(this, 2280), boxWidth,
+                                  qMax(twips(this, 252), chkShowOnStartup->sizeHint().height()));
     OkButton = new QPushButton(this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
-    OkButton->setGeometry(twips(this, 3840), twips(this, 2280), twips(this, 1092),
-                          twips(this, 372));
-    setFixedSize(twips(this, 5100), twips(this, 2805));
+    const int okX = qMax(twips(this, 3840), twips(this, 120) + boxWidth + twips(this, 120));
+    OkButton->setGeometry(okX, twips(this, 2280), twips(this, 1092), twips(this, 372));
+    const int width = qMax(twips(this, 5100), okX + twips(this, 1092) + twips(this, 168));
+    LanguageList->resize(width - 2 * twips(this, 120), LanguageList->height());
+    setFixedSize(width, twips(this, 2805));
     ApplyCaptions();
     connect(OkButton, &QPushButton::clicked, this, &LanguageSelect::OkButton_Click);
     connect(LanguageList, &QListWidget::itemDoubleClicked, this, &LanguageSelect::OkButton_Click);

@@ -12,6 +12,11 @@
 #include "childwindow.h"
 #include "dbsettings.h"
 #include "formregistry.h"
+#include "frmabout.h"
+#include "frmsplash.h"
+#include "languageselect.h"
+#include "localsettings.h"
+#include "userdetailsdialog.h"
 #include "mainmenu.h"
 #include "mditilmarvex.h"
 #include "messages.h"
@@ -365,4 +370,21 @@ TEST_F(MainWindowTest, Screenshot) {
     const QImage image = w->grab().toImage();
     EXPECT_TRUE(image.save(dir + QStringLiteral("/mainwindow.png")));
     EXPECT_GT(image.width(), 600);
+
+    // The dialogs, to look at.
+    LanguageSelect language;
+    language.prepare(false);
+    EXPECT_TRUE(language.grab().save(dir + QStringLiteral("/languageselect.png")));
+    frmAbout about;
+    EXPECT_TRUE(about.grab().save(dir + QStringLiteral("/about.png")));
+    InstallDefaultLocalSettings();
+    UserDetailsDialog details;
+    details.Form_Activate();
+    details.adjustSize();
+    EXPECT_TRUE(details.grab().save(dir + QStringLiteral("/userdetails.png")));
+    MDITilmarvex second;
+    frmSplash splash(&second);
+    ASSERT_TRUE(splash.Form_Load());
+    EXPECT_TRUE(splash.grab().save(dir + QStringLiteral("/splash.png")));
+    second.close();
 }

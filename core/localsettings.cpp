@@ -133,7 +133,9 @@ void ParseLocalSetting(const QString& line) {
     QString value = line.mid(eq + 1).trimmed();
     if (field == &UserDetails.GprsPassword && value == KeyringPasswordMarker()) {
         QString secret;
-        value = g_secrets && g_secrets->retrieve(kPasswordKey, &secret) ? secret : QString();
+        // A keyring that cannot give the password back counts as "not set".
+        value =
+            g_secrets && g_secrets->retrieve(kPasswordKey, &secret) ? secret : QStringLiteral("0");
     }
     *field = value;
 }

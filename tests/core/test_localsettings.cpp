@@ -172,6 +172,12 @@ TEST_F(LocalSettingsTest, KeyringFailureKeepsThePasswordOutOfTheFile) {
     const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_FALSE(shown[0].text.contains(QStringLiteral("pa=ss")));
+    // A password in the keyring that cannot be read back counts as not set.
+    store.failing = false;
+    ASSERT_TRUE(WriteLocalSettings(values()));
+    store.failing = true;
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
     // No file: nothing written.
     QFile::remove(LocalSettingsPath());
     EXPECT_FALSE(WriteLocalSettings(values()));

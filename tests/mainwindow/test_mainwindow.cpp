@@ -16,13 +16,13 @@
 #include "frmsplash.h"
 #include "languageselect.h"
 #include "localsettings.h"
-#include "userdetailsdialog.h"
 #include "mainmenu.h"
 #include "mditilmarvex.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "testenv.h"
+#include "userdetailsdialog.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, SettingsCommands) {
     EXPECT_EQ(shown[0].text, ActiveDatabasePath());
 }
 
-TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndConvertOnlyOnChange) {
+TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndPassBothFlags) {
     QList<QPair<int, int>> conversions;
     int labels = 0;
     w->setUnitRoutines([&labels] { ++labels; },
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndConvertOnlyOnChange) {
     EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
     EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
     ASSERT_EQ(conversions.size(), 1);
-    EXPECT_EQ(conversions[0].first, 0);
+    EXPECT_EQ(conversions[0], qMakePair(0, 1));  // imperial program, metric file
     EXPECT_EQ(labels, 1);
     EXPECT_TRUE(IsDatabaseConnectionOpen());
 }

@@ -341,6 +341,8 @@ void MDITilmarvex::buildToolbar() {
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         m_actions.insert(a->objectName(), a);
         m_toolbar->addAction(a);
+        // Reachable with Tab as well as with the mouse.
+        if (QWidget* button = m_toolbar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
         if (key == QLatin1String("download") || key == QLatin1String("graph")) {
             auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(a));
             auto* menu = new QMenu(this);

@@ -2,10 +2,16 @@
 #include <QApplication>
 #include <QLockFile>
 
+#include "formregistry.h"
+#include "frmprogress.h"
+#include "frmsplash.h"
+#include "keyringstore.h"
+#include "languageselect.h"
 #include "mditilmarvex.h"
-#include "modgen.h"
-#include "programfolder.h"
+#include "messagebox.h"
 #include "mlstrings.h"
+#include "programfolder.h"
+#include "toolbaricons.h"
 #include "usersettings.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +26,19 @@ int main(int argc, char** argv) {
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) return 0;
 
+    QApplication::setWindowIcon(tilm::ProgramIcon());
+    tilm::InstallMessageBoxPresenter();
+    tilm::frmProgress::install();
+    tilm::KeyringStore keyring;
+    tilm::SetSecretStore(&keyring);
+
     tilm::InitStrings();
-    tilm::SetDecimalSymbol(tilm::LocaleDecimalSymbol());
+    tilm::ResetFormRegistry();
+    tilm::LanguageSelect::ShowDialog(true);
 
     tilm::MDITilmarvex window;
-    if (!window.DatabaseSettings()) return 1;
-    window.showMaximized();
+    tilm::frmSplash splash(&window);
+    if (!splash.Form_Load()) return 1;
+    splash.show();
     return app.exec();
 }

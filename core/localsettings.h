@@ -1,0 +1,69 @@
+#pragma once
+
+// The settings file localsettings.txt in the program folder: the user's and
+// the farm's details, the agronomist addresses and the GPRS login, as
+// "key=value" lines under a "[Local]" line.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace tilm {
+
+struct UserDetailsRecord {
+    QString BusinessName, Name, Surname, Email, Telephone, Fax, CellPhone, FarmName;
+    QString Agronomist, AgronomistCc;
+    QString GprsUser, GprsPassword;
+};
+// The details as last read from the file.
+extern UserDetailsRecord UserDetails;
+
+// The twelve user keys in the order of the user-details dialog's boxes:
+// bn, n, s, e, t, f, m, pln, gprsuser, gprspass, agr, agrcc.
+const std::array<QString, 12>& LocalSettingKeys();
+
+// Where secrets are kept: the user's keyring in the program, a fake store in
+// tests. store() and retrieve() return false when the keyring fails.
+class SecretStore {
+  public:
+    virtual ~SecretStore() = default;
+    virtual bool store(const QString& key, const QString& secret) = 0;
+    virtual bool retrieve(const QString& key, QString* secret) = 0;
+};
+void SetSecretStore(SecretStore* store);
+SecretStore* CurrentSecretStore();
+
+// The text that stands in the file for a password kept in the keyring.
+QString KeyringPasswordMarker();
+
+// Called after every reading of the file to select the mobile probe's saved
+// port (the probe kinds window installs it).
+void SetSavedPortSelector(std::function<void()> selector);
+
+// Sets the UserDetails field of one line's key (letter case ignored).
+void ParseLocalSetting(const QString& line);
+// Reads the file into UserDetails, then refreshes QuickGraphText and the
+// port selection. A missing file shows its message and changes nothing.
+void ReadLocalSettingsFile();
+void LoadLocalSettings();
+
+// Writes the file as the program ships it ("[Local]" and an empty line per
+// user key, no GPRS login) when the program folder has none yet. Returns
+// true when the folder then holds the file.
+bool InstallDefaultLocalSettings();
+
+// Brings an older file to the current key set. Returns false when the file
+// is missing (the message has been shown and the program must end).
+bool UpgradeLocalSettings();
+
+// Rewrites the file with the given values of the twelve user keys (in the
+// order of LocalSettingKeys). Lines of other keys are copied unchanged; a
+// user key without a line gets one at the end. Returns false when the file
+// could not be rewritten (it is then left as it was).
+bool WriteLocalSettings(const std::array<QString, 12>& values);
+
+// The file's lines as read (LF ends a line, CR dropped).
+QStringList ReadSettingsLines(const QString& path);
+
+}  // namespace tilm

@@ -1,0 +1,108 @@
+#include "mainmenu.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+#include "mlstrings.h"
+#include "modgen.h"
+#include "programfolder.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+bool InteractiveBackupFlag = false;
+qint16 BaseRepeatFlag = 0;
+qint16 BaseRepeatRanchFlag = 0;
+
+QString MainCaption() {
+    return ProgramTitle() + QStringLiteral(" (") + VersionText() + QLatin1Char(')');
+}
+
+QString VersionLabelText() {
+    return LoadText(358) + VersionText();
+}
+
+DaysBackAnswer ParseDaysBackAnswer(const QString& answer) {
+    DaysBackAnswer a;
+    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
+    const double n = std::nearbyint(Val(answer));  // the default rounding: half to even
+    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max()) {
+        a.outcome = DaysBackAnswer::Outcome::OutOfRange;
+        return a;
+    }
+    a.outcome = DaysBackAnswer::Outcome::Set;
+    a.days = qint16(n);
+    return a;
+}
+
+BatteryAnswer ParseBatteryAnswer(const QString& answer) {
+    BatteryAnswer a;
+    const QString t = answer.trimmed();
+    if (answer.isNull() || t.isEmpty()) return a;
+    bool ok = false;
+    double v = QLocale::system().toDouble(t, &ok);
+    if (!ok) v = ToInvariantDecimal(t).toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        a.outcome = BatteryAnswer::Outcome::NotANumber;
+        return a;
+    }
+    a.outcome = BatteryAnswer::Outcome::Set;
+    a.volts = v;
+    return a;
+}
+
+QString HelpDocumentPath(const QString& command) {
+    QString name;
+    if (command == QLatin1String("Getting Started"))
+        name = QStringLiteral("Getting Started.pdf");
+    else if (command == QLatin1String("Manual"))
+        name = QStringLiteral("Part 2 Tilmarvex Manual.pdf");
+    else if (command == QLatin1String("AgroSupport"))
+        name = QStringLiteral("Part 5 Agronomy Support Agreement.pdf");
+    else if (command == QLatin1String("Licence"))
+        name = QStringLiteral("Licence Agreement.pdf");
+    else
+        return QString();
+    return ProgramFolder() + QStringLiteral("/Other/") + name;
+}
+
+QStringList DownloadDeviceKeys() {
+    return {QStringLiteral("zyvo"),   QStringLiteral("zyvosonde"), QStringLiteral("riva"),
+            QStringLiteral("rivarf"), QStringLiteral("ftp"),       QStringLiteral("probec"),
+            QStringLiteral("ranch")};
+}
+
+bool IsDownloadDeviceKey(const QString& key) {
+    return DownloadDeviceKeys().contains(key);
+}
+
+QString DownloadDeviceTitle(const QString& key) {
+    if (key == QLatin1String("zyvo")) return QStringLiteral("Zyvo Download");
+    if (key == QLatin1String("riva")) return QStringLiteral("Riva Download");
+    if (key == QLatin1String("probec")) return QStringLiteral("Probec/Diviner Download");
+    if (key == QLatin1String("rivarf")) return QStringLiteral("RivaRf Download");
+    if (key == QLatin1String("zyvosonde")) return QStringLiteral("Zyvosonde Download");
+    if (key == QLatin1String("ranch")) return QStringLiteral("Ranch System Download");
+    return QString();
+}
+
+QString AutoDownloadRefusalText(const QString& title, bool ranch) {
+    return QStringLiteral("Cannot open ") + title +
+           (ranch ? QStringLiteral(" if Ranch-System-Auto-Download is open!")
+                  : QStringLiteral(" if Riva-Auto-Download is open!"));
+}
+
+int TwipsToPixels(int twips, double dpi) {
+    return int(std::lround(twips * dpi / 1440.0));
+}
+
+double PixelsToTwips(int pixels, double dpi) {
+    return dpi > 0 ? pixels * 1440.0 / dpi : 0;
+}
+
+bool AreaLargeEnoughForGraphs(double widthTwips, double heightTwips) {
+    return widthTwips > 2500 && heightTwips > 1000;
+}
+
+}  // namespace tilm

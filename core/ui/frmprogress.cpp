@@ -1,0 +1,73 @@
+#include "frmprogress.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QScreen>
+
+#include "mlstrings.h"
+
+namespace tilm {
+
+namespace {
+int twips(int t) {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
+    return int(t * dpi / 1440.0 + 0.5);
+}
+}  // namespace
+
+frmProgress::frmProgress(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmProgress"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("prgBar"));
+    m_bar->setRange(0, kMaximum);
+    m_bar->setTextVisible(false);
+    m_bar->setGeometry(0, 0, twips(495), twips(255));
+    setFixedSize(twips(510), twips(240));
+    move(twips(45), twips(45));
+    ApplyNoCaptions();
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int id, const QString& name) {
+                SetCurrentLanguage(id, name);
+                ApplyNoCaptions();
+            });
+}
+
+frmProgress::~frmProgress() {
+    if (CurrentProgressSink() == this) SetProgressSink(nullptr);
+}
+
+void frmProgress::setSteps(int count) {
+    m_bar->setMaximum(kMaximum);
+    m_stepSize = count == 0 ? float(kMaximum) : float(kMaximum) / float(count);
+    m_value = 0;
+    m_bar->setValue(0);
+}
+
+void frmProgress::show() {
+    QWidget::show();
+    raise();
+    repaint();
+}
+
+void frmProgress::step() {
+    if (float(m_bar->maximum()) > m_value + m_stepSize) {
+        m_value += m_stepSize;
+        m_bar->setValue(int(m_value));
+    }
+}
+
+void frmProgress::hide() {
+    QWidget::hide();
+}
+
+frmProgress* frmProgress::install() {
+    static frmProgress* window = nullptr;
+    if (!window) window = new frmProgress;
+    SetProgressSink(window);
+    return window;
+}
+
+}  // namespace tilm

@@ -1,0 +1,188 @@
+#include "userdetailsdialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "localsettings.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "programfolder.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+// Label string ids and length limits by box index.
+constexpr int kLabelIds[12] = {246, 135, 247, 248, 249, 251, 250, 242, 233, 232, 219, 220};
+constexpr int kMaxLength[12] = {35, 35, 35, 0, 20, 20, 20, 35, 35, 35, 0, 0};
+const QString kSettings = QStringLiteral("Settings");
+}  // namespace
+
+UserDetailsDialog::UserDetailsDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("UserDetailsDialog"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QApplication::windowIcon());
+    for (int i = 0; i < 12; ++i) {
+        txtUserDetail[i] = new QLineEdit(this);
+        txtUserDetail[i]->setObjectName(QStringLiteral("txtUserDetail%1").arg(i));
+        if (kMaxLength[i] > 0) txtUserDetail[i]->setMaxLength(kMaxLength[i]);
+        if (i >= 4 && i <= 6) txtUserDetail[i]->setAlignment(Qt::AlignCenter);
+        txtUserDetail[i]->installEventFilter(this);
+        lblUserDetail[i] = new QLabel(this);
+        lblUserDetail[i]->setObjectName(QStringLiteral("lblUserDetail%1").arg(i));
+        lblUserDetail[i]->setBuddy(txtUserDetail[i]);
+    }
+    txtUserDetail[9]->setEchoMode(QLineEdit::Password);
+
+    auto* left = new QGridLayout;
+    int row = 0;
+    for (int i : {0, 7, 1, 2, 3, 4, 5, 6, 8, 9}) {
+        left->addWidget(lblUserDetail[i], row, 0);
+        left->addWidget(txtUserDetail[i], row, 1);
+        ++row;
+    }
+    fraAgronomy = new QGroupBox(this);
+    fraAgronomy->setObjectName(QStringLiteral("fraAgronomy"));
+    auto* agro = new QGridLayout(fraAgronomy);
+    agro->addWidget(lblUserDetail[10], 0, 0);
+    agro->addWidget(txtUserDetail[10], 1, 0);
+    agro->addWidget(lblUserDetail[11], 2, 0);
+    agro->addWidget(txtUserDetail[11], 3, 0);
+    txtUserDetail[10]->setMinimumWidth(220);
+
+    OKButton = new QPushButton(this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(fraAgronomy);
+    right->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addLayout(buttons);
+
+    connect(OKButton, &QPushButton::clicked, this, &UserDetailsDialog::OkButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &UserDetailsDialog::CancelButton_Click);
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int id, const QString& name) {
+                SetCurrentLanguage(id, name);
+                ApplyCaptions();
+            });
+    ApplyCaptions();
+}
+
+void UserDetailsDialog::ApplyCaptions() {
+    setWindowTitle(LoadText(90));
+    for (int i = 0; i < 12; ++i) lblUserDetail[i]->setText(LoadText(kLabelIds[i]));
+    fraAgronomy->setTitle(LoadText(100));
+    OKButton->setText(LoadText(231));
+    CancelButton->setText(LoadText(33));
+}
+
+void UserDetailsDialog::showEvent(QShowEvent* event) {
+    Form_Activate();
+    QDialog::showEvent(event);
+}
+
+void UserDetailsDialog::Form_Activate() {
+    LoadLocalSettings();
+    const UserDetailsRecord& u = UserDetails;
+    const QString values[10] = {u.BusinessName, u.Name,        u.Surname,   u.Email,
+                                u.Telephone,    u.Fax,         u.CellPhone, u.FarmName,
+                                u.GprsUser,     u.GprsPassword};
+    for (int i = 0; i < 10; ++i) txtUserDetail[i]->setText(values[i]);
+    txtUserDetail[10]->setText(GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr")));
+    txtUserDetail[11]->setText(
+        GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC")));
+}
+
+bool UserDetailsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        for (int i = 0; i < 12; ++i)
+            if (watched == txtUserDetail[i]) txtUserDetail_LostFocus(i);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UserDetailsDialog::txtUserDetail_LostFocus(int index) {
+    if (index >= 0 && index <= 7) {
+        QLineEdit* box = txtUserDetail[index];
+        QString t = box->text().toUpper().trimmed();
+        if (index == 3) t = t.toLower();
+        box->setText(t);
+    }
+    for (QLineEdit* box : txtUserDetail) {
+        QPalette pal = box->palette();
+        if (box->text().trimmed().isEmpty()) {
+            pal.setColor(QPalette::Base, Qt::red);
+            pal.setColor(QPalette::Text, palette().color(QPalette::Window));
+        } else {
+            pal = QApplication::palette(box);
+        }
+        box->setPalette(pal);
+    }
+}
+
+void UserDetailsDialog::OkButton_Click() {
+    for (int i = 0; i < 12; ++i) {
+        const QString t = txtUserDetail[i]->text();
+        if (t.isEmpty()) {
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                            QStringLiteral("User information not completed"));
+            return;
+        }
+        if ((i == 10 || i == 11) && !t.contains(QLatin1Char('@'))) {
+            ShowUserMessage(
+                MessageIcon::Critical, ProgramTitle(),
+                QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!"));
+            return;
+        }
+    }
+    if (!QFileInfo::exists(LocalSettingsPath())) {
+        ShowUserMessage(
+            MessageIcon::Critical, ProgramTitle(),
+            QStringLiteral("Unable to save to Settings file (localsettings.txt missing)!"));
+        return;
+    }
+    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr"), txtUserDetail[10]->text());
+    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC"),
+                txtUserDetail[11]->text());
+    // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
+    std::array<QString, 12> values;
+    for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
+    if (!WriteLocalSettings(values)) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("Unable to save to Settings file (localsettings.txt)!"));
+        return;
+    }
+    LoadLocalSettings();
+    accept();
+}
+
+void UserDetailsDialog::CancelButton_Click() {
+    reject();
+}
+
+void ShowUserDetailsDialog(QWidget* parent) {
+    UserDetailsDialog dialog(parent);
+    dialog.exec();
+}
+
+}  // namespace tilm

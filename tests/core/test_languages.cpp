@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QListWidget>
+
+#include "childwindow.h"
+#include "formregistry.h"
+#include "languageselect.h"
+#include "mlstrings.h"
+#include "testenv.h"
+#include "usersettings.h"
+
+using namespace tilm;
+using tilmtest::EnvTest;
+
+namespace {
+QString multiLang(const char* key) {
+    return GetSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"),
+                      QString::fromLatin1(key), QStringLiteral("<missing>"));
+}
+void storeMultiLang(const char* key, const char* value) {
+    SaveSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"), QString::fromLatin1(key),
+                QString::fromLatin1(value));
+}
+int selectedId(const LanguageSelect& d) {
+    return d.LanguageList->currentItem() ? d.LanguageList->currentItem()->data(Qt::UserRole).toInt()
+                                         : -1;
+}
+}  // namespace
+
+TEST(Languages, LookupNamesAndFallback) {
+    InitStrings();
+    SetCurrentLanguage(kLangEnglish);
+    EXPECT_EQ(LoadText(231), QStringLiteral("OK"));
+    EXPECT_EQ(LoadText(48), QStringLiteral("Database"));
+    // An id no table has gives an empty text; a language that lacks an id
+    // falls back to English.
+    EXPECT_TRUE(LoadText(999999).isEmpty());
+    SetCurrentLanguage(kLangFrench);
+    EXPECT_EQ(LoadText(231), QStringLiteral("OK"));
+    EXPECT_FALSE(LoadText(48).isEmpty());
+    SetCurrentLanguage(1033);
+    EXPECT_EQ(CurrentLanguage(), kLangEnglish);
+
+    EXPECT_EQ(SupportedLanguageIds(),
+              (QList<int>{kLangEnglish, kLangFrench, kLangPortuguese, kLangSpanish}));
+    const struct {
+        int id;
+        const char* english;
+    } names[] = {{7177, "English (South Africa)"},
+                 {1036, "French (France)"},
+                 {2070, "Portuguese (Portugal)"},
+                 {3082, "Spanish (International Sort)"},
+                 {1033, "Invalid Language Index"}};
+    for (const auto& n : names)
+        EXPECT_EQ(EnglishLanguageName(n.id), QString::fromLatin1(n.english));
+    EXPECT_EQ(NativeLanguageName(kLangEnglish), QStringLiteral("English"));
+    EXPECT_EQ(NativeLanguageName(kLangFrench), QStringLiteral("Français"));
+    // The locale data may name the variant ("Português europeu").
+    EXPECT_TRUE(NativeLanguageName(kLangPortuguese).startsWith(QStringLiteral("Português")));
+    EXPECT_TRUE(NativeLanguageName(kLangSpanish).startsWith(QStringLiteral("Español")));
+    EXPECT_TRUE(NativeLanguageName(1033).isEmpty());
+}
+
+TEST_F(EnvTest, FirstRunShowsTheDialogWithEnglishAndStoresTheChoice) {
+    LanguageSelect d;
+    EXPECT_TRUE(d.prepare(true));
+    EXPECT_EQ(CurrentLanguage(), kLangEnglish);
+    EXPECT_EQ(d.LanguageList->count(), 4);
+    EXPECT_EQ(selectedId(d), kLangEnglish);
+    EXPECT_TRUE(d.chkShowOnStartup->isChecked());
+    d.OkButton_Click();
+    d.finish();
+    EXPECT_EQ(multiLang("LangId"), QStringLiteral("7177"));
+    EXPECT_EQ(multiLang("LangName"), QStringLiteral("English (South Africa)"));
+    EXPECT_EQ(multiLang("ShowDialog"), QStringLiteral("-1"));
+}
+
+TEST_F(EnvTest, StoredFrenchWithTheDialogOffStartsInFrenchWithoutTheDialog) {
+    storeMultiLang("LangId", "1036");
+    storeMultiLang("ShowDialog", "0");
+    {
+        LanguageSelect d;
+        EXPECT_FALSE(d.prepare(true));
+        EXPECT_EQ(CurrentLanguage(), kLangFrench);
+    }
+    // The menu command shows it all the same, with the box unticked.
+    LanguageSelect d;
+    EXPECT_TRUE(d.prepare(false));
+    EXPECT_EQ(selectedId(d), kLangFrench);
+    EXPECT_FALSE(d.chkShowOnStartup->isChecked());
+}
+
+TEST_F(EnvTest, UnsupportedStoredLanguageRunsInEnglishAndIsReplaced) {
+    storeMultiLang("LangId", "1033");
+    LanguageSelect d;
+    EXPECT_TRUE(d.prepare(true));
+    EXPECT_EQ(CurrentLanguage(), kLangEnglish);
+    // Closed with the close box: the ticked box change is discarded.
+    d.chkShowOnStartup->setChecked(false);
+    d.finish();
+    EXPECT_EQ(multiLang("LangId"), QStringLiteral("7177"));
+    EXPECT_EQ(multiLang("ShowDialog"), QStringLiteral("-1"));
+}
+
+namespace {
+class Unloading : public ChildWindow {
+  public:
+    explicit Unloading(int* unloads) : m_unloads(unloads) {}
+    void Form_Unload() override { ++*m_unloads; }
+
+  private:
+    int* m_unloads;
+};
+}  // namespace
+
+TEST_F(EnvTest, ChoosingALanguageTellsEveryWindowAndClosesTheChildWindows) {
+    ResetFormRegistry();
+    int unloads = 0;
+    OpenChildWindow(QStringLiteral("R1"), new Unloading(&unloads));
+    OpenChildWindow(QStringLiteral("G1"), new Unloading(&unloads));
+    QList<int> heard;
+    QObject receiver;
+    QObject::connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, &receiver,
+                     [&heard](int id, const QString&) { heard << id; });
+
+    LanguageSelect d;
+    d.prepare(false);
+    heard.clear();
+    // No selection: nothing happens.
+    d.LanguageList->setCurrentItem(nullptr);
+    d.OkButton_Click();
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(RegisteredWindowCount(), 2);
+
+    d.LanguageList->setCurrentRow(2);
+    d.chkShowOnStartup->setChecked(false);
+    d.OkButton_Click();
+    d.finish();
+    EXPECT_EQ(heard, QList<int>{kLangPortuguese});
+    EXPECT_EQ(CurrentLanguage(), kLangPortuguese);
+    EXPECT_EQ(RegisteredWindowCount(), 0);
+    EXPECT_EQ(unloads, 2);
+    EXPECT_EQ(multiLang("LangId"), QStringLiteral("2070"));
+    EXPECT_EQ(multiLang("LangName"), QStringLiteral("Portuguese (Portugal)"));
+    EXPECT_EQ(multiLang("ShowDialog"), QStringLiteral("0"));
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+
+#include "localsettings.h"
+#include "messages.h"
+#include "programfolder.h"
+#include "testenv.h"
+#include "userdetailsdialog.h"
+#include "usersettings.h"
+
+using namespace tilm;
+
+namespace {
+class UserDetailsTest : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        UserDetails = UserDetailsRecord{};
+        QFile f(LocalSettingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[Local]\r\nbn=FARM\r\nn=\r\ns=\r\ne=\r\nt=\r\nf=\r\nm=\r\npln=\r\nagr=\r\nagrcc=\r\n"
+            "gprsuser=0\r\ngprspass=0\r\n");
+        f.close();
+        TakeShownMessages();
+    }
+    void fill(UserDetailsDialog& d) {
+        const char* texts[12] = {"Farm", "anna",     "smith",   "Anna@Farm.Example",
+                                 "1",    "2",        "3",       "River",
+                                 "user", "password", "a@b.org", "c@d.org"};
+        for (int i = 0; i < 12; ++i) d.txtUserDetail[i]->setText(QString::fromLatin1(texts[i]));
+    }
+    QString lastMessage() {
+        const auto shown = TakeShownMessages();
+        return shown.isEmpty() ? QString() : shown.last().text;
+    }
+};
+}  // namespace
+
+TEST_F(UserDetailsTest, ActivationFillsTheBoxesWithSupportAddressDefaults) {
+    UserDetailsDialog d;
+    d.Form_Activate();
+    EXPECT_EQ(d.txtUserDetail[0]->text(), QStringLiteral("FARM"));
+    EXPECT_EQ(d.txtUserDetail[8]->text(), QStringLiteral("0"));
+    EXPECT_EQ(d.txtUserDetail[9]->echoMode(), QLineEdit::Password);
+    const QString support =
+        SettingDefault(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("Agr"));
+    EXPECT_TRUE(support.contains(QLatin1Char('@')));
+    EXPECT_EQ(d.txtUserDetail[10]->text(), support);
+    EXPECT_EQ(d.txtUserDetail[11]->text(), support);
+}
+
+TEST_F(UserDetailsTest, LeavingABoxTidiesItAndMarksEmptyBoxes) {
+    UserDetailsDialog d;
+    d.Form_Activate();
+    d.txtUserDetail[1]->setText(QStringLiteral("  anna "));
+    d.txtUserDetail_LostFocus(1);
+    EXPECT_EQ(d.txtUserDetail[1]->text(), QStringLiteral("ANNA"));
+    d.txtUserDetail[3]->setText(QStringLiteral(" Anna@Farm.Example "));
+    d.txtUserDetail_LostFocus(3);
+    EXPECT_EQ(d.txtUserDetail[3]->text(), QStringLiteral("anna@farm.example"));
+    EXPECT_EQ(d.txtUserDetail[5]->palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_NE(d.txtUserDetail[1]->palette().color(QPalette::Base), QColor(Qt::red));
+}
+
+TEST_F(UserDetailsTest, OkChecksInOrderThenSaves) {
+    UserDetailsDialog d;
+    d.Form_Activate();
+    fill(d);
+    d.txtUserDetail[5]->clear();
+    d.txtUserDetail[11]->setText(QStringLiteral("no address"));
+    d.OkButton_Click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("User information not completed"));
+    d.txtUserDetail[5]->setText(QStringLiteral("   "));  // blanks count as filled
+    d.OkButton_Click();
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!"));
+    EXPECT_FALSE(
+        HasSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")));
+
+    d.txtUserDetail[11]->setText(QStringLiteral(" c@d.org "));
+    QFile::rename(LocalSettingsPath(), LocalSettingsPath() + QStringLiteral(".away"));
+    d.OkButton_Click();
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Unable to save to Settings file (localsettings.txt missing)!"));
+    EXPECT_FALSE(
+        HasSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")));
+    QFile::rename(LocalSettingsPath() + QStringLiteral(".away"), LocalSettingsPath());
+
+    d.txtUserDetail[9]->setText(QStringLiteral("0"));  // no keyring needed for the "not set" mark
+    d.OkButton_Click();
+    EXPECT_TRUE(lastMessage().isEmpty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(
+        GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")),
+        QStringLiteral(" c@d.org "));
+    EXPECT_EQ(UserDetails.Fax, QString());
+    EXPECT_EQ(UserDetails.AgronomistCc, QStringLiteral("c@d.org"));
+    EXPECT_EQ(UserDetails.Name, QStringLiteral("anna"));
+}

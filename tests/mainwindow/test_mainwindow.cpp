@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+#include "childwindow.h"
+#include "dbsettings.h"
+#include "formregistry.h"
+#include "frmabout.h"
+#include "frmsplash.h"
+#include "languageselect.h"
+#include "localsettings.h"
+#include "mainmenu.h"
+#include "mditilmarvex.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "moddb.h"
+#include "testenv.h"
+#include "userdetailsdialog.h"
+#include "usersettings.h"
+
+using namespace tilm;
+
+namespace {
+
+// A child window that counts its set-ups and its closing work.
+class FakeWindow : public ChildWindow {
+  public:
+    explicit FakeWindow(int* unloads = nullptr) : m_unloads(unloads) {}
+    void SetupForm() override { ++setups; }
+    void Form_Unload() override {
+        if (m_unloads) ++*m_unloads;
+    }
+    int setups = 0;
+
+  private:
+    int* m_unloads;
+};
+
+// The blocks window as far as the toolbar reads it: its list lstBlock.
+class FakeBlocks : public ChildWindow {
+  public:
+    FakeBlocks() {
+        auto* list = new QListWidget(this);
+        list->setObjectName(QStringLiteral("lstBlock"));
+        for (int id : {3, 7}) {
+            auto* item = new QListWidgetItem(QStringLiteral("Block %1").arg(id), list);
+            item->setData(Qt::UserRole, id);
+        }
+    }
+    void select(int row) {
+        auto* list = findChild<QListWidget*>(QStringLiteral("lstBlock"));
+        list->setCurrentRow(row);
+    }
+};
+
+class MainWindowTest : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        env.installTemplate();
+        w = std::make_unique<MDITilmarvex>();
+        ASSERT_TRUE(w->DatabaseSettings());
+        w->MDIForm_Activate();
+        TakeShownMessages();
+        LastDownloadDevice.clear();
+    }
+    void TearDown() override {
+        if (w) w->close();
+    }
+    QStringList messages() {
+        QStringList texts;
+        for (const UserMessage& m : TakeShownMessages()) texts << m.text;
+        return texts;
+    }
+    QString appSetting(const char* key) {
+        return GetSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"),
+                          QString::fromLatin1(key), QStringLiteral("<missing>"));
+    }
+    std::unique_ptr<MDITilmarvex> w;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, FirstRunMarksAndCaption) {
+    EXPECT_EQ(appSetting("PCMetric"), QStringLiteral("1"));
+    EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
+    EXPECT_TRUE(w->action(QStringLiteral("mnuFilterSel1"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuAutoBackup"))->isChecked());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tilmarvex (") + VersionText() + QLatin1Char(')'));
+    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("DownLoad"));
+    EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("&Database"));
+    // Windows built elsewhere stay disabled until they are wired.
+    for (const char* name : {"mnuExportDatabase", "mnuImportDatabase", "mnuSetup", "mnuGraphSetup",
+                             "tbrblock", "tbrreadings", "tbrgraph", "tbrreport", "dlriva"})
+        EXPECT_FALSE(w->action(QString::fromLatin1(name))->isEnabled()) << name;
+    w->setWindowOpener(QStringLiteral("setup"), [] {});
+    EXPECT_TRUE(w->action(QStringLiteral("mnuSetup"))->isEnabled());
+    EXPECT_TRUE(w->action(QStringLiteral("tbrsetup"))->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuImportMail"))->isVisible());
+}
+
+TEST_F(MainWindowTest, RecentDatabasesLeaveOutTheTemplate) {
+    env.makeSeasonFile(QStringLiteral("2015.mdb"));
+    env.makeSeasonFile(QStringLiteral("2016.mdb"));
+    QFile::copy(env.path(QStringLiteral("TilmDefDB.mdb")),
+                env.path(QStringLiteral("tilmdefdb.MDB")));
+    const QStringList names = w->RecentDatabaseList();
+    EXPECT_TRUE(names.contains(QStringLiteral("2015.mdb")));
+    EXPECT_TRUE(names.contains(QStringLiteral("2016.mdb")));
+    for (const QString& n : names) EXPECT_NE(n.toLower(), QStringLiteral("tilmdefdb.mdb"));
+}
+
+TEST_F(MainWindowTest, SettingsCommands) {
+    QStringList answers;
+    w->setInputBox([&answers](const QString&, const QString&, const QString&) {
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    DaysBack = 7;
+    answers = {QStringLiteral("14.6")};
+    w->mnuDefDaysBack_Click();
+    EXPECT_EQ(DaysBack, 15);
+    w->mnuDefDaysBack_Click();  // Cancel
+    EXPECT_EQ(DaysBack, 15);
+    answers = {QStringLiteral("99999")};
+    w->mnuDefDaysBack_Click();
+    EXPECT_EQ(DaysBack, 15);
+    EXPECT_EQ(messages().size(), 1);
+
+    answers = {QStringLiteral("low")};
+    w->mnuBattWarning_Click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_FALSE(HasSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                            QStringLiteral("MinBattWarning")));
+    answers = {RealSettingText(3.2)};
+    w->mnuBattWarning_Click();
+    EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                                              QStringLiteral("MinBattWarning"))),
+                     3.2);
+
+    w->mnuFilterSel_Click(0);
+    EXPECT_EQ(appSetting("Filter"), QStringLiteral("0"));
+    EXPECT_TRUE(w->action(QStringLiteral("mnuFilterSel0"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuFilterSel1"))->isChecked());
+
+    w->action(QStringLiteral("mnuAutoBackup"))->trigger();
+    EXPECT_EQ(appSetting("AutoBackup"), QStringLiteral("True"));
+    w->action(QStringLiteral("mnuAutoBackup"))->trigger();
+    EXPECT_EQ(appSetting("AutoBackup"), QStringLiteral("False"));
+
+    w->mnuInfoActiveDB_Click();
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Active Database is:"));
+    EXPECT_EQ(shown[0].text, ActiveDatabasePath());
+}
+
+TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndPassBothFlags) {
+    QList<QPair<int, int>> conversions;
+    int labels = 0;
+    w->setUnitRoutines([&labels] { ++labels; },
+                       [&conversions](int program, int database, const QString& path) {
+                           EXPECT_FALSE(IsDatabaseConnectionOpen());
+                           EXPECT_EQ(path, ActiveDatabasePath());
+                           conversions << qMakePair(program, database);
+                       });
+    int unloads = 0;
+    OpenChildWindow(QStringLiteral("Percep"), new FakeWindow(&unloads));
+    w->mnuDBUnit_Click(0);
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(RegisteredWindowCount(), 0);
+    EXPECT_EQ(appSetting("PCMetric"), QStringLiteral("0"));
+    EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
+    ASSERT_EQ(conversions.size(), 1);
+    EXPECT_EQ(conversions[0], qMakePair(0, 1));  // imperial program, metric file
+    EXPECT_EQ(labels, 1);
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+}
+
+TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
+    EXPECT_NE(w->statusPanel(4)->text(), QStringLiteral("Database"));
+    AnnounceLanguage(kLangSpanish, EnglishLanguageName(kLangSpanish));
+    EXPECT_EQ(w->statusPanel(4)->text(), LoadText(48));
+    EXPECT_EQ(w->statusPanel(5)->text(), LoadText(49));
+    EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), LoadText(70));
+    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), LoadText(52));
+    AnnounceLanguage(kLangEnglish, EnglishLanguageName(kLangEnglish));
+}
+
+TEST_F(MainWindowTest, DownloadRoutingAndAutoDownloadRefusal) {
+    QStringList opened;
+    for (const QString& key : DownloadDeviceKeys())
+        if (key != QLatin1String("zyvosonde"))
+            w->setWindowOpener(key, [&opened, key] { opened << key; });
+    w->setChildWindowFactory(QStringLiteral("rivarfauto"), [] { return new FakeWindow; });
+    EXPECT_TRUE(w->action(QStringLiteral("dlzyvosonde"))->isEnabled());
+
+    // No device yet: the Download button asks for one.
+    w->Toolbar1_ButtonClick(QStringLiteral("download"));
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral(
+                  "Please Select and Action from the dropdown menu next to the picture!")});
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("riva"));
+    w->Toolbar1_ButtonClick(QStringLiteral("download"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("riva"), QStringLiteral("riva")}));
+    EXPECT_EQ(LastDownloadDevice, QStringLiteral("riva"));
+
+    // The RF base station stays connected: its status window opens directly
+    // and a second choice is refused.
+    opened.clear();
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("BaseRepeat"),
+                QStringLiteral("1"));
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("rivarf"));
+    EXPECT_NE(ChildWindowIndex(QStringLiteral("RivaRFAuto")), -1);
+    EXPECT_TRUE(opened.isEmpty());
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("zyvo"));
+    EXPECT_EQ(
+        messages(),
+        QStringList{QStringLiteral("Cannot open Zyvo Download if Riva-Auto-Download is open!")});
+    EXPECT_EQ(LastDownloadDevice, QStringLiteral("rivarf"));
+    // GPRS is never refused.
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("ftp"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("ftp")});
+    // Both status windows open: two refusals.
+    OpenChildWindow(QStringLiteral("RanchSystemAuto"), new FakeWindow);
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("probec"));
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(LastDownloadDevice, QStringLiteral("ftp"));
+}
+
+TEST_F(MainWindowTest, TickingBaseStationInTheRfWindowOpensItsStatusWindow) {
+    int rfWindows = 0;
+    w->setWindowOpener(QStringLiteral("rivarf"), [&rfWindows] {
+        ++rfWindows;
+        BaseRepeatFlag = 1;  // the "Base Station" box closes the window
+    });
+    w->setChildWindowFactory(QStringLiteral("rivarfauto"), [] { return new FakeWindow; });
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("zyvosonde"));
+    EXPECT_EQ(rfWindows, 1);
+    EXPECT_EQ(LastDownloadDevice, QStringLiteral("zyvosonde"));
+    EXPECT_NE(ChildWindowIndex(QStringLiteral("RivaRFAuto")), -1);
+}
+
+TEST_F(MainWindowTest, BlocksReadingsAndGraphs) {
+    FakeBlocks* blocks = nullptr;
+    w->setChildWindowFactory(QStringLiteral("block"),
+                             [&blocks] { return blocks = new FakeBlocks; });
+    w->setChildWindowFactory(QStringLiteral("readings"), [] { return new FakeWindow; });
+    w->setChildWindowFactory(QStringLiteral("graph"), [] { return new FakeWindow; });
+    EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("QuickGraph"),
+                QStringLiteral("True"));
+    QuickGraphText = QStringLiteral("True");
+    QuickGraphOn = false;
+    w->Toolbar1_ButtonClick(QStringLiteral("block"));
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_TRUE(QuickGraphOn);
+    EXPECT_EQ(w->statusPanel(5)->text(), QStringLiteral("QuickGraph ON"));
+    EXPECT_TRUE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    EXPECT_TRUE(w->action(QStringLiteral("tbrgraph"))->isEnabled());
+
+    w->Toolbar1_ButtonClick(QStringLiteral("readings"));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Please select a block first!")});
+    blocks->select(1);
+    w->Toolbar1_ButtonClick(QStringLiteral("readings"));
+    w->Toolbar1_ButtonClick(QStringLiteral("readings"));
+    auto* readings = static_cast<FakeWindow*>(FindChildWindow(QStringLiteral("R7")));
+    ASSERT_NE(readings, nullptr);
+    EXPECT_EQ(readings->setups, 2);
+
+    // The copy popup belongs to readings windows only.
+    w->mdiArea()->setActiveSubWindow(SubWindowOf(readings));
+    if (w->mdiArea()->activeSubWindow() == SubWindowOf(readings)) {
+        EXPECT_TRUE(w->MDIForm_MouseUp(Qt::RightButton, QPoint(10, 10)));
+        EXPECT_FALSE(w->MDIForm_MouseUp(Qt::LeftButton, QPoint(10, 10)));
+    }
+    w->mdiArea()->setActiveSubWindow(SubWindowOf(blocks));
+    EXPECT_FALSE(w->MDIForm_MouseUp(Qt::RightButton, QPoint(10, 10)));
+
+    // Graphs need room.
+    w->resize(300, 200);
+    w->show();
+    QApplication::processEvents();
+    // The area must be wider than 2500 and higher than 1000 twips.
+    w->mdiArea()->setFixedHeight(w->mdiArea()->viewport()->logicalDpiY() * 1000 / 1440);
+    QApplication::processEvents();
+    w->OpenGraph();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Area to small for displaying graphs")});
+    EXPECT_EQ(ChildWindowIndex(QStringLiteral("G7")), -1);
+    w->mdiArea()->setMinimumHeight(0);
+    w->mdiArea()->setMaximumHeight(QWIDGETSIZE_MAX);
+    w->resize(1200, 900);
+    QApplication::processEvents();
+    w->Toolbar1_ButtonClick(QStringLiteral("graph"));
+    w->OpenGraph();
+    auto* graph = static_cast<FakeWindow*>(FindChildWindow(QStringLiteral("G7")));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->setups, 2);
+    EXPECT_EQ(RegisteredWindowCount(), 3);
+
+    w->Toolbar1_ButtonClick(QStringLiteral("nonsense"));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Button Error")});
+
+    // Closing the blocks window disables Readings and Graphs again.
+    UnloadChildWindow(QStringLiteral("Block"));
+    QApplication::processEvents();
+    w->updateBlockButtons();
+    EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+}
+
+TEST_F(MainWindowTest, QuickGraphMenu) {
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("qgON"));
+    EXPECT_TRUE(QuickGraphOn);
+    EXPECT_EQ(
+        GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("QuickGraph")),
+        QStringLiteral("True"));
+    EXPECT_EQ(w->statusPanel(5)->text(), QStringLiteral("QuickGraph ON"));
+    EXPECT_TRUE(w->statusPanel(5)->isEnabled());
+    w->Toolbar1_ButtonMenuClick(QStringLiteral("qgOFF"));
+    EXPECT_EQ(w->statusPanel(5)->text(), QStringLiteral("QuickGraph OFF"));
+    EXPECT_FALSE(w->statusPanel(5)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ExitClosesWindowsNormallyButMakesNoBackup) {
+    int backups = 0;
+    w->setWindowOpener(QStringLiteral("autobackup"), [&backups] { ++backups; });
+    w->action(QStringLiteral("mnuAutoBackup"))->trigger();
+    int unloads = 0;
+    OpenChildWindow(QStringLiteral("Report"), new FakeWindow(&unloads));
+    DaysBack = 21;
+    const QString path = ActiveDatabasePath();
+    w->mnuExit_Click();
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(backups, 0);
+    EXPECT_FALSE(IsDatabaseConnectionOpen());
+    SqliteDb db;
+    db.open(path);
+    EXPECT_EQ(ReadSettingsRow(db, QStringLiteral("DefDaysBack")), QStringLiteral("21"));
+}
+
+TEST_F(MainWindowTest, ClosingMakesTheBackupWhenMarked) {
+    int backups = 0;
+    w->setWindowOpener(QStringLiteral("autobackup"), [&backups] { ++backups; });
+    w->close();
+    EXPECT_EQ(backups, 0);
+    w = std::make_unique<MDITilmarvex>();
+    ASSERT_TRUE(w->DatabaseSettings());
+    w->setWindowOpener(QStringLiteral("autobackup"), [&backups] { ++backups; });
+    w->action(QStringLiteral("mnuAutoBackup"))->trigger();
+    w->close();
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(MainWindowTest, Screenshot) {
+    w->setChildWindowFactory(QStringLiteral("block"), [] { return new FakeBlocks; });
+    w->resize(1100, 700);
+    w->show();
+    w->MDIForm_Activate();
+    w->Toolbar1_ButtonClick(QStringLiteral("block"));
+    QApplication::processEvents();
+    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QImage image = w->grab().toImage();
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/mainwindow.png")));
+    EXPECT_GT(image.width(), 600);
+
+    // The dialogs, to look at.
+    LanguageSelect language;
+    language.prepare(false);
+    EXPECT_TRUE(language.grab().save(dir + QStringLiteral("/languageselect.png")));
+    frmAbout about;
+    EXPECT_TRUE(about.grab().save(dir + QStringLiteral("/about.png")));
+    InstallDefaultLocalSettings();
+    UserDetailsDialog details;
+    details.Form_Activate();
+    details.adjustSize();
+    EXPECT_TRUE(details.grab().save(dir + QStringLiteral("/userdetails.png")));
+    MDITilmarvex second;
+    frmSplash splash(&second);
+    ASSERT_TRUE(splash.Form_Load());
+    EXPECT_TRUE(splash.grab().save(dir + QStringLiteral("/splash.png")));
+    second.close();
+}

@@ -13,6 +13,7 @@
 #include "programfolder.h"
 #include "toolbaricons.h"
 #include "usersettings.h"
+#include "wiring.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     tilm::LanguageSelect::ShowDialog(true);
 
     tilm::MDITilmarvex window;
+    tilm::WireMainWindow(window);
     tilm::frmSplash splash(&window);
     if (!splash.Form_Load()) return 1;
     splash.show();

@@ -1,0 +1,16 @@
+#include "wiring.h"
+
+#include "mditilmarvex.h"
+#include "schemaupgrade.h"
+#include "units.h"
+
+namespace tilm {
+
+void WireMainWindow(MDITilmarvex& window) {
+    InstallSchemaUpgrade();
+    window.setUnitRoutines(&SetUnitLabels, [](int program, int database, const QString& path) {
+        ConvertStoredUnits(program, database, path);
+    });
+}
+
+}  // namespace tilm

@@ -98,8 +98,9 @@ void frmDownloadRiva::buildControls() {
     connect(cmdRefresh, &QPushButton::clicked, this, &frmDownloadRiva::cmdRefresh_Click);
     connect(cmdZyvoImport, &QPushButton::clicked, this, &frmDownloadRiva::cmdZyvoImport_Click);
 
-    resize(std::max(twipsToPixels(4935, this), sizeHint().width()),
-           std::max(twipsToPixels(4110, this), sizeHint().height()));
+    // A fixed border: the size of the original window, or what the texts need.
+    setFixedSize(std::max(twipsToPixels(4935, this), sizeHint().width()),
+                 std::max(twipsToPixels(4110, this), sizeHint().height()));
 }
 
 void frmDownloadRiva::Form_Load() {

@@ -33,6 +33,7 @@ constexpr std::array kDefaults = {
     DefaultEntry{SettingsRoot::Product, "Settings", "QuickGraph", "False"},
     DefaultEntry{SettingsRoot::Product, "Settings", "zyvocomm", "1"},
     DefaultEntry{SettingsRoot::Product, "Settings", "MinBattWarning", "3.5"},
+    DefaultEntry{SettingsRoot::Product, "Settings", "RivasondeConverter", ""},
     DefaultEntry{SettingsRoot::Product, "Settings", "AVESpan", "60"},
     DefaultEntry{SettingsRoot::Product, "Settings", "ReportOnBlock", "0"},
     DefaultEntry{SettingsRoot::Product, "Colours", "Date1Sty", "-1"},

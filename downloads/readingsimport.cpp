@@ -1,0 +1,437 @@
+#include "readingsimport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "clock.h"
+#include "linereader.h"
+#include "messages.h"
+#include "modgen.h"
+#include "programfolder.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+QString crlf() {
+    return QString::fromLatin1(kCrLf);
+}
+
+void writeTwo(char* p, int v) {
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+}
+
+// YYYY-MM-DD and HH:MM:SS, as DbDate and DbTime write them, without the
+// detour through formatting.
+QString dateText(const QDate& d) {
+    char b[10];
+    const int y = d.year();
+    b[0] = char('0' + y / 1000 % 10);
+    b[1] = char('0' + y / 100 % 10);
+    writeTwo(b + 2, y % 100);
+    b[4] = '-';
+    writeTwo(b + 5, d.month());
+    b[7] = '-';
+    writeTwo(b + 8, d.day());
+    return QString::fromLatin1(b, 10);
+}
+
+QString timeText(const QTime& t) {
+    char b[8];
+    writeTwo(b, t.hour());
+    b[2] = ':';
+    writeTwo(b + 3, t.minute());
+    b[5] = ':';
+    writeTwo(b + 6, t.second());
+    return QString::fromLatin1(b, 8);
+}
+
+QString insertSql(const QString& table) {
+    QString columns = QStringLiteral("Reading_Date, Reading_Time");
+    QString values = QStringLiteral("?1, ?2");
+    int n = 2;
+    auto add = [&](const QString& column) {
+        columns += QStringLiteral(", ") + column;
+        values += QStringLiteral(", ?") + QString::number(++n);
+    };
+    for (int k = 1; k <= 10; ++k) add(QStringLiteral("Depth_%1").arg(k));
+    for (int k = 1; k <= 10; ++k) add(QStringLiteral("Temp_%1").arg(k));
+    add(QStringLiteral("Batt_Voltage"));
+    add(QStringLiteral("Temp_Sensor"));
+    add(QStringLiteral("Rain_Gauge"));
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+        .arg(QuoteIdent(table), columns, values);
+}
+
+// The readings table must carry its unique date-time index: the duplicate
+// test rests on it. A table made before the index existed gets it here.
+void ensureDateTimeIndex(SqliteDb& db, const QString& table) {
+    for (const IndexInfo& index : db.indexes(table)) {
+        if (index.unique && index.columns.size() == 2 &&
+            index.columns.at(0).compare(QLatin1String("Reading_Date"), Qt::CaseInsensitive) == 0 &&
+            index.columns.at(1).compare(QLatin1String("Reading_Time"), Qt::CaseInsensitive) == 0)
+            return;
+    }
+    db.exec(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (Reading_Date, Reading_Time)")
+            .arg(QuoteIdent(table + QStringLiteral("_DateTime")), QuoteIdent(table)));
+}
+
+// Copies source into folder under its own name, replacing a file of that
+// name there: written to a temporary name first, then renamed.
+bool copyIntoFolder(const QString& source, const QString& folder, QString& error) {
+    const QString target = folder + QLatin1Char('/') + QFileInfo(source).fileName();
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part)) {
+        error = QStringLiteral("The file could not be copied into %1.").arg(folder);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        QFile::remove(part);
+        error = QStringLiteral("The file could not be copied into %1.").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+}  // namespace
+
+QString RivasondeDataFolder() {
+    return DataFolder() + QStringLiteral("Rivasonde");
+}
+
+qint64 ParseProfileId(const QString& text) {
+    if (text.isEmpty() || text.size() > 10) return -1;
+    qint64 v = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v <= std::numeric_limits<qint32>::max() ? v : -1;
+}
+
+QString CreateImportBackupFolder() {
+    const QString backup = BackupFolder();
+    QDir dir;
+    if (!dir.mkpath(backup)) return QString();
+    const QString day = Today().toString(QStringLiteral("yyMMdd"));
+    // The batches of the day are named day + a number of at least three
+    // digits; the next batch takes the highest number plus one.
+    const QRegularExpression batchName(QStringLiteral("^%1(\\d{3,9})$").arg(day));
+    qint64 last = 0;
+    const QStringList names = QDir(backup).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const auto m = batchName.match(name);
+        if (m.hasMatch()) last = std::max(last, m.captured(1).toLongLong());
+    }
+    for (qint64 k = last + 1; k < last + 1000; ++k) {
+        const QString path =
+            backup + QLatin1Char('/') + day + QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+        if (QDir().mkdir(path)) return path;  // fails when another batch took the name
+        if (!QFileInfo(path).isDir()) return QString();
+    }
+    return QString();
+}
+
+QString FileErrorText(const QString& filePath) {
+    return QStringLiteral("There was an error in file ") + filePath + crlf() +
+           QStringLiteral("Some records may have been imported!") + crlf() + crlf() +
+           QStringLiteral("Please contact your Dealer!");
+}
+
+// ---------------------------------------------------------------- the import
+
+struct ReadingsImport::FileContext {
+    qint64 profileId = 0;
+    Statement insert;
+    bool imperial = false;
+    QDate today;
+    QTime now;
+    QString sourcePath;
+    QString futureTarget;
+    std::unique_ptr<QSaveFile> future;
+    QString error;
+    FileImportResult result;
+};
+
+ReadingsImport::ReadingsImport(SqliteDb& db, ImportMember member)
+    : m_db(db), m_member(std::move(member)) {
+    if (m_member.futureFolder.isEmpty()) m_member.futureFolder = RivasondeDataFolder();
+}
+
+bool ReadingsImport::beginBatch() {
+    m_batchError = false;
+    m_fileError = false;
+    m_stored = m_duplicates = m_future = 0;
+    m_missingProfiles.clear();
+    m_failed.clear();
+    m_batchFolder = CreateImportBackupFolder();
+    if (m_batchFolder.isEmpty()) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("The backup folder of this import could not be made in ") +
+                            BackupFolder() + QStringLiteral(". Nothing was imported."));
+        return false;
+    }
+    return true;
+}
+
+FileImportResult ReadingsImport::failFile(const QString& filePath, const QString& reason,
+                                          FileImportResult result) {
+    m_fileError = true;
+    m_failed << filePath;
+    result.outcome = FileImportResult::Outcome::Failed;
+    result.error = reason;
+    QString text = FileErrorText(filePath);
+    if (!reason.isEmpty()) text += crlf() + crlf() + reason;
+    ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
+    return result;
+}
+
+FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
+                                                    const QString& filePath,
+                                                    const QString& profileId) {
+    m_fileError = false;
+    FileContext file;
+    file.sourcePath = filePath;
+    file.profileId = ParseProfileId(profileId);
+    if (file.profileId < 0)
+        return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
+                        file.result);
+
+    QFile in(filePath);
+    if (!in.open(QIODevice::ReadOnly))
+        return failFile(filePath, QStringLiteral("The file could not be opened."), file.result);
+
+    const QString table = ReadingsTableName(file.profileId);
+    try {
+        Transaction transaction(m_db);
+
+        const bool profileExists =
+            m_db.scalar(QStringLiteral("SELECT 1 FROM Profile WHERE Profile_ID = ?1"),
+                        {file.profileId})
+                .isValid();
+        if (!profileExists &&
+            !(m_member.createProfile && m_member.createProfile(m_db, file.profileId))) {
+            if (m_member.keepFileOfMissingProfile) {
+                m_missingProfiles << filePath;
+                file.result.outcome = FileImportResult::Outcome::ProfileMissing;
+                return file.result;
+            }
+            return failFile(filePath, QStringLiteral("There is no profile %1.").arg(file.profileId),
+                            file.result);
+        }
+        if (!m_db.hasTable(table))
+            return failFile(filePath,
+                            QStringLiteral("Profile %1 has no readings table.").arg(file.profileId),
+                            file.result);
+        ensureDateTimeIndex(m_db, table);
+        file.insert = m_db.prepare(insertSql(table));
+        file.imperial = CelsiusToProgramUnits(0.0) != 0.0;
+        const QDateTime now = Now();
+        file.today = now.date();
+        file.now = now.time();
+        // Readings for later go back into the data folder: into the file
+        // itself when it lives there, else into the profile's readings file.
+        const QString futureFile = m_member.futureFolder + QLatin1Char('/') +
+                                   QString::number(file.profileId) + QStringLiteral(".csv");
+        file.futureTarget = QFileInfo(filePath).absolutePath() ==
+                                    QFileInfo(m_member.futureFolder).absoluteFilePath()
+                                ? filePath
+                                : futureFile;
+
+        LineReader reader(in);
+        LineReader::Line line;
+        while (reader.next(line)) {
+            if (progress) progress(line.text.size() + 2);
+            if (line.overlong) {
+                m_batchError = true;
+                ++file.result.unreadable;
+                continue;
+            }
+            ImportReadingsLine(line.text, line.terminated, file);
+            if (m_fileError) return failFile(filePath, file.error, file.result);
+        }
+        if (reader.error())
+            return failFile(filePath, QStringLiteral("The file could not be read to its end."),
+                            file.result);
+        in.close();
+
+        QString error;
+        if (!copyIntoFolder(filePath, batchFolder, error))
+            return failFile(filePath, error, file.result);
+        transaction.commit();
+    } catch (const DbError& e) {
+        return failFile(filePath, e.message(), file.result);
+    }
+
+    // The rows are stored; now the file leaves the data folder. Readings for
+    // later replace it (or join the profile's readings file) in one rename.
+    file.result.outcome = FileImportResult::Outcome::Imported;
+    m_stored += file.result.stored;
+    m_duplicates += file.result.duplicates;
+    m_future += file.result.future;
+    const bool keptInPlace = file.future && sameFile(file.futureTarget, filePath);
+    if (file.future && !file.future->commit()) {
+        m_future -= file.result.future;
+        return failFile(filePath,
+                        QStringLiteral("The readings dated later than now could not be kept in ") +
+                            file.futureTarget + QStringLiteral("; the file stays in place."),
+                        file.result);
+    }
+    if (!keptInPlace && !QFile::remove(filePath)) {
+        return failFile(filePath,
+                        QStringLiteral("The file was imported but could not be removed from "
+                                       "the data folder."),
+                        file.result);
+    }
+    return file.result;
+}
+
+ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView line, bool terminated,
+                                                              FileContext& file) {
+    Reading r;
+    switch (m_member.readLine(line, terminated, r)) {
+        case LineStatus::Empty:
+            return LineResult::Skipped;
+        case LineStatus::Unreadable:
+            m_batchError = true;
+            ++file.result.unreadable;
+            return LineResult::Unreadable;
+        case LineStatus::Reading:
+            break;
+    }
+
+    if (r.date > file.today || (r.date == file.today && r.time > file.now)) {
+        // Kept for later, never dropped.
+        if (!file.future) {
+            file.future = std::make_unique<QSaveFile>(file.futureTarget);
+            bool ok = file.future->open(QIODevice::WriteOnly);
+            if (ok && !sameFile(file.futureTarget, file.sourcePath)) {
+                QFile existing(file.futureTarget);
+                if (existing.exists()) {
+                    ok = existing.open(QIODevice::ReadOnly);
+                    QByteArray chunk;
+                    while (ok && !(chunk = existing.read(LineReader::kChunk)).isEmpty())
+                        ok = file.future->write(chunk) == chunk.size();
+                }
+            }
+            if (!ok) {
+                m_fileError = true;
+                file.error = QStringLiteral(
+                                 "The readings dated later than now could not be "
+                                 "kept in ") +
+                             file.futureTarget + QLatin1Char('.');
+                return LineResult::Unreadable;
+            }
+        }
+        QByteArray text = FormatReadingsCsvLine(r, file.profileId);
+        text.append(kCrLf);
+        if (file.future->write(text) != text.size()) {
+            m_fileError = true;
+            file.error = QStringLiteral("The readings dated later than now could not be kept in ") +
+                         file.futureTarget + QLatin1Char('.');
+            return LineResult::Unreadable;
+        }
+        ++file.result.future;
+        return LineResult::Future;
+    }
+
+    if (m_member.adjustReading && !m_member.adjustReading(r)) {
+        m_fileError = true;
+        file.error = QStringLiteral("The reading of %1 %2 could not be built.")
+                         .arg(SlashDate(r.date), r.time.toString(QStringLiteral("HH:mm")));
+        return LineResult::Unreadable;
+    }
+
+    Statement& st = file.insert;
+    st.reset();
+    st.bindText(1, dateText(r.date));
+    st.bindText(2, timeText(r.time));
+    int n = 3;
+    for (double v : r.depth) st.bindDouble(n++, v);
+    for (double v : r.temp) st.bindDouble(n++, file.imperial ? CelsiusToFahrenheit(v) : v);
+    st.bindDouble(n++, r.battery);
+    st.bindDouble(n++, r.tempSensor);
+    st.bindDouble(n++, r.rainGauge);
+    if (st.exec() > 0) {
+        ++file.result.stored;
+        return LineResult::Stored;
+    }
+    ++file.result.duplicates;
+    return LineResult::Duplicate;
+}
+
+QString ReadingsImport::summaryText() const {
+    QString text;
+    if (m_future > 0) {
+        text += crlf() + crlf() +
+                QStringLiteral(
+                    "%1 reading(s) dated later than now were kept in the data folder, "
+                    "to be imported once their time has come.")
+                    .arg(m_future);
+    }
+    if (!m_missingProfiles.isEmpty()) {
+        text += crlf() + crlf() +
+                QStringLiteral(
+                    "These files were left in the data folder because their profile "
+                    "does not exist:");
+        for (const QString& path : m_missingProfiles) text += crlf() + QFileInfo(path).fileName();
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- low battery
+
+QString ListLowBatteryProfiles(SqliteDb& db, const QStringList& tickedItems, bool ignoreWarnings) {
+    if (ignoreWarnings) return QString();
+    const double threshold = SettingToReal(GetSetting(
+        SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("MinBattWarning")));
+    QString text =
+        crlf() + crlf() + QStringLiteral("The following probes have low battery warnings:");
+    bool any = false;
+    std::set<qint64> seen;
+    for (const QString& item : tickedItems) {
+        const qint64 id = ParseProfileId(item);
+        if (id < 0 || !seen.insert(id).second) continue;
+        try {
+            const QVariant kind = db.scalar(
+                QStringLiteral("SELECT h.Hardware_ID FROM Profile p JOIN Hardware_Type h "
+                               "ON h.Hardware_ID = p.Hardware_ID WHERE p.Profile_ID = ?1"),
+                {id});
+            // Kinds 1 to 3 are the mobile probes.
+            if (!kind.isValid() || kind.toLongLong() <= 3) continue;
+            const QString table = ReadingsTableName(id);
+            if (!db.hasTable(table)) continue;
+            const QVariant batt =
+                db.scalar(QStringLiteral("SELECT Batt_Voltage FROM %1 ORDER BY Reading_Date DESC, "
+                                         "Reading_Time DESC LIMIT 1")
+                              .arg(QuoteIdent(table)));
+            if (batt.isValid() && !batt.isNull() && batt.toDouble() < threshold) {
+                text += crlf() + item;
+                any = true;
+            }
+        } catch (const DbError&) {
+            continue;  // a profile that cannot be read has nothing to report
+        }
+    }
+    return any ? text : QString();
+}
+
+}  // namespace tilm

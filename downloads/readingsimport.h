@@ -1,0 +1,139 @@
+#pragma once
+
+// The readings import shared by every download road. A member (cable, RF,
+// mobile logger, Probec, Diviner 2000, GPRS, Ranch Systems) supplies the
+// reader of its line format and its few differences (ImportMember); the
+// engine does the checks, the mapping into Data_Prof_<n>, the batch with its
+// backup folder and the summary.
+//
+// Each file is imported in one transaction: a file either arrives whole (and
+// then moves into the batch's backup folder) or not at all (and stays in the
+// data folder). A reading already stored is skipped through the readings
+// table's unique date-time index, so importing a file again brings in
+// exactly the readings that are missing. Readings dated later than now are
+// written back to a readings file in the data folder, to be imported once
+// their time has come; a file whose profile does not exist stays where it
+// is. Both are counted in the summary.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "readingscsvline.h"
+#include "sqlitedb.h"
+
+namespace tilm {
+
+// What a member adds to the engine.
+struct ImportMember {
+    // Reads one line of the member's files (ReadingsCsvLine by default).
+    std::function<LineStatus(QByteArrayView line, bool terminated, Reading& out)> readLine =
+        ParseReadingsCsvLine;
+    // When no Profile row exists: called first when set; returns true when it
+    // made the profile and its readings table (the RF member's auto add).
+    std::function<bool(SqliteDb& db, qint64 profileId)> createProfile;
+    // What happens to a file whose profile does not exist (and was not made):
+    // true leaves it in place and names it in the summary; false fails the
+    // file with the file-error box.
+    bool keepFileOfMissingProfile = true;
+    // Changes a reading after the checks, before it is stored (the RF
+    // member's year correction). Returning false fails the file.
+    std::function<bool(Reading& reading)> adjustReading;
+    // Where readings dated in the future are kept, as <profile>.csv. Empty:
+    // the cable logger's data folder.
+    QString futureFolder;
+};
+
+// The data folder of the cable logger (and the RF download): <data>/Rivasonde.
+QString RivasondeDataFolder();
+
+// Makes the backup folder of a new batch, Backup/<yymmdd><NNN>, and returns
+// its full path; empty when it cannot be made.
+QString CreateImportBackupFolder();
+
+// Counts of one file's import.
+struct FileImportResult {
+    enum class Outcome {
+        Imported,        // read to its end, stored and moved to the backup folder
+        Failed,          // file error: nothing of it stored, it stays in the data folder
+        ProfileMissing,  // no such profile: it stays in the data folder
+    };
+    Outcome outcome = Outcome::Failed;
+    qint64 stored = 0;      // rows added
+    qint64 duplicates = 0;  // readings already stored
+    qint64 future = 0;      // readings kept for later
+    qint64 unreadable = 0;  // lines that were not readable
+    QString error;          // why the file failed
+};
+
+// One batch of the readings import.
+class ReadingsImport {
+  public:
+    explicit ReadingsImport(SqliteDb& db, ImportMember member = ImportMember());
+
+    // Starts a batch: clears the batch state and makes the backup folder.
+    // Returns false (after a message) when the folder cannot be made.
+    bool beginBatch();
+    QString batchFolder() const { return m_batchFolder; }
+
+    // Called with the number of bytes of every line read (its length + 2,
+    // the cable window's progress bar counts so).
+    std::function<void(qint64 bytes)> progress;
+
+    // Imports one file of profileId into its readings table. A failed file
+    // shows the file-error box and leaves the season file as it was.
+    FileImportResult ImportReadingsFile(const QString& batchFolder, const QString& filePath,
+                                        const QString& profileId);
+    FileImportResult ImportReadingsFile(const QString& filePath, const QString& profileId) {
+        return ImportReadingsFile(m_batchFolder, filePath, profileId);
+    }
+
+    // Some line of the batch was not readable.
+    bool batchError() const { return m_batchError; }
+    // The last file failed.
+    bool fileError() const { return m_fileError; }
+
+    qint64 storedCount() const { return m_stored; }
+    qint64 duplicateCount() const { return m_duplicates; }
+    qint64 futureCount() const { return m_future; }
+    // Files left in place because their profile does not exist.
+    QStringList missingProfileFiles() const { return m_missingProfiles; }
+    QStringList failedFiles() const { return m_failed; }
+
+    // The lines the summary adds for readings kept for later and files of
+    // unknown profiles; empty when there are none. Starts with CR LF.
+    QString summaryText() const;
+
+  private:
+    struct FileContext;
+    enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable };
+    LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
+    FileImportResult failFile(const QString& filePath, const QString& reason,
+                              FileImportResult result);
+
+    SqliteDb& m_db;
+    ImportMember m_member;
+    QString m_batchFolder;
+    bool m_batchError = false;
+    bool m_fileError = false;
+    qint64 m_stored = 0;
+    qint64 m_duplicates = 0;
+    qint64 m_future = 0;
+    QStringList m_missingProfiles;
+    QStringList m_failed;
+};
+
+// The file-error box's text for a file.
+QString FileErrorText(const QString& filePath);
+
+// The low-battery text for the end of a batch: the ticked items that name a
+// fixed probe (kind above 3) whose newest battery voltage is below
+// MinBattWarning. Empty when ignoreWarnings is set or no profile is low.
+QString ListLowBatteryProfiles(SqliteDb& db, const QStringList& tickedItems, bool ignoreWarnings);
+
+// A profile id as the file names and lists carry it: 1 to 10 digits, no sign,
+// within 32 bits. Returns -1 when the text is no such number.
+qint64 ParseProfileId(const QString& text);
+
+}  // namespace tilm

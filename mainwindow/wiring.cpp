@@ -1,5 +1,6 @@
 #include "wiring.h"
 
+#include "frmdownloadriva.h"
 #include "mditilmarvex.h"
 #include "schemaupgrade.h"
 #include "units.h"
@@ -11,6 +12,7 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setUnitRoutines(&SetUnitLabels, [](int program, int database, const QString& path) {
         ConvertStoredUnits(program, database, path);
     });
+    window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
 }
 
 }  // namespace tilm

@@ -104,6 +104,8 @@ void frmDownloadRiva::buildControls() {
 }
 
 void frmDownloadRiva::Form_Load() {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            &frmDownloadRiva::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     ApplyCaptions();
     if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
     m_dataFolder = RivasondeDataFolder();

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -264,4 +266,16 @@ TEST_F(ReportWindowTest, GraphOfAProfileOpensThroughTheHook) {
     const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("Area to small for displaying graphs"));
+}
+
+TEST_F(ReportWindowTest, MapTabShowsTheBackdropPictureWhenPresent) {
+    frmReport* w = open();
+    EXPECT_TRUE(w->imgFarm->pixmap().isNull());
+    close();
+    ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("Images"))));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(env.path(QStringLiteral("Images/ReportBackdrop.jpg")), "JPG"));
+    w = open();
+    EXPECT_EQ(w->imgFarm->pixmap().size(), QSize(40, 30));
 }

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <memory>
 
 #include "dbsettings.h"
 #include "formregistry.h"
@@ -286,9 +287,22 @@ void frmReport::Form_Load() {
 }
 
 void frmReport::Form_Unload() {
+    // The stored rows are written together: one transaction for the close.
+    std::unique_ptr<Transaction> t;
+    try {
+        t = std::make_unique<Transaction>(DbConnection());
+    } catch (const DbError&) {
+    }
     SaveIconPositions();
     SaveReportLayout();
     SaveReportColours();
+    if (t) {
+        try {
+            t->commit();
+        } catch (const DbError& e) {
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+        }
+    }
 }
 
 void frmReport::showEvent(QShowEvent* event) {

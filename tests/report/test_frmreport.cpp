@@ -40,6 +40,7 @@ class ReportWindowTest : public tilmtest::EnvTest {
         ResetFormRegistry();
         TakeShownMessages();
         SqliteDb& db = DbConnection();
+        Transaction setup(db);
         addHardware(db, 30, {10});
         addCultivar(db, 5, QStringLiteral("Vines"), {{"2024-07-01", 20, 50}});
         addBlock(db, 1, QStringLiteral("North"), 5, 1);
@@ -49,6 +50,7 @@ class ReportWindowTest : public tilmtest::EnvTest {
         add(3, 1, 60, 0, 100, 40);
         add(12, 1, 90, 0, 100, 90);
         add(4, 2, 0, 0, 0, -1);
+        setup.commit();
     }
     void TearDown() override {
         UnloadAllChildWindows();

@@ -408,6 +408,7 @@ TEST_F(EnvTest, ReportRowCalculationCases) {
     SqliteDb db;
     db.open(env.makeSeasonFile(QStringLiteral("2024.mdb")));
     const std::vector<CalcCase> cases = Cases();
+    Transaction setup(db);
     for (size_t i = 0; i < cases.size(); ++i) {
         const CalcCase& c = cases[i];
         const int n = int(i) + 10;
@@ -421,6 +422,7 @@ TEST_F(EnvTest, ReportRowCalculationCases) {
         for (const Reading& r : c.readings) addReading(db, p.id, r);
     }
 
+    setup.commit();
     const ReportRows rows = ComputeReportRows(db, kToday);
     ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {

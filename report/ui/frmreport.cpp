@@ -69,6 +69,26 @@ int clampedSetting(const QString& key, int low, int high, int fallback) {
     return ok && v >= low && v <= high ? v : fallback;
 }
 
+// Widens a control whose text needs more room than its place gives.
+void fitWidth(QWidget* c) {
+    const int need = c->sizeHint().width();
+    if (need > c->width()) c->resize(need, c->height());
+}
+
+// Lines up option buttons at their places, moving each right of the one
+// before when a longer caption needs the room; the frame grows to hold them.
+void fitOptionRow(QGroupBox* frame, const std::vector<QWidget*>& leftToRight) {
+    int right = 0;
+    for (QWidget* c : leftToRight) {
+        fitWidth(c);
+        if (c->x() < right + 8 && right > 0) c->move(right + 8, c->y());
+        right = c->x() + c->width();
+        if (c->y() + c->height() + 4 > frame->height())
+            frame->resize(frame->width(), c->y() + c->height() + 4);
+    }
+    if (right + 8 > frame->width()) frame->resize(right + 8, frame->height());
+}
+
 QString repImageKey(qint64 profileId) {
     return QStringLiteral("RepImage_%1").arg(profileId);
 }
@@ -167,6 +187,7 @@ void frmReport::buildControls() {
     msfReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msfReport->setSelectionMode(QAbstractItemView::NoSelection);
     msfReport->verticalHeader()->hide();
+    msfReport->setWordWrap(false);
     place(msfReport, 120, 1620 - t, 10095, 4000);
     connect(msfReport->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
@@ -222,6 +243,35 @@ void frmReport::ApplyReportCaptions() {
     static constexpr int kTabIds[4] = {189, 63, 190, 182};
     for (int i = 0; i < 4; ++i) SSTab1->setTabText(i, LoadText(kTabIds[i]));
     msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
+    fitCaptions();
+}
+
+void frmReport::fitCaptions() {
+    // Back to the places the layout gives, then room for the captions.
+    static constexpr int kSortLeft[6] = {2040, 120, 5160, 6720, 8520, 3600};
+    place(frmWorking, 120, 360 - kTabStripTwips, 2655, 615);
+    place(frmSort, 120, 960 - kTabStripTwips, 10095, 615);
+    for (int i = 0; i < 2; ++i) place(optReport[i], i == 0 ? 120 : 1320, 240, 1150, 300);
+    for (int i = 0; i < 6; ++i) place(optSort[i], kSortLeft[i], 240, 1500, 300);
+    fitOptionRow(frmWorking, {optReport[0], optReport[1]});
+    fitOptionRow(frmSort, {optSort[1], optSort[0], optSort[5], optSort[2], optSort[3], optSort[4]});
+    if (frmSort->y() < frmWorking->y() + frmWorking->height() + 4)
+        frmSort->move(frmSort->x(), frmWorking->y() + frmWorking->height() + 4);
+    for (QWidget* c : {static_cast<QWidget*>(chkMarkAllDots), static_cast<QWidget*>(cmdBrowseMap),
+                       static_cast<QWidget*>(Label4)})
+        fitWidth(c);
+    int labelsRight = 0;
+    for (int i = 0; i < 3; ++i) {
+        fitWidth(Label123[i]);
+        labelsRight = std::max(labelsRight, Label123[i]->x() + Label123[i]->width());
+    }
+    for (int i = 0; i < 3; ++i) {
+        place(lblColour[i], 1680, 360 + 360 * i, 855, 255);
+        if (lblColour[i]->x() < labelsRight + 6)
+            lblColour[i]->move(labelsRight + 6, lblColour[i]->y());
+    }
+    fitOptionRow(Frame2, {lblColour[0]});
+    Form_Resize();
 }
 
 void frmReport::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
@@ -341,7 +391,9 @@ void frmReport::Form_Resize() {
         w = twipsToPx(pxToTwips(SSTab1->width(), this) - 240, this);
         h = twipsToPx(innerH - 1740, this, true);
     }
-    msfReport->setGeometry(twipsToPx(120, this), twipsToPx(1620 - t, this, true), w, h);
+    // The grid stands below the option frames, also when their captions made them taller.
+    const int top = std::max(twipsToPx(1620 - t, this, true), frmSort->y() + frmSort->height() + 6);
+    msfReport->setGeometry(twipsToPx(120, this), top, w, h);
 }
 
 void frmReport::SSTab1_Click(int index) {

@@ -102,6 +102,7 @@ class frmReport : public ChildWindow {
   private:
     void buildControls();
     void Form_Resize();
+    void fitCaptions();
     void SSTab1_Click(int index);
     void placeInMainWindow();
     void applyColumnWidths(const std::array<int, kReportColumnCount>& twips);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -280,4 +282,26 @@ TEST_F(ReportWindowTest, MapTabShowsTheBackdropPictureWhenPresent) {
     ASSERT_TRUE(picture.save(env.path(QStringLiteral("Images/ReportBackdrop.jpg")), "JPG"));
     w = open();
     EXPECT_EQ(w->imgFarm->pixmap().size(), QSize(40, 30));
+}
+
+TEST_F(ReportWindowTest, InTheMainWindowItStandsRightOfTheBlockList) {
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    SetFormRegistryArea(&area);
+    frmReport* w = open();
+    QMdiSubWindow* sub = SubWindowOf(w);
+    ASSERT_NE(sub, nullptr);
+    const int left = qRound(2415 * area.logicalDpiX() / 1440.0);
+    EXPECT_EQ(sub->geometry().left(), left);
+    EXPECT_EQ(sub->geometry().top(), 0);
+    EXPECT_EQ(sub->geometry().width(), area.viewport()->width() - left);
+    w->optReport[1]->click();
+    close();
+    EXPECT_EQ(FindChildWindow(QStringLiteral("Report")), nullptr);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(GetSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"),
+                         QStringLiteral("ReportOnWhat")),
+              QStringLiteral("1"));
+    SetFormRegistryArea(nullptr);
 }

@@ -89,6 +89,16 @@ void fitOptionRow(QGroupBox* frame, const std::vector<QWidget*>& leftToRight) {
     if (right + 8 > frame->width()) frame->resize(right + 8, frame->height());
 }
 
+// Withdrawal list items sort alphabetically, whatever the case of their letters.
+class ProfileItem : public QListWidgetItem {
+  public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        const int c = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : text() < other.text();
+    }
+};
+
 QString repImageKey(qint64 profileId) {
     return QStringLiteral("RepImage_%1").arg(profileId);
 }
@@ -298,7 +308,7 @@ void frmReport::Form_Load() {
     lstProfile->clear();
     for (const ReportRow& r : ReportRows_) {
         auto* item =
-            new QListWidgetItem(r.BlockDesc + QStringLiteral(" - ") + QString::number(r.ProfileID));
+            new ProfileItem(r.BlockDesc + QStringLiteral(" - ") + QString::number(r.ProfileID));
         item->setData(Qt::UserRole, r.ProfileID);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

@@ -127,6 +127,9 @@ TEST_F(ReportWindowTest, FirstUseOpensOnTheMapWithSumValuesSortedBySum) {
     ASSERT_EQ(w->lstProfile->count(), 3);
     EXPECT_EQ(w->lstProfile->item(0)->text(), QStringLiteral("Alpha - 4"));
     EXPECT_EQ(w->lstProfile->item(0)->data(Qt::UserRole).toLongLong(), 4);
+    EXPECT_EQ(w->lstProfile->item(1)->text(),
+              QStringLiteral("North - 12"));  // as text: "1" before "3"
+    EXPECT_EQ(w->lstProfile->item(2)->text(), QStringLiteral("North - 3"));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(w->lstProfile->item(i)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 }

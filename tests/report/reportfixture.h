@@ -53,7 +53,7 @@ inline void addBlock(tilm::SqliteDb& db, qint64 id, const QString& desc, int cul
             {id, desc, cultivar, irrId});
 }
 
-struct ProfileSpec {
+struct ProfileSetup {
     qint64 id = 1;
     int hardware = 0;
     int senFact = 0;
@@ -62,7 +62,7 @@ struct ProfileSpec {
     std::vector<double> rootDist = std::vector<double>(10, 10.0);
 };
 
-inline void addProfile(tilm::SqliteDb& db, const ProfileSpec& p, qint64 block,
+inline void addProfile(tilm::SqliteDb& db, const ProfileSetup& p, qint64 block,
                        bool withTable = true) {
     db.exec(
         QStringLiteral(

@@ -64,7 +64,7 @@ class ReportWindowTest : public tilmtest::EnvTest {
     }
     void add(qint64 id, qint64 block, double sumValue, double rootLraw, double rootUraw,
              double rootValue) {
-        ProfileSpec p;
+        ProfileSetup p;
         p.id = id;
         p.hardware = 30;
         p.uraw = 100;

@@ -20,7 +20,7 @@ const QDate kToday(2024, 10, 15);
 struct CalcCase {
     const char* name;
     std::vector<int> sensorDepths;
-    ProfileSpec profile;        // id, hardware and block are set per case
+    ProfileSetup profile;       // id, hardware and block are set per case
     QVariant irrId;             // 1 = mm, 2 = l, null = none, 99 = no such unit
     std::vector<Stage> stages;  // empty: the block has no cultivar
     std::vector<Reading> readings;
@@ -31,9 +31,9 @@ struct CalcCase {
     QString lastDate = {}, lastTime = {};  // the reading used, empty: none
 };
 
-ProfileSpec spec(double uraw, double lraw, double rootUraw, double rootLraw, QVariant scale = 100,
-                 int senFact = 0, std::vector<double> dist = std::vector<double>(10, 10.0)) {
-    ProfileSpec p;
+ProfileSetup lines(double uraw, double lraw, double rootUraw, double rootLraw, QVariant scale = 100,
+                   int senFact = 0, std::vector<double> dist = std::vector<double>(10, 10.0)) {
+    ProfileSetup p;
     p.uraw = uraw;
     p.lraw = lraw;
     p.rootUraw = rootUraw;
@@ -51,7 +51,7 @@ std::vector<CalcCase> Cases() {
     return {
         {"four sensors, default roots, second stage",
          {10, 20, 30, 40},
-         spec(150, 100, 150, 100, 10),
+         lines(150, 100, 150, 100, 10),
          1,
          kTwoStages,
          {{"2024-10-10", "08:00:00", {30, 32, 35, 38}}},
@@ -66,7 +66,7 @@ std::vector<CalcCase> Cases() {
          "08:00:00"},
         {"reading before the first stage",
          {10},
-         spec(100, 0, 0, 0, 100),
+         lines(100, 0, 0, 0, 100),
          1,
          kTwoStages,
          {{"2024-06-20", "08:00:00", {60}}},
@@ -81,7 +81,7 @@ std::vector<CalcCase> Cases() {
          "08:00:00"},
         {"stage in force at the reading, not today",
          {10},
-         spec(100, 0, 0, 0, 100),
+         lines(100, 0, 0, 0, 100),
          1,
          {{"2024-07-01", 20, 50}, {"2024-10-01", 30, 55}, {"2024-10-12", 40, 70}},
          {{"2024-10-05", "08:00:00", {60}}},
@@ -99,7 +99,7 @@ std::vector<CalcCase> Cases() {
         // 4 x (0.4 x 20 + 0.3 x 30 + 0.2 x 40) = 100.
         {"depth offset",
          {10, 20, 30, 40},
-         spec(100, 50, 150, 50, 100, -10, {40, 30, 20, 10, 0, 0, 0, 0, 0, 0}),
+         lines(100, 50, 150, 50, 100, -10, {40, 30, 20, 10, 0, 0, 0, 0, 0, 0}),
          1,
          {},
          {{"2024-10-14", "12:00:00", {99, 20, 30, 40}}},
@@ -112,10 +112,22 @@ std::vector<CalcCase> Cases() {
          "50mm",
          "2024-10-14",
          "12:00:00"},
-        {"no reading", {10}, spec(100, 0, 100, 0), 1, kTwoStages, {}, true, 0, 0, 0, 0, "NA", "NA"},
+        {"no reading",
+         {10},
+         lines(100, 0, 100, 0),
+         1,
+         kTwoStages,
+         {},
+         true,
+         0,
+         0,
+         0,
+         0,
+         "NA",
+         "NA"},
         {"no readings table",
          {10},
-         spec(100, 0, 100, 0),
+         lines(100, 0, 100, 0),
          1,
          kTwoStages,
          {},
@@ -128,7 +140,7 @@ std::vector<CalcCase> Cases() {
          "NA"},
         {"future reading skipped, later time wins",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-16", "06:00:00", {10}},
@@ -146,7 +158,7 @@ std::vector<CalcCase> Cases() {
          "18:00:00"},
         {"Null unit: no recommendation",
          {10},
-         spec(100, 0, 100, 0, 25),
+         lines(100, 0, 100, 0, 25),
          null,
          {},
          {{"2024-10-15", "06:00:00", {40}}},
@@ -161,7 +173,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"Null scale: no recommendation",
          {10},
-         spec(100, 0, 100, 0, null),
+         lines(100, 0, 100, 0, null),
          2,
          {},
          {{"2024-10-15", "06:00:00", {40}}},
@@ -176,7 +188,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"unknown unit id: bare number",
          {10},
-         spec(100, 0, 0, 0, 25),
+         lines(100, 0, 0, 0, 25),
          99,
          {},
          {{"2024-10-15", "06:00:00", {40}}},
@@ -191,7 +203,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"exact half 0.125 goes down",
          {10},
-         spec(100, 0, 0, 0, 100),
+         lines(100, 0, 0, 0, 100),
          1,
          {},
          {{"2024-10-15", "06:00:00", {99.875}}},
@@ -206,7 +218,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"exact half 0.375 goes up",
          {10},
-         spec(100, 0, 0, 0, 100),
+         lines(100, 0, 0, 0, 100),
          1,
          {},
          {{"2024-10-15", "06:00:00", {99.625}}},
@@ -221,7 +233,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"recommendation half to even (0.125)",
          {10},
-         spec(100, 0, 0, 0, 1),
+         lines(100, 0, 0, 0, 1),
          1,
          {},
          {{"2024-10-15", "06:00:00", {87.5}}},
@@ -236,7 +248,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"recommendation half to even (0.375)",
          {10},
-         spec(100, 0, 0, 0, 3),
+         lines(100, 0, 0, 0, 3),
          1,
          {},
          {{"2024-10-15", "06:00:00", {87.5}}},
@@ -251,7 +263,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"depletion below Full: negative recommendation kept",
          {10},
-         spec(100, 0, 0, 0, 25),
+         lines(100, 0, 0, 0, 25),
          2,
          {{"2024-07-01", 40, 70}},
          {{"2024-10-15", "06:00:00", {70}}},
@@ -266,7 +278,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"depletion above Full",
          {10},
-         spec(100, 0, 0, 0, 25),
+         lines(100, 0, 0, 0, 25),
          2,
          {{"2024-07-01", 40, 70}},
          {{"2024-10-15", "06:00:00", {40}}},
@@ -281,7 +293,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"Sum at URAW",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-15", "06:00:00", {100}}},
@@ -296,7 +308,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"Sum at LRAW",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-15", "06:00:00", {0}}},
@@ -311,7 +323,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"Sum above URAW",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-15", "06:00:00", {110}}},
@@ -326,7 +338,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"rounds to zero from below",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-15", "06:00:00", {100.004}}},
@@ -341,7 +353,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"rounds to 0.01",
          {10},
-         spec(100, 0, 0, 0),
+         lines(100, 0, 0, 0),
          1,
          {},
          {{"2024-10-15", "06:00:00", {99.99}}},
@@ -356,7 +368,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"RAW length 0",
          {10},
-         spec(100, 0, 0, 0, 0),
+         lines(100, 0, 0, 0, 0),
          2,
          {{"2024-07-01", 40, 70}},
          {{"2024-10-15", "06:00:00", {50}}},
@@ -371,7 +383,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"all root shares 0",
          {10, 20},
-         spec(100, 50, 100, 50, 100, 0, std::vector<double>(10, 0.0)),
+         lines(100, 50, 100, 50, 100, 0, std::vector<double>(10, 0.0)),
          1,
          {},
          {{"2024-10-15", "06:00:00", {40, 35}}},
@@ -386,7 +398,7 @@ std::vector<CalcCase> Cases() {
          "06:00:00"},
         {"equal refill lines",
          {10},
-         spec(50, 50, 80, 80),
+         lines(50, 50, 80, 80),
          1,
          {},
          {{"2024-10-15", "06:00:00", {40}}},
@@ -415,7 +427,7 @@ TEST_F(EnvTest, ReportRowCalculationCases) {
         addHardware(db, n, c.sensorDepths);
         if (!c.stages.empty()) addCultivar(db, n, QStringLiteral("cv%1").arg(n), c.stages);
         addBlock(db, n, QStringLiteral("block %1").arg(n), c.stages.empty() ? 0 : n, c.irrId);
-        ProfileSpec p = c.profile;
+        ProfileSetup p = c.profile;
         p.id = 100 + n;
         p.hardware = n;
         addProfile(db, p, n, c.readingsTable);
@@ -463,7 +475,7 @@ TEST_F(EnvTest, ReportRowsDefaultRootsEqualSumAndCommaDecimals) {
     db.open(env.makeSeasonFile(QStringLiteral("2024.mdb")));
     addHardware(db, 30, {10, 20, 30, 40});
     addBlock(db, 1, QStringLiteral("A"), 0, 2);
-    ProfileSpec p = spec(200, 100, 200, 100, 25);
+    ProfileSetup p = lines(200, 100, 200, 100, 25);
     p.id = 7;
     p.hardware = 30;
     addProfile(db, p, 1);
@@ -559,7 +571,7 @@ TEST_F(EnvTest, RootWeightingReadFromTheProfile) {
     db.open(env.makeSeasonFile(QStringLiteral("2024.mdb")));
     addHardware(db, 30, {10, 20, 30});
     addBlock(db, 1, QStringLiteral("A"), 0, 1);
-    ProfileSpec p = spec(0, 0, 0, 0, 1, -10, {50, 50, 0, 0, 0, 0, 0, 0, 0, 0});
+    ProfileSetup p = lines(0, 0, 0, 0, 1, -10, {50, 50, 0, 0, 0, 0, 0, 0, 0, 0});
     p.id = 3;
     p.hardware = 30;
     addProfile(db, p, 1);

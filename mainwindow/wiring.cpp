@@ -1,6 +1,7 @@
 #include "wiring.h"
 
 #include "frmdownloadriva.h"
+#include "frmreport.h"
 #include "mditilmarvex.h"
 #include "schemaupgrade.h"
 #include "units.h"
@@ -13,6 +14,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
 }
 
 }  // namespace tilm

@@ -1,0 +1,559 @@
+#include "frmreport.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <memory>
+
+#include "dbsettings.h"
+#include "formregistry.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "moddb.h"
+#include "programfolder.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+
+ReportGraphOpener g_graphOpener;
+ReportColourChooser g_colourChooser;
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kReportOnWhat = QStringLiteral("ReportOnWhat");
+const QString kMarkAllDots = QStringLiteral("MarkAllDots");
+const QString kLastReportTab = QStringLiteral("LastReportTab");
+const QString kColWidthsRow = QStringLiteral("ReportColWidths");
+const QString kColoursRow = QStringLiteral("RepColours");
+
+// The tab strip takes this much of the tab control's top; control places
+// below are given from the tab control's top.
+constexpr int kTabStripTwips = 300;
+
+int twipsToPx(int twips, const QWidget* w, bool vertical = false) {
+    const int dpi = vertical ? w->logicalDpiY() : w->logicalDpiX();
+    return qRound(twips * dpi / 1440.0);
+}
+
+int pxToTwips(int px, const QWidget* w, bool vertical = false) {
+    const int dpi = vertical ? w->logicalDpiY() : w->logicalDpiX();
+    return qRound(px * 1440.0 / dpi);
+}
+
+// Places a control by its twips place inside the tab control.
+void place(QWidget* c, int left, int top, int width, int height) {
+    const QWidget* ref = c->parentWidget() ? c->parentWidget() : c;
+    c->setGeometry(twipsToPx(left, ref), twipsToPx(top, ref, true), twipsToPx(width, ref),
+                   twipsToPx(height, ref, true));
+}
+
+int clampedSetting(const QString& key, int low, int high, int fallback) {
+    const QString text = GetSetting(SettingsRoot::AppTitle, kSettings, key);
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= low && v <= high ? v : fallback;
+}
+
+// Widens a control whose text needs more room than its place gives.
+void fitWidth(QWidget* c) {
+    const int need = c->sizeHint().width();
+    if (need > c->width()) c->resize(need, c->height());
+}
+
+// Lines up option buttons at their places, moving each right of the one
+// before when a longer caption needs the room; the frame grows to hold them.
+void fitOptionRow(QGroupBox* frame, const std::vector<QWidget*>& leftToRight) {
+    int right = 0;
+    for (QWidget* c : leftToRight) {
+        fitWidth(c);
+        if (c->x() < right + 8 && right > 0) c->move(right + 8, c->y());
+        right = c->x() + c->width();
+        if (c->y() + c->height() + 4 > frame->height())
+            frame->resize(frame->width(), c->y() + c->height() + 4);
+    }
+    if (right + 8 > frame->width()) frame->resize(right + 8, frame->height());
+}
+
+// Withdrawal list items sort alphabetically, whatever the case of their letters.
+class ProfileItem : public QListWidgetItem {
+  public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        const int c = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : text() < other.text();
+    }
+};
+
+QString repImageKey(qint64 profileId) {
+    return QStringLiteral("RepImage_%1").arg(profileId);
+}
+
+void setSwatch(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }")
+                             .arg(colour.name()));
+    label->setProperty("swatchColour", colour);
+}
+
+}  // namespace
+
+void OpenReportWindow() {
+    OpenChildWindow(QStringLiteral("Report"), new frmReport);
+}
+
+void SetReportGraphOpener(ReportGraphOpener opener) {
+    g_graphOpener = std::move(opener);
+}
+
+void SetReportColourChooser(ReportColourChooser chooser) {
+    g_colourChooser = std::move(chooser);
+}
+
+frmReport::frmReport(QWidget* parent) : ChildWindow(parent) {
+    setObjectName(QStringLiteral("frmReport"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+}
+
+void frmReport::buildControls() {
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    auto* pageMap = new QWidget;
+    auto* pageReport = new QWidget;
+    auto* pageWithdrawal = new QWidget;
+    auto* pageSettings = new QWidget;
+    SSTab1->addTab(pageMap, QString());
+    SSTab1->addTab(pageReport, QString());
+    SSTab1->addTab(pageWithdrawal, QString());
+    SSTab1->addTab(pageSettings, QString());
+    const int t = kTabStripTwips;
+
+    // Map.
+    frmPic = new QFrame(pageMap);
+    frmPic->setObjectName(QStringLiteral("frmPic"));
+    frmPic->setFrameShape(QFrame::NoFrame);
+    place(frmPic, 120, 360 - t, 8895, 7575);
+    imgFarm = new QLabel(frmPic);
+    imgFarm->setObjectName(QStringLiteral("imgFarm"));
+    imgFarm->setScaledContents(true);
+    imgFarm->setFrameShape(QFrame::Box);
+    place(imgFarm, 0, 120, 8895, 7455);
+    cmdBrowseMap = new QPushButton(pageMap);
+    cmdBrowseMap->setObjectName(QStringLiteral("cmdBrowseMap"));
+    place(cmdBrowseMap, 240, 8040 - t, 1215, 375);
+    // The map commands come with the profile icons.
+    cmdBrowseMap->setEnabled(false);
+    Label4 = new QLabel(pageMap);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    QFont small = Label4->font();
+    small.setFamily(QStringLiteral("Arial"));
+    small.setPointSizeF(8.25);
+    Label4->setFont(small);
+    place(Label4, 1560, 8160 - t, 5295, 255);
+    Label4->setBuddy(cmdBrowseMap);
+
+    // Report.
+    frmWorking = new QGroupBox(pageReport);
+    frmWorking->setObjectName(QStringLiteral("frmWorking"));
+    place(frmWorking, 120, 360 - t, 2655, 615);
+    for (int i = 0; i < 2; ++i) {
+        optReport[i] = new QRadioButton(frmWorking);
+        optReport[i]->setObjectName(QStringLiteral("optReport_%1").arg(i));
+        place(optReport[i], i == 0 ? 120 : 1320, 240, 1150, 300);
+        connect(optReport[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !m_loading) optReport_Click(i);
+        });
+    }
+    frmSort = new QGroupBox(pageReport);
+    frmSort->setObjectName(QStringLiteral("frmSort"));
+    place(frmSort, 120, 960 - t, 10095, 615);
+    static constexpr int kSortLeft[6] = {2040, 120, 5160, 6720, 8520, 3600};
+    for (int i = 0; i < 6; ++i) {
+        optSort[i] = new QRadioButton(frmSort);
+        optSort[i]->setObjectName(QStringLiteral("optSort_%1").arg(i));
+        place(optSort[i], kSortLeft[i], 240, 1500, 300);
+        connect(optSort[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !m_loading) optSort_Click(i);
+        });
+    }
+    optSort[0]->setChecked(true);
+    msfReport = new QTableWidget(pageReport);
+    msfReport->setObjectName(QStringLiteral("msfReport"));
+    msfReport->setColumnCount(kReportColumnCount);
+    msfReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    msfReport->setSelectionMode(QAbstractItemView::NoSelection);
+    msfReport->verticalHeader()->hide();
+    msfReport->setWordWrap(false);
+    place(msfReport, 120, 1620 - t, 10095, 4000);
+    connect(msfReport->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (m_settingWidths || column < 0 || column >= kReportColumnCount) return;
+                m_colTwips[column] = pxToTwips(size, msfReport);
+            });
+
+    // Withdrawal.
+    chkMarkAllDots = new QCheckBox(pageWithdrawal);
+    chkMarkAllDots->setObjectName(QStringLiteral("chkMarkAllDots"));
+    chkMarkAllDots->setLayoutDirection(Qt::RightToLeft);
+    place(chkMarkAllDots, 120, 360 - t, 1695, 255);
+    lstProfile = new QListWidget(pageWithdrawal);
+    lstProfile->setObjectName(QStringLiteral("lstProfile"));
+    place(lstProfile, 120, 660 - t, 8895, 7485);
+
+    // Settings.
+    Frame2 = new QGroupBox(pageSettings);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    place(Frame2, 120, 420 - t, 4695, 1935);
+    for (int i = 0; i < 3; ++i) {
+        Label123[i] = new QLabel(Frame2);
+        Label123[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        place(Label123[i], 240, 360 + 360 * i, 735, 255);
+        lblColour[i] = new QLabel(Frame2);
+        lblColour[i]->setObjectName(QStringLiteral("lblColour_%1").arg(i));
+        lblColour[i]->setFocusPolicy(Qt::StrongFocus);
+        lblColour[i]->setCursor(Qt::PointingHandCursor);
+        lblColour[i]->installEventFilter(this);
+        place(lblColour[i], 1680, 360 + 360 * i, 855, 255);
+        Label123[i]->setBuddy(lblColour[i]);
+    }
+
+    SSTab1->setCurrentIndex(kTabReport);
+}
+
+void frmReport::ApplyReportCaptions() {
+    setWindowTitle(LoadText(63));
+    chkMarkAllDots->setText(LoadText(191));
+    cmdBrowseMap->setText(LoadText(192));
+    Frame2->setTitle(LoadText(193));
+    frmSort->setTitle(LoadText(200));
+    frmWorking->setTitle(LoadText(197));
+    for (int i = 0; i < 3; ++i) {
+        Label123[i]->setText(LoadText(194 + i));
+        lblColour[i]->setAccessibleName(LoadText(194 + i));
+    }
+    Label4->setText(LoadText(208));
+    optReport[0]->setText(LoadText(199));
+    optReport[1]->setText(LoadText(198));
+    static constexpr int kSortIds[6] = {206, 205, 204, 203, 202, 201};
+    for (int i = 0; i < 6; ++i) optSort[i]->setText(LoadText(kSortIds[i]));
+    static constexpr int kTabIds[4] = {189, 63, 190, 182};
+    for (int i = 0; i < 4; ++i) SSTab1->setTabText(i, LoadText(kTabIds[i]));
+    msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
+    fitCaptions();
+}
+
+void frmReport::fitCaptions() {
+    // Back to the places the layout gives, then room for the captions.
+    static constexpr int kSortLeft[6] = {2040, 120, 5160, 6720, 8520, 3600};
+    place(frmWorking, 120, 360 - kTabStripTwips, 2655, 615);
+    place(frmSort, 120, 960 - kTabStripTwips, 10095, 615);
+    for (int i = 0; i < 2; ++i) place(optReport[i], i == 0 ? 120 : 1320, 240, 1150, 300);
+    for (int i = 0; i < 6; ++i) place(optSort[i], kSortLeft[i], 240, 1500, 300);
+    fitOptionRow(frmWorking, {optReport[0], optReport[1]});
+    fitOptionRow(frmSort, {optSort[1], optSort[0], optSort[5], optSort[2], optSort[3], optSort[4]});
+    if (frmSort->y() < frmWorking->y() + frmWorking->height() + 4)
+        frmSort->move(frmSort->x(), frmWorking->y() + frmWorking->height() + 4);
+    for (QWidget* c : {static_cast<QWidget*>(chkMarkAllDots), static_cast<QWidget*>(cmdBrowseMap),
+                       static_cast<QWidget*>(Label4)})
+        fitWidth(c);
+    int labelsRight = 0;
+    for (int i = 0; i < 3; ++i) {
+        fitWidth(Label123[i]);
+        labelsRight = std::max(labelsRight, Label123[i]->x() + Label123[i]->width());
+    }
+    for (int i = 0; i < 3; ++i) {
+        place(lblColour[i], 1680, 360 + 360 * i, 855, 255);
+        if (lblColour[i]->x() < labelsRight + 6)
+            lblColour[i]->move(labelsRight + 6, lblColour[i]->y());
+    }
+    fitOptionRow(Frame2, {lblColour[0]});
+    Form_Resize();
+}
+
+void frmReport::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
+    SetCurrentLanguage(languageId);
+    ApplyReportCaptions();
+}
+
+void frmReport::Form_Load() {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            &frmReport::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
+    m_loading = true;
+    ApplyReportCaptions();
+
+    const QString backdrop = ProgramFolder() + QStringLiteral("/Images/ReportBackdrop.jpg");
+    if (QFile::exists(backdrop)) imgFarm->setPixmap(QPixmap(backdrop));
+
+    LoadReportColours();
+
+    try {
+        ReportRows_ = ComputeReportRows();
+    } catch (const DbError& e) {
+        ReportRows_.clear();
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+    }
+
+    lstProfile->clear();
+    for (const ReportRow& r : ReportRows_) {
+        auto* item =
+            new ProfileItem(r.BlockDesc + QStringLiteral(" - ") + QString::number(r.ProfileID));
+        item->setData(Qt::UserRole, r.ProfileID);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        lstProfile->addItem(item);
+    }
+    lstProfile->sortItems();
+
+    SortMode = 0;
+    ReportMode = clampedSetting(kReportOnWhat, 0, 1, 0);
+    SortReportRows(ReportRows_, SortMode);
+    optSort[OptionForSortMode(SortMode)]->setChecked(true);
+    optReport[ReportMode]->setChecked(true);
+    optReport_Click(ReportMode);
+
+    chkMarkAllDots->setChecked(
+        SettingToInt(GetSetting(SettingsRoot::AppTitle, kSettings, kMarkAllDots)) != 0);
+
+    try {
+        SqliteDb& db = DbConnection();
+        for (int i = 0; i < lstProfile->count(); ++i) {
+            QListWidgetItem* item = lstProfile->item(i);
+            const qint64 id = item->data(Qt::UserRole).toLongLong();
+            const QVariant n =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE Setting = ?1"),
+                          {repImageKey(id)});
+            if (n.toLongLong() > 0) item->setCheckState(Qt::Checked);
+        }
+    } catch (const DbError&) {
+    }
+    m_loading = false;
+
+    const int tab = clampedSetting(kLastReportTab, 0, 3, 0);
+    SSTab1->setCurrentIndex(tab);
+    if (tab != kTabReport) SSTab1_Click(tab);
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int index) { SSTab1_Click(index); });
+}
+
+void frmReport::Form_Unload() {
+    // The stored rows are written together: one transaction for the close.
+    std::unique_ptr<Transaction> t;
+    try {
+        t = std::make_unique<Transaction>(DbConnection());
+    } catch (const DbError&) {
+    }
+    SaveIconPositions();
+    SaveReportLayout();
+    SaveReportColours();
+    if (t) {
+        try {
+            t->commit();
+        } catch (const DbError& e) {
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+        }
+    }
+}
+
+void frmReport::showEvent(QShowEvent* event) {
+    ChildWindow::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeInMainWindow();
+    }
+}
+
+void frmReport::placeInMainWindow() {
+    QMdiArea* area = FormRegistryArea();
+    QMdiSubWindow* sub = SubWindowOf(this);
+    if (!area || !sub) return;
+    if (QWidget* main = area->window()) setWindowIcon(main->windowIcon());
+    const QSize client = area->viewport()->size();
+    const int left = twipsToPx(2415, area);
+    sub->setGeometry(left, 0, std::max(0, client.width() - left), client.height());
+}
+
+void frmReport::resizeEvent(QResizeEvent* event) {
+    ChildWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmReport::Form_Resize() {
+    const QMdiSubWindow* sub = SubWindowOf(this);
+    if (isMinimized() || (sub && sub->isMinimized())) return;
+    SSTab1->setGeometry(0, 0, width(), height());
+    if (SSTab1->currentIndex() != kTabReport) return;
+    const int t = kTabStripTwips;
+    const int innerW = pxToTwips(width(), this), innerH = pxToTwips(height(), this, true);
+    const QRect g = msfReport->geometry();
+    int w = g.width(), h = g.height();
+    if (innerW > 240 && innerH > 1740) {
+        w = twipsToPx(pxToTwips(SSTab1->width(), this) - 240, this);
+        h = twipsToPx(innerH - 1740, this, true);
+    }
+    // The grid stands below the option frames, also when their captions made them taller.
+    const int top = std::max(twipsToPx(1620 - t, this, true), frmSort->y() + frmSort->height() + 6);
+    msfReport->setGeometry(twipsToPx(120, this), top, w, h);
+}
+
+void frmReport::SSTab1_Click(int index) {
+    Form_Resize();
+    SaveSetting(SettingsRoot::AppTitle, kSettings, kLastReportTab, QString::number(index));
+    if (index == kTabWithdrawal) {
+        ShowUserMessage(MessageIcon::Information, ApplicationTitle(),
+                        QStringLiteral("Adjusting these checkmarks will reset the position of the "
+                                       "dots on the map to zero"));
+    } else if (index == kTabSettings) {
+        for (int i = 0; i + 1 < CategoryColours.size() && i < 3; ++i)
+            setSwatch(lblColour[i], CategoryColour(CategoryColours, i));
+    }
+}
+
+void frmReport::applyColumnWidths(const std::array<int, kReportColumnCount>& twips) {
+    m_settingWidths = true;
+    m_colTwips = twips;
+    for (int c = 0; c < kReportColumnCount; ++c)
+        msfReport->setColumnWidth(c, twipsToPx(twips[c], msfReport));
+    m_settingWidths = false;
+}
+
+void frmReport::setColumnWidthTwips(int column, int twips) {
+    if (column < 0 || column >= kReportColumnCount) return;
+    m_settingWidths = true;
+    m_colTwips[column] = twips;
+    msfReport->setColumnWidth(column, twipsToPx(twips, msfReport));
+    m_settingWidths = false;
+}
+
+void frmReport::FillReportGrid() {
+    msfReport->clearContents();
+    QString stored;
+    try {
+        stored = ReadSettingsRow(DbConnection(), kColWidthsRow, QString());
+    } catch (const DbError&) {
+    }
+    applyColumnWidths(ReportColumnWidths(stored));
+    msfReport->setRowCount(0);
+    msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
+    msfReport->setRowCount(int(ReportRows_.size()));
+    for (int i = 0; i < int(ReportRows_.size()); ++i) {
+        const ReportRow& r = ReportRows_[i];
+        const QColor colour = CategoryColour(CategoryColours, int(CategoryOf(r, ReportMode)));
+        for (int c = 0; c < kReportColumnCount; ++c) {
+            auto* cell = new QTableWidgetItem(ReportCellText(r, c));
+            cell->setBackground(colour);
+            cell->setForeground(colour.lightness() < 110 ? Qt::white : Qt::black);
+            msfReport->setItem(i, c, cell);
+        }
+    }
+}
+
+void frmReport::optReport_Click(int index) {
+    ReportMode = index == kReportOnRoot ? kReportOnRoot : kReportOnSum;
+    FillReportGrid();
+}
+
+void frmReport::optSort_Click(int index) {
+    SortMode = SortModeForOption(index);
+    SortReportRows(ReportRows_, SortMode);
+    FillReportGrid();
+}
+
+void frmReport::lblColour_Click(int index) {
+    if (index < 0 || index > 2) return;
+    QColor initial = lblColour[index]->property("swatchColour").value<QColor>();
+    if (!initial.isValid()) initial = CategoryColour(CategoryColours, index);
+    const QColor chosen =
+        g_colourChooser ? g_colourChooser(initial, this) : QColorDialog::getColor(initial, this);
+    if (!chosen.isValid()) return;
+    setSwatch(lblColour[index], chosen);
+    while (CategoryColours.size() <= index) CategoryColours << QString();
+    CategoryColours[index] = ColourNumberText(chosen);
+    FillReportGrid();
+}
+
+bool frmReport::eventFilter(QObject* watched, QEvent* event) {
+    for (int i = 0; i < 3; ++i) {
+        if (watched != lblColour[i]) continue;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            lblColour_Click(i);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                lblColour_Click(i);
+                return true;
+            }
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void frmReport::LoadReportColours() {
+    CategoryColours = DefaultCategoryColours();
+    try {
+        SqliteDb& db = DbConnection();
+        const QVariant n = db.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Settings WHERE Setting = ?1"), {kColoursRow});
+        if (n.toLongLong() > 0)
+            CategoryColours = ParseCategoryColours(ReadSettingsRow(db, kColoursRow));
+    } catch (const DbError&) {
+    }
+}
+
+void frmReport::SaveIconPositions() {
+    // The map's profile icons keep their places here once they exist; until
+    // then the stored places stay as they are.
+}
+
+void frmReport::SaveReportLayout() {
+    SaveSetting(SettingsRoot::AppTitle, kSettings, kReportOnWhat, QString::number(ReportMode));
+    try {
+        ReplaceSettingsRow(DbConnection(), kColWidthsRow, JoinColumnWidths(m_colTwips));
+    } catch (const DbError& e) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+    }
+}
+
+void frmReport::SaveReportColours() {
+    try {
+        ReplaceSettingsRow(DbConnection(), kColoursRow, JoinCategoryColours(CategoryColours));
+    } catch (const DbError& e) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+    }
+}
+
+void frmReport::OpenGraphOfProfile(qint64 profileId) {
+    QVariant block;
+    try {
+        block = DbConnection().scalar(
+            QStringLiteral("SELECT Block_ID FROM Block_Profile WHERE Profile_ID = ?1"),
+            {profileId});
+    } catch (const DbError&) {
+        return;
+    }
+    if (!block.isValid() || block.isNull()) return;
+    const QWidget* client = FormRegistryArea() ? FormRegistryArea()->viewport() : window();
+    if (pxToTwips(client->width(), client) <= 2500 ||
+        pxToTwips(client->height(), client, true) <= 1000) {
+        ShowUserMessage(MessageIcon::None, ProgramTitle(),
+                        QStringLiteral("Area to small for displaying graphs"));
+        return;
+    }
+    if (g_graphOpener) g_graphOpener(block.toLongLong());
+}
+
+}  // namespace tilm

@@ -98,15 +98,14 @@ SaveReadingResult SaveEditedReading(SqliteDb& db, const ReadingForEdit& r,
              .isValid())
         return SaveReadingResult::Missing;
 
-    // A picker still showing a date or time that could not be read keeps the stored text.
-    const QString date =
-        (typed.date == shown.date && !shown.date.isValid()) || !typed.date.isValid()
-            ? r.storedDate
-            : DbDate(typed.date);
-    const QString time =
-        (typed.time == shown.time && !shown.time.isValid()) || !typed.time.isValid()
-            ? r.storedTime
-            : DbTime(typed.time);
+    // A picker left as it was over a stored date or time that could not be read
+    // keeps the stored text.
+    const bool keepDate =
+        !typed.date.isValid() || (typed.date == shown.date && !ParseDbDate(r.storedDate).isValid());
+    const bool keepTime =
+        !typed.time.isValid() || (typed.time == shown.time && !ParseDbTime(r.storedTime).isValid());
+    const QString date = keepDate ? r.storedDate : DbDate(typed.date);
+    const QString time = keepTime ? r.storedTime : DbTime(typed.time);
     if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Reading_Date = ?1 AND Reading_Time = ?2 "
                                  "AND ID <> ?3")
                       .arg(table),

@@ -38,6 +38,8 @@ class ReadingsModel : public QAbstractTableModel {
     const ReadingsGridLayout& layout() const { return m_layout; }
     qint64 profileId() const { return m_profileId; }
     qint64 readingId(int row) const;
+    // Pages of rows read so far and still held.
+    int cachedPages() const { return int(m_pages.size()); }
     // The cell texts of a row as shown.
     QStringList rowTexts(int row) const;
     // The header and rows first..last (either order) as copied.

@@ -1,7 +1,9 @@
 #include "readingsgrid.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "mlstrings.h"
 #include "modgen.h"
@@ -76,9 +78,29 @@ ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64
     return l;
 }
 
+QString ReadingNumberText(double value) {
+    // 15 significant digits, as ToLocalDecimal writes them. The digits come
+    // from std::to_chars unless the value could round differently there: an
+    // exact half at the 16th digit (or -0) goes the general way.
+    char digits[40];
+    const auto r17 =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 16);
+    const size_t start = digits[0] == '-' ? 1 : 0;
+    const bool tie = r17.ec != std::errc() || size_t(r17.ptr - digits) < start + 18 ||
+                     std::string_view(digits + start + 16, 2) == "50";
+    if (tie || value == 0.0) return ToLocalDecimal(QVariant(value));
+    char out[40];
+    const auto r = std::to_chars(out, out + sizeof out, value, std::chars_format::general, 15);
+    if (r.ec != std::errc()) return ToLocalDecimal(QVariant(value));
+    QString text = QString::fromLatin1(out, int(r.ptr - out));
+    const QChar symbol = DecimalSymbol();
+    if (symbol != QLatin1Char('.')) text.replace(QLatin1Char('.'), symbol);
+    return text;
+}
+
 QString ReadingNumberText(const std::optional<double>& value) {
     if (!value) return QString();
-    return ToLocalDecimal(QVariant(*value));
+    return ReadingNumberText(*value);
 }
 
 QString ReadingDateText(const QString& storedDate) {
@@ -88,6 +110,10 @@ QString ReadingDateText(const QString& storedDate) {
 }
 
 QString ReadingTimeText(const QString& storedTime) {
+    // Stored times are already HH:MM:SS.
+    if (storedTime.size() == 8 && storedTime[2] == QLatin1Char(':') &&
+        storedTime[5] == QLatin1Char(':'))
+        return storedTime;
     const QTime t = ParseDbTime(storedTime);
     if (!t.isValid()) return storedTime;
     return t.toString(QStringLiteral("HH:mm:ss"));

@@ -54,6 +54,7 @@ ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64
 // Cell texts: numbers with the user's decimal symbol, an empty (Null) value
 // as an empty cell; dates in the locale's short date form, times as HH:MM:SS.
 QString ReadingNumberText(const std::optional<double>& value);
+QString ReadingNumberText(double value);
 QString ReadingDateText(const QString& storedDate);
 QString ReadingTimeText(const QString& storedTime);
 

@@ -79,6 +79,11 @@ QString ReadingsModel::selectColumns() const {
 void ReadingsModel::readRow(Statement& st, Row& row) const {
     row.date = st.toText(1);
     row.time = st.toText(2);
+    if (row.date != m_lastDate) {
+        m_lastDate = row.date;
+        m_lastDateText = ReadingDateText(row.date);
+    }
+    row.dateText = m_lastDateText;
     const int values = 2 * m_layout.sensorCount + 3;
     row.values.assign(size_t(values), kNull);
     for (int i = 0; i < values; ++i)
@@ -95,7 +100,7 @@ void ReadingsModel::loadPage(int page) const {
         QString marks;
         for (int i = 1; i <= count; ++i) {
             if (i > 1) marks += QLatin1Char(',');
-            marks += QLatin1Char('?') + QString::number(i);
+            marks += QLatin1Char('?');
         }
         Statement st = m_db->prepare(
             QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (%3)")
@@ -127,7 +132,7 @@ const ReadingsModel::Row& ReadingsModel::rowAt(int row) const {
 
 QString ReadingsModel::cellText(const Row& r, int column) const {
     const int n = m_layout.sensorCount;
-    if (column == 0) return ReadingDateText(r.date);
+    if (column == 0) return r.dateText;
     if (column == 1) return ReadingTimeText(r.time);
     if (column == m_layout.depthFactColumn()) return QString::number(m_layout.senFact);
     if (column == m_layout.rainColumn()) {

@@ -59,6 +59,7 @@ class ReadingsModel : public QAbstractTableModel {
   private:
     struct Row {
         QString date, time;          // as stored
+        QString dateText;            // as shown
         std::vector<double> values;  // moisture, temperature, battery, sensor, rain; NaN = Null
         bool loaded = false;
     };
@@ -75,6 +76,8 @@ class ReadingsModel : public QAbstractTableModel {
     ReadingsGridLayout m_layout;
     std::vector<qint64> m_ids;  // the rows' reading IDs in date and time order
     mutable std::unordered_map<int, Page> m_pages;
+    // Readings come many to a day: the last date shown is kept.
+    mutable QString m_lastDate, m_lastDateText;
 };
 
 }  // namespace tilm

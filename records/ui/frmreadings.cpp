@@ -193,7 +193,7 @@ void frmReadings::showEvent(QShowEvent* event) {
     }
 }
 
-void frmReadings::Form_Unload() {}
+void frmReadings::Form_Unload() { m_model->clear(); }
 
 void frmReadings::ApplyCaptions() {
     setWindowTitle(LoadText(177));

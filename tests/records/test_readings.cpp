@@ -249,3 +249,28 @@ TEST_F(ReadingsTest, DeleteRunsInOneTransaction) {
     EXPECT_THROW(DeleteReadings(db, 101, {a, b}), DbError);
     EXPECT_EQ(count(101), 2);
 }
+
+TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
+    const double values[] = {0,
+                             -0.0,
+                             23.5,
+                             -23.5,
+                             1 + 1.0 / 32768,
+                             0.1 + 0.2,
+                             2e-5,
+                             1e15,
+                             1e21,
+                             12345678901234.5,
+                             -1234567890123.25,
+                             3.9,
+                             100 * 0.02,
+                             -732246711974934.5,
+                             99999999999999.95,
+                             5e-324};
+    for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SetDecimalSymbol(symbol);
+        for (double v : values) EXPECT_EQ(ReadingNumberText(v), ToLocalDecimal(QVariant(v))) << v;
+    }
+    SetDecimalSymbol(QLatin1Char('.'));
+    EXPECT_EQ(ReadingNumberText(std::optional<double>()), QString());
+}

@@ -73,6 +73,7 @@ frmEditReading::frmEditReading(QWidget* parent) : QDialog(parent) {
 
     DataTab = new QTabWidget(this);
     DataTab->setObjectName(QStringLiteral("DataTab"));
+    DataTab->setUsesScrollButtons(false);  // all three tabs in view
     DataTab->addTab(sensorPage(lblDepth, txtDepth, QStringLiteral("Depth"), DataTab), QString());
     DataTab->addTab(sensorPage(lblTemp, txtTemp, QStringLiteral("Temp"), DataTab), QString());
     auto* other = new QWidget(DataTab);

@@ -145,6 +145,7 @@ frmReadings::frmReadings(QWidget* parent) : ChildWindow(parent) {
     msfDataGrid->setWordWrap(false);
     msfDataGrid->verticalHeader()->setDefaultSectionSize(msfDataGrid->fontMetrics().height() + 6);
     msfDataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    msfDataGrid->verticalHeader()->setVisible(false);
     msfDataGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     msfDataGrid->installEventFilter(this);
     top->addWidget(msfDataGrid, 1);

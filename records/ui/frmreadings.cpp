@@ -194,7 +194,9 @@ void frmReadings::showEvent(QShowEvent* event) {
     }
 }
 
-void frmReadings::Form_Unload() { m_model->clear(); }
+void frmReadings::Form_Unload() {
+    m_model->clear();
+}
 
 void frmReadings::ApplyCaptions() {
     setWindowTitle(LoadText(177));

@@ -1,6 +1,8 @@
 #include "wiring.h"
 
 #include "frmdownloadriva.h"
+#include "frmprec.h"
+#include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
 #include "schemaupgrade.h"
@@ -15,6 +17,8 @@ void WireMainWindow(MDITilmarvex& window) {
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
+    window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
+    window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
 }
 
 }  // namespace tilm

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "mlstrings.h"
+#include "readings.h"
+#include "readingsgrid.h"
+#include "readingsmodel.h"
+#include "test_readings_fixture.h"
+#include "usersettings.h"
+
+using namespace tilm;
+using tilmtest::ReadingsTest;
+
+namespace {
+QStringList column(const ReadingsModel& m, int c) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) out << m.index(r, c).data().toString();
+    return out;
+}
+}  // namespace
+
+TEST_F(ReadingsTest, PeriodHoldsBothEdgeDaysInDateAndTimeOrder) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    const QDate to(2025, 3, 10);
+    const QDate from = PeriodStart(to, 7);
+    EXPECT_EQ(from, QDate(2025, 3, 4));
+    addReading(101, from.addDays(-1), QTime(23, 59, 59), 1);
+    addReading(101, from, QTime(0, 0, 0), 2);
+    addReading(101, to, QTime(23, 59, 59), 4);  // stored before the earlier time of the same day
+    addReading(101, to, QTime(8, 0, 0), 3);
+    addReading(101, to.addDays(1), QTime(0, 0, 0), 5);
+
+    ReadingsModel m;
+    EXPECT_EQ(m.LoadReadings(db, 101, block, from, to), 3);
+    EXPECT_EQ(column(m, 2), (QStringList{"3", "4", "5"}));  // Depth_1 = d + 1
+    EXPECT_EQ(column(m, 1), (QStringList{"00:00:00", "08:00:00", "23:59:59"}));
+
+    // A period of one day is that day alone.
+    EXPECT_EQ(m.LoadReadings(db, 101, block, PeriodStart(to, 1), to), 2);
+    // An empty period leaves the header only.
+    EXPECT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 1, 1), QDate(2025, 1, 31)), 0);
+    EXPECT_EQ(m.columnCount(), 18);
+}
+
+TEST_F(ReadingsTest, PeriodEndStaysWithinTheData) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    addProfile(block, 102, 6);
+    const QDate today = Today();
+
+    ReadingDateBounds empty = ReadReadingDateBounds(db, 101, today);
+    EXPECT_TRUE(empty.empty);
+    EXPECT_EQ(empty.first, today);
+    EXPECT_EQ(empty.last, today);
+    EXPECT_EQ(InitialPeriodEnd(empty, today), today);
+
+    addReading(101, QDate(2025, 2, 1), QTime(10, 0));
+    addReading(101, QDate(2025, 2, 20), QTime(10, 0));
+    const ReadingDateBounds b = ReadReadingDateBounds(db, 101, today);
+    EXPECT_EQ(b.first, QDate(2025, 2, 1));
+    EXPECT_EQ(b.last, QDate(2025, 2, 20));
+    EXPECT_EQ(InitialPeriodEnd(b, today), QDate(2025, 2, 20));
+
+    addReading(102, today.addDays(3), QTime(10, 0));  // dated after today
+    EXPECT_EQ(InitialPeriodEnd(ReadReadingDateBounds(db, 102, today), today), today);
+
+    EXPECT_EQ(ReloadPeriodEnd(QDate(2025, 2, 21), b), QDate(2025, 2, 20));
+    EXPECT_EQ(ReloadPeriodEnd(QDate(2025, 2, 1), b), QDate(2025, 2, 1));
+    EXPECT_EQ(ReloadPeriodEnd(QDate(2025, 1, 5), b), QDate(2025, 2, 1));
+    EXPECT_EQ(ReloadPeriodEnd(QDate(2025, 2, 10), b), QDate(2025, 2, 10));
+
+    EXPECT_FALSE(LeftPeriodEnd(QDate(2025, 2, 1), b).has_value());
+    EXPECT_EQ(LeftPeriodEnd(QDate(2025, 2, 2), b), QDate(2025, 2, 1));
+    EXPECT_FALSE(RightPeriodEnd(QDate(2025, 2, 20), b).has_value());
+    EXPECT_EQ(RightPeriodEnd(QDate(2025, 2, 19), b), QDate(2025, 2, 20));
+}
+
+TEST(ReadingsCustomDays, AnswerReadsItsLeadingNumber) {
+    const struct {
+        const char* answer;
+        int days;
+    } cases[] = {{"14", 14}, {" 10 days", 10}, {"2.5", 2}, {"3.5", 4},      {"0", 0},
+                 {"abc", 0}, {"", 0},          {"-3", -3}, {"99999", 32767}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CustomDaysAnswer(QString::fromLatin1(c.answer)), c.days) << c.answer;
+}
+
+TEST_F(ReadingsTest, BatteryAndOldDataWarnings) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);  // fixed probe kind
+    addProfile(block, 102, 2);  // mobile probe kind
+    EXPECT_DOUBLE_EQ(MinBattWarningThreshold(), 3.5);
+    EXPECT_FALSE(LowBatteryWarning(db, 101, 3.5));  // no readings
+
+    // The newest reading is the latest time of the latest date.
+    addReading(101, QDate(2025, 3, 1), QTime(23, 0), 20, 3.0);
+    addReading(101, QDate(2025, 3, 2), QTime(6, 0), 20, 3.0);
+    const qint64 newest = addReading(101, QDate(2025, 3, 2), QTime(9, 0), 20, 3.4);
+    addReading(101, QDate(2025, 3, 2), QTime(8, 0), 20, 3.9);
+    EXPECT_TRUE(LowBatteryWarning(db, 101, 3.5));
+    const struct {
+        QVariant volts;
+        bool warn;
+    } cases[] = {{3.5, false}, {3.49, true}, {QVariant(), false}, {4.1, false}};
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("UPDATE Data_Prof_101 SET Batt_Voltage = ?1 WHERE ID = ?2"),
+                {c.volts, newest});
+        EXPECT_EQ(LowBatteryWarning(db, 101, 3.5), c.warn) << c.volts.toString().toStdString();
+    }
+    addReading(102, QDate(2025, 3, 2), QTime(9, 0), 20, 0.0);
+    EXPECT_FALSE(LowBatteryWarning(db, 102, 3.5));
+
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("MinBattWarning"),
+                QStringLiteral("3.8"));
+    EXPECT_DOUBLE_EQ(MinBattWarningThreshold(), 3.8);
+
+    const QDate today(2025, 3, 15);
+    EXPECT_FALSE(OldDataWarning(today.addDays(-14), today));
+    EXPECT_TRUE(OldDataWarning(today.addDays(-15), today));
+    EXPECT_TRUE(OldDataWarning(today.addDays(15), today));
+    EXPECT_FALSE(OldDataWarning(today, today));
+}
+
+TEST_F(ReadingsTest, GridColumnsHeadersAndCells) {
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Units"), QStringLiteral("SenDepth20"),
+                QStringLiteral("8\""));
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Units"), QStringLiteral("TempDispPre"),
+                QStringLiteral("T"));
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 5, -10);  // 4 sensors at 10, 20, 30, 40
+    addReading(101, QDate(2025, 3, 1), QTime(10, 0), 22.5, QVariant(), 100);
+    db.exec(QStringLiteral("UPDATE Data_Prof_101 SET Depth_2 = NULL"));
+
+    ReadingsModel m;
+    ASSERT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 1);
+    QStringList headers;
+    for (int c = 0; c < m.columnCount(); ++c) headers << m.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers,
+              (QStringList{"Date", "Time", "10", "8\"", "30", "40", "Depth Fact", "T 10", "T 8\"",
+                           "T 30", "T 40", "Batt [V]", "Sensor Raw Value", "RainGauge (mm)"}));
+    EXPECT_EQ(m.rowTexts(0).mid(1), (QStringList{"10:00:00", "23.5", "", "25.5", "26.5", "-10",
+                                                 "11", "12", "13", "14", "", "7", "2"}));
+    EXPECT_EQ(m.index(0, 0).data(ReadingsModel::IdRole).toLongLong(), 1);
+
+    SetDecimalSymbol(QLatin1Char(','));
+    EXPECT_EQ(m.index(0, 2).data().toString(), QStringLiteral("23,5"));
+
+    // A probe kind whose row is gone shows the six columns that need no sensor.
+    db.exec(QStringLiteral("UPDATE Profile SET Hardware_ID = 99 WHERE Profile_ID = 101"));
+    m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
+    EXPECT_EQ(m.columnCount(), 6);
+    EXPECT_EQ(m.rowTexts(0).mid(1), (QStringList{"10:00:00", "-10", "", "7", "2"}));
+}
+
+TEST_F(ReadingsTest, RainGaugeFactorsPerUnitBothWays) {
+    const struct {
+        qint64 unit;
+        double raw, shown;
+        QString header;
+    } cases[] = {{1, 100, 2, "RainGauge (mm)"},     {2, 100, 100, "RainGauge (l)"},
+                 {3, 100, 0.002, "RainGauge (m3)"}, {4, 100, 4, "RainGauge (\")"},
+                 {5, 100, 0, "RainGauge ()"},       {0, 100, 0, "RainGauge ()"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_DOUBLE_EQ(RainGaugeShown(c.unit, c.raw), c.shown);
+        if (c.shown != 0)
+            EXPECT_DOUBLE_EQ(*RainGaugeRaw(c.unit, c.shown), c.raw);
+        else
+            EXPECT_FALSE(RainGaugeRaw(c.unit, 1).has_value());
+
+        const qint64 block = addBlock(QStringLiteral("B"), c.unit);
+        const qint64 profile = 200 + c.unit;
+        addProfile(block, profile, 6);
+        addReading(profile, QDate(2025, 3, 1), QTime(10, 0), 20, 3.9, c.raw);
+        ReadingsModel m;
+        m.LoadReadings(db, profile, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
+        EXPECT_EQ(m.headerData(m.layout().rainColumn(), Qt::Horizontal).toString(), c.header);
+        EXPECT_EQ(m.index(0, m.layout().rainColumn()).data().toString(), ToLocalDecimal(c.shown));
+    }
+    EXPECT_DOUBLE_EQ(*RainGaugeRaw(1, 2), 100);
+    EXPECT_DOUBLE_EQ(*RainGaugeRaw(4, 3), 75);
+}
+
+TEST_F(ReadingsTest, CopyTextOfASelectionInEitherDirection) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 4);  // 2 sensors: 10 columns
+    for (int i = 0; i < 4; ++i) addReading(101, QDate(2025, 3, 1 + i), QTime(6, 30), 20.25 + i);
+    ReadingsModel m;
+    m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 4));
+    SetDecimalSymbol(QLatin1Char(','));
+    ASSERT_EQ(m.index(1, 2).data().toString(), QStringLiteral("22,25"));
+
+    const QString head = QStringLiteral(
+        "Date\tTime\t10\t20\tDepth Fact\t 10\t 20\tBatt [V]\tSensor Raw Value\tRainGauge (mm)\r\n");
+    const auto line = [&](int row, const char* values) {
+        return m.index(row, 0).data().toString() + QStringLiteral("\t06:30:00\t") +
+               QString::fromLatin1(values) + QStringLiteral("\r\n");
+    };
+    const QString expected = head + line(1, "22.25\t23.25\t0\t11\t12\t3.9\t7\t0") +
+                             line(2, "23.25\t24.25\t0\t11\t12\t3.9\t7\t0");
+    EXPECT_EQ(m.copyText(1, 2), expected);
+    EXPECT_EQ(m.copyText(2, 1), expected);  // a selection made upwards
+    EXPECT_EQ(ReadingsCopyText({"A", "B"}, {}), QStringLiteral("A\tB\r\n"));
+}
+
+TEST_F(ReadingsTest, DeleteRemovesExactlyTheSelectedRows) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    for (int i = 0; i < 8; ++i) addReading(101, QDate(2025, 3, 1), QTime(i, 0), i);
+    addReading(101, QDate(2025, 2, 1), QTime(0, 0), 50);  // outside the period
+
+    for (const bool upwards : {false, true}) {
+        SCOPED_TRACE(upwards);
+        ReadingsModel m;
+        m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
+        const int before = m.rowCount();
+        const QStringList kept = QStringList{m.rowTexts(0)[1], m.rowTexts(3)[1]};
+        // Rows 1 and 2 of the grid.
+        if (upwards)
+            m.DeleteReadingRows(2, 1);
+        else
+            m.DeleteReadingRows(1, 2);
+        EXPECT_EQ(m.rowCount(), before - 2);
+        EXPECT_EQ(m.rowTexts(0)[1], kept[0]);
+        EXPECT_EQ(m.rowTexts(1)[1], kept[1]);
+    }
+    ReadingsModel after;
+    after.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
+    EXPECT_EQ(column(after, 1), (QStringList{"00:00:00", "05:00:00", "06:00:00", "07:00:00"}));
+
+    ReadingsModel m;
+    m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
+    m.DeleteReadingRows(0, m.rowCount() - 1);
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_EQ(m.columnCount(), 18);  // the header stays
+    m.DeleteReadingRows(0, 0);       // nothing left to delete
+    EXPECT_EQ(count(101), 1);        // the reading outside the period
+}
+
+TEST_F(ReadingsTest, DeleteRunsInOneTransaction) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    const qint64 a = addReading(101, QDate(2025, 3, 1), QTime(1, 0));
+    const qint64 b = addReading(101, QDate(2025, 3, 1), QTime(2, 0));
+    // A trigger makes the second delete fail: the first must be rolled back.
+    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Data_Prof_101 WHEN old.ID = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(b));
+    EXPECT_THROW(DeleteReadings(db, 101, {a, b}), DbError);
+    EXPECT_EQ(count(101), 2);
+}
+
+TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
+    const double values[] = {0,
+                             -0.0,
+                             23.5,
+                             -23.5,
+                             1 + 1.0 / 32768,
+                             0.1 + 0.2,
+                             2e-5,
+                             1e15,
+                             1e21,
+                             12345678901234.5,
+                             -1234567890123.25,
+                             3.9,
+                             100 * 0.02,
+                             -732246711974934.5,
+                             99999999999999.95,
+                             5e-324};
+    for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SetDecimalSymbol(symbol);
+        for (double v : values) EXPECT_EQ(ReadingNumberText(v), ToLocalDecimal(QVariant(v))) << v;
+    }
+    SetDecimalSymbol(QLatin1Char('.'));
+    EXPECT_EQ(ReadingNumberText(std::optional<double>()), QString());
+}

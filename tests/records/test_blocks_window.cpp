@@ -12,6 +12,7 @@
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "testenv.h"
+#include "usersettings.h"
 
 using namespace tilm;
 
@@ -215,6 +216,34 @@ TEST_F(BlocksWindow, QuickGraphKeepsOneGraphAndClosingSwitchesItOff) {
     w->close();
     EXPECT_FALSE(QuickGraphOn);
     EXPECT_EQ(ChildWindowIndex(QStringLiteral("Block")), -1);
+}
+
+TEST_F(BlocksWindow, OpenReportBox) {
+    int reports = 0;
+    RecordsWindowHooks().openReport = [&reports] { ++reports; };
+    const QString settings = QStringLiteral("Settings");
+    const QString key = QStringLiteral("ReportOnBlock");
+
+    // Without blocks the box is not read and no report opens; closing stores 0.
+    SaveSetting(SettingsRoot::Product, settings, key, QStringLiteral("1"));
+    OpenBlocksWindow();
+    auto* w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->chkOpenReport->isChecked());
+    EXPECT_FALSE(w->cmdEditBlock->isEnabled());
+    EXPECT_EQ(reports, 0);
+    w->close();
+    EXPECT_EQ(GetSetting(SettingsRoot::Product, settings, key), QStringLiteral("0"));
+
+    BlockRecord r;
+    r.desc = QStringLiteral("A");
+    SaveNewBlock(DbConnection(), r);
+    SaveSetting(SettingsRoot::Product, settings, key, QStringLiteral("1"));
+    OpenBlocksWindow();
+    w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->chkOpenReport->isChecked());
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
 
     lblBlockDetail[0] = makeLabel(this, QStringLiteral("lblBlockDetail_0"), 240, 240, 800);
     cmbBlock = make<QComboBox>(this, QStringLiteral("cmbBlock"), 1080, 240, 1815);
+    cmbBlock->setAccessibleName(QStringLiteral("Block"));
     txtBlockName = make<QLineEdit>(this, QStringLiteral("txtBlockName"), 3000, 240, 1815);
     txtBlockName->setMaxLength(20);
     lblBlockDetail[0]->setBuddy(txtBlockName);

@@ -54,17 +54,11 @@ frmBlocks::frmBlocks(QWidget* parent) : ChildWindow(parent) {
     PlaceTwips(cmdDelBlock, 1560, 1560, 735, 375);
     resize(Twips(2415), Twips(2400));
 
-    // A selection made with the mouse runs the click once, on the press.
-    connect(lstBlock, &QListWidget::currentRowChanged, this, [this] {
-        m_mouseSelected = QApplication::mouseButtons() != Qt::NoButton;
-        lstBlock_Click();
-    });
+    // A click on the entry that is already selected changes no row; it runs
+    // the click handler all the same.
+    connect(lstBlock, &QListWidget::itemSelectionChanged, this, [this] { lstBlock_Click(); });
     connect(lstBlock, &QListWidget::itemPressed, this, [this] {
-        if (m_mouseSelected) {
-            m_mouseSelected = false;
-            return;
-        }
-        lstBlock_Click();
+        if (lstBlock->currentRow() == m_rowBeforePress) lstBlock_Click();
     });
     connect(cmdAddBlock, &QPushButton::clicked, this, &frmBlocks::cmdAddBlock_Click);
     connect(cmdEditBlock, &QPushButton::clicked, this, &frmBlocks::cmdEditBlock_Click);
@@ -130,6 +124,8 @@ void frmBlocks::resizeEvent(QResizeEvent* event) {
 }
 
 bool frmBlocks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstBlock->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_rowBeforePress = lstBlock->currentRow();
     if (watched == lstBlock->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         lstBlock_DblClick();
         return true;

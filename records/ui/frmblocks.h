@@ -40,7 +40,7 @@ class frmBlocks : public ChildWindow {
   private:
     void Form_Resize();
     void layoutControls();
-    bool m_mouseSelected = false;
+    int m_rowBeforePress = -1;
 };
 
 }  // namespace tilm

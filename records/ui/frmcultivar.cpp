@@ -96,8 +96,8 @@ frmCultivar::frmCultivar(QWidget* parent) : QDialog(parent) {
     outer->addLayout(grid, 1);
 
     connect(lstCultivar, &QListWidget::itemClicked, this, [this] { lstCultivar_Click(); });
-    connect(lstCultivar, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) lstCultivar_Click();
+    connect(lstCultivar, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!lstCultivar->selectedItems().isEmpty()) lstCultivar_Click();
     });
     connect(cmdAdd, &QPushButton::clicked, this, &frmCultivar::cmdAdd_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmCultivar::cmdEdit_Click);

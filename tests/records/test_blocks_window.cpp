@@ -210,9 +210,17 @@ TEST_F(BlocksWindow, QuickGraphKeepsOneGraphAndClosingSwitchesItOff) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(graphs.empty());  // the first selection opens no graph
     QuickGraphOn = true;
-    w->lstBlock->setCurrentRow(1);
-    ASSERT_EQ(graphs.size(), 1u);
-    EXPECT_EQ(graphs[0], w->lstBlock->item(1)->data(Qt::UserRole).toLongLong());
+    auto click = [w](int row) {
+        QTest::mouseClick(w->lstBlock->viewport(), Qt::LeftButton, {},
+                          w->lstBlock->visualItemRect(w->lstBlock->item(row)).center());
+    };
+    const qint64 b = w->lstBlock->item(1)->data(Qt::UserRole).toLongLong();
+    click(1);
+    EXPECT_EQ(graphs, std::vector<qint64>{b});
+    click(1);  // clicking B again opens B's graph again
+    EXPECT_EQ(graphs, (std::vector<qint64>{b, b}));
+    w->lstBlock->setCurrentRow(0);  // the keyboard selects A
+    EXPECT_EQ(graphs.size(), 3u);
     w->close();
     EXPECT_FALSE(QuickGraphOn);
     EXPECT_EQ(ChildWindowIndex(QStringLiteral("Block")), -1);

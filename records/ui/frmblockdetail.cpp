@@ -69,7 +69,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
     cmdOpenCultivar =
         make<QPushButton>(this, QStringLiteral("cmdOpenCultivar"), 3000, 600, 375, 375);
     cmdOpenCultivar->setAccessibleName(LoadText(65));
-    lblBlockDetail[7] = makeLabel(this, QStringLiteral("lblBlockDetail_7"), 4560, 840, 900, true);
+    lblBlockDetail[7] = makeLabel(this, QStringLiteral("lblBlockDetail_7"), 4560, 840, 1100, true);
     cmdProbeUsed = make<QPushButton>(this, QStringLiteral("cmdProbeUsed"), 3360, 1020, 1095, 495);
     {
         QFont f = cmdProbeUsed->font();
@@ -128,7 +128,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             opt = new QRadioButton(j == 0 ? QStringLiteral("Temp") : QStringLiteral("Fytomark"),
                                    fraSensor[i]);
             opt->setObjectName(QStringLiteral("optSensor_%1").arg(2 * i + j));
-            PlaceTwips(opt, j == 0 ? 0 : 720, 0, j == 0 ? 700 : 1180, 315);
+            PlaceTwips(opt, j == 0 ? 0 : 720, 0, j == 0 ? 720 : 1180, 315);
             m_sensorGroups[i]->addButton(opt);
             connect(opt, &QRadioButton::toggled, this, [this, i, j](bool on) {
                 if (on) optSensor_Click(2 * i + j);

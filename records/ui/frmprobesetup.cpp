@@ -31,6 +31,7 @@ void addColumn(QGridLayout* grid, int column, const QString& prefix, const QStri
     desc = new QLineEdit;
     desc->setObjectName(QStringLiteral("txtHardwareDesc%1_%2").arg(prefix).arg(index));
     desc->setAlignment(Qt::AlignCenter);
+    desc->setMinimumWidth(150);
     desc->setAccessibleName(QStringLiteral("%1 probe %2").arg(prefix).arg(index + 1));
     number->setBuddy(desc);
     active = new QCheckBox;

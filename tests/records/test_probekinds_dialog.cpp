@@ -56,7 +56,7 @@ TEST_F(ProbeSetupDialog, ShowsStoredKindsAndSavesEachTab) {
     tick(d.lstRiva[1], 30);
     d.txtHardwareDescRiva[1]->setText(QStringLiteral("Deep"));
     d.SSTabProbeSetup->setCurrentIndex(1);
-    QTest::mouseClick(d.chkRivaActive[1], Qt::LeftButton);
+    d.chkRivaActive[1]->click();
     EXPECT_FALSE(d.txtHardwareDescRiva[1]->isEnabled());
     EXPECT_FALSE(d.lstRiva[1]->isEnabled());
     d.ZyvoPort->setCurrentIndex(0);

@@ -1,0 +1,53 @@
+#pragma once
+
+// The probe kinds of the season database (Hardware_Type) and the serial
+// ports offered for the mobile logger.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "sqlitedb.h"
+
+namespace tilm {
+
+// Hardware_ID 1..3: mobile probe kinds; 4..8: fixed probe kinds.
+struct ProbeKind {
+    int hardwareId = 0;
+    QString desc;
+    bool active = false;
+    std::vector<int> depths;  // SenDepth1..SenDepth<SenCount> in cm
+};
+
+constexpr int kMaxSensorDepths = 10;
+
+// The ticked depths as stored: ascending, each once. Throws DbError for more
+// than ten depths.
+std::vector<int> PackSensorDepths(std::vector<int> ticked);
+// The row of one probe kind, or none when it is missing.
+std::optional<ProbeKind> ReadProbeKind(SqliteDb& db, int hardwareId);
+// Writes the kinds in one transaction; a missing row is added.
+void SaveProbeKinds(SqliteDb& db, const std::vector<ProbeKind>& kinds);
+
+// The depths the dialog offers: 10..100 cm for mobile kinds, 10..120 cm for fixed ones.
+std::vector<int> OfferedDepths(int hardwareId);
+
+// One entry of the mobile logger's port list: the port number the setting
+// zyvocomm stores (1 to 10) and the system port it stands for.
+struct CommPortEntry {
+    int number = 0;
+    QString text;      // "Comm <n> (<port>)"
+    QString portName;  // e.g. ttyUSB0, for QSerialPort::setPortName
+};
+// The serial ports the system offers, sorted by name, numbered 1 to 10.
+std::vector<CommPortEntry> ListCommPorts();
+// The system port of a port number, empty when there is none.
+QString CommPortName(int number);
+// Tests replace the system's port list (an empty optional restores it).
+void SetCommPortsForTesting(std::optional<QStringList> portNames);
+
+// The mobile logger's saved port number (setting zyvocomm, default 1).
+int SavedZyvoPort();
+void SaveZyvoPort(int number);
+
+}  // namespace tilm

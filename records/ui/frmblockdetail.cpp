@@ -1,0 +1,498 @@
+#include "frmblockdetail.h"
+
+#include <QEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <cmath>
+
+#include "blocksave.h"
+#include "filllists.h"
+#include "formregistry.h"
+#include "frmblocks.h"
+#include "mlstrings.h"
+#include "moddb.h"
+#include "modgen.h"
+#include "recordshooks.h"
+#include "recordswindows.h"
+#include "twips.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+
+QString depthLabel(int cm) {
+    return GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                      QStringLiteral("SenDepth%1").arg(cm), cm);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, int left, int top, int width,
+                  bool underline = false) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    PlaceTwips(l, left, top, width, 255);
+    if (underline) {
+        QFont f = l->font();
+        f.setUnderline(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+template <typename W>
+W* make(QWidget* parent, const QString& name, int left, int top, int width, int height = 315) {
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    PlaceTwips(w, left, top, width, height);
+    return w;
+}
+
+const QString kBlockCaption = QStringLiteral("Profiles for Block: ");
+
+}  // namespace
+
+frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmBlockDetail"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Twips(14640), Twips(3225));
+
+    lblBlockDetail[0] = makeLabel(this, QStringLiteral("lblBlockDetail_0"), 240, 240, 800);
+    cmbBlock = make<QComboBox>(this, QStringLiteral("cmbBlock"), 1080, 240, 1815);
+    cmbBlock->setAccessibleName(QStringLiteral("Block"));
+    txtBlockName = make<QLineEdit>(this, QStringLiteral("txtBlockName"), 3000, 240, 1815);
+    txtBlockName->setMaxLength(20);
+    lblBlockDetail[0]->setBuddy(txtBlockName);
+    Label1 = makeLabel(this, QStringLiteral("Label1"), 240, 600, 800);
+    cmbCultivar = make<QComboBox>(this, QStringLiteral("cmbCultivar"), 1080, 600, 1815);
+    Label1->setBuddy(cmbCultivar);
+    cmdOpenCultivar =
+        make<QPushButton>(this, QStringLiteral("cmdOpenCultivar"), 3000, 600, 375, 375);
+    cmdOpenCultivar->setAccessibleName(LoadText(65));
+    lblBlockDetail[7] = makeLabel(this, QStringLiteral("lblBlockDetail_7"), 4560, 840, 1100, true);
+    cmdProbeUsed = make<QPushButton>(this, QStringLiteral("cmdProbeUsed"), 3360, 1020, 1095, 495);
+    {
+        QFont f = cmdProbeUsed->font();
+        f.setUnderline(true);
+        cmdProbeUsed->setFont(f);
+    }
+    lblBlockDetail[4] = makeLabel(this, QStringLiteral("lblBlockDetail_4"), 1080, 1260, 1095, true);
+    lblBlockDetail[5] = makeLabel(this, QStringLiteral("lblBlockDetail_5"), 2280, 1260, 975, true);
+    cmbIrrReccom = make<QComboBox>(this, QStringLiteral("cmbIrrReccom"), 4560, 1200, 900);
+    lblBlockDetail[7]->setBuddy(cmbIrrReccom);
+    lblBlockDetail[18] =
+        makeLabel(this, QStringLiteral("lblBlockDetail_18"), 5520, 960, 4695, true);
+    for (int k = 1; k <= 10; ++k) {
+        lblBlockDetail[7 + k] = makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(7 + k),
+                                          5520 + 480 * (k - 1), 1200, 470);
+        lblBlockDetail[7 + k]->setAlignment(Qt::AlignCenter);
+    }
+    lblBlockDetail[6] = makeLabel(this, QStringLiteral("lblBlockDetail_6"), 10320, 960, 1900, true);
+    lblBlockDetail[22] =
+        makeLabel(this, QStringLiteral("lblBlockDetail_22"), 12360, 720, 1400, true);
+    lblBlockDetail[20] =
+        makeLabel(this, QStringLiteral("lblBlockDetail_20"), 12360, 960, 700, true);
+    lblBlockDetail[21] =
+        makeLabel(this, QStringLiteral("lblBlockDetail_21"), 13080, 960, 800, true);
+    lblBlockDetail[19] =
+        makeLabel(this, QStringLiteral("lblBlockDetail_19"), 13920, 765, 700, true);
+    lblBlockDetail[19]->setWordWrap(true);
+    PlaceTwips(lblBlockDetail[19], 13920, 765, 700, 460);
+
+    for (int i = 0; i < 3; ++i) {
+        const int y = 1560 + 360 * i;
+        lblBlockDetail[1 + i] =
+            makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(1 + i), 240, y, 800);
+        cmbProf[i] = make<QComboBox>(this, QStringLiteral("cmbProf_%1").arg(i), 1080, y, 1095);
+        cmbProf[i]->setEditable(true);
+        cmbProf[i]->setInsertPolicy(QComboBox::NoInsert);
+        lblBlockDetail[1 + i]->setBuddy(cmbProf[i]);
+        cmbOffset[i] = make<QComboBox>(this, QStringLiteral("cmbOffset_%1").arg(i), 2280, y, 975);
+        cmbHardware[i] =
+            make<QComboBox>(this, QStringLiteral("cmbHardware_%1").arg(i), 3360, y, 1095);
+        txtIrrReccomScale[i] =
+            make<QLineEdit>(this, QStringLiteral("txtIrrReccomScale_%1").arg(i), 4560, y, 855);
+        for (int k = 1; k <= 10; ++k) {
+            QLineEdit*& root = txtRoot[10 * i + k - 1];
+            root = make<QLineEdit>(this, QStringLiteral("txtRoot_%1").arg(10 * i + k - 1),
+                                   5520 + 480 * (k - 1), y, 375);
+            root->setAlignment(Qt::AlignCenter);
+            root->setText(QStringLiteral("10"));
+        }
+        fraSensor[i] =
+            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10440, y, 1900, 315);
+        fraSensor[i]->setFrameShape(QFrame::NoFrame);
+        m_sensorGroups[i] = new QButtonGroup(this);
+        for (int j = 0; j < 2; ++j) {
+            QRadioButton*& opt = optSensor[2 * i + j];
+            opt = new QRadioButton(j == 0 ? QStringLiteral("Temp") : QStringLiteral("Fytomark"),
+                                   fraSensor[i]);
+            opt->setObjectName(QStringLiteral("optSensor_%1").arg(2 * i + j));
+            PlaceTwips(opt, j == 0 ? 0 : 720, 0, j == 0 ? 720 : 1180, 315);
+            m_sensorGroups[i]->addButton(opt);
+            connect(opt, &QRadioButton::toggled, this, [this, i, j](bool on) {
+                if (on) optSensor_Click(2 * i + j);
+            });
+        }
+        txtVolt[i] = make<QLineEdit>(this, QStringLiteral("txtVolt_%1").arg(i), 12360, y, 615);
+        txtDist[i] = make<QLineEdit>(this, QStringLiteral("txtDist_%1").arg(i), 13080, y, 615);
+        txtVolt[i]->setEnabled(false);
+        txtDist[i]->setEnabled(false);
+        optSensor[2 * i]->setChecked(true);
+        txtAVEWeight[i] =
+            make<QLineEdit>(this, QStringLiteral("txtAVEWeight_%1").arg(i), 13920, y, 615);
+        txtAVEWeight[i]->setMaxLength(4);
+        txtAVEWeight[i]->setText(QStringLiteral("1"));
+
+        const QString row = QStringLiteral("Profile %1 ").arg(i + 1);
+        cmbOffset[i]->setAccessibleName(row + QStringLiteral("offset"));
+        cmbHardware[i]->setAccessibleName(row + QStringLiteral("probe"));
+        txtIrrReccomScale[i]->setAccessibleName(row + QStringLiteral("RAW length"));
+        for (int k = 1; k <= 10; ++k)
+            txtRoot[10 * i + k - 1]->setAccessibleName(row +
+                                                       QStringLiteral("root %1 cm").arg(10 * k));
+        txtVolt[i]->setAccessibleName(row + QStringLiteral("volt"));
+        txtDist[i]->setAccessibleName(row + QStringLiteral("distance"));
+        txtAVEWeight[i]->setAccessibleName(row + QStringLiteral("AVE weight"));
+
+        connect(cmbProf[i], &QComboBox::activated, this, [this, i] { cmbProf_Click(i); });
+    }
+    chkRGActive = make<QCheckBox>(this, QStringLiteral("chkRGActive"), 4560, 2640, 1500);
+    cmdSave = make<QPushButton>(this, QStringLiteral("cmdSave"), 7920, 2760, 1095, 375);
+    cmdSave->setDefault(true);
+    cmdCancel = make<QPushButton>(this, QStringLiteral("cmdCancel"), 9120, 2760, 1095, 375);
+
+    connect(cmbBlock, &QComboBox::currentIndexChanged, this, [this] { cmbBlock_Click(); });
+    connect(txtBlockName, &QLineEdit::textChanged, this, [this] { txtBlockName_Change(); });
+    connect(cmdOpenCultivar, &QPushButton::clicked, this, &frmBlockDetail::cmdOpenCultivar_Click);
+    connect(cmdProbeUsed, &QPushButton::clicked, this, &frmBlockDetail::cmdProbeUsed_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmBlockDetail::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmBlockDetail::cmdCancel_Click);
+}
+
+void frmBlockDetail::ApplyCaptions() {
+    setWindowTitle(LoadText(1));
+    chkRGActive->setText(LoadText(656));
+    cmdCancel->setText(LoadText(33));
+    cmdProbeUsed->setText(LoadText(115));
+    cmdSave->setText(LoadText(34));
+    Label1->setText(LoadText(65));
+    const int ids[8] = {135, 134, 133, 132, 131, 130, 117, 129};
+    for (int n = 0; n < 8; ++n) lblBlockDetail[n]->setText(LoadText(ids[n]));
+    lblBlockDetail[18]->setText(LoadText(118));
+    lblBlockDetail[19]->setText(LoadText(116));
+    lblBlockDetail[20]->setText(LoadText(659));
+    lblBlockDetail[21]->setText(LoadText(658));
+    lblBlockDetail[22]->setText(LoadText(657));
+    for (int i = 0; i < 3; ++i) {
+        txtVolt[i]->setText(LoadText(32));
+        txtDist[i]->setText(LoadText(32));
+    }
+}
+
+void frmBlockDetail::Form_Load() {
+    ApplyCaptions();
+    QIcon icon;
+    if (auto& hook = RecordsWindowHooks().cultivarIcon) icon = hook();
+    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    cmdOpenCultivar->setIcon(icon);
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+        setWindowIcon(main->windowIcon());
+
+    if (formMode == 0) {
+        cmbBlock->hide();
+        cmbBlock->setEnabled(false);
+        txtBlockName->clear();
+        txtBlockName->setEnabled(true);
+        txtBlockName->show();
+        txtBlockName->move(cmbBlock->pos());
+    } else {
+        cmbBlock->show();
+        cmbBlock->setEnabled(true);
+        txtBlockName->clear();
+        txtBlockName->move(cmbBlock->x() + cmbBlock->width(), cmbBlock->y());
+    }
+    for (QComboBox* offset : cmbOffset) {
+        offset->clear();
+        for (int n = 0; n <= 100; n += 10) offset->addItem(depthLabel(n), n);
+        offset->setCurrentIndex(-1);
+    }
+    FillHardwareLists();
+    for (QLineEdit* raw : txtIrrReccomScale) raw->setText(ToLocalDecimal(QStringLiteral("0")));
+    FillList(cmbIrrReccom, ReadIrrReccomList(DbConnection()));
+    FillFreeProfileLists();
+    txtBlockName->clear();
+    {
+        const QSignalBlocker block(cmbBlock);
+        cmbBlock->clear();
+    }
+    FillBlockAndCultivarLists();
+    Form_Activate();
+}
+
+void frmBlockDetail::Form_Activate() {
+    for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setText(depthLabel(10 * k));
+}
+
+void frmBlockDetail::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void frmBlockDetail::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void frmBlockDetail::FillBlockAndCultivarLists() {
+    FillCultivarList(cmbCultivar);
+    cmbCultivar->addItem(QString(), 0);
+    cmbCultivar->setCurrentIndex(0);
+    if (formMode == 1) {
+        {
+            const QSignalBlocker block(cmbBlock);
+            FillBlockList(cmbBlock);
+        }
+        const std::optional<qint64> selected = CurrentBlockId();
+        if (!selected || !SelectItemData(cmbBlock, *selected)) cmbBlock_Click();
+    } else {
+        cmbIrrReccom->setCurrentIndex(cmbIrrReccom->count() > 0 ? 0 : -1);
+    }
+}
+
+void frmBlockDetail::FillHardwareLists() {
+    const std::vector<ListEntry> kinds = ReadActiveHardwareList(DbConnection());
+    for (QComboBox* hw : cmbHardware) FillList(hw, kinds);
+}
+
+void frmBlockDetail::FillFreeProfileLists() {
+    std::vector<ListEntry> free;
+    for (qint64 id : ReadFreeProfiles(DbConnection())) free.push_back({QString::number(id), id});
+    for (QComboBox* prof : cmbProf) {
+        FillList(prof, free);
+        prof->setEditText(QString());
+    }
+}
+
+void frmBlockDetail::cmbBlock_Click() {
+    setWindowTitle(QString());
+    {
+        const QSignalBlocker block(txtBlockName);
+        txtBlockName->clear();
+    }
+    const std::optional<qint64> id = SelectedItemData(cmbBlock);
+    if (!id) return;
+    setWindowTitle(kBlockCaption + cmbBlock->currentText());
+    {
+        const QSignalBlocker block(txtBlockName);
+        txtBlockName->setText(cmbBlock->currentText());
+    }
+    FillFreeProfileLists();
+    for (int i = 0; i < 3; ++i) {
+        txtIrrReccomScale[i]->setText(ToLocalDecimal(QStringLiteral("0")));
+        cmbOffset[i]->setCurrentIndex(-1);
+        cmbHardware[i]->setCurrentIndex(-1);
+    }
+    cmbCultivar->setCurrentIndex(-1);
+    SqliteDb& db = DbConnection();
+    if (const std::optional<BlockRow> row = ReadBlockRow(db, *id)) {
+        if (row->cultivarNo) SelectItemData(cmbCultivar, *row->cultivarNo);
+        if (row->irrReccomId) SelectItemData(cmbIrrReccom, *row->irrReccomId);
+    }
+    chkRGActive->setChecked(ReadRGActive(*id));
+    const std::vector<qint64> profiles = ReadBlockProfileIds(db, *id);
+    for (size_t n = 0; n < profiles.size() && n < 3; ++n) {
+        for (QComboBox* prof : cmbProf) prof->addItem(QString::number(profiles[n]), profiles[n]);
+        cmbProf[n]->setCurrentIndex(cmbProf[n]->count() - 1);
+        cmbProf_Click(int(n));
+    }
+}
+
+void frmBlockDetail::cmbProf_Click(int slot) {
+    if (cmbProf[slot]->currentIndex() < 0) return;
+    const qint64 id = cmbProf[slot]->currentData().toLongLong();
+    const std::optional<ProfileRow> row = ReadProfileRow(DbConnection(), id);
+    if (!row) {
+        txtAVEWeight[slot]->setText(QStringLiteral("1"));
+        for (int k = 0; k < 10; ++k) txtRoot[10 * slot + k]->setText(QStringLiteral("10"));
+        return;
+    }
+    txtIrrReccomScale[slot]->setText(ToLocalDecimal(QStringLiteral("0")));
+    if (row->irrReccomScale) txtIrrReccomScale[slot]->setText(ToLocalDecimal(*row->irrReccomScale));
+    SelectItemData(cmbOffset[slot], std::abs(row->senFact));
+    if (row->hardwareId) SelectItemData(cmbHardware[slot], *row->hardwareId);
+    for (int k = 0; k < 10; ++k) txtRoot[10 * slot + k]->setText(ToLocalDecimal(row->roots[k]));
+    txtAVEWeight[slot]->setText(row->aveWeight);
+    txtVolt[slot]->setText(ToLocalDecimal(row->volt));
+    txtDist[slot]->setText(ToLocalDecimal(row->dist));
+    if (row->tempType == 0)
+        optSensor[2 * slot]->setChecked(true);
+    else if (row->tempType == 1)
+        optSensor[2 * slot + 1]->setChecked(true);
+}
+
+void frmBlockDetail::optSensor_Click(int index) {
+    const int slot = index / 2;
+    const bool plant = index % 2 == 1;
+    txtVolt[slot]->setEnabled(plant);
+    txtDist[slot]->setEnabled(plant);
+}
+
+void frmBlockDetail::txtBlockName_Change() {
+    setWindowTitle(kBlockCaption + txtBlockName->text());
+}
+
+void frmBlockDetail::cmdOpenCultivar_Click() {
+    ShowCultivarDialog(this);
+    {
+        const QSignalBlocker block(cmbBlock);
+        cmbBlock->clear();
+    }
+    FillBlockAndCultivarLists();
+}
+
+void frmBlockDetail::cmdProbeUsed_Click() {
+    ShowProbeKindsDialog(this);
+    FillHardwareLists();
+}
+
+BlockFormInput frmBlockDetail::CollectInput() const {
+    BlockFormInput in;
+    in.formMode = formMode;
+    in.name = txtBlockName->text();
+    in.editedBlockId = SelectedItemData(cmbBlock).value_or(0);
+    in.cultivarNo = SelectedItemData(cmbCultivar).value_or(0);
+    in.unitId = SelectedItemData(cmbIrrReccom);
+    in.rgActive = chkRGActive->isChecked();
+    for (int i = 0; i < 3; ++i) {
+        BlockSlotInput& s = in.profileSlots[i];
+        s.number = cmbProf[i]->currentText();
+        s.offset = int(SelectedItemData(cmbOffset[i]).value_or(0));
+        s.hardwareId = int(SelectedItemData(cmbHardware[i]).value_or(0));
+        for (int k = 0; k < 10; ++k) s.roots[k] = txtRoot[10 * i + k]->text();
+        s.aveWeight = txtAVEWeight[i]->text();
+        s.rawLength = txtIrrReccomScale[i]->text();
+        s.fytomark = optSensor[2 * i + 1]->isChecked();
+        s.volt = txtVolt[i]->text();
+        s.dist = txtDist[i]->text();
+    }
+    return in;
+}
+
+void frmBlockDetail::focusField(const BlockValidation& v) {
+    QWidget* w = nullptr;
+    switch (v.field) {
+        case BlockField::Name:
+            w = txtBlockName;
+            break;
+        case BlockField::Number:
+            w = cmbProf[v.slot];
+            break;
+        case BlockField::Hardware:
+            w = cmbHardware[v.slot];
+            break;
+        case BlockField::Root:
+            w = txtRoot[10 * v.slot + v.band];
+            break;
+        case BlockField::AveWeight:
+            w = txtAVEWeight[v.slot];
+            break;
+        case BlockField::RawLength:
+            w = txtIrrReccomScale[v.slot];
+            break;
+        case BlockField::Unit:
+            w = cmbIrrReccom;
+            break;
+        case BlockField::Volt:
+            w = txtVolt[v.slot];
+            break;
+        case BlockField::Dist:
+            w = txtDist[v.slot];
+            break;
+        case BlockField::None:
+            break;
+    }
+    if (w) w->setFocus();
+}
+
+bool frmBlockDetail::ValidateBlockForm() {
+    BlockFormInput in = CollectInput();
+    ProfileLinks links;
+    try {
+        links = ReadProfileLinks(DbConnection());
+    } catch (const DbError& e) {
+        RecordsMessage(this, QMessageBox::Critical, ProgramTitle(), e.message());
+        return false;
+    }
+    const BlockValidation v = tilm::ValidateBlockForm(in, links);
+    // The tidied boxes keep their new texts.
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 10; ++k) txtRoot[10 * i + k]->setText(in.profileSlots[i].roots[k]);
+        txtAVEWeight[i]->setText(in.profileSlots[i].aveWeight);
+        txtIrrReccomScale[i]->setText(in.profileSlots[i].rawLength);
+    }
+    if (v.ok) return true;
+    RecordsMessage(this, QMessageBox::Critical, v.title, v.message);
+    focusField(v);
+    return false;
+}
+
+void frmBlockDetail::refillBlocksWindow() {
+    if (auto* blocks = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block"))))
+        FillBlockList(blocks->lstBlock);
+}
+
+bool frmBlockDetail::SaveNewBlock() {
+    try {
+        tilm::SaveNewBlock(DbConnection(), MakeBlockRecord(CollectInput()));
+    } catch (const DbError& e) {
+        RecordsMessage(
+            this, QMessageBox::Critical, ProgramTitle(),
+            QStringLiteral("The block could not be saved; nothing was changed.\n") + e.message());
+        return false;
+    }
+    refillBlocksWindow();
+    return true;
+}
+
+bool frmBlockDetail::SaveEditedBlock() {
+    const std::optional<qint64> id = SelectedItemData(cmbBlock);
+    if (!id) {
+        RecordsMessage(this, QMessageBox::Critical, QStringLiteral("Could not save!"),
+                       QStringLiteral("You cannot save if NO block is selected!"));
+        return false;
+    }
+    UnloadChildWindow(QStringLiteral("R%1").arg(*id));
+    UnloadChildWindow(QStringLiteral("G%1").arg(*id));
+    try {
+        tilm::SaveEditedBlock(DbConnection(), *id, MakeBlockRecord(CollectInput()));
+    } catch (const DbError& e) {
+        RecordsMessage(
+            this, QMessageBox::Critical, ProgramTitle(),
+            QStringLiteral("The block could not be saved; nothing was changed.\n") + e.message());
+        return false;
+    }
+    refillBlocksWindow();
+    return true;
+}
+
+void frmBlockDetail::cmdSave_Click() {
+    if (!ValidateBlockForm()) return;
+    UnloadChildWindow(QStringLiteral("Percep"));
+    UnloadChildWindow(QStringLiteral("Report"));
+    const bool saved = formMode == 0 ? SaveNewBlock() : SaveEditedBlock();
+    if (saved) accept();
+}
+
+void frmBlockDetail::cmdCancel_Click() {
+    reject();
+}
+
+void ShowBlockDetailDialog(QWidget* parent, int formMode) {
+    frmBlockDetail dlg(parent);
+    dlg.formMode = formMode;
+    dlg.Form_Load();
+    dlg.exec();
+}
+
+}  // namespace tilm

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "blocksave.h"
+#include "dbsettings.h"
+#include "formregistry.h"
+#include "frmblockdetail.h"
+#include "frmblocks.h"
+#include "moddb.h"
+#include "modgen.h"
+#include "recordshooks.h"
+#include "recordswindows.h"
+#include "testenv.h"
+#include "usersettings.h"
+
+using namespace tilm;
+
+namespace {
+
+struct Shown {
+    QString title;
+    QString text;
+};
+
+// The season database on the shared connection; message boxes are recorded
+// and questions answered without showing anything.
+class BlocksWindow : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        SetDecimalSymbol(QLatin1Char('.'));
+        SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
+        OpenDatabaseConnection();
+        RecordsHooks& h = RecordsWindowHooks();
+        h.message = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text) {
+            shown.push_back({title, text});
+        };
+        h.askYesNo = [this](QWidget*, const QString&, const QString& text) {
+            asked << text;
+            return answer;
+        };
+        h.openGraph = [this](qint64 id) { graphs.push_back(id); };
+    }
+    void TearDown() override {
+        UnloadAllChildWindows();
+        RecordsWindowHooks() = RecordsHooks{};
+        QuickGraphOn = false;
+        CloseDatabaseConnection();
+    }
+    void reopen() {
+        CloseDatabaseConnection();
+        OpenDatabaseConnection();
+    }
+
+    void fillSlot(frmBlockDetail& d, int i, const QString& number, int hardwareRow) {
+        QTest::keyClicks(d.cmbProf[i]->lineEdit(), number);
+        d.cmbHardware[i]->setCurrentIndex(hardwareRow);
+        d.cmbOffset[i]->setCurrentIndex(i + 1);
+        d.txtIrrReccomScale[i]->setText(QStringLiteral("%1").arg(30 + i));
+        d.txtRoot[10 * i]->setText(QStringLiteral("40"));
+        d.txtAVEWeight[i]->setText(QStringLiteral("%1").arg(i + 1));
+    }
+
+    std::vector<Shown> shown;
+    QStringList asked;
+    bool answer = true;
+    std::vector<qint64> graphs;
+};
+
+TEST_F(BlocksWindow, CreateABlockWithThreeProfilesAndFindItAgain) {
+    {
+        frmBlockDetail d;
+        d.formMode = 0;
+        d.Form_Load();
+        d.show();
+        EXPECT_FALSE(d.cmbBlock->isVisible());
+        EXPECT_EQ(d.cmbIrrReccom->currentIndex(), 0);
+        QTest::keyClicks(d.txtBlockName, QStringLiteral("Orchard (A)"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Profiles for Block: Orchard (A)"));
+        ASSERT_GT(d.cmbHardware[0]->count(), 4);
+        fillSlot(d, 0, QStringLiteral("501"), 0);
+        fillSlot(d, 1, QStringLiteral("502"), 3);
+        fillSlot(d, 2, QStringLiteral("503"), 4);
+        QTest::mouseClick(d.optSensor[3], Qt::LeftButton);
+        EXPECT_TRUE(d.txtVolt[1]->isEnabled());
+        d.txtVolt[1]->setText(QStringLiteral("2.5"));
+        d.txtDist[1]->setText(QStringLiteral("6000"));
+        d.cmbIrrReccom->setCurrentIndex(2);
+        QTest::mouseClick(d.chkRGActive, Qt::LeftButton);
+        QTest::mouseClick(d.cmdSave, Qt::LeftButton);
+        for (const Shown& s : shown)
+            ADD_FAILURE() << s.title.toStdString() << ": " << s.text.toStdString();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+
+    reopen();
+    SqliteDb& db = DbConnection();
+    const std::vector<ListEntry> blocks = ReadBlockList(db);
+    ASSERT_EQ(blocks.size(), 1u);
+    const qint64 id = blocks[0].id;
+    EXPECT_EQ(blocks[0].text, QStringLiteral("Orchard (A)"));
+    EXPECT_EQ(ReadBlockProfileIds(db, id), (std::vector<qint64>{501, 502, 503}));
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("Percep"), PercepColumnName(id)));
+    for (qint64 p : {501, 502, 503}) EXPECT_TRUE(db.hasTable(ReadingsTableName(p)));
+    EXPECT_EQ(ReadProfileRow(db, 502)->senFact, -20);
+    EXPECT_EQ(ReadProfileRow(db, 502)->tempType, 1);
+    EXPECT_EQ(ReadProfileRow(db, 502)->volt, 2.5);
+    EXPECT_EQ(ReadProfileRow(db, 503)->irrReccomScale, 32);
+    EXPECT_EQ(ReadProfileRow(db, 501)->roots[0], 40);
+    EXPECT_EQ(ReadBlockRow(db, id)->irrReccomId, 3);
+    EXPECT_TRUE(ReadRGActive(id));
+
+    // The blocks list shows it, and the dialog in edit mode shows it as saved.
+    OpenBlocksWindow();
+    auto* blocksWindow = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(blocksWindow);
+    ASSERT_EQ(blocksWindow->lstBlock->count(), 1);
+    EXPECT_EQ(CurrentBlockId(), id);
+    EXPECT_TRUE(blocksWindow->cmdEditBlock->isEnabled());
+    frmBlockDetail e;
+    e.formMode = 1;
+    e.Form_Load();
+    EXPECT_EQ(e.txtBlockName->text(), QStringLiteral("Orchard (A)"));
+    EXPECT_EQ(e.cmbProf[0]->currentText(), QStringLiteral("501"));
+    EXPECT_EQ(e.cmbProf[2]->currentText(), QStringLiteral("503"));
+    EXPECT_EQ(e.cmbOffset[1]->currentData().toInt(), 20);
+    EXPECT_TRUE(e.optSensor[3]->isChecked());
+    EXPECT_TRUE(e.txtVolt[1]->isEnabled());
+    EXPECT_EQ(e.txtVolt[1]->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(e.txtAVEWeight[2]->text(), QStringLiteral("3"));
+    EXPECT_EQ(e.cmbIrrReccom->currentData().toLongLong(), 3);
+    EXPECT_TRUE(e.chkRGActive->isChecked());
+    EXPECT_EQ(e.cmbHardware[1]->currentData().toInt(), 4);
+
+    // Clearing the third slot through the dialog frees 503.
+    e.cmbProf[2]->setEditText(QString());
+    QTest::mouseClick(e.cmdSave, Qt::LeftButton);
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadBlockProfileIds(db, id), (std::vector<qint64>{501, 502}));
+    EXPECT_EQ(ReadFreeProfiles(db), std::vector<qint64>{503});
+    EXPECT_EQ(blocksWindow->lstBlock->count(), 1);
+}
+
+TEST_F(BlocksWindow, ValidationStopsTheSave) {
+    frmBlockDetail d;
+    d.formMode = 0;
+    d.Form_Load();
+    d.show();
+    QTest::keyClicks(d.cmbProf[0]->lineEdit(), QStringLiteral("7"));
+    QTest::mouseClick(d.cmdSave, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("No Block Name"));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+
+    d.txtBlockName->setText(QStringLiteral("East"));
+    d.txtRoot[4]->clear();
+    QTest::mouseClick(d.cmdSave, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Please select a Hardware Device for profile 7"));
+    d.cmbHardware[0]->setCurrentIndex(0);
+    d.txtIrrReccomScale[2]->setText(QStringLiteral("abc"));
+    QTest::mouseClick(d.cmdSave, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].text, QStringLiteral("Please enter a valid numerical value "));
+    EXPECT_EQ(d.txtRoot[4]->text(), QStringLiteral("0"));  // tidied on the way
+    EXPECT_TRUE(ReadBlockList(DbConnection()).empty());
+}
+
+TEST_F(BlocksWindow, DeleteAskDependsOnTheAnswer) {
+    const qint64 a = SaveNewBlock(DbConnection(), [] {
+        BlockRecord r;
+        r.desc = QStringLiteral("Beta");
+        r.profileSlots[0].newProfileId = 11;
+        r.profileSlots[0].hardwareId = 4;
+        return r;
+    }());
+    OpenBlocksWindow();
+    auto* w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->SelectedBlockId(), a);
+
+    answer = false;
+    w->cmdDelBlock_Click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Are you sure you want to delete Beta?")});
+    EXPECT_TRUE(ReadBlockRow(DbConnection(), a));
+
+    answer = true;
+    w->cmdDelBlock_Click();
+    EXPECT_FALSE(ReadBlockRow(DbConnection(), a));
+    EXPECT_FALSE(DbConnection().hasColumn(QStringLiteral("Percep"), PercepColumnName(a)));
+    EXPECT_EQ(w->lstBlock->count(), 0);
+    EXPECT_EQ(ReadFreeProfiles(DbConnection()), std::vector<qint64>{11});
+
+    // Nothing selected: Edit and Delete say so.
+    w->cmdDelBlock_Click();
+    w->cmdEditBlock_Click();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("No Block Selected"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("No block selected"));
+}
+
+TEST_F(BlocksWindow, QuickGraphKeepsOneGraphAndClosingSwitchesItOff) {
+    for (const char* name : {"A", "B"}) {
+        BlockRecord r;
+        r.desc = QString::fromLatin1(name);
+        SaveNewBlock(DbConnection(), r);
+    }
+    OpenBlocksWindow();
+    auto* w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(graphs.empty());  // the first selection opens no graph
+    QuickGraphOn = true;
+    auto click = [w](int row) {
+        QTest::mouseClick(w->lstBlock->viewport(), Qt::LeftButton, {},
+                          w->lstBlock->visualItemRect(w->lstBlock->item(row)).center());
+    };
+    const qint64 b = w->lstBlock->item(1)->data(Qt::UserRole).toLongLong();
+    click(1);
+    EXPECT_EQ(graphs, std::vector<qint64>{b});
+    click(1);  // clicking B again opens B's graph again
+    EXPECT_EQ(graphs, (std::vector<qint64>{b, b}));
+    w->lstBlock->setCurrentRow(0);  // the keyboard selects A
+    EXPECT_EQ(graphs.size(), 3u);
+    w->close();
+    EXPECT_FALSE(QuickGraphOn);
+    EXPECT_EQ(ChildWindowIndex(QStringLiteral("Block")), -1);
+}
+
+TEST_F(BlocksWindow, OpenReportBox) {
+    int reports = 0;
+    RecordsWindowHooks().openReport = [&reports] { ++reports; };
+    const QString settings = QStringLiteral("Settings");
+    const QString key = QStringLiteral("ReportOnBlock");
+
+    // Without blocks the box is not read and no report opens; closing stores 0.
+    SaveSetting(SettingsRoot::Product, settings, key, QStringLiteral("1"));
+    OpenBlocksWindow();
+    auto* w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->chkOpenReport->isChecked());
+    EXPECT_FALSE(w->cmdEditBlock->isEnabled());
+    EXPECT_EQ(reports, 0);
+    w->close();
+    EXPECT_EQ(GetSetting(SettingsRoot::Product, settings, key), QStringLiteral("0"));
+
+    BlockRecord r;
+    r.desc = QStringLiteral("A");
+    SaveNewBlock(DbConnection(), r);
+    SaveSetting(SettingsRoot::Product, settings, key, QStringLiteral("1"));
+    OpenBlocksWindow();
+    w = qobject_cast<frmBlocks*>(FindChildWindow(QStringLiteral("Block")));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->chkOpenReport->isChecked());
+    EXPECT_EQ(reports, 1);
+}
+
+}  // namespace

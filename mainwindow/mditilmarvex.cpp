@@ -853,6 +853,10 @@ void MDITilmarvex::OpenGraph() {
                         QStringLiteral("Please select a block first!"));
         return;
     }
+    OpenGraphOfBlock(id);
+}
+
+void MDITilmarvex::OpenGraphOfBlock(qint64 id) {
     const QSize area = m_mdi->viewport()->size();
     if (!AreaLargeEnoughForGraphs(PixelsToTwips(area.width(), logicalDpiX()),
                                   PixelsToTwips(area.height(), logicalDpiY()))) {

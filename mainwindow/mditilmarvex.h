@@ -104,6 +104,8 @@ class MDITilmarvex : public QMainWindow {
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
     void OpenGraph();
+    // Opens (or brings to the front) the graph window of a block.
+    void OpenGraphOfBlock(qint64 blockId);
     bool AutoDownloadWindowOpen(const QString& title);
     void OpenDownloadDevice(const QString& key);
     // Enables Readings and Graphs while the blocks window is open.

@@ -1,10 +1,15 @@
 #include "wiring.h"
 
+#include <QAction>
+
 #include "frmdownloadriva.h"
+#include "frmblocks.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
+#include "recordshooks.h"
+#include "recordswindows.h"
 #include "schemaupgrade.h"
 #include "units.h"
 
@@ -19,6 +24,19 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
+    window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });
+    window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
+    window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
+
+    RecordsHooks& hooks = RecordsWindowHooks();
+    hooks.openReport = [&window] { window.Toolbar1_ButtonClick(QStringLiteral("report")); };
+    hooks.openGraph = [&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); };
+    hooks.showQuickGraphState = [&window] { window.ShowQuickGraphState(); };
+    hooks.enableBlockCommands = [&window](bool) { window.updateBlockButtons(); };
+    hooks.cultivarIcon = [&window] {
+        QAction* a = window.action(QStringLiteral("tbrcultivar"));
+        return a ? a->icon() : QIcon();
+    };
 }
 
 }  // namespace tilm

@@ -52,6 +52,8 @@ const QString kBlockCaption = QStringLiteral("Profiles for Block: ");
 }  // namespace
 
 frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int, const QString&) { ApplyCaptions(); });
     setObjectName(QStringLiteral("frmBlockDetail"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

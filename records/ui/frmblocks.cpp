@@ -27,6 +27,8 @@ const QString kReportOnBlock = QStringLiteral("ReportOnBlock");
 }  // namespace
 
 frmBlocks::frmBlocks(QWidget* parent) : ChildWindow(parent) {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int, const QString&) { ApplyCaptions(); });
     setObjectName(QStringLiteral("frmBlocks"));
     chkOpenReport = new QCheckBox(this);
     chkOpenReport->setObjectName(QStringLiteral("chkOpenReport"));

@@ -26,6 +26,8 @@ QDate seasonStartDate() {
 }  // namespace
 
 frmCultivar::frmCultivar(QWidget* parent) : QDialog(parent) {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int, const QString&) { ApplyCaptions(); });
     setObjectName(QStringLiteral("frmCultivar"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

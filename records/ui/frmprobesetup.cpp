@@ -80,6 +80,8 @@ void SelectSavedPort(QComboBox* list) {
 }
 
 frmProbeSetup::frmProbeSetup(QWidget* parent) : QDialog(parent) {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int, const QString&) { ApplyCaptions(); });
     setObjectName(QStringLiteral("frmProbeSetup"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

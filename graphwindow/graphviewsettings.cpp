@@ -9,10 +9,14 @@ namespace tilm {
 namespace {
 const char* const kAutoPrefixes[4] = {"AutoSlg_", "AutoSum_", "AutoTemp_", "AutoRoot_"};
 
-QString BoolRow(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString BoolRow(bool v) {
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
 }  // namespace
 
-QString ViewRowKey(const QString& prefix, qint64 blockId) { return prefix + QString::number(blockId); }
+QString ViewRowKey(const QString& prefix, qint64 blockId) {
+    return prefix + QString::number(blockId);
+}
 
 GraphViewRows ReadGraphViewRows(SqliteDb& db, qint64 blockId) {
     GraphViewRows rows;
@@ -43,12 +47,15 @@ void WriteGraphViewRows(SqliteDb& db, qint64 blockId, const GraphViewValues& val
                            BoolRow(a.autoScale) + QLatin1Char(',') + ToInvariantDecimal(a.maxText) +
                                QLatin1Char(',') + ToInvariantDecimal(a.minText));
     }
-    ReplaceSettingsRow(db, ViewRowKey(QStringLiteral("Markers_"), blockId), BoolRow(values.markers));
+    ReplaceSettingsRow(db, ViewRowKey(QStringLiteral("Markers_"), blockId),
+                       BoolRow(values.markers));
     ReplaceSettingsRow(db, ViewRowKey(QStringLiteral("Legend_"), blockId), BoolRow(values.legend));
     tx.commit();
 }
 
-double RefillBoxValue(const QString& text) { return Val(ToInvariantDecimal(text.trimmed())); }
+double RefillBoxValue(const QString& text) {
+    return Val(ToInvariantDecimal(text.trimmed()));
+}
 
 void SaveGraphWindowState(SqliteDb& db, qint64 blockId, const std::vector<ProfileRefill>& refills,
                           const GraphViewValues& values) {
@@ -76,8 +83,8 @@ ReadingBounds ProfileReadingBounds(SqliteDb& db, qint64 profileId) {
     ReadingBounds b;
     const QString table = ReadingsTableName(profileId);
     if (!db.hasTable(table)) return b;
-    Statement st = db.prepare(
-        QStringLiteral("SELECT MIN(Reading_Date), MAX(Reading_Date) FROM %1").arg(QuoteIdent(table)));
+    Statement st = db.prepare(QStringLiteral("SELECT MIN(Reading_Date), MAX(Reading_Date) FROM %1")
+                                  .arg(QuoteIdent(table)));
     if (st.step() && !st.isNull(0)) {
         b.first = ParseDbDate(st.toText(0));
         b.last = ParseDbDate(st.toText(1));

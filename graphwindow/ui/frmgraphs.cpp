@@ -27,7 +27,9 @@ namespace {
 constexpr int kSettingsWidth = 210;
 const QString kSLPrefix = QStringLiteral("SLDepth_");
 
-QString Indexed(const QString& name, int i) { return name + QLatin1Char('_') + QString::number(i); }
+QString Indexed(const QString& name, int i) {
+    return name + QLatin1Char('_') + QString::number(i);
+}
 
 template <class W>
 W* Named(W* w, const QString& name) {
@@ -46,7 +48,9 @@ void SetBackColour(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
-QColor BackColour(const QWidget* w) { return w->palette().color(QPalette::Window); }
+QColor BackColour(const QWidget* w) {
+    return w->palette().color(QPalette::Window);
+}
 
 QIcon Swatch(const QColor& c) {
     QPixmap pm(14, 14);
@@ -54,7 +58,9 @@ QIcon Swatch(const QColor& c) {
     return QIcon(pm);
 }
 
-QDate EndOf(const QDate& a, const QDate& b) { return a < b ? a : b; }
+QDate EndOf(const QDate& a, const QDate& b) {
+    return a < b ? a : b;
+}
 
 }  // namespace
 
@@ -111,9 +117,10 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         QVBoxLayout* l = makeTab(SumGraph, QStringLiteral("SumGraph"), frameSettingsSum,
                                  QStringLiteral("frameSettingsSum"));
         buildSumPanels(l, false);
-        TimeTab t = buildTimeTab(frameSettingsSum, l, QStringLiteral("Sum"), QStringLiteral("300"),
-                                 QStringLiteral("txtMaxMinSumG"), QStringLiteral("frameDaysBackSum"),
-                                 QStringLiteral("optDaysBackSum"), QStringLiteral("dtpToSum"));
+        TimeTab t =
+            buildTimeTab(frameSettingsSum, l, QStringLiteral("Sum"), QStringLiteral("300"),
+                         QStringLiteral("txtMaxMinSumG"), QStringLiteral("frameDaysBackSum"),
+                         QStringLiteral("optDaysBackSum"), QStringLiteral("dtpToSum"));
         chkMarkerSum = t.marker;
         chkLegendSum = t.legend;
         chkAutoSum = t.autoScale;
@@ -147,9 +154,10 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         QVBoxLayout* l = makeTab(RootGraph, QStringLiteral("RootGraph"), frameSettingsRoot,
                                  QStringLiteral("frameSettingsRoot"));
         buildSumPanels(l, true);
-        TimeTab t = buildTimeTab(frameSettingsRoot, l, QStringLiteral("Root"), QStringLiteral("300"),
-                                 QStringLiteral("txtMaxMinRoot"), QStringLiteral("frameDaysBackRoot"),
-                                 QStringLiteral("optDaysBackRoot"), QStringLiteral("dtpToRoot"));
+        TimeTab t =
+            buildTimeTab(frameSettingsRoot, l, QStringLiteral("Root"), QStringLiteral("300"),
+                         QStringLiteral("txtMaxMinRoot"), QStringLiteral("frameDaysBackRoot"),
+                         QStringLiteral("optDaysBackRoot"), QStringLiteral("dtpToRoot"));
         chkMarkerRoot = t.marker;
         chkLegendRoot = t.legend;
         chkAutoRoot = t.autoScale;
@@ -172,9 +180,10 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         }
         lstDataLinesTemp = Named(new QListWidget, QStringLiteral("lstDataLinesTemp"));
         l->addWidget(lstDataLinesTemp, 1);
-        TimeTab t = buildTimeTab(frameSettingsTemp, l, QStringLiteral("Temp"), QStringLiteral("60"),
-                                 QStringLiteral("txtMaxMinTemp"), QStringLiteral("frameDaysBackTemp"),
-                                 QStringLiteral("optDaysBackTemp"), QStringLiteral("dtpToTemp"));
+        TimeTab t =
+            buildTimeTab(frameSettingsTemp, l, QStringLiteral("Temp"), QStringLiteral("60"),
+                         QStringLiteral("txtMaxMinTemp"), QStringLiteral("frameDaysBackTemp"),
+                         QStringLiteral("optDaysBackTemp"), QStringLiteral("dtpToTemp"));
         chkMarkerTemp = t.marker;
         chkLegendTemp = t.legend;
         chkAutoTemp = t.autoScale;
@@ -204,7 +213,8 @@ frmGraphs::TimeTab frmGraphs::buildTimeTab(QWidget* frame, QVBoxLayout* l, const
     }
     auto* form = new QFormLayout;
     for (int i = 0; i < 2; ++i) {
-        t.maxMin[i] = Named(new QLineEdit(i == 0 ? maxText : QStringLiteral("0")), Indexed(maxName, i));
+        t.maxMin[i] =
+            Named(new QLineEdit(i == 0 ? maxText : QStringLiteral("0")), Indexed(maxName, i));
         t.maxMin[i]->setEnabled(false);
         auto* label = new QLabel(i == 0 ? QStringLiteral("Max-Y") : QStringLiteral("Min-Y"));
         label->setBuddy(t.maxMin[i]);
@@ -245,7 +255,8 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
     auto& boxes = root ? chkProfileRoot : chkProfileSum;
     auto& ax = root ? txtAxRoot : txtAx;
     auto& cult = root ? chkCultivarRoot : chkCultivar;
-    auto* top = Named(new QGroupBox, root ? QStringLiteral("RFrame4") : QStringLiteral("frameProfileSel"));
+    auto* top =
+        Named(new QGroupBox, root ? QStringLiteral("RFrame4") : QStringLiteral("frameProfileSel"));
     auto* topGrid = new QGridLayout(top);
     for (int i = 0; i < 4; ++i) {
         sel[i] = Named(new QRadioButton(i < 3 ? QStringLiteral("Profile %1").arg(i + 1)
@@ -259,7 +270,9 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
         auto* pl = new QGridLayout(panel);
         pl->setContentsMargins(2, 2, 2, 2);
         if (i < 3) {
-            boxes[i] = Named(new QCheckBox, Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), i));
+            boxes[i] = Named(
+                new QCheckBox,
+                Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), i));
             QFont f = boxes[i]->font();
             f.setBold(true);
             boxes[i]->setFont(f);
@@ -269,8 +282,9 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
                 const int n = 2 * i + k;
                 ax[n] = Named(new QLineEdit, Indexed(QStringLiteral("txtAx") + s, n));
                 ax[n]->setMaxLength(6);
-                auto* label = Named(new QLabel(k == 0 ? QStringLiteral("URAW") : QStringLiteral("LRAW")),
-                                    Indexed(QStringLiteral("lblRAW") + s, n));
+                auto* label =
+                    Named(new QLabel(k == 0 ? QStringLiteral("URAW") : QStringLiteral("LRAW")),
+                          Indexed(QStringLiteral("lblRAW") + s, n));
                 label->setBuddy(ax[n]);
                 pl->addWidget(label, 1 + k, 0);
                 pl->addWidget(ax[n], 1 + k, 1);
@@ -279,8 +293,9 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
             cult[i]->setChecked(true);
             pl->addWidget(cult[i], 3, 0, 1, 2);
         } else {
-            boxes[5] = Named(new QCheckBox(QStringLiteral("AVE")),
-                             Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), 5));
+            boxes[5] = Named(
+                new QCheckBox(QStringLiteral("AVE")),
+                Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), 5));
             boxes[5]->setChecked(true);
             pl->addWidget(boxes[5], 0, 0);
         }
@@ -289,7 +304,9 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
         if (!root) frmProf[i] = panel;
     }
     for (int i = 3; i < 5; ++i) {
-        boxes[i] = Named(new QCheckBox, Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), i));
+        boxes[i] =
+            Named(new QCheckBox,
+                  Indexed(QStringLiteral("chkProfile") + (root ? s : QStringLiteral("Sum")), i));
         boxes[i]->setChecked(true);
         l->addWidget(boxes[i]);
     }
@@ -343,13 +360,13 @@ void frmGraphs::wireHandlers() {
             sum ? ApplySumScale() : ApplySLScale();
         });
         for (QLineEdit* e : edits)
-            connect(e, &QLineEdit::editingFinished, this, [this, sum] {
-                sum ? ApplySumScale() : ApplySLScale();
-            });
+            connect(e, &QLineEdit::editingFinished, this,
+                    [this, sum] { sum ? ApplySumScale() : ApplySLScale(); });
     };
     autoBox(chkAutoSLG, txtMaxMinSLG, false);
     autoBox(chkAutoSum, txtMaxMinSumG, true);
-    for (auto [box, edits] : {std::pair{chkAutoTemp, txtMaxMinTemp}, std::pair{chkAutoRoot, txtMaxMinRoot}})
+    for (auto [box, edits] :
+         {std::pair{chkAutoTemp, txtMaxMinTemp}, std::pair{chkAutoRoot, txtMaxMinRoot}})
         connect(box, &QCheckBox::toggled, this, [box, edits] {
             for (QLineEdit* e : edits) e->setEnabled(!box->isChecked());
         });
@@ -360,14 +377,17 @@ void frmGraphs::wireHandlers() {
         SaveHiddenLine(kSLPrefix, m_state.BlockID, code, item->checkState() != Qt::Checked);
         const int row = lstDataLines->row(item);
         if (m_singleData && row < SLGraph->seriesCount()) {
-            SLGraph->setSeriesHidden(row, item->checkState() != Qt::Checked ||
-                                              (code == kCodeRainGauge && !m_singleData->rainGaugeActive));
+            SLGraph->setSeriesHidden(
+                row, item->checkState() != Qt::Checked ||
+                         (code == kCodeRainGauge && !m_singleData->rainGaugeActive));
             SLGraph->redraw();
         }
     });
 }
 
-QString frmGraphs::windowTag() const { return tag(); }
+QString frmGraphs::windowTag() const {
+    return tag();
+}
 
 void frmGraphs::Form_Load() {
     ApplyCaptions();
@@ -381,7 +401,8 @@ void frmGraphs::Form_Load() {
 
 void frmGraphs::ApplyCaptions() {
     setWindowTitle(LoadText(59));
-    for (QCheckBox* c : {chkAutoRoot, chkAutoSLG, chkAutoSum, chkAutoTemp}) c->setText(LoadText(315));
+    for (QCheckBox* c : {chkAutoRoot, chkAutoSLG, chkAutoSum, chkAutoTemp})
+        c->setText(LoadText(315));
     for (QCheckBox* c : chkCultivar) c->setText(LoadText(65));
     for (QCheckBox* c : chkCultivarRoot) c->setText(LoadText(65));
     for (QCheckBox* c : {chkLegendRoot, chkLegendSLG, chkLegendSum, chkLegendTemp, chkLegendV})
@@ -446,14 +467,16 @@ void frmGraphs::SetupForm() {
     m_singleData.reset();
 
     for (int i = 0; i < 3; ++i) {
-        for (QRadioButton* r : {optProfileSL[i], optProfileV[i], optProfileTemp[i], optProfileSel[i],
-                                optProfileSelRoot[i]}) {
+        for (QRadioButton* r : {optProfileSL[i], optProfileV[i], optProfileTemp[i],
+                                optProfileSel[i], optProfileSelRoot[i]}) {
             r->setVisible(false);
             r->setEnabled(false);
         }
         const QColor c = ColourSetting(QStringLiteral("Profile%1Col").arg(i + 1));
-        for (QWidget* w : {static_cast<QWidget*>(optProfileSel[i]), static_cast<QWidget*>(chkProfileSum[i]),
-                           static_cast<QWidget*>(optProfileSelRoot[i]), static_cast<QWidget*>(chkProfileRoot[i])})
+        for (QWidget* w :
+             {static_cast<QWidget*>(optProfileSel[i]), static_cast<QWidget*>(chkProfileSum[i]),
+              static_cast<QWidget*>(optProfileSelRoot[i]),
+              static_cast<QWidget*>(chkProfileRoot[i])})
             SetBackColour(w, c);
         for (QCheckBox* b : {chkProfileSum[i], chkProfileRoot[i]}) {
             b->setEnabled(false);
@@ -463,14 +486,15 @@ void frmGraphs::SetupForm() {
     }
     const QColor ave = ColourFromNumber(SettingToInt(GetSetting(
         SettingsRoot::Product, QStringLiteral("Colours"), QStringLiteral("AVECol"), 0xFF00FF)));
-    for (QWidget* w : {static_cast<QWidget*>(optProfileSel[3]), static_cast<QWidget*>(chkProfileSum[5]),
-                       static_cast<QWidget*>(optProfileSelRoot[3]), static_cast<QWidget*>(chkProfileRoot[5])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(optProfileSel[3]), static_cast<QWidget*>(chkProfileSum[5]),
+          static_cast<QWidget*>(optProfileSelRoot[3]), static_cast<QWidget*>(chkProfileRoot[5])})
         SetBackColour(w, ave);
 
     for (size_t u = 0; u < ids.size(); ++u) {
         const QString caption = QString::number(ids[u]);
-        for (QRadioButton* r : {optProfileSL[u], optProfileV[u], optProfileSel[u], optProfileSelRoot[u],
-                                optProfileTemp[u]}) {
+        for (QRadioButton* r : {optProfileSL[u], optProfileV[u], optProfileSel[u],
+                                optProfileSelRoot[u], optProfileTemp[u]}) {
             r->setVisible(true);
             r->setEnabled(true);
             r->setText(caption);
@@ -503,8 +527,10 @@ void frmGraphs::SetupForm() {
     if (!ids.empty()) {
         optProfileTemp[0]->setChecked(true);
         m_state.Rebuilding = true;
-        if (optProfileSL[0]->isChecked()) selectProfileSL(0);
-        else optProfileSL[0]->setChecked(true);
+        if (optProfileSL[0]->isChecked())
+            selectProfileSL(0);
+        else
+            optProfileSL[0]->setChecked(true);
     }
     m_state.SuppressEvents = false;
     m_state.Rebuilding = false;
@@ -714,10 +740,11 @@ void frmGraphs::RenderSL() {
 void frmGraphs::syncMarkersLegend(QCheckBox* source, bool markers) {
     if (m_state.SuppressEvents && source != chkMarkerSLG && source != chkLegendSLG) return;
     const bool on = source->isChecked();
-    const auto boxes = markers ? std::array<QCheckBox*, 5>{chkMarkerSLG, chkMarkerSum, chkMarkerTemp,
-                                                           chkMarkerRoot, chkMarkerV}
-                               : std::array<QCheckBox*, 5>{chkLegendSLG, chkLegendSum, chkLegendTemp,
-                                                           chkLegendRoot, chkLegendV};
+    const auto boxes = markers
+                           ? std::array<QCheckBox*, 5>{chkMarkerSLG, chkMarkerSum, chkMarkerTemp,
+                                                       chkMarkerRoot, chkMarkerV}
+                           : std::array<QCheckBox*, 5>{chkLegendSLG, chkLegendSum, chkLegendTemp,
+                                                       chkLegendRoot, chkLegendV};
     for (QCheckBox* b : boxes) {
         if (b == source) continue;
         const QSignalBlocker block(b);
@@ -752,21 +779,30 @@ void frmGraphs::moveDays(int direction) {
     const int tab = GraphTab->currentIndex();
     QDateEdit* dtp = tab == 1 ? dtpToSum : dtpToSL;
     dtp->setDate(dtp->date().addDays(direction * std::max(1, m_state.ViewDays)));
-    if (tab == 1) cmdReloadSum_Click();
-    else cmdReloadSL_Click();
+    if (tab == 1)
+        cmdReloadSum_Click();
+    else
+        cmdReloadSL_Click();
 }
 
 QcpChart* frmGraphs::currentChart() const {
     switch (GraphTab->currentIndex()) {
-        case 0: return SLGraph;
-        case 1: return SumGraph;
-        case 2: return VGraph;
-        case 3: return RootGraph;
-        default: return TempGraph;
+        case 0:
+            return SLGraph;
+        case 1:
+            return SumGraph;
+        case 2:
+            return VGraph;
+        case 3:
+            return RootGraph;
+        default:
+            return TempGraph;
     }
 }
 
-void frmGraphs::mnuCopy_Click() { currentChart()->copyToClipboard(); }
+void frmGraphs::mnuCopy_Click() {
+    currentChart()->copyToClipboard();
+}
 
 void frmGraphs::Form_Unload() {
     if (m_state.BlockID == 0) return;

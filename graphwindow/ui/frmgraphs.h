@@ -22,7 +22,7 @@ namespace tilm {
 
 class frmGraphs : public ChildWindow {
     Q_OBJECT
-public:
+  public:
     explicit frmGraphs(QWidget* parent = nullptr);
 
     void Form_Load() override;
@@ -99,7 +99,7 @@ public:
     QGroupBox* frameDaysBackTemp = nullptr;
     std::array<QRadioButton*, 4> optDaysBackTemp{};
 
-private:
+  private:
     struct TimeTab {
         QGroupBox* frame;
         QCheckBox *marker, *legend, *autoScale;

@@ -13,7 +13,7 @@ const QColor kGridColour(211, 211, 211);
 
 // Day numbers shown as date over time, four equal divisions of the range.
 class DayNumberTicker : public QCPAxisTicker {
-protected:
+  protected:
     double getTickStep(const QCPRange& range) override { return range.size() / 4.0; }
     int getSubTickCount(double) override { return 4; }
     QVector<double> createTickVector(double step, const QCPRange& range) override {
@@ -28,17 +28,28 @@ protected:
 
 QCPScatterStyle::ScatterShape ShapeOf(int symbol) {
     switch (symbol) {
-        case kSymbolDot: return QCPScatterStyle::ssDisc;
-        case kSymbolCircle: return QCPScatterStyle::ssCircle;
-        case kSymbolSquare: return QCPScatterStyle::ssSquare;
-        case kSymbolDiamond: return QCPScatterStyle::ssDiamond;
-        case kSymbolUpTriangle: return QCPScatterStyle::ssTriangle;
-        case kSymbolDownTriangle: return QCPScatterStyle::ssTriangleInverted;
-        case kSymbolRectangleH: return QCPScatterStyle::ssSquare;
-        case kSymbolRectangleV: return QCPScatterStyle::ssSquare;
-        case kSymbolPlus: return QCPScatterStyle::ssPlus;
-        case kSymbolCross: return QCPScatterStyle::ssCross;
-        default: return QCPScatterStyle::ssNone;
+        case kSymbolDot:
+            return QCPScatterStyle::ssDisc;
+        case kSymbolCircle:
+            return QCPScatterStyle::ssCircle;
+        case kSymbolSquare:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolDiamond:
+            return QCPScatterStyle::ssDiamond;
+        case kSymbolUpTriangle:
+            return QCPScatterStyle::ssTriangle;
+        case kSymbolDownTriangle:
+            return QCPScatterStyle::ssTriangleInverted;
+        case kSymbolRectangleH:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolRectangleV:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolPlus:
+            return QCPScatterStyle::ssPlus;
+        case kSymbolCross:
+            return QCPScatterStyle::ssCross;
+        default:
+            return QCPScatterStyle::ssNone;
     }
 }
 
@@ -85,8 +96,12 @@ void QcpChart::clear() {
     yAxis->setLabel(QString());
 }
 
-void QcpChart::setTitle(const QString& title) { m_title->setText(title); }
-QString QcpChart::title() const { return m_title->text(); }
+void QcpChart::setTitle(const QString& title) {
+    m_title->setText(title);
+}
+QString QcpChart::title() const {
+    return m_title->text();
+}
 
 void QcpChart::setLegendVisible(bool visible) {
     if (visible == m_legendShown) return;
@@ -137,8 +152,7 @@ QCPAxis* QcpChart::axisFor(int number) {
     return axis;
 }
 
-void QcpChart::setAxisScale(int number, double min, double max, bool fixed,
-                            const QString& format) {
+void QcpChart::setAxisScale(int number, double min, double max, bool fixed, const QString& format) {
     if (number < 1 || number > int(m_axes.size())) return;
     QCPAxis* axis = m_axes[size_t(number - 1)];
     FormatAxis(axis, format);
@@ -162,7 +176,9 @@ int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
     return int(m_series.size()) - 1;
 }
 
-QString QcpChart::seriesName(int index) const { return m_series.at(size_t(index)).plottable->name(); }
+QString QcpChart::seriesName(int index) const {
+    return m_series.at(size_t(index)).plottable->name();
+}
 
 void QcpChart::applyLook(Entry& e) {
     const SeriesLook& look = e.look;
@@ -226,8 +242,10 @@ std::pair<double, double> QcpChart::autoScale(int number) {
         bool found = false;
         const QCPRange r = e.plottable->getValueRange(found, QCP::sdBoth, QCPRange(m_from, m_to));
         if (!found) continue;
-        if (!any) range = r;
-        else range.expand(r);
+        if (!any)
+            range = r;
+        else
+            range.expand(r);
         any = true;
     }
     if (!any) range = QCPRange(0, 1);
@@ -266,7 +284,9 @@ void QcpChart::render(QPainter& painter, const QRectF& rect) {
     painter.drawPixmap(rect.toRect(), picture);
 }
 
-void QcpChart::copyToClipboard() { QApplication::clipboard()->setPixmap(toPixmap()); }
+void QcpChart::copyToClipboard() {
+    QApplication::clipboard()->setPixmap(toPixmap());
+}
 
 void QcpChart::mousePressEvent(QMouseEvent* event) {
     QCustomPlot::mousePressEvent(event);

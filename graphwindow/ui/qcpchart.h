@@ -13,7 +13,7 @@ namespace tilm {
 
 class QcpChart : public QCustomPlot, public ChartControl {
     Q_OBJECT
-public:
+  public:
     explicit QcpChart(QWidget* parent = nullptr);
 
     void clear() override;
@@ -26,8 +26,7 @@ public:
     void setValueAxis(const QString& title, const QString& format) override;
     int addAxis(const QString& title) override;
     int axisCount() const override { return int(m_axes.size()); }
-    void setAxisScale(int axis, double min, double max, bool fixed,
-                      const QString& format) override;
+    void setAxisScale(int axis, double min, double max, bool fixed, const QString& format) override;
     int addSeries(const QString& name, SeriesKind kind, int axis) override;
     int seriesCount() const override { return int(m_series.size()); }
     QString seriesName(int index) const override;
@@ -46,14 +45,14 @@ public:
     // The visible range of a Y axis.
     std::pair<double, double> axisRange(int axis) const;
 
-signals:
+  signals:
     // A click on the plot: X as a day number, Y on axis 1.
     void pointClicked(double x, double y);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct Entry {
         SeriesKind kind;
         QCPAbstractPlottable* plottable;
@@ -67,7 +66,7 @@ private:
 
     bool m_busy = false;
     QCPTextElement* m_title = nullptr;
-    std::vector<QCPAxis*> m_axes;    // axis n at n-1; axis 1 is yAxis
+    std::vector<QCPAxis*> m_axes;  // axis n at n-1; axis 1 is yAxis
     std::vector<bool> m_fixed;
     std::map<int, QCPAxis*> m_hiddenAxes;  // series on axes the chart does not show
     std::vector<Entry> m_series;

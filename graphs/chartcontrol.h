@@ -77,6 +77,9 @@ class ChartControl {
     // The marker drawn at each point: 0 none, else a MarkerSymbol.
     virtual void setSeriesMarker(int index, int symbol) = 0;
     virtual void setSeriesHidden(int index, bool hidden) = 0;
+    // The series' entry in the legend: text instead of its name; an empty
+    // text leaves it out of the legend.
+    virtual void setSeriesLegendText(int index, const QString& text) = 0;
     virtual bool seriesHidden(int index) const = 0;
     // Replaces the series' points (x ascending).
     virtual void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) = 0;

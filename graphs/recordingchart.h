@@ -2,6 +2,7 @@
 // A ChartControl that only records what the builders asked for, so tests can
 // read the series order, looks, points and axes without any widget.
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "chartcontrol.h"
@@ -24,6 +25,7 @@ class RecordingChart : public ChartControl {
         double constant = 0;
         int marker = 0;
         bool hidden = false;
+        std::optional<QString> legendText;
         QVector<double> x, y;
     };
 
@@ -44,6 +46,9 @@ class RecordingChart : public ChartControl {
     void setSeriesMarker(int index, int symbol) override;
     void setSeriesHidden(int index, bool hidden) override;
     bool seriesHidden(int index) const override { return m_series.at(index).hidden; }
+    void setSeriesLegendText(int index, const QString& text) override {
+        m_series.at(index).legendText = text;
+    }
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override { ++m_redraws; }

@@ -90,16 +90,21 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
         chart.setSeriesLook(ur, SeriesLook{colour, 1});
         chart.setSeriesConstant(ur, u);
         chart.setSeriesHidden(ur, !v.shown[t]);
+        const QString id = QString::number(d.profiles[t].id);
+        chart.setSeriesLegendText(ur, id + QStringLiteral(" URaw"));
         const int lr = chart.addSeries(QStringLiteral("LRaw"), SeriesKind::Constant, 1);
         chart.setSeriesLook(lr, SeriesLook{n == 1 ? QColor(Qt::red) : colour, 1});
         chart.setSeriesConstant(lr, l);
         chart.setSeriesHidden(lr, !v.shown[t]);
+        chart.setSeriesLegendText(lr, id + QStringLiteral(" LRaw"));
         for (bool full : {true, false}) {
             const int c = chart.addSeries(
                 full ? QStringLiteral("CultivarFull") : QStringLiteral("CultivarRefill"),
                 SeriesKind::Line, 1);
             chart.setSeriesLook(c, SeriesLook{colour, 2, kStyleDotted, kSymbolNone});
             chart.setSeriesHidden(c, !v.shown[t] || !v.cultivar[t]);
+            chart.setSeriesLegendText(c, id + (full ? QStringLiteral(" Cultivar Full")
+                                                    : QStringLiteral(" Cultivar Refill")));
             const LinePoints p = StageLine(d.stages, d.from, d.to, u, l, full);
             chart.setSeriesPoints(c, QVector<double>(p.x.begin(), p.x.end()),
                                   QVector<double>(p.y.begin(), p.y.end()));

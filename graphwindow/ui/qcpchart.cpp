@@ -162,7 +162,7 @@ void QcpChart::setAxisScale(int number, double min, double max, bool fixed, cons
 
 int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
     QCPAxis* axis = axisFor(number);
-    Entry e{kind, nullptr, SeriesLook{}, 0, 0};
+    Entry e{kind, nullptr, name, true, SeriesLook{}, 0, 0};
     if (kind == SeriesKind::Bar) {
         auto* bars = new QCPBars(xAxis, axis);
         bars->setWidthType(QCPBars::wtAbsolute);
@@ -177,7 +177,13 @@ int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
 }
 
 QString QcpChart::seriesName(int index) const {
-    return m_series.at(size_t(index)).plottable->name();
+    return m_series.at(size_t(index)).name;
+}
+
+void QcpChart::setSeriesLegendText(int index, const QString& text) {
+    Entry& e = m_series.at(size_t(index));
+    e.inLegend = !text.isEmpty();
+    e.plottable->setName(e.inLegend ? text : e.name);
 }
 
 void QcpChart::applyLook(Entry& e) {
@@ -264,7 +270,7 @@ std::pair<double, double> QcpChart::axisRange(int number) const {
 void QcpChart::rebuildLegend() {
     legend->clearItems();
     for (const Entry& e : m_series)
-        if (e.plottable->visible()) e.plottable->addToLegend(legend);
+        if (e.plottable->visible() && e.inLegend) e.plottable->addToLegend(legend);
 }
 
 void QcpChart::redraw() {

@@ -35,6 +35,7 @@ class QcpChart : public QCustomPlot, public ChartControl {
     void setSeriesMarker(int index, int symbol) override;
     void setSeriesHidden(int index, bool hidden) override;
     bool seriesHidden(int index) const override;
+    void setSeriesLegendText(int index, const QString& text) override;
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override;
@@ -56,6 +57,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
     struct Entry {
         SeriesKind kind;
         QCPAbstractPlottable* plottable;
+        QString name;
+        bool inLegend = true;
         SeriesLook look;
         int symbol = 0;
         double constant = 0;

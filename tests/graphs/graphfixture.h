@@ -60,8 +60,11 @@ inline void AddReading(tilm::SqliteDb& db, qint64 profileId, const QDate& date, 
 
 inline void AddPercep(tilm::SqliteDb& db, qint64 blockId, const QDate& date, QVariant rain,
                       QVariant irrigation) {
-    db.exec(QStringLiteral("INSERT INTO Percep (Percep_Date, Rain, %1) VALUES (?1, ?2, ?3)")
-                .arg(tilm::QuoteIdent(tilm::PercepColumnName(blockId))),
+    const QString column = tilm::QuoteIdent(tilm::PercepColumnName(blockId));
+    db.exec(QStringLiteral("INSERT INTO Percep (Percep_Date, Rain, %1) VALUES (?1, ?2, ?3) "
+                           "ON CONFLICT (Percep_Date) DO UPDATE SET Rain = excluded.Rain, "
+                           "%1 = excluded.%1")
+                .arg(column),
             {date.toString(QStringLiteral("yyyy-MM-dd")), rain, irrigation});
 }
 

@@ -109,6 +109,16 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         m.time = FastTime(r.text(1), r.bytes(1));
     };
     {
+        Rows count(db,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Reading_Date BETWEEN ?1 AND ?2")
+                       .arg(table));
+        count.bind(1, DbDate(from));
+        count.bind(2, DbDate(to));
+        if (count.step()) {
+            const size_t n = size_t(count.real(0));
+            w.x.reserve(n);
+            w.values.reserve(n * size_t(w.columns));
+        }
         Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date BETWEEN ?1 AND ?2 "
                                   "ORDER BY Reading_Date, Reading_Time")
                        .arg(cols, table));

@@ -59,13 +59,6 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
     return out;
 }
 
-double MaxOfTwo(double a, double b) {
-    return a > b ? a : b;
-}
-double MinOfTwo(double a, double b) {
-    return a >= b ? b : a;
-}
-
 void SmoothFivePoint(std::vector<double>& x) {
     const size_t n = x.size();
     // x(i) of the 1-based description.

@@ -51,8 +51,12 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
                        const Neighbour& after, const QDate& from, const QDate& to,
                        bool withEdges = true);
 
-double MaxOfTwo(double a, double b);
-double MinOfTwo(double a, double b);
+inline double MaxOfTwo(double a, double b) {
+    return a > b ? a : b;
+}
+inline double MinOfTwo(double a, double b) {
+    return a >= b ? b : a;
+}
 
 // The five-point filter over every element, each position taking the
 // smaller of the largest pairwise minima around it.

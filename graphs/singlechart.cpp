@@ -76,11 +76,14 @@ SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profile
     });
     if (smooth) FilterSeries(d.extra.y, d.extra.x);
     ProgressStep();
-    // Every reading of the window gets its gauge bar.
-    d.gaugeX = w.x;
-    d.gaugeValue.reserve(w.rows());
-    for (size_t r = 0; r < w.rows(); ++r)
-        d.gaugeValue.push_back(RainGaugeValue(w.value(r, n + 1), d.gauge.id));
+    // Every reading of the window with a gauge value gets its bar (a bar of
+    // 0 has no height, so it is left out).
+    for (size_t r = 0; r < w.rows(); ++r) {
+        const double raw = w.value(r, n + 1);
+        if (raw == 0) continue;
+        d.gaugeX.push_back(w.x[r]);
+        d.gaugeValue.push_back(RainGaugeValue(raw, d.gauge.id));
+    }
     d.percep = LoadPercepWindow(db, blockId, d.from, d.to);
     ProgressHide();
     return d;

@@ -26,7 +26,7 @@ struct SingleChartData {
     int readings = 0;                  // in the window
     std::vector<SlotSeries> moisture;  // per sensor
     SlotSeries extra;
-    std::vector<double> gaugeX, gaugeValue;  // every reading of the window, in the block's unit
+    std::vector<double> gaugeX, gaugeValue;  // readings with a gauge value, in the block's unit
     PercepWindow percep;
     bool rainGaugeActive = false;
     GaugeUnit gauge;

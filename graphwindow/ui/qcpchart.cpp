@@ -10,6 +10,7 @@ namespace tilm {
 namespace {
 
 const QColor kGridColour(211, 211, 211);
+constexpr int kWidePenPoints = 3000;
 
 // Day numbers shown as date over time, four equal divisions of the range.
 class DayNumberTicker : public QCPAxisTicker {
@@ -196,7 +197,13 @@ void QcpChart::applyLook(Entry& e) {
         return;
     }
     auto* graph = static_cast<QCPGraph*>(e.plottable);
-    QPen pen(look.colour, e.kind == SeriesKind::Constant ? 1.5 : std::max(1.0, look.width * 0.75));
+    // Wide pens are stroked as polygons, which costs far too much on a
+    // season of readings: long series are drawn one pixel wide.
+    const double width = e.kind == SeriesKind::Constant ? 1.5
+                         : e.points > kWidePenPoints    ? 1.0
+                                                        : std::max(1.0, look.width * 0.75);
+    QPen pen(look.colour, width);
+    graph->setAntialiased(e.points <= kWidePenPoints);
     pen.setStyle(look.style == kStyleDotted ? Qt::DotLine : Qt::SolidLine);
     if (e.kind == SeriesKind::Constant) pen.setStyle(Qt::DashLine);
     graph->setPen(pen);
@@ -234,8 +241,11 @@ void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVecto
     Entry& e = m_series.at(size_t(index));
     if (e.kind == SeriesKind::Bar)
         static_cast<QCPBars*>(e.plottable)->setData(x, y, true);
-    else if (e.kind == SeriesKind::Line)
+    else if (e.kind == SeriesKind::Line) {
         static_cast<QCPGraph*>(e.plottable)->setData(x, y, true);
+        e.points = int(x.size());
+        applyLook(e);
+    }
 }
 
 std::pair<double, double> QcpChart::autoScale(int number) {

@@ -62,6 +62,7 @@ class QcpChart : public QCustomPlot, public ChartControl {
         SeriesLook look;
         int symbol = 0;
         double constant = 0;
+        int points = 0;
     };
     QCPAxis* axisFor(int number);
     void applyLook(Entry& e);

@@ -207,8 +207,8 @@ TEST_F(BuilderTest, SingleSeriesOrderAndCodes) {
     EXPECT_EQ(chart.series(7).axis, 3);
     EXPECT_EQ(chart.axisCount(), 3);  // no active gauge: no gauge axis
     EXPECT_TRUE(chart.series(9).hidden);
-    // Every reading gets its gauge bar, the newest one too.
-    EXPECT_EQ(chart.series(9).y.size(), 12);
+    // Every reading with a gauge value gets its bar, the newest one too.
+    EXPECT_EQ(chart.series(9).y.size(), 11);
     EXPECT_NEAR(chart.series(9).y.back(), 22 * 0.02, 1e-12);
     EXPECT_EQ(chart.title(), QStringLiteral("SL Graph : Profile 10234 (North - DEFAULT)"));
     EXPECT_EQ(chart.axis(1).title, QStringLiteral("Soil Moisture"));
@@ -221,7 +221,7 @@ TEST_F(BuilderTest, SingleWithoutReadingsInTheWindow) {
     // One reading and no neighbour: all series, no line points.
     AddBlock(db, 2, QStringLiteral("S"));
     AddProfile(db, 2, 9, 30);
-    AddReading(db, 9, kTo, QTime(8, 0), {1, 2, 3});
+    AddReading(db, 9, kTo, QTime(8, 0), {1, 2, 3}, 0, 4);
     const SingleChartData one = LoadSingleChartData(db, 2, 9, kTo, 1);
     RecordingChart chart;
     DrawSingleChart(chart, one, SingleView{});

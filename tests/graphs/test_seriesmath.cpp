@@ -130,7 +130,9 @@ TEST(EdgeInterpolation, BeforeAndAfterTheWindow) {
     for (const Case& c : cases) {
         const auto v = EdgeValue(c.n, c.reading, c.readingValue, c.start ? from : to, c.start);
         ASSERT_EQ(v.has_value(), c.expected.has_value()) << c.what;
-        if (v) EXPECT_NEAR(*v, *c.expected, 1e-9) << c.what;
+        if (v) {
+            EXPECT_NEAR(*v, *c.expected, 1e-9) << c.what;
+        }
     }
 }
 

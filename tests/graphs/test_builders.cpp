@@ -229,3 +229,45 @@ TEST_F(BuilderTest, SingleWithoutReadingsInTheWindow) {
     EXPECT_TRUE(chart.series(0).y.isEmpty());
     EXPECT_EQ(chart.series(6).y.size(), 1);  // its gauge bar
 }
+
+TEST_F(BuilderTest, FixedProbesAreSmoothedOverTheirReadingsOnly) {
+    SaveSetting(SettingsRoot::AppTitle, "Settings", "Filter", "1");
+    AddHardware(db, 5, {10, 20, 30});  // a fixed probe kind
+    AddBlock(db, 1, QStringLiteral("B"));
+    AddProfile(db, 1, 7, 5);
+    AddProfile(db, 1, 8, 2);  // a mobile probe kind: drawn as read
+    const double spike[] = {10, 10, 50, 10, 10, 10};
+    for (int i = 0; i < 6; ++i) {
+        AddReading(db, 7, kTo, QTime(8 + i, 0), {spike[i], 0, 0});
+        AddReading(db, 8, kTo, QTime(8 + i, 0), {spike[i], 0, 0});
+    }
+    // A reading after the window adds an empty slot and an end edge far away.
+    AddReading(db, 7, kTo.addDays(300), QTime(8, 0), {0, 0, 0});
+    const SumChartData d = LoadSumChartData(db, 1, {7, 8}, kTo, 1);
+    RecordingChart chart;
+    DrawSumChart(chart, d, SumView{});
+    EXPECT_EQ(chart.series(0).y, (QVector<double>{10, 10, 10, 10, 10, 10}));
+    EXPECT_EQ(chart.series(1).y, (QVector<double>{10, 10, 50, 10, 10, 10}));
+}
+
+TEST_F(BuilderTest, SingleWithADepthOffset) {
+    AddHardware(db, 31, {10, 20, 30, 40, 60, 80});
+    AddBlock(db, 1, QStringLiteral("B"));
+    AddProfile(db, 1, 5, 31, -10);
+    AddReading(db, 5, kTo, QTime(8, 0), {1, 2, 3, 4, 5, 6});
+    AddReading(db, 5, kTo, QTime(9, 0), {1, 2, 3, 4, 5, 6});
+    const SingleChartData d = LoadSingleChartData(db, 1, 5, kTo, 1);
+    QStringList labels;
+    std::vector<int> codes;
+    for (const SingleSensor& s : d.sensors) {
+        labels << s.label;
+        codes.push_back(s.code);
+    }
+    EXPECT_EQ(labels, (QStringList{"10cm", "20cm", "30cm", "50cm", "70cm"}));
+    EXPECT_EQ(codes, (std::vector<int>{2, 3, 4, 6, 8}));
+    RecordingChart chart;
+    DrawSingleChart(chart, d, SingleView{});
+    ASSERT_EQ(chart.seriesCount(), 5 + 4);
+    EXPECT_EQ(chart.series(0).y, (QVector<double>{2, 2}));  // Depth_2, the sensor's own column
+    EXPECT_EQ(chart.series(4).y, (QVector<double>{6, 6}));
+}

@@ -177,10 +177,9 @@ std::vector<CultivarStage> StagesForWindow(const std::vector<CultivarStage>& sta
         sorted.begin(), sorted.end(),
         [](const CultivarStage& a, const CultivarStage& b) { return a.start < b.start; });
     std::vector<CultivarStage> out;
-    const CultivarStage* inForce = nullptr;
-    for (const CultivarStage& s : sorted)
-        if (s.start < from) inForce = &s;
-    if (inForce) out.push_back(*inForce);
+    // The stage in force on the day before the window: one that starts on
+    // the window's first day belongs to the window.
+    if (auto inForce = StageInForce(sorted, from.addDays(-1))) out.push_back(*inForce);
     for (const CultivarStage& s : sorted)
         if (s.start >= from && s.start <= to) out.push_back(s);
     return out;

@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#ifdef TILM_BENCH_WIDGETS
+#include <QApplication>
+#endif
 
 #include <cstdio>
 #include <map>
@@ -40,7 +43,13 @@ bool RegisterRatio(const std::string& caseName, const std::string& ours,
 }  // namespace tilmbench
 
 int main(int argc, char** argv) {
+#ifdef TILM_BENCH_WIDGETS
+    // Benchmarks that draw charts need widgets; they run offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     tilmbench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,7 @@
 
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
+#include "frmgraphs.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
@@ -25,6 +26,8 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
     window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });
+    window.setChildWindowFactory(QStringLiteral("graph"), [] { return new frmGraphs; });
+    SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
 

@@ -41,13 +41,7 @@ QString JoinCategoryColours(const QStringList& colours) {
     return colours.join(QLatin1Char(','));
 }
 
-QColor ColourFromNumber(qint64 number) {
-    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
-}
-
-QString ColourNumberText(const QColor& colour) {
-    return QString::number(qint64(colour.red()) + 256 * colour.green() + 65536 * colour.blue());
-}
+QString ColourNumberText(const QColor& colour) { return QString::number(NumberFromColour(colour)); }
 
 QColor CategoryColour(const QStringList& colours, int index) {
     bool ok = false;

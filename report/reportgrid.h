@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 
+#include "graphstyle.h"
 #include "reportrows.h"
 
 namespace tilm {
@@ -33,7 +34,6 @@ QStringList ParseCategoryColours(const QString& stored);
 QString JoinCategoryColours(const QStringList& colours);
 // The colour of entry i; an entry that is not a number gives its default.
 QColor CategoryColour(const QStringList& colours, int index);
-QColor ColourFromNumber(qint64 number);
 QString ColourNumberText(const QColor& colour);
 
 // SortMode: 0 Sum %, 1 Root %, 2 Block Name, 3 Profile #, 4 U-Refill %, 5 L-Refill %.

@@ -1,0 +1,256 @@
+#include "graphdata.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include "mlstrings.h"
+#include "modgen.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+
+// "HH:MM:SS" (or "H:MM:SS", "HH:MM") without the cost of a format parser.
+QTime FastTime(const char* s, int n) {
+    int h = 0, m = 0, sec = 0, part = 0, val = 0, digits = 0;
+    for (int i = 0; i <= n; ++i) {
+        const char c = i < n ? s[i] : ':';
+        if (c >= '0' && c <= '9') {
+            val = val * 10 + (c - '0');
+            ++digits;
+        } else if (c == ':') {
+            if (!digits) return QTime();
+            if (part == 0)
+                h = val;
+            else if (part == 1)
+                m = val;
+            else if (part == 2)
+                sec = val;
+            ++part;
+            val = digits = 0;
+        } else {
+            return ParseDbTime(QString::fromUtf8(s, n));
+        }
+    }
+    return QTime(h, m, sec);
+}
+
+struct DateCache {
+    QByteArray text;
+    QDate date;
+    const QDate& get(const char* s, int n) {
+        if (n != text.size() || memcmp(s, text.constData(), size_t(n)) != 0) {
+            text = QByteArray(s, n);
+            date = ParseDbDate(QString::fromLatin1(text));
+        }
+        return date;
+    }
+};
+
+class Rows {
+  public:
+    Rows(SqliteDb& db, const QString& sql) {
+        const QByteArray utf = sql.toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), utf.constData(), int(utf.size()), &m_st, nullptr) !=
+            SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+        m_db = db.handle();
+    }
+    ~Rows() { sqlite3_finalize(m_st); }
+    void bind(int i, const QString& text) {
+        const QByteArray b = text.toUtf8();
+        sqlite3_bind_text(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    bool step() {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    const char* text(int c) const {
+        return reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+    }
+    int bytes(int c) const { return sqlite3_column_bytes(m_st, c); }
+    double real(int c) const { return sqlite3_column_double(m_st, c); }
+
+  private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+QString ColumnList(const QStringList& columns) {
+    QString s = QStringLiteral("Reading_Date, Reading_Time");
+    for (const QString& c : columns) s += QStringLiteral(", ") + QuoteIdent(c);
+    return s;
+}
+
+}  // namespace
+
+bool IsReadingsValueColumn(const QString& name) {
+    static const QRegularExpression re(
+        QStringLiteral("^(Depth_([1-9]|10)|Temp_([1-9]|10)|Batt_Voltage|Temp_Sensor|Rain_Gauge)$"));
+    return re.match(name).hasMatch();
+}
+
+ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to,
+                                const QStringList& columns) {
+    for (const QString& c : columns)
+        if (!IsReadingsValueColumn(c))
+            throw DbError(QStringLiteral("Not a readings column: %1").arg(c));
+    ProfileWindow w;
+    w.columns = int(columns.size());
+    const QString table = QuoteIdent(ReadingsTableName(profileId));
+    const QString cols = ColumnList(columns);
+    DateCache dates;
+    auto readMoment = [&](Rows& r, Moment& m) {
+        m.date = dates.get(r.text(0), r.bytes(0));
+        m.time = FastTime(r.text(1), r.bytes(1));
+    };
+    {
+        Rows count(db,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Reading_Date BETWEEN ?1 AND ?2")
+                       .arg(table));
+        count.bind(1, DbDate(from));
+        count.bind(2, DbDate(to));
+        if (count.step()) {
+            const size_t n = size_t(count.real(0));
+            w.x.reserve(n);
+            w.values.reserve(n * size_t(w.columns));
+        }
+        Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date BETWEEN ?1 AND ?2 "
+                                  "ORDER BY Reading_Date, Reading_Time")
+                       .arg(cols, table));
+        r.bind(1, DbDate(from));
+        r.bind(2, DbDate(to));
+        Moment m;
+        while (r.step()) {
+            readMoment(r, m);
+            if (w.x.empty()) w.first = m;
+            w.x.push_back(ToDayNumber(m.date, m.time));
+            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.real(c + 2));
+        }
+        if (!w.x.empty()) w.last = m;
+    }
+    auto neighbour = [&](const QString& sql, const QDate& day, Moment& at,
+                         std::vector<double>& vals) {
+        Rows r(db, sql.arg(cols, table));
+        r.bind(1, DbDate(day));
+        if (!r.step()) return false;
+        readMoment(r, at);
+        vals.resize(size_t(w.columns));
+        for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.real(c + 2);
+        return true;
+    };
+    w.hasBefore = neighbour(QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date < ?1 "
+                                           "ORDER BY Reading_Date DESC, Reading_Time DESC LIMIT 1"),
+                            from, w.beforeAt, w.beforeValues);
+    w.hasAfter = neighbour(QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date > ?1 "
+                                          "ORDER BY Reading_Date ASC, Reading_Time ASC LIMIT 1"),
+                           to, w.afterAt, w.afterValues);
+    return w;
+}
+
+PercepWindow LoadPercepWindow(SqliteDb& db, qint64 blockId, const QDate& from, const QDate& to) {
+    PercepWindow p;
+    const QString column = PercepColumnName(blockId);
+    // A block whose irrigation column is missing has no irrigation stored.
+    const QString irr = db.hasColumn(QStringLiteral("Percep"), column) ? QuoteIdent(column)
+                                                                       : QStringLiteral("NULL");
+    Statement st = db.prepare(QStringLiteral("SELECT Percep_Date, Rain, %1 FROM Percep WHERE "
+                                             "Percep_Date BETWEEN ?1 AND ?2 ORDER BY Percep_Date")
+                                  .arg(irr));
+    st.bind(1, DbDate(from)).bind(2, DbDate(to));
+    while (st.step()) {
+        const QDate d = ParseDbDate(st.toText(0));
+        if (!d.isValid()) continue;
+        p.x.push_back(ToDayNumber(d, QTime(0, 0, 0)));
+        p.rain.push_back(st.isNull(1) ? 0.0 : st.toDouble(1));
+        p.irrigation.push_back(st.isNull(2) ? 0.0 : st.toDouble(2));
+        if (!st.isNull(1)) p.maxRain = std::max(p.maxRain.value_or(st.toDouble(1)), st.toDouble(1));
+        if (!st.isNull(2))
+            p.maxIrrigation = std::max(p.maxIrrigation.value_or(st.toDouble(2)), st.toDouble(2));
+    }
+    return p;
+}
+
+QString BlockCultivarCaption(SqliteDb& db, qint64 blockId) {
+    Statement st = db.prepare(
+        QStringLiteral("SELECT Block_Desc, Cultivar_Desc FROM Block INNER JOIN Cultivar ON "
+                       "Cultivar.Cultivar_No = Block.Cultivar_No WHERE Block_ID = ?1"));
+    st.bind(1, blockId);
+    if (st.step())
+        return QStringLiteral(" (") + st.toText(0) + QStringLiteral(" - ") + st.toText(1) +
+               QStringLiteral(")");
+    return QStringLiteral(" (") + LoadText(535);
+}
+
+GaugeUnit BlockGaugeUnit(SqliteDb& db, qint64 blockId) {
+    GaugeUnit g;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT b.Irr_Reccom_ID, r.Irr_Reccom_Unit, r.Irr_Reccom_ID FROM Block b LEFT JOIN "
+        "Irr_Reccom r ON r.Irr_Reccom_ID = b.Irr_Reccom_ID WHERE b.Block_ID = ?1"));
+    st.bind(1, blockId);
+    if (st.step()) {
+        g.id = st.toInt(0);
+        g.found = !st.isNull(2);
+        g.unit = st.toText(1);
+    }
+    return g;
+}
+
+ProfileDetails ReadProfileDetails(SqliteDb& db, qint64 profileId) {
+    ProfileDetails d;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT Hardware_ID, AVEWeight, temp_type, Plant_Range_Volt, Plant_Range_Dist, URAW, "
+        "LRAW, ROOTURAW, ROOTLRAW FROM Profile WHERE Profile_ID = ?1"));
+    st.bind(1, profileId);
+    if (!st.step()) return d;
+    d.found = true;
+    d.hardwareId = st.isNull(0) ? 0 : int(st.toInt(0));
+    d.aveWeight = Val(ToInvariantDecimal(st.value(1)));
+    d.tempType = int(st.toInt(2));
+    const double volt = st.toDouble(3);
+    d.plantFactor = volt > 0 ? st.toDouble(4) / volt : 0.0;
+    d.uraw = st.toDouble(5);
+    d.lraw = st.toDouble(6);
+    d.rooturaw = st.toDouble(7);
+    d.rootlraw = st.toDouble(8);
+    return d;
+}
+
+std::vector<CultivarStage> LoadWindowStages(SqliteDb& db, qint64 blockId, const QDate& from,
+                                            const QDate& to) {
+    const qint64 cultivar =
+        db.scalar(QStringLiteral("SELECT Cultivar_No FROM Block WHERE Block_ID = ?1"), {blockId})
+            .toLongLong();
+    if (cultivar == 0) return {};
+    return StagesForWindow(LoadCultivarStages(db, cultivar), from, to);
+}
+
+std::vector<qint64> BlockProfiles(SqliteDb& db, qint64 blockId) {
+    std::vector<qint64> ids;
+    Statement st = db.prepare(
+        QStringLiteral("SELECT Profile_ID FROM Block_Profile WHERE Block_ID = ?1 ORDER BY rowid"));
+    st.bind(1, blockId);
+    while (st.step() && ids.size() < 3) ids.push_back(st.toInt(0));
+    return ids;
+}
+
+QString ExtraSensorAxisTitle(int tempType) {
+    if (tempType == 0)
+        return LoadText(146) + QLatin1Char(' ') +
+               GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                          QStringLiteral("TempUnit"), QString());
+    if (tempType == 1) return QStringLiteral("Fytomark (um)");
+    return QString();
+}
+
+QString ExtraSensorLineName(int tempType) {
+    if (tempType == 0) return LoadText(146);
+    if (tempType == 1) return QStringLiteral("Fytomark (um)");
+    return QString();
+}
+
+}  // namespace tilm

@@ -1,0 +1,314 @@
+#include "qcpchart.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "modgen.h"
+
+namespace tilm {
+
+namespace {
+
+const QColor kGridColour(211, 211, 211);
+constexpr int kWidePenPoints = 3000;
+
+// Day numbers shown as date over time, four equal divisions of the range.
+class DayNumberTicker : public QCPAxisTicker {
+  protected:
+    double getTickStep(const QCPRange& range) override { return range.size() / 4.0; }
+    int getSubTickCount(double) override { return 4; }
+    QVector<double> createTickVector(double step, const QCPRange& range) override {
+        QVector<double> ticks;
+        for (int i = 0; i <= 4; ++i) ticks << range.lower + step * i;
+        return ticks;
+    }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return FromDayNumber(tick).toString(QStringLiteral("yyyy/MM/dd\nhh:mm:ss"));
+    }
+};
+
+QCPScatterStyle::ScatterShape ShapeOf(int symbol) {
+    switch (symbol) {
+        case kSymbolDot:
+            return QCPScatterStyle::ssDisc;
+        case kSymbolCircle:
+            return QCPScatterStyle::ssCircle;
+        case kSymbolSquare:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolDiamond:
+            return QCPScatterStyle::ssDiamond;
+        case kSymbolUpTriangle:
+            return QCPScatterStyle::ssTriangle;
+        case kSymbolDownTriangle:
+            return QCPScatterStyle::ssTriangleInverted;
+        case kSymbolRectangleH:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolRectangleV:
+            return QCPScatterStyle::ssSquare;
+        case kSymbolPlus:
+            return QCPScatterStyle::ssPlus;
+        case kSymbolCross:
+            return QCPScatterStyle::ssCross;
+        default:
+            return QCPScatterStyle::ssNone;
+    }
+}
+
+void FormatAxis(QCPAxis* axis, const QString& format) {
+    // "0.0#" and "0.0##": one decimal on the moisture axis, as many as the
+    // numbers need on the others.
+    if (format == QLatin1String("0.0#")) {
+        axis->setNumberFormat(QStringLiteral("f"));
+        axis->setNumberPrecision(1);
+    } else {
+        axis->setNumberFormat(QStringLiteral("g"));
+        axis->setNumberPrecision(4);
+    }
+}
+
+}  // namespace
+
+QcpChart::QcpChart(QWidget* parent) : QCustomPlot(parent) {
+    setNoAntialiasingOnDrag(true);
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
+    plotLayout()->addElement(0, 0, m_title);
+    axisRect()->insetLayout()->take(legend);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(6);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setVisible(false);
+    xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker));
+    xAxis->grid()->setPen(QPen(kGridColour, 0, Qt::SolidLine));
+    yAxis->grid()->setPen(QPen(kGridColour, 0, Qt::SolidLine));
+    clear();
+}
+
+void QcpChart::clear() {
+    clearPlottables();
+    m_series.clear();
+    for (size_t i = 1; i < m_axes.size(); ++i) axisRect()->removeAxis(m_axes[i]);
+    for (auto& [n, axis] : m_hiddenAxes) axisRect()->removeAxis(axis);
+    m_hiddenAxes.clear();
+    m_axes.assign(1, yAxis);
+    m_fixed.assign(1, false);
+    m_title->setText(QString());
+    setLegendVisible(false);
+    yAxis->setLabel(QString());
+}
+
+void QcpChart::setTitle(const QString& title) {
+    m_title->setText(title);
+}
+QString QcpChart::title() const {
+    return m_title->text();
+}
+
+void QcpChart::setLegendVisible(bool visible) {
+    if (visible == m_legendShown) return;
+    m_legendShown = visible;
+    if (visible) {
+        plotLayout()->addElement(2, 0, legend);
+        plotLayout()->setRowStretchFactor(2, 0.001);
+        legend->setVisible(true);
+    } else {
+        if (plotLayout()->hasElement(2, 0)) plotLayout()->take(legend);
+        plotLayout()->simplify();
+        legend->setVisible(false);
+    }
+}
+
+void QcpChart::setTimeRange(double from, double to) {
+    m_from = from;
+    m_to = to;
+    xAxis->setRange(from, to);
+    xAxis->setLabel(QString());
+}
+
+void QcpChart::setValueAxis(const QString& title, const QString& format) {
+    yAxis->setLabel(title);
+    FormatAxis(yAxis, format);
+}
+
+int QcpChart::addAxis(const QString& title) {
+    QCPAxis* axis = axisRect()->addAxis(QCPAxis::atRight);
+    axis->setLabel(title);
+    axis->grid()->setVisible(false);
+    axis->setVisible(true);
+    m_axes.push_back(axis);
+    m_fixed.push_back(false);
+    return int(m_axes.size());
+}
+
+QCPAxis* QcpChart::axisFor(int number) {
+    if (number >= 1 && number <= int(m_axes.size())) return m_axes[size_t(number - 1)];
+    auto it = m_hiddenAxes.find(number);
+    if (it != m_hiddenAxes.end()) return it->second;
+    // A series on an axis the chart does not show scales on an axis of its
+    // own that stays out of sight.
+    QCPAxis* axis = axisRect()->addAxis(QCPAxis::atRight);
+    axis->setVisible(false);
+    axis->grid()->setVisible(false);
+    m_hiddenAxes[number] = axis;
+    return axis;
+}
+
+void QcpChart::setAxisScale(int number, double min, double max, bool fixed, const QString& format) {
+    if (number < 1 || number > int(m_axes.size())) return;
+    QCPAxis* axis = m_axes[size_t(number - 1)];
+    FormatAxis(axis, format);
+    m_fixed[size_t(number - 1)] = fixed;
+    if (fixed) axis->setRange(min, max > min ? max : min + 1);
+}
+
+int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
+    QCPAxis* axis = axisFor(number);
+    Entry e{kind, nullptr, name, true, SeriesLook{}, 0, 0};
+    if (kind == SeriesKind::Bar) {
+        auto* bars = new QCPBars(xAxis, axis);
+        bars->setWidthType(QCPBars::wtAbsolute);
+        e.plottable = bars;
+    } else {
+        e.plottable = new QCPGraph(xAxis, axis);
+    }
+    e.plottable->setName(name);
+    m_series.push_back(e);
+    applyLook(m_series.back());
+    return int(m_series.size()) - 1;
+}
+
+QString QcpChart::seriesName(int index) const {
+    return m_series.at(size_t(index)).name;
+}
+
+void QcpChart::setSeriesLegendText(int index, const QString& text) {
+    Entry& e = m_series.at(size_t(index));
+    e.inLegend = !text.isEmpty();
+    e.plottable->setName(e.inLegend ? text : e.name);
+}
+
+void QcpChart::applyLook(Entry& e) {
+    const SeriesLook& look = e.look;
+    if (e.kind == SeriesKind::Bar) {
+        auto* bars = static_cast<QCPBars*>(e.plottable);
+        bars->setWidth(std::max(2.0, look.width * 3.0));
+        bars->setPen(QPen(look.colour.darker(120), 0));
+        bars->setBrush(look.colour);
+        return;
+    }
+    auto* graph = static_cast<QCPGraph*>(e.plottable);
+    // Wide pens are stroked as polygons, which costs far too much on a
+    // season of readings: long series are drawn one pixel wide.
+    const double width = e.kind == SeriesKind::Constant ? 1.5
+                         : e.points > kWidePenPoints    ? 1.0
+                                                        : std::max(1.0, look.width * 0.75);
+    QPen pen(look.colour, width);
+    graph->setAntialiased(e.points <= kWidePenPoints);
+    pen.setStyle(look.style == kStyleDotted ? Qt::DotLine : Qt::SolidLine);
+    if (e.kind == SeriesKind::Constant) pen.setStyle(Qt::DashLine);
+    graph->setPen(pen);
+    graph->setScatterStyle(QCPScatterStyle(ShapeOf(e.symbol), look.colour, 5));
+}
+
+void QcpChart::setSeriesLook(int index, const SeriesLook& look) {
+    Entry& e = m_series.at(size_t(index));
+    e.look = look;
+    applyLook(e);
+}
+
+void QcpChart::setSeriesConstant(int index, double value) {
+    Entry& e = m_series.at(size_t(index));
+    e.constant = value;
+    static_cast<QCPGraph*>(e.plottable)->setData({m_from, m_to}, {value, value}, true);
+}
+
+void QcpChart::setSeriesMarker(int index, int symbol) {
+    Entry& e = m_series.at(size_t(index));
+    if (e.kind == SeriesKind::Bar) return;
+    e.symbol = symbol;
+    applyLook(e);
+}
+
+void QcpChart::setSeriesHidden(int index, bool hidden) {
+    m_series.at(size_t(index)).plottable->setVisible(!hidden);
+}
+
+bool QcpChart::seriesHidden(int index) const {
+    return !m_series.at(size_t(index)).plottable->visible();
+}
+
+void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) {
+    Entry& e = m_series.at(size_t(index));
+    if (e.kind == SeriesKind::Bar)
+        static_cast<QCPBars*>(e.plottable)->setData(x, y, true);
+    else if (e.kind == SeriesKind::Line) {
+        static_cast<QCPGraph*>(e.plottable)->setData(x, y, true);
+        e.points = int(x.size());
+        applyLook(e);
+    }
+}
+
+std::pair<double, double> QcpChart::autoScale(int number) {
+    if (number < 1 || number > int(m_axes.size())) return {0, 0};
+    QCPAxis* axis = m_axes[size_t(number - 1)];
+    bool any = false;
+    QCPRange range;
+    for (const Entry& e : m_series) {
+        if (e.plottable->valueAxis() != axis || !e.plottable->visible()) continue;
+        bool found = false;
+        const QCPRange r = e.plottable->getValueRange(found, QCP::sdBoth, QCPRange(m_from, m_to));
+        if (!found) continue;
+        if (!any)
+            range = r;
+        else
+            range.expand(r);
+        any = true;
+    }
+    if (!any) range = QCPRange(0, 1);
+    if (range.size() == 0) range = QCPRange(range.lower - 1, range.upper + 1);
+    const double pad = range.size() * 0.05;
+    axis->setRange(range.lower - pad, range.upper + pad);
+    return {axis->range().lower, axis->range().upper};
+}
+
+std::pair<double, double> QcpChart::axisRange(int number) const {
+    if (number < 1 || number > int(m_axes.size())) return {0, 0};
+    const QCPRange r = m_axes[size_t(number - 1)]->range();
+    return {r.lower, r.upper};
+}
+
+void QcpChart::rebuildLegend() {
+    legend->clearItems();
+    for (const Entry& e : m_series)
+        if (e.plottable->visible() && e.inLegend) e.plottable->addToLegend(legend);
+}
+
+void QcpChart::redraw() {
+    for (size_t i = 1; i < m_axes.size(); ++i) {
+        if (m_fixed[i]) continue;
+        m_axes[i]->rescale(true);
+        if (m_axes[i]->range().size() == 0)
+            m_axes[i]->setRange(m_axes[i]->range().lower - 1, m_axes[i]->range().upper + 1);
+    }
+    for (auto& [n, axis] : m_hiddenAxes) axis->rescale(true);
+    rebuildLegend();
+    replot();
+}
+
+void QcpChart::render(QPainter& painter, const QRectF& rect) {
+    const QPixmap picture = toPixmap(int(rect.width()), int(rect.height()));
+    painter.drawPixmap(rect.toRect(), picture);
+}
+
+void QcpChart::copyToClipboard() {
+    QApplication::clipboard()->setPixmap(toPixmap());
+}
+
+void QcpChart::mousePressEvent(QMouseEvent* event) {
+    QCustomPlot::mousePressEvent(event);
+    const QPointF p = event->position();
+    if (axisRect()->rect().contains(p.toPoint()))
+        emit pointClicked(xAxis->pixelToCoord(p.x()), yAxis->pixelToCoord(p.y()));
+}
+
+}  // namespace tilm

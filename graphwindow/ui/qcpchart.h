@@ -1,0 +1,81 @@
+#pragma once
+// A chart of the graph window: ChartControl on QCustomPlot. The time axis
+// shows day numbers as dates; extra Y axes stand on the right; the legend
+// sits in a row under the plot.
+#include <qcustomplot.h>
+
+#include <map>
+#include <vector>
+
+#include "chartcontrol.h"
+
+namespace tilm {
+
+class QcpChart : public QCustomPlot, public ChartControl {
+    Q_OBJECT
+  public:
+    explicit QcpChart(QWidget* parent = nullptr);
+
+    void clear() override;
+    void setBusy(bool busy) override { m_busy = busy; }
+    bool busy() const { return m_busy; }
+    void setTitle(const QString& title) override;
+    QString title() const;
+    void setLegendVisible(bool visible) override;
+    void setTimeRange(double from, double to) override;
+    void setValueAxis(const QString& title, const QString& format) override;
+    int addAxis(const QString& title) override;
+    int axisCount() const override { return int(m_axes.size()); }
+    void setAxisScale(int axis, double min, double max, bool fixed, const QString& format) override;
+    int addSeries(const QString& name, SeriesKind kind, int axis) override;
+    int seriesCount() const override { return int(m_series.size()); }
+    QString seriesName(int index) const override;
+    void setSeriesLook(int index, const SeriesLook& look) override;
+    void setSeriesConstant(int index, double value) override;
+    void setSeriesMarker(int index, int symbol) override;
+    void setSeriesHidden(int index, bool hidden) override;
+    bool seriesHidden(int index) const override;
+    void setSeriesLegendText(int index, const QString& text) override;
+    void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
+    std::pair<double, double> autoScale(int axis) override;
+    void redraw() override;
+    void render(QPainter& painter, const QRectF& rect) override;
+
+    // The chart as a picture on the clipboard.
+    void copyToClipboard();
+    // The visible range of a Y axis.
+    std::pair<double, double> axisRange(int axis) const;
+
+  signals:
+    // A click on the plot: X as a day number, Y on axis 1.
+    void pointClicked(double x, double y);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    struct Entry {
+        SeriesKind kind;
+        QCPAbstractPlottable* plottable;
+        QString name;
+        bool inLegend = true;
+        SeriesLook look;
+        int symbol = 0;
+        double constant = 0;
+        int points = 0;
+    };
+    QCPAxis* axisFor(int number);
+    void applyLook(Entry& e);
+    void rebuildLegend();
+
+    bool m_busy = false;
+    QCPTextElement* m_title = nullptr;
+    std::vector<QCPAxis*> m_axes;  // axis n at n-1; axis 1 is yAxis
+    std::vector<bool> m_fixed;
+    std::map<int, QCPAxis*> m_hiddenAxes;  // series on axes the chart does not show
+    std::vector<Entry> m_series;
+    double m_from = 0, m_to = 1;
+    bool m_legendShown = false;
+};
+
+}  // namespace tilm

@@ -1,0 +1,56 @@
+// The QCustomPlot chart: axes, series on axes it does not show, legend
+// entries, clearing and automatic scale.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "qcpchart.h"
+
+using namespace tilm;
+
+TEST(QcpChart, AxesSeriesAndLegend) {
+    QcpChart chart;
+    chart.resize(800, 500);
+    chart.setTimeRange(45000, 45007);
+    chart.setValueAxis(QStringLiteral("Soil Moisture"), QStringLiteral("0.0#"));
+    EXPECT_EQ(chart.addAxis(QStringLiteral("Rain")), 2);
+    chart.setAxisScale(2, 0, 22, true, QStringLiteral("0.0##"));
+
+    const int line = chart.addSeries(QStringLiteral("101"), SeriesKind::Line, 1);
+    chart.setSeriesPoints(line, {45000.5, 45001, 45002}, {30, 40, 35});
+    const int constant = chart.addSeries(QStringLiteral("URaw"), SeriesKind::Constant, 1);
+    chart.setSeriesConstant(constant, 50);
+    chart.setSeriesLegendText(constant, QStringLiteral("101 URaw"));
+    const int bars = chart.addSeries(QStringLiteral("Rain"), SeriesKind::Bar, 2);
+    chart.setSeriesPoints(bars, {45001}, {12});
+    // A series on an axis the chart does not show stays off the shown axes.
+    const int gauge = chart.addSeries(QStringLiteral("RainGauge (101)"), SeriesKind::Bar, 3);
+    chart.setSeriesPoints(gauge, {45001}, {1000});
+    chart.setSeriesHidden(gauge, true);
+    EXPECT_EQ(chart.axisCount(), 2);
+    EXPECT_EQ(chart.seriesName(constant), QStringLiteral("URaw"));
+
+    const auto [lo, hi] = chart.autoScale(1);
+    EXPECT_LT(lo, 30);
+    EXPECT_GT(hi, 50);  // the constant line is in range, the gauge is not
+    EXPECT_LT(hi, 60);
+    chart.setLegendVisible(true);
+    chart.redraw();
+    EXPECT_EQ(chart.legend->itemCount(), 3);  // the hidden gauge is left out
+    EXPECT_EQ(chart.axisRange(2), std::make_pair(0.0, 22.0));
+
+    QImage picture(400, 250, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    chart.render(painter, QRectF(0, 0, 400, 250));
+    painter.end();
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::white));
+
+    chart.clear();
+    EXPECT_EQ(chart.axisCount(), 1);
+    EXPECT_EQ(chart.seriesCount(), 0);
+    EXPECT_EQ(chart.title(), QString());
+    // Builds after a clear start from the same layout.
+    EXPECT_EQ(chart.addAxis(QStringLiteral("Rain")), 2);
+}

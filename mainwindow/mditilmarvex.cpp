@@ -796,10 +796,10 @@ void MDITilmarvex::Toolbar1_ButtonClick(const QString& key) {
         }
     } else if (key == QLatin1String("block")) {
         if (ChildWindow* w = openRegistered(key, QStringLiteral("Block"))) {
-            connect(
-                w, &QObject::destroyed, this,
-                [this] { QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons); },
-                Qt::UniqueConnection);
+            // A second press finds the same window; one more connection only
+            // refreshes the buttons once more.
+            connect(w, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons); });
         }
         QuickGraphOn = SettingToBool(QuickGraphText);
         ShowQuickGraphState();

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+
+#include "childwindow.h"
+#include "formregistry.h"
+#include "mditilmarvex.h"
+#include "moddb.h"
+#include "schema.h"
+#include "testenv.h"
+#include "wiring.h"
+
+using namespace tilm;
+using tilmtest::EnvTest;
+
+// The toolbar opens the windows of every subsystem under their keys, for the
+// block selected in the blocks list.
+TEST_F(EnvTest, ToolbarOpensEachSubsystemsWindow) {
+    env.installTemplate();
+    MDITilmarvex w;
+    WireMainWindow(w);
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(w.DatabaseSettings());
+    SqliteDb& db = DbConnection();
+    db.exec(QStringLiteral("INSERT INTO Block (Block_ID, Block_Desc, Cultivar_No, Irr_Reccom_ID) VALUES (4, 'North', 1, 1)"));
+    db.exec(QStringLiteral("ALTER TABLE Percep ADD COLUMN Block_4 REAL"));
+    db.exec(QStringLiteral("INSERT INTO Profile (Profile_ID, Hardware_ID, Irr_Reccom_Scale) VALUES (101, 7, 10)"));
+    db.exec(QStringLiteral("INSERT INTO Block_Profile (Block_ID, Profile_ID) VALUES (4, 101)"));
+    CreateReadingsTable(db, 101);
+
+    w.Toolbar1_ButtonClick(QStringLiteral("block"));
+    ChildWindow* blocks = FindChildWindow(QStringLiteral("Block"));
+    ASSERT_NE(blocks, nullptr);
+    auto* list = blocks->findChild<QAbstractItemView*>(QStringLiteral("lstBlock"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    EXPECT_TRUE(w.action(QStringLiteral("tbrreadings"))->isEnabled());
+    EXPECT_TRUE(w.action(QStringLiteral("tbrgraph"))->isEnabled());
+
+    w.Toolbar1_ButtonClick(QStringLiteral("readings"));
+    w.Toolbar1_ButtonClick(QStringLiteral("graph"));
+    w.Toolbar1_ButtonClick(QStringLiteral("prec"));
+    w.Toolbar1_ButtonClick(QStringLiteral("report"));
+    for (const char* key : {"Block", "R4", "G4", "Percep", "Report"})
+        EXPECT_GE(ChildWindowIndex(QString::fromLatin1(key)), 0) << key;
+
+    UnloadAllChildWindows();
+    EXPECT_EQ(RegisteredWindowCount(), 0);
+    w.close();
+}

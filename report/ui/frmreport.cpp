@@ -439,12 +439,18 @@ void frmReport::setColumnWidthTwips(int column, int twips) {
 
 void frmReport::FillReportGrid() {
     msfReport->clearContents();
-    QString stored;
-    try {
-        stored = ReadSettingsRow(DbConnection(), kColWidthsRow, QString());
-    } catch (const DbError&) {
+    // The stored widths apply at the first fill; later fills keep the widths
+    // the user has set since, which the close stores.
+    if (!m_storedWidthsRead) {
+        m_storedWidthsRead = true;
+        QString stored;
+        try {
+            stored = ReadSettingsRow(DbConnection(), kColWidthsRow, QString());
+        } catch (const DbError&) {
+        }
+        m_colTwips = ReportColumnWidths(stored);
     }
-    applyColumnWidths(ReportColumnWidths(stored));
+    applyColumnWidths(m_colTwips);
     msfReport->setRowCount(0);
     msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
     msfReport->setRowCount(int(ReportRows_.size()));

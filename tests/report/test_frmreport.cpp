@@ -215,6 +215,30 @@ TEST_F(ReportWindowTest, ModeTabColoursAndWidthsSurviveAReopening) {
               QStringLiteral("2"));
 }
 
+TEST_F(ReportWindowTest, DraggedColumnWidthsSurviveSortingAndAreStoredAtTheClose) {
+    ReplaceSettingsRow(DbConnection(), QStringLiteral("ReportColWidths"),
+                       QStringLiteral("900,900"));
+    frmReport* w = open();
+    QHeaderView* header = w->msfReport->horizontalHeader();
+    const int stored = header->sectionSize(0);
+    EXPECT_EQ(w->columnWidthsTwips()[0], 900);
+    header->resizeSection(0, stored + 40);
+    header->resizeSection(8, 30);
+    const auto dragged = w->columnWidthsTwips();
+    w->optSort[2]->click();    // Profile #
+    w->optReport[1]->click();  // Root values
+    SetReportColourChooser([](const QColor&, QWidget*) { return QColor(1, 2, 3); });
+    w->lblColour_Click(2);
+    EXPECT_EQ(header->sectionSize(0), stored + 40);
+    EXPECT_EQ(header->sectionSize(8), 30);
+    EXPECT_EQ(w->columnWidthsTwips(), dragged);
+    close();
+    EXPECT_EQ(ReadSettingsRow(DbConnection(), QStringLiteral("ReportColWidths")),
+              JoinColumnWidths(dragged));
+    w = open();
+    EXPECT_EQ(w->columnWidthsTwips(), dragged);
+}
+
 TEST_F(ReportWindowTest, OpeningAgainKeepsTheRowsAndStoredIconsCheckTheirProfiles) {
     ReplaceSettingsRow(DbConnection(), QStringLiteral("RepImage_12"), QStringLiteral("255,3015"));
     SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("MarkAllDots"),

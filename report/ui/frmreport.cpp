@@ -197,6 +197,9 @@ void frmReport::buildControls() {
     msfReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msfReport->setSelectionMode(QAbstractItemView::NoSelection);
     msfReport->verticalHeader()->hide();
+    // Headers start where their cells' texts start, so a narrow column still
+    // shows the beginning of its header (U-Refill and L-Refill stay apart).
+    msfReport->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     msfReport->setWordWrap(false);
     place(msfReport, 120, 1620 - t, 10095, 4000);
     connect(msfReport->horizontalHeader(), &QHeaderView::sectionResized, this,

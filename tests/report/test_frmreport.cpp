@@ -20,6 +20,7 @@
 #include "formregistry.h"
 #include "frmreport.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "reportfixture.h"
 #include "testenv.h"
@@ -258,6 +259,19 @@ TEST_F(ReportWindowTest, OpeningAgainKeepsTheRowsAndStoredIconsCheckTheirProfile
     close();
     EXPECT_EQ(ReadSettingsRow(DbConnection(), QStringLiteral("RepImage_12")),
               QStringLiteral("255,3015"));
+}
+
+TEST_F(ReportWindowTest, LanguageChangeRenewsTheCaptionsAndHeaders) {
+    frmReport* w = open();
+    AnnounceLanguage(1036, QStringLiteral("French"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Rapport"));
+    EXPECT_EQ(w->SSTab1->tabText(frmReport::kTabMap), QStringLiteral("Carte"));
+    EXPECT_EQ(w->optSort[1]->text(), QStringLiteral("Nom de la parcelle"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(0)->text(), QStringLiteral("Nom de la parcelle"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(6)->text(), QStringLiteral("Sum Irr. Recom."));
+    AnnounceLanguage(7177, QStringLiteral("English"));
+    EXPECT_EQ(w->SSTab1->tabText(frmReport::kTabMap), QStringLiteral("Map"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(0)->text(), QStringLiteral("Block Name"));
 }
 
 TEST_F(ReportWindowTest, NoLinksGiveAHeaderAloneAndAnEmptyList) {

@@ -197,6 +197,9 @@ void frmReport::buildControls() {
     msfReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msfReport->setSelectionMode(QAbstractItemView::NoSelection);
     msfReport->verticalHeader()->hide();
+    // Headers start where their cells' texts start, so a narrow column still
+    // shows the beginning of its header (U-Refill and L-Refill stay apart).
+    msfReport->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     msfReport->setWordWrap(false);
     place(msfReport, 120, 1620 - t, 10095, 4000);
     connect(msfReport->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -439,12 +442,18 @@ void frmReport::setColumnWidthTwips(int column, int twips) {
 
 void frmReport::FillReportGrid() {
     msfReport->clearContents();
-    QString stored;
-    try {
-        stored = ReadSettingsRow(DbConnection(), kColWidthsRow, QString());
-    } catch (const DbError&) {
+    // The stored widths apply at the first fill; later fills keep the widths
+    // the user has set since, which the close stores.
+    if (!m_storedWidthsRead) {
+        m_storedWidthsRead = true;
+        QString stored;
+        try {
+            stored = ReadSettingsRow(DbConnection(), kColWidthsRow, QString());
+        } catch (const DbError&) {
+        }
+        m_colTwips = ReportColumnWidths(stored);
     }
-    applyColumnWidths(ReportColumnWidths(stored));
+    applyColumnWidths(m_colTwips);
     msfReport->setRowCount(0);
     msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
     msfReport->setRowCount(int(ReportRows_.size()));

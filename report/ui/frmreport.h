@@ -113,6 +113,7 @@ class frmReport : public ChildWindow {
     QStringList CategoryColours;
     std::array<int, kReportColumnCount> m_colTwips = DefaultReportColumnWidths();
     bool m_settingWidths = false;
+    bool m_storedWidthsRead = false;
     bool m_loading = true;  // until the load has run: option changes run no handlers
     bool m_placed = false;
 };

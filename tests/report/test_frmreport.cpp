@@ -20,6 +20,7 @@
 #include "formregistry.h"
 #include "frmreport.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "reportfixture.h"
 #include "testenv.h"
@@ -215,6 +216,30 @@ TEST_F(ReportWindowTest, ModeTabColoursAndWidthsSurviveAReopening) {
               QStringLiteral("2"));
 }
 
+TEST_F(ReportWindowTest, DraggedColumnWidthsSurviveSortingAndAreStoredAtTheClose) {
+    ReplaceSettingsRow(DbConnection(), QStringLiteral("ReportColWidths"),
+                       QStringLiteral("900,900"));
+    frmReport* w = open();
+    QHeaderView* header = w->msfReport->horizontalHeader();
+    const int stored = header->sectionSize(0);
+    EXPECT_EQ(w->columnWidthsTwips()[0], 900);
+    header->resizeSection(0, stored + 40);
+    header->resizeSection(8, 30);
+    const auto dragged = w->columnWidthsTwips();
+    w->optSort[2]->click();    // Profile #
+    w->optReport[1]->click();  // Root values
+    SetReportColourChooser([](const QColor&, QWidget*) { return QColor(1, 2, 3); });
+    w->lblColour_Click(2);
+    EXPECT_EQ(header->sectionSize(0), stored + 40);
+    EXPECT_EQ(header->sectionSize(8), 30);
+    EXPECT_EQ(w->columnWidthsTwips(), dragged);
+    close();
+    EXPECT_EQ(ReadSettingsRow(DbConnection(), QStringLiteral("ReportColWidths")),
+              JoinColumnWidths(dragged));
+    w = open();
+    EXPECT_EQ(w->columnWidthsTwips(), dragged);
+}
+
 TEST_F(ReportWindowTest, OpeningAgainKeepsTheRowsAndStoredIconsCheckTheirProfiles) {
     ReplaceSettingsRow(DbConnection(), QStringLiteral("RepImage_12"), QStringLiteral("255,3015"));
     SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("MarkAllDots"),
@@ -234,6 +259,19 @@ TEST_F(ReportWindowTest, OpeningAgainKeepsTheRowsAndStoredIconsCheckTheirProfile
     close();
     EXPECT_EQ(ReadSettingsRow(DbConnection(), QStringLiteral("RepImage_12")),
               QStringLiteral("255,3015"));
+}
+
+TEST_F(ReportWindowTest, LanguageChangeRenewsTheCaptionsAndHeaders) {
+    frmReport* w = open();
+    AnnounceLanguage(1036, QStringLiteral("French"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Rapport"));
+    EXPECT_EQ(w->SSTab1->tabText(frmReport::kTabMap), QStringLiteral("Carte"));
+    EXPECT_EQ(w->optSort[1]->text(), QStringLiteral("Nom de la parcelle"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(0)->text(), QStringLiteral("Nom de la parcelle"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(6)->text(), QStringLiteral("Sum Irr. Recom."));
+    AnnounceLanguage(7177, QStringLiteral("English"));
+    EXPECT_EQ(w->SSTab1->tabText(frmReport::kTabMap), QStringLiteral("Map"));
+    EXPECT_EQ(w->msfReport->horizontalHeaderItem(0)->text(), QStringLiteral("Block Name"));
 }
 
 TEST_F(ReportWindowTest, NoLinksGiveAHeaderAloneAndAnEmptyList) {

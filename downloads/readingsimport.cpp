@@ -210,6 +210,11 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_fileError = false;
     FileContext file;
     file.sourcePath = filePath;
+    if (batchFolder.isEmpty())
+        return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
+    // A file imported again from the batch folder itself is its own backup.
+    const bool inBatchFolder =
+        QFileInfo(filePath).absolutePath() == QFileInfo(batchFolder).absoluteFilePath();
     file.profileId = ParseProfileId(profileId);
     if (file.profileId < 0)
         return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
@@ -274,7 +279,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         in.close();
 
         QString error;
-        if (!copyIntoFolder(filePath, batchFolder, error))
+        if (!inBatchFolder && !copyIntoFolder(filePath, batchFolder, error))
             return failFile(filePath, error, file.result);
         transaction.commit();
     } catch (const DbError& e) {
@@ -295,7 +300,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                             file.futureTarget + QStringLiteral("; the file stays in place."),
                         file.result);
     }
-    if (!keptInPlace && !QFile::remove(filePath)) {
+    if (!keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
         return failFile(filePath,
                         QStringLiteral("The file was imported but could not be removed from "
                                        "the data folder."),

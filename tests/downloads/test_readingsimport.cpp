@@ -302,6 +302,19 @@ TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
     }
 }
 
+// A file imported without a batch (no backup folder) fails and stays.
+TEST_F(ImportTest, ImportWithoutBackupFolderFails) {
+    addProfile(101);
+    const QString path = writeFile(QStringLiteral("101.csv"), line(1, "08:00"));
+    ReadingsImport batch(db);
+    EXPECT_EQ(batch.ImportReadingsFile(path, QStringLiteral("101")).outcome,
+              FileImportResult::Outcome::Failed);
+    EXPECT_TRUE(batch.fileError());
+    EXPECT_EQ(TakeShownMessages().size(), 1);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(rows(101), 0);
+}
+
 TEST_F(ImportTest, BackupFolderNumbering) {
     SetNowForTesting(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
     const QString backup = BackupFolder() + QLatin1Char('/');

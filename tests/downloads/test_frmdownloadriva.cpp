@@ -120,6 +120,19 @@ TEST_F(RivaWindowTest, FailureInTheSecondOfThreeFiles) {
     EXPECT_EQ(texts(w.lstRivaData), (QStringList{"102", "999"}));
 }
 
+TEST_F(RivaWindowTest, IgnoringLowBatteryWarningsLeavesOnlyTheFinishedText) {
+    addProfile(101);
+    writeFile(QStringLiteral("101.csv"), line(1, "08:00", 3.1));
+    frmDownloadRiva w;
+    tick(w.lstRivaData, QStringLiteral("101"));
+    w.chkWarnBatt->setChecked(true);
+    QTest::mouseClick(w.cmdZyvoImport, Qt::LeftButton);
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_EQ(rows(101), 1);
+}
+
 TEST_F(RivaWindowTest, ProgressBarStopsAtItsMaximum) {
     frmDownloadRiva w;
     w.pgb->setRange(0, 100);

@@ -176,6 +176,13 @@ ReadingsImport::ReadingsImport(SqliteDb& db, ImportMember member)
     if (m_member.futureFolder.isEmpty()) m_member.futureFolder = RivasondeDataFolder();
 }
 
+void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString& text) {
+    if (showMessage)
+        showMessage(icon, title, text);
+    else
+        ShowUserMessage(icon, title, text);
+}
+
 bool ReadingsImport::beginBatch() {
     m_batchError = false;
     m_fileError = false;
@@ -184,9 +191,9 @@ bool ReadingsImport::beginBatch() {
     m_failed.clear();
     m_batchFolder = CreateImportBackupFolder();
     if (m_batchFolder.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("The backup folder of this import could not be made in ") +
-                            BackupFolder() + QStringLiteral(". Nothing was imported."));
+        tell(MessageIcon::Critical, ProgramTitle(),
+             QStringLiteral("The backup folder of this import could not be made in ") +
+                 BackupFolder() + QStringLiteral(". Nothing was imported."));
         return false;
     }
     return true;
@@ -200,7 +207,7 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
     result.error = reason;
     QString text = FileErrorText(filePath);
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
-    ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
+    tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "downloadedfiles.h"
 #include "messages.h"
@@ -192,18 +193,15 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
     m_importing = true;
     ReadingsImport batch(connection);
     batch.progress = [this](qint64 n) { m_pendingProgress += n; };
-    batch.showMessage = [this](MessageIcon icon, const QString& title, const QString& text) {
-        if (QThread::currentThread() == thread()) {
+    // The worker's messages (at most the file-error box of its file) are
+    // shown as soon as its file ends; the worker never waits for the user.
+    QList<UserMessage> pending;
+    batch.showMessage = [this, &pending](MessageIcon icon, const QString& title,
+                                         const QString& text) {
+        if (QThread::currentThread() == thread())
             ShowUserMessage(icon, title, text);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [&] {
-                takeProgress();
-                ShowUserMessage(icon, title, text);
-            },
-            Qt::BlockingQueuedConnection);
+        else
+            pending.append({icon, title, text});
     };
     QStringList items;
     if (!batch.beginBatch()) {
@@ -240,6 +238,8 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
             worker.join();
             poll.stop();
             takeProgress();
+            for (const UserMessage& m : std::exchange(pending, {}))
+                ShowUserMessage(m.icon, m.title, m.text);
         }
     }
     connection.close();

@@ -75,10 +75,19 @@ double LeadingNumber(QByteArrayView field, bool* ok) {
         while (pos < field.size() && isDigit(field[pos])) ++pos, ++nDigits;
     }
     if (nDigits == 0) return 0;
+    // An exponent counts only when digits follow it.
+    if (pos < field.size() && (field[pos] == 'e' || field[pos] == 'E')) {
+        qsizetype e = pos + 1;
+        if (e < field.size() && (field[e] == '+' || field[e] == '-')) ++e;
+        if (e < field.size() && isDigit(field[e])) {
+            while (e < field.size() && isDigit(field[e])) ++e;
+            pos = e;
+        }
+    }
     double value = 0;
     const char* first = field.data() + start;
     const char* last = field.data() + pos;
-    const auto r = std::from_chars(first, last, value, std::chars_format::fixed);
+    const auto r = std::from_chars(first, last, value, std::chars_format::general);
     if (r.ec != std::errc() || !std::isfinite(value)) {
         if (ok) *ok = false;
         return 0;

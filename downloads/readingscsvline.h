@@ -46,8 +46,8 @@ LineStatus ParseReadingsCsvLine(QByteArrayView line, bool terminated, Reading& o
 QByteArray FormatReadingsCsvLine(const Reading& reading, qint64 profileId, bool extended = true);
 
 // Field helpers, shared by the other line formats.
-// The longest leading decimal number (optional sign, "." as decimal point);
-// 0 when there is none. ok is false only for a number too large to hold.
+// The longest leading decimal number (optional sign, "." as decimal point,
+// optional exponent); 0 when there is none. ok is false only for a number too large to hold.
 double LeadingNumber(QByteArrayView field, bool* ok = nullptr);
 // "yyyy/mm/dd hh:mm" or "yyyy/mm/dd hh:mm:ss" with exactly one blank.
 bool ParseLineDateTime(QByteArrayView text, QDate& date, QTime& time);

@@ -176,6 +176,13 @@ ReadingsImport::ReadingsImport(SqliteDb& db, ImportMember member)
     if (m_member.futureFolder.isEmpty()) m_member.futureFolder = RivasondeDataFolder();
 }
 
+void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString& text) {
+    if (showMessage)
+        showMessage(icon, title, text);
+    else
+        ShowUserMessage(icon, title, text);
+}
+
 bool ReadingsImport::beginBatch() {
     m_batchError = false;
     m_fileError = false;
@@ -184,9 +191,9 @@ bool ReadingsImport::beginBatch() {
     m_failed.clear();
     m_batchFolder = CreateImportBackupFolder();
     if (m_batchFolder.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("The backup folder of this import could not be made in ") +
-                            BackupFolder() + QStringLiteral(". Nothing was imported."));
+        tell(MessageIcon::Critical, ProgramTitle(),
+             QStringLiteral("The backup folder of this import could not be made in ") +
+                 BackupFolder() + QStringLiteral(". Nothing was imported."));
         return false;
     }
     return true;
@@ -200,7 +207,7 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
     result.error = reason;
     QString text = FileErrorText(filePath);
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
-    ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
+    tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
 }
 
@@ -210,6 +217,11 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_fileError = false;
     FileContext file;
     file.sourcePath = filePath;
+    if (batchFolder.isEmpty())
+        return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
+    // A file imported again from the batch folder itself is its own backup.
+    const bool inBatchFolder =
+        QFileInfo(filePath).absolutePath() == QFileInfo(batchFolder).absoluteFilePath();
     file.profileId = ParseProfileId(profileId);
     if (file.profileId < 0)
         return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
@@ -274,7 +286,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         in.close();
 
         QString error;
-        if (!copyIntoFolder(filePath, batchFolder, error))
+        if (!inBatchFolder && !copyIntoFolder(filePath, batchFolder, error))
             return failFile(filePath, error, file.result);
         transaction.commit();
     } catch (const DbError& e) {
@@ -295,7 +307,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                             file.futureTarget + QStringLiteral("; the file stays in place."),
                         file.result);
     }
-    if (!keptInPlace && !QFile::remove(filePath)) {
+    if (!keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
         return failFile(filePath,
                         QStringLiteral("The file was imported but could not be removed from "
                                        "the data folder."),

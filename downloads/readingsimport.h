@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "messages.h"
 #include "readingscsvline.h"
 #include "sqlitedb.h"
 
@@ -80,6 +81,9 @@ class ReadingsImport {
     // Called with the number of bytes of every line read (its length + 2,
     // the cable window's progress bar counts so).
     std::function<void(qint64 bytes)> progress;
+    // Shows the batch's messages; ShowUserMessage when not set. A batch run
+    // on a worker thread hands them to the user-interface thread here.
+    std::function<void(MessageIcon icon, const QString& title, const QString& text)> showMessage;
 
     // Imports one file of profileId into its readings table. A failed file
     // shows the file-error box and leaves the season file as it was.
@@ -109,6 +113,7 @@ class ReadingsImport {
     struct FileContext;
     enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable };
     LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
+    void tell(MessageIcon icon, const QString& title, const QString& text);
     FileImportResult failFile(const QString& filePath, const QString& reason,
                               FileImportResult result);
 

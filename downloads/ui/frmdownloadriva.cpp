@@ -1,11 +1,16 @@
 #include "frmdownloadriva.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
+#include <thread>
+#include <utility>
 
 #include "downloadedfiles.h"
 #include "messages.h"
@@ -173,21 +178,47 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
         return;
     }
 
+    // The batch runs on a worker thread with a connection of its own, one
+    // file at a time, so that the window keeps painting; it stays disabled
+    // and cannot be closed until the batch ends.
+    SqliteDb connection;
+    try {
+        connection.open(ActiveDatabasePath());
+    } catch (const DbError& e) {
+        ShowUserMessage(MessageIcon::Critical, LoadText(16), e.message());
+        return;
+    }
     pgb->show();
     setEnabled(false);
-    ReadingsImport batch(DbConnection());
-    batch.progress = [this](qint64 n) { AdvanceProgress(n); };
+    m_importing = true;
+    ReadingsImport batch(connection);
+    batch.progress = [this](qint64 n) { m_pendingProgress += n; };
+    // The worker's messages (at most the file-error box of its file) are
+    // shown as soon as its file ends; the worker never waits for the user.
+    QList<UserMessage> pending;
+    batch.showMessage = [this, &pending](MessageIcon icon, const QString& title,
+                                         const QString& text) {
+        if (QThread::currentThread() == thread())
+            ShowUserMessage(icon, title, text);
+        else
+            pending.append({icon, title, text});
+    };
     QStringList items;
     if (!batch.beginBatch()) {
+        m_importing = false;
         setEnabled(true);
         pgb->hide();
         return;
     }
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, &frmDownloadRiva::takeProgress);
     {
         const int total = int(ticked.size());
         for (int n = 1; n <= total; ++n) {
             QListWidgetItem* item = ticked.at(n - 1);
-            items << item->text();
+            const QString profile = item->text();
+            items << profile;
             lblFilecnt->setText(QStringLiteral("File %1 of %2").arg(n).arg(total));
             lblFilecnt->repaint();
             const QString path =
@@ -196,9 +227,23 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
                 0, int(std::min<qint64>(QFileInfo(path).size(), std::numeric_limits<int>::max())));
             pgb->setValue(0);
             m_shownPercent = -1;
-            batch.ImportReadingsFile(path, item->text());
+            m_pendingProgress = 0;
+            QEventLoop loop;
+            std::thread worker([&batch, &loop, path, profile] {
+                batch.ImportReadingsFile(path, profile);
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            poll.start();
+            loop.exec();
+            worker.join();
+            poll.stop();
+            takeProgress();
+            for (const UserMessage& m : std::exchange(pending, {}))
+                ShowUserMessage(m.icon, m.title, m.text);
         }
     }
+    connection.close();
+    m_importing = false;
     setEnabled(true);
 
     if (batch.batchError())
@@ -213,6 +258,16 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
     ListDownloadedFiles();
     pgb->hide();
     lblFilecnt->clear();
+}
+
+void frmDownloadRiva::takeProgress() {
+    const qint64 n = m_pendingProgress.exchange(0);
+    if (n > 0) AdvanceProgress(n);
+}
+
+void frmDownloadRiva::reject() {
+    if (m_importing) return;
+    QDialog::reject();
 }
 
 void ShowDownloadRiva(QWidget* parent) {

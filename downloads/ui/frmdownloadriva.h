@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <atomic>
 
 namespace tilm {
 
@@ -32,6 +33,9 @@ class frmDownloadRiva : public QDialog {
     void cmdZyvoImport_Click();
     void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
 
+    // Refused while a batch runs.
+    void reject() override;
+
     // The role of lstRivaData's items that holds the file name.
     static constexpr int kFileNameRole = Qt::UserRole;
 
@@ -48,9 +52,13 @@ class frmDownloadRiva : public QDialog {
   private:
     void Form_Load();
     void buildControls();
+    // Moves the bar by what the import has read since the last call.
+    void takeProgress();
 
     QString m_dataFolder;
     int m_shownPercent = -1;
+    bool m_importing = false;
+    std::atomic<qint64> m_pendingProgress{0};
 };
 
 // Opens the cable logger window modally (the main window's "riva" device).

@@ -120,6 +120,46 @@ TEST_F(RivaWindowTest, FailureInTheSecondOfThreeFiles) {
     EXPECT_EQ(texts(w.lstRivaData), (QStringList{"102", "999"}));
 }
 
+TEST_F(RivaWindowTest, IgnoringLowBatteryWarningsLeavesOnlyTheFinishedText) {
+    addProfile(101);
+    writeFile(QStringLiteral("101.csv"), line(1, "08:00", 3.1));
+    frmDownloadRiva w;
+    tick(w.lstRivaData, QStringLiteral("101"));
+    w.chkWarnBatt->setChecked(true);
+    QTest::mouseClick(w.cmdZyvoImport, Qt::LeftButton);
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_EQ(rows(101), 1);
+}
+
+// The batch runs off the user-interface thread: the window handles its
+// events while a file is imported, and cannot be closed meanwhile.
+TEST_F(RivaWindowTest, WindowHandlesEventsDuringTheImportAndStaysOpen) {
+    addProfile(101);
+    writeFile(QStringLiteral("101.csv"), line(1, "08:00") + line(1, "09:00"));
+    frmDownloadRiva w;
+    w.show();
+    tick(w.lstRivaData, QStringLiteral("101"));
+    bool handled = false, busy = false, stayedOpen = false;
+    QMetaObject::invokeMethod(
+        &w,
+        [&] {
+            handled = true;
+            busy = !w.isEnabled() && w.pgb->isVisible();
+            w.reject();
+            stayedOpen = w.isVisible();
+        },
+        Qt::QueuedConnection);
+    w.cmdZyvoImport->click();
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(rows(101), 2);
+    EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import finished")});
+}
+
 TEST_F(RivaWindowTest, ProgressBarStopsAtItsMaximum) {
     frmDownloadRiva w;
     w.pgb->setRange(0, 100);

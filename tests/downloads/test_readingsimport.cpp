@@ -82,6 +82,11 @@ TEST_F(ImportTest, LineChecksAndMapping) {
          true,
          false,
          {{"Depth_1", 0}, {"Depth_2", 0}, {"Depth_3", -0.5}}},
+        {"exponents",
+         at("2024/04/30 10:00", "1.5e1,2E-1,3e,4e+,5,6,15,16,17,18,19,20,3.61\"") + "\r\n",
+         true,
+         false,
+         {{"Depth_1", 15}, {"Depth_2", 0.2}, {"Depth_3", 3}, {"Depth_4", 4}}},
         {"imperial temperatures",
          at("2024/04/30 10:00", kBody17) + "\r\n",
          true,
@@ -295,6 +300,19 @@ TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
                                                             "imported!\r\n\r\nPlease contact your "
                                                             "Dealer!")));
     }
+}
+
+// A file imported without a batch (no backup folder) fails and stays.
+TEST_F(ImportTest, ImportWithoutBackupFolderFails) {
+    addProfile(101);
+    const QString path = writeFile(QStringLiteral("101.csv"), line(1, "08:00"));
+    ReadingsImport batch(db);
+    EXPECT_EQ(batch.ImportReadingsFile(path, QStringLiteral("101")).outcome,
+              FileImportResult::Outcome::Failed);
+    EXPECT_TRUE(batch.fileError());
+    EXPECT_EQ(TakeShownMessages().size(), 1);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(rows(101), 0);
 }
 
 TEST_F(ImportTest, BackupFolderNumbering) {

@@ -74,4 +74,5 @@ TEST_F(ImportTest, RealLoggerExportImportsWholeAndOnlyOnce) {
     EXPECT_EQ(result.duplicates, readings);
     EXPECT_EQ(result.stored, 0);
     EXPECT_EQ(rows(101), readings);
+    EXPECT_TRUE(QFile::exists(again));  // still the file's only copy
 }

@@ -796,10 +796,10 @@ void MDITilmarvex::Toolbar1_ButtonClick(const QString& key) {
         }
     } else if (key == QLatin1String("block")) {
         if (ChildWindow* w = openRegistered(key, QStringLiteral("Block"))) {
-            connect(
-                w, &QObject::destroyed, this,
-                [this] { QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons); },
-                Qt::UniqueConnection);
+            // Once the window is gone from the registry, Readings and
+            // Graphs are disabled again.
+            connect(w, &QObject::destroyed, this, &MDITilmarvex::blocksWindowDestroyed,
+                    Qt::UniqueConnection);
         }
         QuickGraphOn = SettingToBool(QuickGraphText);
         ShowQuickGraphState();
@@ -832,6 +832,10 @@ void MDITilmarvex::Toolbar1_ButtonMenuClick(const QString& key) {
         ShowUserMessage(MessageIcon::Critical, QStringLiteral("Error Message"),
                         QStringLiteral("Button Error"));
     }
+}
+
+void MDITilmarvex::blocksWindowDestroyed() {
+    QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons);
 }
 
 bool MDITilmarvex::selectedBlockId(int* id) const {

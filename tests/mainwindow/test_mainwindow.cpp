@@ -315,6 +315,20 @@ TEST_F(MainWindowTest, BlocksReadingsAndGraphs) {
     EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
 }
 
+TEST_F(MainWindowTest, ClosingTheBlocksWindowDisablesReadingsAndGraphs) {
+    w->setChildWindowFactory(QStringLiteral("block"), [] { return new FakeBlocks; });
+    w->setChildWindowFactory(QStringLiteral("readings"), [] { return new FakeWindow; });
+    w->setChildWindowFactory(QStringLiteral("graph"), [] { return new FakeWindow; });
+    w->Toolbar1_ButtonClick(QStringLiteral("block"));
+    ASSERT_TRUE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    // The user closes it with its close box.
+    SubWindowOf(FindChildWindow(QStringLiteral("Block")))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("tbrgraph"))->isEnabled());
+}
+
 TEST_F(MainWindowTest, QuickGraphMenu) {
     w->Toolbar1_ButtonMenuClick(QStringLiteral("qgON"));
     EXPECT_TRUE(QuickGraphOn);

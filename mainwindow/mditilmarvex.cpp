@@ -643,6 +643,7 @@ void MDITilmarvex::mnuAutoBackup_Click() {
 }
 
 void MDITilmarvex::mnuDBUnit_Click(int index) {
+    const QString previousUnits = appSetting(QStringLiteral("PCMetric"));
     for (int i = 0; i < 2; ++i)
         m_actions.value(QStringLiteral("mnuDBUnit%1").arg(i))->setChecked(i == index);
     SaveSetting(SettingsRoot::AppTitle, kSettings, QStringLiteral("PCMetric"),
@@ -659,7 +660,21 @@ void MDITilmarvex::mnuDBUnit_Click(int index) {
     UnloadAllChildWindows();
     updateBlockButtons();
     CloseDatabaseConnection();
-    if (m_convertStoredUnits) m_convertStoredUnits(programFlag, databaseFlag, ActiveDatabasePath());
+    if (m_convertStoredUnits) {
+        try {
+            m_convertStoredUnits(programFlag, databaseFlag, ActiveDatabasePath());
+        } catch (const std::exception& e) {
+            // The file keeps its values and its units; the program units go
+            // back to what they were, so labels and stored values agree.
+            SaveSetting(SettingsRoot::AppTitle, kSettings, QStringLiteral("PCMetric"),
+                        previousUnits);
+            const int restored = SettingToInt(previousUnits);
+            for (int i = 0; i < 2; ++i)
+                m_actions.value(QStringLiteral("mnuDBUnit%1").arg(i))->setChecked(i == restored);
+            ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
+                            QStringLiteral("Convert did not work!") + QString::fromUtf8(e.what()));
+        }
+    }
     if (m_setUnitLabels) m_setUnitLabels();
     try {
         OpenDatabaseConnection();

@@ -184,6 +184,19 @@ TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndPassBothFlags) {
     EXPECT_TRUE(IsDatabaseConnectionOpen());
 }
 
+TEST_F(MainWindowTest, AFailedUnitConversionKeepsTheProgramUnitsAndTheConnection) {
+    w->setUnitRoutines(
+        [] {}, [](int, int, const QString&) { throw DbError(QStringLiteral(" disk I/O error")); });
+    w->mnuDBUnit_Click(0);
+    const QList<UserMessage> shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Convert did not work! disk I/O error"));
+    EXPECT_EQ(appSetting("PCMetric"), QStringLiteral("1"));
+    EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+}
+
 TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
     EXPECT_NE(w->statusPanel(4)->text(), QStringLiteral("Database"));
     AnnounceLanguage(kLangSpanish, EnglishLanguageName(kLangSpanish));

@@ -91,6 +91,11 @@ void frmSplash::SplashTimer_Timer() {
     SplashTimer->stop();
     m_main->setWindowState(Qt::WindowMaximized);
     m_main->showMaximized();
+    m_main->raise();
+    m_main->activateWindow();
+    // Its activation work runs now, not only once the window system hands
+    // it the focus (which a session without a window manager never does).
+    m_main->MDIForm_Activate();
     close();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -34,6 +35,10 @@ TEST_F(EnvTest, SplashPreparesTheRunAndHandsOverAfterOneSecond) {
     EXPECT_FALSE(splash.SplashTimer->isActive());
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+    // The hand-over activates the main window, also where no window manager
+    // gives it the focus.
+    EXPECT_EQ(main.windowTitle(), MainCaption());
+    EXPECT_TRUE(main.action(QStringLiteral("mnuDBUnit1"))->isChecked());
     EXPECT_FALSE(splash.isVisible());
     main.close();
 }

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -747,7 +748,9 @@ void MDITilmarvex::mnuAbout_Click() {
 
 void MDITilmarvex::OpenHelpDocument(const QString& command) {
     const QString path = HelpDocumentPath(command);
-    if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A missing document shows nothing (no viewer's error box either).
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void MDITilmarvex::mnuExportMailBackup_Click() {

@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
+#include <QUrl>
 
 #include "childwindow.h"
 #include "dbsettings.h"
@@ -195,6 +197,32 @@ TEST_F(MainWindowTest, AFailedUnitConversionKeepsTheProgramUnitsAndTheConnection
     EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
     EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
     EXPECT_TRUE(IsDatabaseConnectionOpen());
+}
+
+namespace {
+// Stands in for the desktop's viewer.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, HelpOpensOnlyAnExistingDocument) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    w->action(QStringLiteral("mnuManual"))->trigger();
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    const QString manual = env.path(QStringLiteral("Other/Part 2 Tilmarvex Manual.pdf"));
+    QDir().mkpath(QFileInfo(manual).path());
+    QFile f(manual);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    w->action(QStringLiteral("mnuManual"))->trigger();
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
@@ -415,3 +443,5 @@ TEST_F(MainWindowTest, Screenshot) {
     EXPECT_TRUE(splash.grab().save(dir + QStringLiteral("/splash.png")));
     second.close();
 }
+
+#include "test_mainwindow.moc"

@@ -82,6 +82,8 @@ bool frmSplash::Form_Load() {
     lblVersion->move(twips(this, 7500) - lblVersion->width(), twips(this, 3000));
     frSplash->resize(frSplash->width(), twips(this, 3690));
     setFixedSize(twips(this, 7860), twips(this, 3990));
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     SplashTimer->setInterval(1000);
     SplashTimer->start();
     return true;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include "frmsplash.h"
@@ -31,6 +32,9 @@ TEST_F(EnvTest, SplashPreparesTheRunAndHandsOverAfterOneSecond) {
     EXPECT_EQ(splash.SplashTimer->interval(), 1000);
     EXPECT_FALSE(main.isVisible());
     splash.show();
+    // Centred on the screen.
+    const QPoint screenCentre = splash.screen()->availableGeometry().center();
+    EXPECT_LE((splash.frameGeometry().center() - screenCentre).manhattanLength(), 2);
     splash.SplashTimer_Timer();
     EXPECT_FALSE(splash.SplashTimer->isActive());
     EXPECT_TRUE(main.isVisible());

@@ -82,6 +82,8 @@ bool frmSplash::Form_Load() {
     lblVersion->move(twips(this, 7500) - lblVersion->width(), twips(this, 3000));
     frSplash->resize(frSplash->width(), twips(this, 3690));
     setFixedSize(twips(this, 7860), twips(this, 3990));
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     SplashTimer->setInterval(1000);
     SplashTimer->start();
     return true;
@@ -91,6 +93,11 @@ void frmSplash::SplashTimer_Timer() {
     SplashTimer->stop();
     m_main->setWindowState(Qt::WindowMaximized);
     m_main->showMaximized();
+    m_main->raise();
+    m_main->activateWindow();
+    // Its activation work runs now, not only once the window system hands
+    // it the focus (which a session without a window manager never does).
+    m_main->MDIForm_Activate();
     close();
 }
 

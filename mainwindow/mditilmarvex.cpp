@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -643,6 +644,7 @@ void MDITilmarvex::mnuAutoBackup_Click() {
 }
 
 void MDITilmarvex::mnuDBUnit_Click(int index) {
+    const QString previousUnits = appSetting(QStringLiteral("PCMetric"));
     for (int i = 0; i < 2; ++i)
         m_actions.value(QStringLiteral("mnuDBUnit%1").arg(i))->setChecked(i == index);
     SaveSetting(SettingsRoot::AppTitle, kSettings, QStringLiteral("PCMetric"),
@@ -659,7 +661,21 @@ void MDITilmarvex::mnuDBUnit_Click(int index) {
     UnloadAllChildWindows();
     updateBlockButtons();
     CloseDatabaseConnection();
-    if (m_convertStoredUnits) m_convertStoredUnits(programFlag, databaseFlag, ActiveDatabasePath());
+    if (m_convertStoredUnits) {
+        try {
+            m_convertStoredUnits(programFlag, databaseFlag, ActiveDatabasePath());
+        } catch (const std::exception& e) {
+            // The file keeps its values and its units; the program units go
+            // back to what they were, so labels and stored values agree.
+            SaveSetting(SettingsRoot::AppTitle, kSettings, QStringLiteral("PCMetric"),
+                        previousUnits);
+            const int restored = SettingToInt(previousUnits);
+            for (int i = 0; i < 2; ++i)
+                m_actions.value(QStringLiteral("mnuDBUnit%1").arg(i))->setChecked(i == restored);
+            ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
+                            QStringLiteral("Convert did not work!") + QString::fromUtf8(e.what()));
+        }
+    }
     if (m_setUnitLabels) m_setUnitLabels();
     try {
         OpenDatabaseConnection();
@@ -732,7 +748,9 @@ void MDITilmarvex::mnuAbout_Click() {
 
 void MDITilmarvex::OpenHelpDocument(const QString& command) {
     const QString path = HelpDocumentPath(command);
-    if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A missing document shows nothing (no viewer's error box either).
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void MDITilmarvex::mnuExportMailBackup_Click() {
@@ -796,10 +814,10 @@ void MDITilmarvex::Toolbar1_ButtonClick(const QString& key) {
         }
     } else if (key == QLatin1String("block")) {
         if (ChildWindow* w = openRegistered(key, QStringLiteral("Block"))) {
-            // A second press finds the same window; one more connection only
-            // refreshes the buttons once more.
-            connect(w, &QObject::destroyed, this,
-                    [this] { QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons); });
+            // Once the window is gone from the registry, Readings and
+            // Graphs are disabled again.
+            connect(w, &QObject::destroyed, this, &MDITilmarvex::blocksWindowDestroyed,
+                    Qt::UniqueConnection);
         }
         QuickGraphOn = SettingToBool(QuickGraphText);
         ShowQuickGraphState();
@@ -832,6 +850,10 @@ void MDITilmarvex::Toolbar1_ButtonMenuClick(const QString& key) {
         ShowUserMessage(MessageIcon::Critical, QStringLiteral("Error Message"),
                         QStringLiteral("Button Error"));
     }
+}
+
+void MDITilmarvex::blocksWindowDestroyed() {
+    QTimer::singleShot(0, this, &MDITilmarvex::updateBlockButtons);
 }
 
 bool MDITilmarvex::selectedBlockId(int* id) const {

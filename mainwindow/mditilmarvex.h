@@ -116,6 +116,9 @@ class MDITilmarvex : public QMainWindow {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+  private slots:
+    void blocksWindowDestroyed();
+
   private:
     void buildMenus();
     void buildToolbar();

@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
+#include <QUrl>
 
 #include "childwindow.h"
 #include "dbsettings.h"
@@ -184,6 +186,45 @@ TEST_F(MainWindowTest, ProgramUnitsCloseChildWindowsAndPassBothFlags) {
     EXPECT_TRUE(IsDatabaseConnectionOpen());
 }
 
+TEST_F(MainWindowTest, AFailedUnitConversionKeepsTheProgramUnitsAndTheConnection) {
+    w->setUnitRoutines(
+        [] {}, [](int, int, const QString&) { throw DbError(QStringLiteral(" disk I/O error")); });
+    w->mnuDBUnit_Click(0);
+    const QList<UserMessage> shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Convert did not work! disk I/O error"));
+    EXPECT_EQ(appSetting("PCMetric"), QStringLiteral("1"));
+    EXPECT_TRUE(w->action(QStringLiteral("mnuDBUnit1"))->isChecked());
+    EXPECT_FALSE(w->action(QStringLiteral("mnuDBUnit0"))->isChecked());
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+}
+
+namespace {
+// Stands in for the desktop's viewer.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, HelpOpensOnlyAnExistingDocument) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    w->action(QStringLiteral("mnuManual"))->trigger();
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    const QString manual = env.path(QStringLiteral("Other/Part 2 Tilmarvex Manual.pdf"));
+    QDir().mkpath(QFileInfo(manual).path());
+    QFile f(manual);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    w->action(QStringLiteral("mnuManual"))->trigger();
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
 TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
     EXPECT_NE(w->statusPanel(4)->text(), QStringLiteral("Database"));
     AnnounceLanguage(kLangSpanish, EnglishLanguageName(kLangSpanish));
@@ -315,6 +356,20 @@ TEST_F(MainWindowTest, BlocksReadingsAndGraphs) {
     EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
 }
 
+TEST_F(MainWindowTest, ClosingTheBlocksWindowDisablesReadingsAndGraphs) {
+    w->setChildWindowFactory(QStringLiteral("block"), [] { return new FakeBlocks; });
+    w->setChildWindowFactory(QStringLiteral("readings"), [] { return new FakeWindow; });
+    w->setChildWindowFactory(QStringLiteral("graph"), [] { return new FakeWindow; });
+    w->Toolbar1_ButtonClick(QStringLiteral("block"));
+    ASSERT_TRUE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    // The user closes it with its close box.
+    SubWindowOf(FindChildWindow(QStringLiteral("Block")))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->action(QStringLiteral("tbrreadings"))->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("tbrgraph"))->isEnabled());
+}
+
 TEST_F(MainWindowTest, QuickGraphMenu) {
     w->Toolbar1_ButtonMenuClick(QStringLiteral("qgON"));
     EXPECT_TRUE(QuickGraphOn);
@@ -388,3 +443,5 @@ TEST_F(MainWindowTest, Screenshot) {
     EXPECT_TRUE(splash.grab().save(dir + QStringLiteral("/splash.png")));
     second.close();
 }
+
+#include "test_mainwindow.moc"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 #include "frmsplash.h"
@@ -30,10 +32,17 @@ TEST_F(EnvTest, SplashPreparesTheRunAndHandsOverAfterOneSecond) {
     EXPECT_EQ(splash.SplashTimer->interval(), 1000);
     EXPECT_FALSE(main.isVisible());
     splash.show();
+    // Centred on the screen.
+    const QPoint screenCentre = splash.screen()->availableGeometry().center();
+    EXPECT_LE((splash.frameGeometry().center() - screenCentre).manhattanLength(), 2);
     splash.SplashTimer_Timer();
     EXPECT_FALSE(splash.SplashTimer->isActive());
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+    // The hand-over activates the main window, also where no window manager
+    // gives it the focus.
+    EXPECT_EQ(main.windowTitle(), MainCaption());
+    EXPECT_TRUE(main.action(QStringLiteral("mnuDBUnit1"))->isChecked());
     EXPECT_FALSE(splash.isVisible());
     main.close();
 }

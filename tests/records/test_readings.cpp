@@ -266,7 +266,18 @@ TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
                              100 * 0.02,
                              -732246711974934.5,
                              99999999999999.95,
-                             5e-324};
+                             5e-324,
+                             4.6670655158607e-310,
+                             123456789012345,
+                             999999999999999,
+                             1e14,
+                             1e-4,
+                             1.2345e-5,
+                             -0.000123,
+                             20.1,
+                             0.02 * 37,
+                             2.0 / 3,
+                             1234.5678e9};
     for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
         SetDecimalSymbol(symbol);
         for (double v : values) EXPECT_EQ(ReadingNumberText(v), ToLocalDecimal(QVariant(v))) << v;

@@ -250,6 +250,18 @@ TEST_F(ReadingsTest, DeleteRunsInOneTransaction) {
     EXPECT_EQ(count(101), 2);
 }
 
+TEST_F(ReadingsTest, RowsThatCannotBeReadShowEmptyCells) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    addReading(101, QDate(2025, 3, 1), QTime(10, 0));
+    ReadingsModel m;
+    ASSERT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 1);
+    db.exec(QStringLiteral("DROP TABLE Data_Prof_101"));
+    // A view painting the grid gets empty cells; a copy reports the failure.
+    EXPECT_FALSE(m.index(0, 2).data().isValid());
+    EXPECT_THROW(m.copyText(0, 0), DbError);
+}
+
 TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
     const double values[] = {0,
                              -0.0,

@@ -403,6 +403,12 @@ void frmReadings::DeleteSelectedReadings(qint64 profileId) {
     if (!rows || profileId != m_model->profileId()) return;
     try {
         m_model->DeleteReadingRows(rows->first, rows->second);
+        // The row that takes the current place is the one the next command
+        // works on: show it selected.
+        const QModelIndex current = msfDataGrid->currentIndex();
+        if (current.isValid())
+            msfDataGrid->selectionModel()->select(
+                current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } catch (const DbError& e) {
         reportDbError(e);
     }

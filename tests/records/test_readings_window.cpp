@@ -189,6 +189,11 @@ TEST_F(ReadingsWindowTest, CopyDeleteAndEditFromTheGrid) {
     EXPECT_EQ(count(101), 3);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(cell(w, 2, 1), QStringLiteral("05:00:00"));
+    // The row the next command works on is the one highlighted.
+    const auto next = w->selectedRows();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->first, next->second);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(next->first, QModelIndex()));
 
     // Edit the first row; a time of another reading is refused and the editor stays.
     grid->setCurrentIndex(grid->model()->index(0, 0));

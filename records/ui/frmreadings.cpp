@@ -282,6 +282,7 @@ void frmReadings::optProfile_Click(int index) {
         frmOldData->setVisible(OldDataWarning(Bounds.last, today));
         LoadReadings(profile);
     } catch (const DbError& e) {
+        clearGrid();
         reportDbError(e);
     }
 }
@@ -338,8 +339,15 @@ void frmReadings::LoadReadings(qint64 profileId) {
         msfDataGrid->setColumnWidth(2 * l.sensorCount + 5, twips(1700));
         if (rows > 0) msfDataGrid->setCurrentIndex(m_model->index(0, 0));
     } catch (const DbError& e) {
+        clearGrid();
         reportDbError(e);
     }
+}
+
+void frmReadings::clearGrid() {
+    // No rows of a profile other than the chosen one stay in view.
+    m_model->clear();
+    cmdDelete->setEnabled(false);
 }
 
 std::optional<std::pair<int, int>> frmReadings::selectedRows() const {

@@ -242,3 +242,20 @@ TEST_F(ReadingsWindowTest, BlockWithoutProfilesReadsNoTable) {
     w->cmdEdit->click();
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 }
+
+TEST_F(ReadingsWindowTest, AProfileThatCannotBeReadShowsNoOtherProfilesRows) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    addProfile(block, 102, 6);
+    addReading(101, QDate(2025, 3, 10), QTime(8, 0));
+    DbConnection().exec(QStringLiteral("DROP TABLE Data_Prof_102"));
+    TestReadings* w = open(block);
+    ASSERT_EQ(w->msfDataGrid->model()->rowCount(), 1);
+
+    w->optProfile[1]->click();
+    EXPECT_EQ(TakeShownMessages().size(), 1);
+    EXPECT_EQ(w->msfDataGrid->model()->rowCount(), 0);
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    w->mnuCopy_Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}

@@ -250,6 +250,26 @@ TEST_F(ReadingsTest, DeleteRunsInOneTransaction) {
     EXPECT_EQ(count(101), 2);
 }
 
+TEST_F(ReadingsTest, ARefreshedRowStaysInPlaceUntilTheNextLoad) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    const qint64 first = addReading(101, QDate(2025, 3, 1), QTime(10, 0));
+    addReading(101, QDate(2025, 3, 1), QTime(11, 0));
+    ReadingsModel m;
+    ASSERT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 2);
+    (void)m.index(0, 0).data();  // the page is read
+    db.exec(QStringLiteral("UPDATE Data_Prof_101 SET Reading_Date = '2025-02-01', Reading_Time = "
+                           "'23:00:00', Depth_1 = 5 WHERE ID = ?1"),
+            {first});
+    m.RefreshReadingRow(0);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.readingId(0), first);
+    EXPECT_EQ(m.index(0, 0).data().toString(), ReadingDateText(QStringLiteral("2025-02-01")));
+    EXPECT_EQ(m.index(0, 1).data().toString(), QStringLiteral("23:00:00"));
+    EXPECT_EQ(m.index(0, 2).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 1);
+}
+
 TEST_F(ReadingsTest, RowsThatCannotBeReadShowEmptyCells) {
     const qint64 block = addBlock(QStringLiteral("North"), 1);
     addProfile(block, 101, 6);

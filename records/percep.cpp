@@ -1,7 +1,6 @@
 #include "percep.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -182,9 +181,10 @@ PercepDay LoadPercepDay(SqliteDb& db, const QDate& date) {
 bool IsNumberText(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
+    // The whole text must read as the number that will be stored: a group
+    // separator ("2,500") would otherwise pass here and store 2.
     bool ok = false;
-    double v = ToInvariantDecimal(QVariant(t)).toDouble(&ok);
-    if (!ok) v = QLocale::system().toDouble(t, &ok);
+    const double v = ToInvariantDecimal(QVariant(t)).toDouble(&ok);
     return ok && std::isfinite(v);
 }
 

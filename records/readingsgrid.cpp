@@ -78,21 +78,77 @@ ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64
     return l;
 }
 
+namespace {
+// The text of value with 15 significant digits (as "%.15g" writes it), built
+// from its shortest round-trip digits when those are 15 or fewer: a normal
+// double lies within half an ulp of them, less than half a unit in the 15th
+// digit, so rounding to 15 digits gives them back. False otherwise.
+bool ShortestAs15Digits(double value, char* out, size_t& length) {
+    if (!std::isnormal(value)) return false;
+    char s[40];
+    const auto r = std::to_chars(s, s + sizeof s, value, std::chars_format::scientific);
+    if (r.ec != std::errc()) return false;
+    const char* p = s;
+    char* o = out;
+    if (*p == '-') *o++ = *p++;
+    char digits[15];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        if (count == 15) return false;
+        digits[count++] = *p;
+    }
+    if (p == r.ptr) return false;
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    if (exponent < -4 || exponent >= 15) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            for (int i = 1; i < count; ++i) *o++ = digits[i];
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10) *o++ = '0';
+        o = std::to_chars(o, o + 4, magnitude).ptr;
+    } else if (exponent < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+        for (int i = 0; i < count; ++i) *o++ = digits[i];
+    } else {
+        for (int i = 0; i <= exponent; ++i) *o++ = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            *o++ = '.';
+            for (int i = exponent + 1; i < count; ++i) *o++ = digits[i];
+        }
+    }
+    length = size_t(o - out);
+    return true;
+}
+}  // namespace
+
 QString ReadingNumberText(double value) {
-    // 15 significant digits, as ToLocalDecimal writes them. The digits come
+    // 15 significant digits, as ToLocalDecimal writes them. Most stored values
+    // have few digits and take the quick way above; otherwise the digits come
     // from std::to_chars unless the value could round differently there: an
     // exact half at the 16th digit (or -0) goes the general way.
-    char digits[40];
-    const auto r17 =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 16);
-    const size_t start = digits[0] == '-' ? 1 : 0;
-    const bool tie = r17.ec != std::errc() || size_t(r17.ptr - digits) < start + 18 ||
-                     std::string_view(digits + start + 16, 2) == "50";
-    if (tie || value == 0.0) return ToLocalDecimal(QVariant(value));
     char out[40];
-    const auto r = std::to_chars(out, out + sizeof out, value, std::chars_format::general, 15);
-    if (r.ec != std::errc()) return ToLocalDecimal(QVariant(value));
-    QString text = QString::fromLatin1(out, int(r.ptr - out));
+    size_t length = 0;
+    if (!ShortestAs15Digits(value, out, length)) {
+        char digits[40];
+        const auto r17 =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 16);
+        const size_t start = digits[0] == '-' ? 1 : 0;
+        const bool tie = r17.ec != std::errc() || size_t(r17.ptr - digits) < start + 18 ||
+                         std::string_view(digits + start + 16, 2) == "50";
+        if (tie || value == 0.0) return ToLocalDecimal(QVariant(value));
+        const auto r = std::to_chars(out, out + sizeof out, value, std::chars_format::general, 15);
+        if (r.ec != std::errc()) return ToLocalDecimal(QVariant(value));
+        length = size_t(r.ptr - out);
+    }
+    QString text = QString::fromLatin1(out, qsizetype(length));
     const QChar symbol = DecimalSymbol();
     if (symbol != QLatin1Char('.')) text.replace(QLatin1Char('.'), symbol);
     return text;

@@ -203,9 +203,15 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (role == IdRole) return m_ids[size_t(index.row())];
     if (role != Qt::DisplayRole) return QVariant();
-    const Row& r = rowAt(index.row());
-    if (!r.loaded) return QVariant();
-    return cellText(r, index.column());
+    try {
+        const Row& r = rowAt(index.row());
+        if (!r.loaded) return QVariant();
+        return cellText(r, index.column());
+    } catch (const DbError&) {
+        // Views ask while painting, where no error may pass; the page is read
+        // again at the next request, and commands that read rows report it.
+        return QVariant();
+    }
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -282,6 +282,7 @@ void frmReadings::optProfile_Click(int index) {
         frmOldData->setVisible(OldDataWarning(Bounds.last, today));
         LoadReadings(profile);
     } catch (const DbError& e) {
+        clearGrid();
         reportDbError(e);
     }
 }
@@ -338,8 +339,15 @@ void frmReadings::LoadReadings(qint64 profileId) {
         msfDataGrid->setColumnWidth(2 * l.sensorCount + 5, twips(1700));
         if (rows > 0) msfDataGrid->setCurrentIndex(m_model->index(0, 0));
     } catch (const DbError& e) {
+        clearGrid();
         reportDbError(e);
     }
+}
+
+void frmReadings::clearGrid() {
+    // No rows of a profile other than the chosen one stay in view.
+    m_model->clear();
+    cmdDelete->setEnabled(false);
 }
 
 std::optional<std::pair<int, int>> frmReadings::selectedRows() const {
@@ -403,6 +411,12 @@ void frmReadings::DeleteSelectedReadings(qint64 profileId) {
     if (!rows || profileId != m_model->profileId()) return;
     try {
         m_model->DeleteReadingRows(rows->first, rows->second);
+        // The row that takes the current place is the one the next command
+        // works on: show it selected.
+        const QModelIndex current = msfDataGrid->currentIndex();
+        if (current.isValid())
+            msfDataGrid->selectionModel()->select(
+                current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } catch (const DbError& e) {
         reportDbError(e);
     }

@@ -98,6 +98,7 @@ class frmReadings : public ChildWindow {
   private:
     void setPeriodEnd(const QDate& date);
     void reloadChosenProfile();
+    void clearGrid();
     int twips(int t) const;
 
     ReadingsModel* m_model = nullptr;

@@ -186,7 +186,10 @@ TEST_F(PercepTest, DayEditorBlockOrderAndInput) {
                  {"-", "", PercepInputError::Rain},
                  {"1", "-", PercepInputError::Irrigation},
                  {"x", "y", PercepInputError::Rain},
-                 {" 3 ", "4abc", PercepInputError::Irrigation}};
+                 {" 3 ", "4abc", PercepInputError::Irrigation},
+                 {"2,500", "", PercepInputError::Rain},  // would store 2
+                 {"1", "1,250", PercepInputError::Irrigation},
+                 {"+1e1", " .5 ", PercepInputError::None}};
     for (const auto& c : cases)
         EXPECT_EQ(ValidatePrecInput(QString::fromLatin1(c.rain), QString::fromLatin1(c.irr)),
                   c.error)

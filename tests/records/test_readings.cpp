@@ -250,6 +250,38 @@ TEST_F(ReadingsTest, DeleteRunsInOneTransaction) {
     EXPECT_EQ(count(101), 2);
 }
 
+TEST_F(ReadingsTest, ARefreshedRowStaysInPlaceUntilTheNextLoad) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    const qint64 first = addReading(101, QDate(2025, 3, 1), QTime(10, 0));
+    addReading(101, QDate(2025, 3, 1), QTime(11, 0));
+    ReadingsModel m;
+    ASSERT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 2);
+    (void)m.index(0, 0).data();  // the page is read
+    db.exec(QStringLiteral("UPDATE Data_Prof_101 SET Reading_Date = '2025-02-01', Reading_Time = "
+                           "'23:00:00', Depth_1 = 5 WHERE ID = ?1"),
+            {first});
+    m.RefreshReadingRow(0);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.readingId(0), first);
+    EXPECT_EQ(m.index(0, 0).data().toString(), ReadingDateText(QStringLiteral("2025-02-01")));
+    EXPECT_EQ(m.index(0, 1).data().toString(), QStringLiteral("23:00:00"));
+    EXPECT_EQ(m.index(0, 2).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 1);
+}
+
+TEST_F(ReadingsTest, RowsThatCannotBeReadShowEmptyCells) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    addReading(101, QDate(2025, 3, 1), QTime(10, 0));
+    ReadingsModel m;
+    ASSERT_EQ(m.LoadReadings(db, 101, block, QDate(2025, 3, 1), QDate(2025, 3, 1)), 1);
+    db.exec(QStringLiteral("DROP TABLE Data_Prof_101"));
+    // A view painting the grid gets empty cells; a copy reports the failure.
+    EXPECT_FALSE(m.index(0, 2).data().isValid());
+    EXPECT_THROW(m.copyText(0, 0), DbError);
+}
+
 TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
     const double values[] = {0,
                              -0.0,
@@ -266,7 +298,18 @@ TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
                              100 * 0.02,
                              -732246711974934.5,
                              99999999999999.95,
-                             5e-324};
+                             5e-324,
+                             4.6670655158607e-310,
+                             123456789012345,
+                             999999999999999,
+                             1e14,
+                             1e-4,
+                             1.2345e-5,
+                             -0.000123,
+                             20.1,
+                             0.02 * 37,
+                             2.0 / 3,
+                             1234.5678e9};
     for (const QChar symbol : {QLatin1Char('.'), QLatin1Char(',')}) {
         SetDecimalSymbol(symbol);
         for (double v : values) EXPECT_EQ(ReadingNumberText(v), ToLocalDecimal(QVariant(v))) << v;

@@ -189,6 +189,11 @@ TEST_F(ReadingsWindowTest, CopyDeleteAndEditFromTheGrid) {
     EXPECT_EQ(count(101), 3);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(cell(w, 2, 1), QStringLiteral("05:00:00"));
+    // The row the next command works on is the one highlighted.
+    const auto next = w->selectedRows();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->first, next->second);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(next->first, QModelIndex()));
 
     // Edit the first row; a time of another reading is refused and the editor stays.
     grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -236,4 +241,21 @@ TEST_F(ReadingsWindowTest, BlockWithoutProfilesReadsNoTable) {
     w->cmdDelete->click();
     w->cmdEdit->click();
     EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+TEST_F(ReadingsWindowTest, AProfileThatCannotBeReadShowsNoOtherProfilesRows) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    addProfile(block, 102, 6);
+    addReading(101, QDate(2025, 3, 10), QTime(8, 0));
+    DbConnection().exec(QStringLiteral("DROP TABLE Data_Prof_102"));
+    TestReadings* w = open(block);
+    ASSERT_EQ(w->msfDataGrid->model()->rowCount(), 1);
+
+    w->optProfile[1]->click();
+    EXPECT_EQ(TakeShownMessages().size(), 1);
+    EXPECT_EQ(w->msfDataGrid->model()->rowCount(), 0);
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    w->mnuCopy_Click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "frmprogress.h"
+#include "twips.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -9,11 +10,7 @@
 namespace tilm {
 
 namespace {
-int twips(int t) {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
-    return int(t * dpi / 1440.0 + 0.5);
-}
+int twips(int t) { return Twips(t); }
 }  // namespace
 
 frmProgress::frmProgress(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "languageselect.h"
+#include "twips.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -11,11 +12,7 @@
 namespace tilm {
 
 namespace {
-int twips(const QWidget* w, int t) {
-    const QScreen* s = w->screen();
-    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
-    return int(t * dpi / 1440.0 + 0.5);
-}
+int twips(const QWidget* w, int t) { return Twips(t, w); }
 }  // namespace
 
 LanguageSelect::LanguageSelect(QWidget* parent) : QDialog(parent) {

@@ -1,4 +1,5 @@
 #include "frmdownloadriva.h"
+#include "twips.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -21,9 +22,7 @@
 namespace tilm {
 
 namespace {
-int twipsToPixels(int twips, const QWidget* w) {
-    return twips * w->logicalDpiX() / 1440;
-}
+int twipsToPixels(int twips, const QWidget* w) { return Twips(twips, w); }
 }  // namespace
 
 frmDownloadRiva::frmDownloadRiva(QWidget* parent)

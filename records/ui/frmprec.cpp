@@ -1,4 +1,5 @@
 #include "frmprec.h"
+#include "twips.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -97,9 +98,7 @@ frmPrec::frmPrec(QWidget* parent) : ChildWindow(parent) {
     setWindowTitle(QStringLiteral("Precipitation Readings"));
 }
 
-int frmPrec::twips(int t) const {
-    return t * logicalDpiX() / 1440;
-}
+int frmPrec::twips(int t) const { return Twips(t, this); }
 
 void frmPrec::ApplyCaptions() {
     setWindowTitle(LoadText(38));
@@ -126,13 +125,7 @@ void frmPrec::showEvent(QShowEvent* event) {
     ChildWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    QMdiSubWindow* sub = SubWindowOf(this);
-    QMdiArea* area = FormRegistryArea();
-    if (sub && area) {
-        const QSize client = area->viewport()->size();
-        sub->setGeometry(twips(2415), 0, std::max(client.width() - twips(2415), twips(4000)),
-                         client.height());
-    }
+    PlaceBesideBlocksWindow(this, 4000);
     if (const QModelIndex current = msfDataGrid->currentIndex(); current.isValid())
         msfDataGrid->scrollTo(current);
 }

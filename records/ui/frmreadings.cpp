@@ -1,4 +1,5 @@
 #include "frmreadings.h"
+#include "twips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -173,9 +174,7 @@ frmReadings::frmReadings(QWidget* parent) : ChildWindow(parent) {
 
 frmReadings::~frmReadings() = default;
 
-int frmReadings::twips(int t) const {
-    return t * logicalDpiX() / 1440;
-}
+int frmReadings::twips(int t) const { return Twips(t, this); }
 
 void frmReadings::Form_Load() {
     ApplyCaptions();
@@ -186,14 +185,7 @@ void frmReadings::showEvent(QShowEvent* event) {
     ChildWindow::showEvent(event);
     if (m_placed) return;
     m_placed = true;
-    // Beside the blocks window, which takes 2415 twips at the main window's left edge.
-    QMdiSubWindow* sub = SubWindowOf(this);
-    QMdiArea* area = FormRegistryArea();
-    if (sub && area) {
-        const QSize client = area->viewport()->size();
-        sub->setGeometry(twips(2415), 0, std::max(client.width() - twips(2415), twips(4000)),
-                         client.height());
-    }
+    PlaceBesideBlocksWindow(this, 4000);
 }
 
 void frmReadings::Form_Unload() {

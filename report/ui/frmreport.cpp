@@ -1,4 +1,5 @@
 #include "frmreport.h"
+#include "twips.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -46,14 +47,10 @@ const QString kColoursRow = QStringLiteral("RepColours");
 constexpr int kTabStripTwips = 300;
 
 int twipsToPx(int twips, const QWidget* w, bool vertical = false) {
-    const int dpi = vertical ? w->logicalDpiY() : w->logicalDpiX();
-    return qRound(twips * dpi / 1440.0);
+    return Twips(twips, w, vertical);
 }
 
-int pxToTwips(int px, const QWidget* w, bool vertical = false) {
-    const int dpi = vertical ? w->logicalDpiY() : w->logicalDpiX();
-    return qRound(px * 1440.0 / dpi);
-}
+int pxToTwips(int px, const QWidget* w, bool vertical = false) { return ToTwips(px, w, vertical); }
 
 // Places a control by its twips place inside the tab control.
 void place(QWidget* c, int left, int top, int width, int height) {
@@ -383,9 +380,7 @@ void frmReport::placeInMainWindow() {
     QMdiSubWindow* sub = SubWindowOf(this);
     if (!area || !sub) return;
     if (QWidget* main = area->window()) setWindowIcon(main->windowIcon());
-    const QSize client = area->viewport()->size();
-    const int left = twipsToPx(2415, area);
-    sub->setGeometry(left, 0, std::max(0, client.width() - left), client.height());
+    PlaceBesideBlocksWindow(this);
 }
 
 void frmReport::resizeEvent(QResizeEvent* event) {

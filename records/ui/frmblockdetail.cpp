@@ -1,6 +1,7 @@
 #include "frmblockdetail.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <cmath>
@@ -87,7 +88,10 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
     for (int k = 1; k <= 10; ++k) {
         lblBlockDetail[7 + k] = makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(7 + k),
                                           5520 + 480 * (k - 1), 1200, 470);
-        lblBlockDetail[7 + k]->setAlignment(Qt::AlignCenter);
+        // Up to two lines ("100" over "cm") in the space above the root boxes.
+        PlaceTwips(lblBlockDetail[7 + k], 5520 + 480 * (k - 1), 1200, 470, 355);
+        lblBlockDetail[7 + k]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        lblBlockDetail[7 + k]->setWordWrap(true);
     }
     lblBlockDetail[6] = makeLabel(this, QStringLiteral("lblBlockDetail_6"), 10320, 960, 1900, true);
     lblBlockDetail[22] =
@@ -234,6 +238,21 @@ void frmBlockDetail::Form_Load() {
 
 void frmBlockDetail::Form_Activate() {
     for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setText(depthLabel(10 * k));
+    // The band headings share the largest font at which every one fits its column.
+    QFont f = font();
+    for (qreal pt = f.pointSizeF(); pt > 5; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QFontMetrics fm(f);
+        bool fits = true;
+        for (int k = 1; k <= 10 && fits; ++k) {
+            const QLabel* band = lblBlockDetail[7 + k];
+            const QRect room = band->contentsRect();
+            fits = room.contains(
+                fm.boundingRect(room, Qt::TextWordWrap | band->alignment(), band->text()));
+        }
+        if (fits) break;
+    }
+    for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setFont(f);
 }
 
 void frmBlockDetail::showEvent(QShowEvent* event) {

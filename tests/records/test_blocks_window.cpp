@@ -141,6 +141,25 @@ TEST_F(BlocksWindow, CreateABlockWithThreeProfilesAndFindItAgain) {
     EXPECT_EQ(blocksWindow->lstBlock->count(), 1);
 }
 
+TEST_F(BlocksWindow, BandHeadingsFitTheirColumns) {
+    // Metric depth labels ("10 cm" .. "100 cm") are wider than a root column.
+    for (int cm = 10; cm <= 100; cm += 10)
+        SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                    QStringLiteral("SenDepth%1").arg(cm), QStringLiteral("%1 cm").arg(cm));
+    frmBlockDetail d;
+    d.formMode = 0;
+    d.Form_Load();
+    d.show();
+    for (int k = 1; k <= 10; ++k) {
+        const QLabel* band = d.lblBlockDetail[7 + k];
+        EXPECT_EQ(band->text(), QStringLiteral("%1 cm").arg(10 * k));
+        const QRect room = band->contentsRect();
+        EXPECT_TRUE(room.contains(band->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | band->alignment(), band->text())))
+            << k;
+    }
+}
+
 TEST_F(BlocksWindow, ValidationStopsTheSave) {
     frmBlockDetail d;
     d.formMode = 0;

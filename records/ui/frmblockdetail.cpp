@@ -126,7 +126,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             root->setText(QStringLiteral("10"));
         }
         fraSensor[i] =
-            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10440, y, 1900, 315);
+            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10260, y, 2080, 315);
         fraSensor[i]->setFrameShape(QFrame::NoFrame);
         m_sensorGroups[i] = new QButtonGroup(this);
         for (int j = 0; j < 2; ++j) {
@@ -139,6 +139,15 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             connect(opt, &QRadioButton::toggled, this, [this, i, j](bool on) {
                 if (on) optSensor_Click(2 * i + j);
             });
+        }
+        {
+            // "Fytomark" starts where "Temp" ends, so neither covers the other; the
+            // frame reaches from the last root box to the Volt box to hold both.
+            QRadioButton* temp = optSensor[2 * i];
+            const int tempWidth = std::max(temp->width(), temp->sizeHint().width());
+            temp->resize(tempWidth, temp->height());
+            optSensor[2 * i + 1]->setGeometry(tempWidth, 0, fraSensor[i]->width() - tempWidth,
+                                              optSensor[2 * i + 1]->height());
         }
         txtVolt[i] = make<QLineEdit>(this, QStringLiteral("txtVolt_%1").arg(i), 12360, y, 615);
         txtDist[i] = make<QLineEdit>(this, QStringLiteral("txtDist_%1").arg(i), 13080, y, 615);

@@ -160,6 +160,21 @@ TEST_F(BlocksWindow, BandHeadingsFitTheirColumns) {
     }
 }
 
+TEST_F(BlocksWindow, ExtraSensorOptionsDoNotOverlap) {
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    for (int i = 0; i < 3; ++i) {
+        const QRadioButton* temp = d.optSensor[2 * i];
+        const QRadioButton* plant = d.optSensor[2 * i + 1];
+        EXPECT_FALSE(temp->geometry().intersects(plant->geometry())) << i;
+        EXPECT_GE(temp->width(), temp->sizeHint().width()) << i;
+        EXPECT_GE(plant->width(), plant->sizeHint().width()) << i;
+        EXPECT_TRUE(d.fraSensor[i]->rect().contains(plant->geometry())) << i;
+        EXPECT_LE(d.fraSensor[i]->geometry().right(), d.txtVolt[i]->geometry().left()) << i;
+    }
+}
+
 TEST_F(BlocksWindow, ValidationStopsTheSave) {
     frmBlockDetail d;
     d.formMode = 0;

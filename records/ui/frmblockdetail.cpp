@@ -85,6 +85,8 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
     lblBlockDetail[7]->setBuddy(cmbIrrReccom);
     lblBlockDetail[18] =
         makeLabel(this, QStringLiteral("lblBlockDetail_18"), 5520, 960, 4695, true);
+    // Centred over the root columns, clear of "RAW Length" to its left.
+    lblBlockDetail[18]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     for (int k = 1; k <= 10; ++k) {
         lblBlockDetail[7 + k] = makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(7 + k),
                                           5520 + 480 * (k - 1), 1200, 470);

@@ -160,6 +160,21 @@ TEST_F(BlocksWindow, BandHeadingsFitTheirColumns) {
     }
 }
 
+TEST_F(BlocksWindow, ColumnHeadingsDoNotOverlap) {
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    const auto drawn = [](const QLabel* l) {
+        return l->style()
+            ->itemTextRect(l->fontMetrics(), l->contentsRect(), int(l->alignment()), true,
+                           l->text())
+            .translated(l->pos());
+    };
+    const QLabel* raw = d.lblBlockDetail[7];
+    const QLabel* roots = d.lblBlockDetail[18];
+    EXPECT_FALSE(drawn(raw).intersects(drawn(roots)));
+}
+
 TEST_F(BlocksWindow, ExtraSensorOptionsDoNotOverlap) {
     frmBlockDetail d;
     d.Form_Load();

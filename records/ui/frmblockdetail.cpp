@@ -114,6 +114,8 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
         cmbProf[i] = make<QComboBox>(this, QStringLiteral("cmbProf_%1").arg(i), 1080, y, 1095);
         cmbProf[i]->setEditable(true);
         cmbProf[i]->setInsertPolicy(QComboBox::NoInsert);
+        // A typed number stays as typed: no completion into a free profile's number.
+        cmbProf[i]->setCompleter(nullptr);
         lblBlockDetail[1 + i]->setBuddy(cmbProf[i]);
         cmbOffset[i] = make<QComboBox>(this, QStringLiteral("cmbOffset_%1").arg(i), 2280, y, 975);
         cmbHardware[i] =

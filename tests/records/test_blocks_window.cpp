@@ -190,6 +190,22 @@ TEST_F(BlocksWindow, ExtraSensorOptionsDoNotOverlap) {
     }
 }
 
+TEST_F(BlocksWindow, ATypedNumberStaysAsTyped) {
+    // 501 is a free profile; typing 50 must not become 501.
+    DbConnection().exec(QStringLiteral("INSERT INTO Profile (Profile_ID) VALUES (501)"));
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    ASSERT_EQ(d.cmbProf[0]->count(), 1);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.cmbProf[0]->setFocus();
+    QTest::keyClicks(d.cmbProf[0]->lineEdit(), QStringLiteral("50"));
+    d.txtBlockName->setFocus();
+    EXPECT_EQ(d.cmbProf[0]->currentText(), QStringLiteral("50"));
+    EXPECT_EQ(d.CollectInput().profileSlots[0].number, QStringLiteral("50"));
+}
+
 TEST_F(BlocksWindow, ValidationStopsTheSave) {
     frmBlockDetail d;
     d.formMode = 0;

@@ -1,6 +1,7 @@
 #include "wiring.h"
 
 #include <QAction>
+#include <QTimer>
 
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
@@ -35,7 +36,10 @@ void WireMainWindow(MDITilmarvex& window) {
     hooks.openReport = [&window] { window.Toolbar1_ButtonClick(QStringLiteral("report")); };
     hooks.openGraph = [&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); };
     hooks.showQuickGraphState = [&window] { window.ShowQuickGraphState(); };
-    hooks.enableBlockCommands = [&window](bool) { window.updateBlockButtons(); };
+    // Run once the blocks window has left the registry (it calls this while closing).
+    hooks.enableBlockCommands = [&window](bool) {
+        QTimer::singleShot(0, &window, [&window] { window.updateBlockButtons(); });
+    };
     hooks.cultivarIcon = [&window] {
         QAction* a = window.action(QStringLiteral("tbrcultivar"));
         return a ? a->icon() : QIcon();

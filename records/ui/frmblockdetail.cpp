@@ -1,6 +1,7 @@
 #include "frmblockdetail.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <cmath>
@@ -84,10 +85,15 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
     lblBlockDetail[7]->setBuddy(cmbIrrReccom);
     lblBlockDetail[18] =
         makeLabel(this, QStringLiteral("lblBlockDetail_18"), 5520, 960, 4695, true);
+    // Centred over the root columns, clear of "RAW Length" to its left.
+    lblBlockDetail[18]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     for (int k = 1; k <= 10; ++k) {
         lblBlockDetail[7 + k] = makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(7 + k),
                                           5520 + 480 * (k - 1), 1200, 470);
-        lblBlockDetail[7 + k]->setAlignment(Qt::AlignCenter);
+        // Up to two lines ("100" over "cm") in the space above the root boxes.
+        PlaceTwips(lblBlockDetail[7 + k], 5520 + 480 * (k - 1), 1200, 470, 355);
+        lblBlockDetail[7 + k]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        lblBlockDetail[7 + k]->setWordWrap(true);
     }
     lblBlockDetail[6] = makeLabel(this, QStringLiteral("lblBlockDetail_6"), 10320, 960, 1900, true);
     lblBlockDetail[22] =
@@ -108,6 +114,8 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
         cmbProf[i] = make<QComboBox>(this, QStringLiteral("cmbProf_%1").arg(i), 1080, y, 1095);
         cmbProf[i]->setEditable(true);
         cmbProf[i]->setInsertPolicy(QComboBox::NoInsert);
+        // A typed number stays as typed: no completion into a free profile's number.
+        cmbProf[i]->setCompleter(nullptr);
         lblBlockDetail[1 + i]->setBuddy(cmbProf[i]);
         cmbOffset[i] = make<QComboBox>(this, QStringLiteral("cmbOffset_%1").arg(i), 2280, y, 975);
         cmbHardware[i] =
@@ -122,7 +130,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             root->setText(QStringLiteral("10"));
         }
         fraSensor[i] =
-            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10440, y, 1900, 315);
+            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10260, y, 2080, 315);
         fraSensor[i]->setFrameShape(QFrame::NoFrame);
         m_sensorGroups[i] = new QButtonGroup(this);
         for (int j = 0; j < 2; ++j) {
@@ -135,6 +143,15 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             connect(opt, &QRadioButton::toggled, this, [this, i, j](bool on) {
                 if (on) optSensor_Click(2 * i + j);
             });
+        }
+        {
+            // "Fytomark" starts where "Temp" ends, so neither covers the other; the
+            // frame reaches from the last root box to the Volt box to hold both.
+            QRadioButton* temp = optSensor[2 * i];
+            const int tempWidth = std::max(temp->width(), temp->sizeHint().width());
+            temp->resize(tempWidth, temp->height());
+            optSensor[2 * i + 1]->setGeometry(tempWidth, 0, fraSensor[i]->width() - tempWidth,
+                                              optSensor[2 * i + 1]->height());
         }
         txtVolt[i] = make<QLineEdit>(this, QStringLiteral("txtVolt_%1").arg(i), 12360, y, 615);
         txtDist[i] = make<QLineEdit>(this, QStringLiteral("txtDist_%1").arg(i), 13080, y, 615);
@@ -234,6 +251,21 @@ void frmBlockDetail::Form_Load() {
 
 void frmBlockDetail::Form_Activate() {
     for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setText(depthLabel(10 * k));
+    // The band headings share the largest font at which every one fits its column.
+    QFont f = font();
+    for (qreal pt = f.pointSizeF(); pt > 5; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QFontMetrics fm(f);
+        bool fits = true;
+        for (int k = 1; k <= 10 && fits; ++k) {
+            const QLabel* band = lblBlockDetail[7 + k];
+            const QRect room = band->contentsRect();
+            fits = room.contains(
+                fm.boundingRect(room, Qt::TextWordWrap | band->alignment(), band->text()));
+        }
+        if (fits) break;
+    }
+    for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setFont(f);
 }
 
 void frmBlockDetail::showEvent(QShowEvent* event) {

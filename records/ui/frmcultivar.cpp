@@ -94,6 +94,7 @@ frmCultivar::frmCultivar(QWidget* parent) : QDialog(parent) {
     grid->addWidget(cmdSave, kCultivarStages + 2, 3);
 
     auto* outer = new QHBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
     outer->addLayout(left);
     outer->addLayout(grid, 1);
 

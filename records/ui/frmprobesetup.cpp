@@ -88,6 +88,7 @@ frmProbeSetup::frmProbeSetup(QWidget* parent) : QDialog(parent) {
     SSTabProbeSetup = new QTabWidget(this);
     SSTabProbeSetup->setObjectName(QStringLiteral("SSTabProbeSetup"));
     auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
     outer->addWidget(SSTabProbeSetup);
 
     auto* zyvo = new QWidget;

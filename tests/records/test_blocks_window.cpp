@@ -141,6 +141,71 @@ TEST_F(BlocksWindow, CreateABlockWithThreeProfilesAndFindItAgain) {
     EXPECT_EQ(blocksWindow->lstBlock->count(), 1);
 }
 
+TEST_F(BlocksWindow, BandHeadingsFitTheirColumns) {
+    // Metric depth labels ("10 cm" .. "100 cm") are wider than a root column.
+    for (int cm = 10; cm <= 100; cm += 10)
+        SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                    QStringLiteral("SenDepth%1").arg(cm), QStringLiteral("%1 cm").arg(cm));
+    frmBlockDetail d;
+    d.formMode = 0;
+    d.Form_Load();
+    d.show();
+    for (int k = 1; k <= 10; ++k) {
+        const QLabel* band = d.lblBlockDetail[7 + k];
+        EXPECT_EQ(band->text(), QStringLiteral("%1 cm").arg(10 * k));
+        const QRect room = band->contentsRect();
+        EXPECT_TRUE(room.contains(band->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | band->alignment(), band->text())))
+            << k;
+    }
+}
+
+TEST_F(BlocksWindow, ColumnHeadingsDoNotOverlap) {
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    const auto drawn = [](const QLabel* l) {
+        return l->style()
+            ->itemTextRect(l->fontMetrics(), l->contentsRect(), int(l->alignment()), true,
+                           l->text())
+            .translated(l->pos());
+    };
+    const QLabel* raw = d.lblBlockDetail[7];
+    const QLabel* roots = d.lblBlockDetail[18];
+    EXPECT_FALSE(drawn(raw).intersects(drawn(roots)));
+}
+
+TEST_F(BlocksWindow, ExtraSensorOptionsDoNotOverlap) {
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    for (int i = 0; i < 3; ++i) {
+        const QRadioButton* temp = d.optSensor[2 * i];
+        const QRadioButton* plant = d.optSensor[2 * i + 1];
+        EXPECT_FALSE(temp->geometry().intersects(plant->geometry())) << i;
+        EXPECT_GE(temp->width(), temp->sizeHint().width()) << i;
+        EXPECT_GE(plant->width(), plant->sizeHint().width()) << i;
+        EXPECT_TRUE(d.fraSensor[i]->rect().contains(plant->geometry())) << i;
+        EXPECT_LE(d.fraSensor[i]->geometry().right(), d.txtVolt[i]->geometry().left()) << i;
+    }
+}
+
+TEST_F(BlocksWindow, ATypedNumberStaysAsTyped) {
+    // 501 is a free profile; typing 50 must not become 501.
+    DbConnection().exec(QStringLiteral("INSERT INTO Profile (Profile_ID) VALUES (501)"));
+    frmBlockDetail d;
+    d.Form_Load();
+    d.show();
+    ASSERT_EQ(d.cmbProf[0]->count(), 1);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.cmbProf[0]->setFocus();
+    QTest::keyClicks(d.cmbProf[0]->lineEdit(), QStringLiteral("50"));
+    d.txtBlockName->setFocus();
+    EXPECT_EQ(d.cmbProf[0]->currentText(), QStringLiteral("50"));
+    EXPECT_EQ(d.CollectInput().profileSlots[0].number, QStringLiteral("50"));
+}
+
 TEST_F(BlocksWindow, ValidationStopsTheSave) {
     frmBlockDetail d;
     d.formMode = 0;

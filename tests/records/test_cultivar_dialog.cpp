@@ -80,4 +80,11 @@ TEST_F(CultivarDialog, AddSaveShowAndDelete) {
     EXPECT_EQ(d.currentNumber(), -1);
 }
 
+TEST_F(CultivarDialog, HasAFixedSize) {
+    frmCultivar d;
+    d.Form_Load();
+    d.show();
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+}
+
 }  // namespace

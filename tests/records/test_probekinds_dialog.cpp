@@ -90,4 +90,11 @@ TEST_F(ProbeSetupDialog, AnEleventhDepthIsRefusedOnce) {
     EXPECT_EQ(ReadProbeKind(DbConnection(), 8)->depths.size(), 10u);
 }
 
+TEST_F(ProbeSetupDialog, HasAFixedSize) {
+    frmProbeSetup d;
+    d.Form_Load();
+    d.show();
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+}
+
 }  // namespace

@@ -74,6 +74,11 @@ class Rows {
     }
     int bytes(int c) const { return sqlite3_column_bytes(m_st, c); }
     double real(int c) const { return sqlite3_column_double(m_st, c); }
+    // A Null column reads NaN.
+    double value(int c) const {
+        return sqlite3_column_type(m_st, c) == SQLITE_NULL ? std::nan("")
+                                                           : sqlite3_column_double(m_st, c);
+    }
 
   private:
     sqlite3* m_db = nullptr;
@@ -129,7 +134,7 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
             readMoment(r, m);
             if (w.x.empty()) w.first = m;
             w.x.push_back(ToDayNumber(m.date, m.time));
-            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.real(c + 2));
+            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.value(c + 2));
         }
         if (!w.x.empty()) w.last = m;
     }
@@ -140,7 +145,7 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         if (!r.step()) return false;
         readMoment(r, at);
         vals.resize(size_t(w.columns));
-        for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.real(c + 2);
+        for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.value(c + 2);
         return true;
     };
     w.hasBefore = neighbour(QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date < ?1 "

@@ -59,10 +59,10 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
     return out;
 }
 
-void SmoothFivePoint(std::vector<double>& x) {
-    const size_t n = x.size();
+namespace {
+void SmoothRun(double* x, size_t n) {
     // x(i) of the 1-based description.
-    auto at = [&x](size_t i) { return x[i - 1]; };
+    auto at = [x](size_t i) { return x[i - 1]; };
     for (size_t i = 1; i <= n; ++i) {
         double w[5];
         if (i == 1) {
@@ -94,8 +94,25 @@ void SmoothFivePoint(std::vector<double>& x) {
                             MaxOfTwo(MaxOfTwo(m12, m23), MaxOfTwo(m23, m34)));
     }
 }
+}  // namespace
+
+void SmoothFivePoint(std::vector<double>& x) {
+    SmoothRun(x.data(), x.size());
+}
 
 void SmoothOccupiedSlots(std::vector<double>& values, const std::vector<double>& x) {
+    // The usual layout: the occupied slots follow one another.
+    const size_t n = std::min(values.size(), x.size());
+    size_t a = 0;
+    while (a < n && x[a] == 0) ++a;
+    size_t b = a;
+    while (b < n && x[b] != 0) ++b;
+    size_t rest = b;
+    while (rest < n && x[rest] == 0) ++rest;
+    if (rest == n) {
+        SmoothRun(values.data() + a, b - a);
+        return;
+    }
     std::vector<double> run;
     run.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i)

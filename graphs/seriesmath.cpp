@@ -41,11 +41,18 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
     const size_t r = xs.size();
     const size_t s = r + (before.present ? 1 : 0) + (after.present ? 1 : 0) + 1;
     SlotSeries out;
-    out.x.assign(s, 0.0);
-    out.y.assign(s, 0.0);
-    if (s <= 2) return out;
-    std::copy(xs.begin(), xs.end(), out.x.begin() + 1);
-    std::copy(ys.begin(), ys.end(), out.y.begin() + 1);
+    if (s <= 2) {
+        out.x.assign(s, 0.0);
+        out.y.assign(s, 0.0);
+        return out;
+    }
+    // Slot 0, the readings, then the empty slots after them.
+    for (auto [to, from] : {std::pair{&out.x, &xs}, std::pair{&out.y, &ys}}) {
+        to->reserve(s);
+        to->push_back(0.0);
+        to->insert(to->end(), from->begin(), from->end());
+        to->resize(s, 0.0);
+    }
     out.readings = int(r);
     if (r == 0 || !withEdges) return out;
     if (auto v = EdgeValue(before, first, ys.front(), from, true)) {

@@ -1,6 +1,7 @@
 // Building and drawing the Sum chart over a whole season of three profiles,
 // and the Single chart of a ten-sensor profile, against reading the same
-// rows with a raw sqlite3 query.
+// rows with a raw sqlite3 query. The builders end with the chart's redraw,
+// which paints it once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -113,7 +114,6 @@ void BM_SumChart(benchmark::State& state) {
         const tilm::SumChartData d =
             tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
         tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
-        f.chart->replot();
         benchmark::DoNotOptimize(d.profiles.size());
     }
 }
@@ -134,7 +134,6 @@ void BM_SumRedrawAfterRefill(benchmark::State& state) {
     for (auto _ : state) {
         v.refill[0] += 1;
         tilm::DrawSumChart(*f.chart, d, v);
-        f.chart->replot();
     }
 }
 
@@ -145,7 +144,6 @@ void BM_SingleChart(benchmark::State& state) {
         const tilm::SingleChartData d =
             tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
         tilm::DrawSingleChart(*f.chart, d, v);
-        f.chart->replot();
         benchmark::DoNotOptimize(d.readings);
     }
 }
@@ -164,7 +162,6 @@ void BM_SingleDrawOnly(benchmark::State& state) {
     const tilm::SingleChartData d = tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
     for (auto _ : state) {
         tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
-        f.chart->replot();
     }
 }
 

@@ -67,7 +67,7 @@ double Val(const QString& text) {
     return m.captured(1).toDouble();
 }
 
-QDate DayNumberEpoch() { return QDate(1899, 12, 30); }
+QDate DayNumberEpoch() { static const QDate epoch(1899, 12, 30); return epoch; }
 
 qint32 SecondsBetween(const QDate& date1, const QTime& time1, const QDate& date2,
                       const QTime& time2) {

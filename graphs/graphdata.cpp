@@ -43,9 +43,25 @@ struct DateCache {
     const QDate& get(const char* s, int n) {
         if (n != text.size() || memcmp(s, text.constData(), size_t(n)) != 0) {
             text = QByteArray(s, n);
-            date = ParseDbDate(QString::fromLatin1(text));
+            date = Parse(s, n);
         }
         return date;
+    }
+    // "YYYY-MM-DD" read directly; any other form through ParseDbDate.
+    static QDate Parse(const char* s, int n) {
+        auto digits = [s](int at, int count) {
+            int v = 0;
+            for (int i = at; i < at + count; ++i) {
+                if (s[i] < '0' || s[i] > '9') return -1;
+                v = v * 10 + (s[i] - '0');
+            }
+            return v;
+        };
+        if (n == 10 && s[4] == '-' && s[7] == '-') {
+            const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+            if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
+        }
+        return ParseDbDate(QString::fromLatin1(s, n));
     }
 };
 
@@ -69,11 +85,18 @@ class Rows {
         if (rc == SQLITE_DONE) return false;
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
-    const char* text(int c) const {
-        return reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+    // A column's text and its length in bytes, with one call into the statement.
+    std::pair<const char*, int> text(int c) const {
+        sqlite3_value* v = sqlite3_column_value(m_st, c);
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return {t, sqlite3_value_bytes(v)};
     }
-    int bytes(int c) const { return sqlite3_column_bytes(m_st, c); }
     double real(int c) const { return sqlite3_column_double(m_st, c); }
+    // A Null column reads NaN (one call into the statement per column).
+    double value(int c) const {
+        sqlite3_value* v = sqlite3_column_value(m_st, c);
+        return sqlite3_value_type(v) == SQLITE_NULL ? std::nan("") : sqlite3_value_double(v);
+    }
 
   private:
     sqlite3* m_db = nullptr;
@@ -105,20 +128,12 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
     const QString cols = ColumnList(columns);
     DateCache dates;
     auto readMoment = [&](Rows& r, Moment& m) {
-        m.date = dates.get(r.text(0), r.bytes(0));
-        m.time = FastTime(r.text(1), r.bytes(1));
+        const auto [d, dn] = r.text(0);
+        const auto [t, tn] = r.text(1);
+        m.date = dates.get(d, dn);
+        m.time = FastTime(t, tn);
     };
     {
-        Rows count(db,
-                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Reading_Date BETWEEN ?1 AND ?2")
-                       .arg(table));
-        count.bind(1, DbDate(from));
-        count.bind(2, DbDate(to));
-        if (count.step()) {
-            const size_t n = size_t(count.real(0));
-            w.x.reserve(n);
-            w.values.reserve(n * size_t(w.columns));
-        }
         Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date BETWEEN ?1 AND ?2 "
                                   "ORDER BY Reading_Date, Reading_Time")
                        .arg(cols, table));
@@ -129,7 +144,7 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
             readMoment(r, m);
             if (w.x.empty()) w.first = m;
             w.x.push_back(ToDayNumber(m.date, m.time));
-            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.real(c + 2));
+            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.value(c + 2));
         }
         if (!w.x.empty()) w.last = m;
     }
@@ -140,7 +155,7 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         if (!r.step()) return false;
         readMoment(r, at);
         vals.resize(size_t(w.columns));
-        for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.real(c + 2);
+        for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.value(c + 2);
         return true;
     };
     w.hasBefore = neighbour(QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date < ?1 "

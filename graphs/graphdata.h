@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <vector>
 
+#include "modgen.h"
 #include "seriesmath.h"
 #include "sqlitedb.h"
 
@@ -20,7 +22,7 @@ bool IsReadingsValueColumn(const QString& name);
 struct ProfileWindow {
     int columns = 0;
     std::vector<double> x;       // day number of each reading in the window
-    std::vector<double> values;  // rows x columns, row by row (Null reads 0)
+    std::vector<double> values;  // rows x columns, row by row (Null reads NaN)
     Moment first, last;          // the window's first and last reading
     bool hasBefore = false, hasAfter = false;
     Moment beforeAt, afterAt;  // the neighbours outside the window
@@ -29,7 +31,8 @@ struct ProfileWindow {
     size_t rows() const { return x.size(); }
     double value(size_t row, int column) const { return values[row * columns + column]; }
     // The slots of one derived quantity: perRow gives each reading's value,
-    // and is also applied to the neighbours for the edge points.
+    // and is also applied to the neighbours for the edge points. A reading
+    // whose value is NaN (a Null column) is left out, as is such a neighbour.
     template <class F>
     SlotSeries slotSeries(const QDate& from, const QDate& to, F perRow,
                           bool withEdges = true) const;
@@ -88,15 +91,32 @@ template <class F>
 SlotSeries ProfileWindow::slotSeries(const QDate& from, const QDate& to, F perRow,
                                      bool withEdges) const {
     std::vector<double> ys(rows());
-    for (size_t r = 0; r < rows(); ++r) ys[r] = perRow(&values[r * columns]);
+    bool gaps = false;
+    for (size_t r = 0; r < rows(); ++r) {
+        ys[r] = perRow(&values[r * columns]);
+        if (std::isnan(ys[r])) gaps = true;
+    }
     Neighbour before, after;
-    before.present = hasBefore;
-    after.present = hasAfter;
     before.at = beforeAt;
     after.at = afterAt;
     if (hasBefore) before.value = perRow(beforeValues.data());
     if (hasAfter) after.value = perRow(afterValues.data());
-    return LayOutSlots(x, ys, first, last, before, after, from, to, withEdges);
+    before.present = hasBefore && !std::isnan(before.value);
+    after.present = hasAfter && !std::isnan(after.value);
+    if (!gaps) return LayOutSlots(x, ys, first, last, before, after, from, to, withEdges);
+    std::vector<double> xs, vs;
+    for (size_t r = 0; r < rows(); ++r) {
+        if (std::isnan(ys[r])) continue;
+        xs.push_back(x[r]);
+        vs.push_back(ys[r]);
+    }
+    Moment a, b;
+    if (!xs.empty()) {
+        const QDateTime f = FromDayNumber(xs.front()), l = FromDayNumber(xs.back());
+        a = Moment{f.date(), f.time()};
+        b = Moment{l.date(), l.time()};
+    }
+    return LayOutSlots(xs, vs, a, b, before, after, from, to, withEdges);
 }
 
 }  // namespace tilm

@@ -41,11 +41,18 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
     const size_t r = xs.size();
     const size_t s = r + (before.present ? 1 : 0) + (after.present ? 1 : 0) + 1;
     SlotSeries out;
-    out.x.assign(s, 0.0);
-    out.y.assign(s, 0.0);
-    if (s <= 2) return out;
-    std::copy(xs.begin(), xs.end(), out.x.begin() + 1);
-    std::copy(ys.begin(), ys.end(), out.y.begin() + 1);
+    if (s <= 2) {
+        out.x.assign(s, 0.0);
+        out.y.assign(s, 0.0);
+        return out;
+    }
+    // Slot 0, the readings, then the empty slots after them.
+    for (auto [to, from] : {std::pair{&out.x, &xs}, std::pair{&out.y, &ys}}) {
+        to->reserve(s);
+        to->push_back(0.0);
+        to->insert(to->end(), from->begin(), from->end());
+        to->resize(s, 0.0);
+    }
     out.readings = int(r);
     if (r == 0 || !withEdges) return out;
     if (auto v = EdgeValue(before, first, ys.front(), from, true)) {
@@ -59,10 +66,10 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
     return out;
 }
 
-void SmoothFivePoint(std::vector<double>& x) {
-    const size_t n = x.size();
+namespace {
+void SmoothRun(double* x, size_t n) {
     // x(i) of the 1-based description.
-    auto at = [&x](size_t i) { return x[i - 1]; };
+    auto at = [x](size_t i) { return x[i - 1]; };
     for (size_t i = 1; i <= n; ++i) {
         double w[5];
         if (i == 1) {
@@ -94,8 +101,25 @@ void SmoothFivePoint(std::vector<double>& x) {
                             MaxOfTwo(MaxOfTwo(m12, m23), MaxOfTwo(m23, m34)));
     }
 }
+}  // namespace
+
+void SmoothFivePoint(std::vector<double>& x) {
+    SmoothRun(x.data(), x.size());
+}
 
 void SmoothOccupiedSlots(std::vector<double>& values, const std::vector<double>& x) {
+    // The usual layout: the occupied slots follow one another.
+    const size_t n = std::min(values.size(), x.size());
+    size_t a = 0;
+    while (a < n && x[a] == 0) ++a;
+    size_t b = a;
+    while (b < n && x[b] != 0) ++b;
+    size_t rest = b;
+    while (rest < n && x[rest] == 0) ++rest;
+    if (rest == n) {
+        SmoothRun(values.data() + a, b - a);
+        return;
+    }
     std::vector<double> run;
     run.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i)

@@ -80,7 +80,7 @@ SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profile
     // 0 has no height, so it is left out).
     for (size_t r = 0; r < w.rows(); ++r) {
         const double raw = w.value(r, n + 1);
-        if (raw == 0) continue;
+        if (raw == 0 || std::isnan(raw)) continue;
         d.gaugeX.push_back(w.x[r]);
         d.gaugeValue.push_back(RainGaugeValue(raw, d.gauge.id));
     }

@@ -271,3 +271,25 @@ TEST_F(BuilderTest, SingleWithADepthOffset) {
     EXPECT_EQ(chart.series(0).y, (QVector<double>{2, 2}));  // Depth_2, the sensor's own column
     EXPECT_EQ(chart.series(4).y, (QVector<double>{6, 6}));
 }
+
+TEST_F(BuilderTest, NullReadingsAreLeftOutOfTheLines) {
+    AddBlock(db, 1, QStringLiteral("B"));
+    AddProfile(db, 1, 7, 30);
+    for (int h = 8; h < 12; ++h) AddReading(db, 7, kTo, QTime(h, 0), {10, 20, 30}, 0.65, 1);
+    // The 09:00 reading lost its 20 cm value.
+    db.exec(
+        "UPDATE Data_Prof_7 SET Depth_2 = NULL, Rain_Gauge = NULL "
+        "WHERE Reading_Time = '09:00:00'");
+    const SumChartData sum = LoadSumChartData(db, 1, {7}, kTo, 1);
+    RecordingChart chart;
+    DrawSumChart(chart, sum, SumView{});
+    EXPECT_EQ(chart.series(0).y, (QVector<double>{60, 60, 60}));
+    EXPECT_EQ(chart.series(0).x.size(), 3);
+
+    const SingleChartData single = LoadSingleChartData(db, 1, 7, kTo, 1);
+    RecordingChart sl;
+    DrawSingleChart(sl, single, SingleView{});
+    EXPECT_EQ(sl.series(0).y, (QVector<double>{10, 10, 10, 10}));
+    EXPECT_EQ(sl.series(1).y, (QVector<double>{20, 20, 20}));
+    EXPECT_EQ(sl.series(6).y.size(), 3);  // no gauge bar for the Null
+}

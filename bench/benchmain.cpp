@@ -27,8 +27,12 @@ public:
     std::map<std::string, double> times;  // real time per iteration
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") {
+                // Keyed by the full name and by the bare function name, so a
+                // case is found whatever options (min time, repetitions) the run had.
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
     tilmbench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The console reporter may end on a colour reset without a line break.
+    std::printf("\n");
     for (const auto& c : tilmbench::cases()) {
         auto o = reporter.times.find(c.ours);
         auto b = reporter.times.find(c.baseline);

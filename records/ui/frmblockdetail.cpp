@@ -476,9 +476,9 @@ void frmBlockDetail::refillBlocksWindow() {
         FillBlockList(blocks->lstBlock);
 }
 
-bool frmBlockDetail::SaveNewBlock() {
+bool frmBlockDetail::runSave(const std::function<void()>& save) {
     try {
-        tilm::SaveNewBlock(DbConnection(), MakeBlockRecord(CollectInput()));
+        save();
     } catch (const DbError& e) {
         RecordsMessage(
             this, QMessageBox::Critical, ProgramTitle(),
@@ -487,6 +487,10 @@ bool frmBlockDetail::SaveNewBlock() {
     }
     refillBlocksWindow();
     return true;
+}
+
+bool frmBlockDetail::SaveNewBlock() {
+    return runSave([this] { tilm::SaveNewBlock(DbConnection(), MakeBlockRecord(CollectInput())); });
 }
 
 bool frmBlockDetail::SaveEditedBlock() {
@@ -498,16 +502,9 @@ bool frmBlockDetail::SaveEditedBlock() {
     }
     UnloadChildWindow(QStringLiteral("R%1").arg(*id));
     UnloadChildWindow(QStringLiteral("G%1").arg(*id));
-    try {
+    return runSave([this, id] {
         tilm::SaveEditedBlock(DbConnection(), *id, MakeBlockRecord(CollectInput()));
-    } catch (const DbError& e) {
-        RecordsMessage(
-            this, QMessageBox::Critical, ProgramTitle(),
-            QStringLiteral("The block could not be saved; nothing was changed.\n") + e.message());
-        return false;
-    }
-    refillBlocksWindow();
-    return true;
+    });
 }
 
 void frmBlockDetail::cmdSave_Click() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +79,8 @@ class frmBlockDetail : public QDialog {
   private:
     void focusField(const BlockValidation& v);
     void refillBlocksWindow();
+    // Runs a save; a database error is reported and nothing is changed.
+    bool runSave(const std::function<void()>& save);
     std::array<QButtonGroup*, 3> m_sensorGroups{};
 };
 

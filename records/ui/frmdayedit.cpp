@@ -1,4 +1,5 @@
 #include "frmdayedit.h"
+#include "savecancelrow.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -69,15 +70,7 @@ frmEditPrec::frmEditPrec(QWidget* parent) : QDialog(parent) {
     inputs->addWidget(frmList);
     top->addWidget(frmPercep);
 
-    auto* buttons = new QHBoxLayout;
-    cmdSave = new QPushButton(this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setDefault(true);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdCancel);
-    top->addLayout(buttons);
+    AddSaveCancelRow(this, top, cmdSave, cmdCancel);
 
     connect(lstBlocks, &QListWidget::currentRowChanged, this, &frmEditPrec::lstBlocks_Click);
     connect(txtIrr, &QLineEdit::textChanged, this, &frmEditPrec::txtIrr_Change);

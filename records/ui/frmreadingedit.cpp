@@ -1,4 +1,5 @@
 #include "frmreadingedit.h"
+#include "savecancelrow.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -97,15 +98,7 @@ frmEditReading::frmEditReading(QWidget* parent) : QDialog(parent) {
     DataTab->setCurrentIndex(2);
     top->addWidget(DataTab, 1);
 
-    auto* buttons = new QHBoxLayout;
-    cmdSave = new QPushButton(this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setDefault(true);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdCancel);
-    top->addLayout(buttons);
+    AddSaveCancelRow(this, top, cmdSave, cmdCancel);
     connect(cmdSave, &QPushButton::clicked, this, &frmEditReading::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmEditReading::cmdCancel_Click);
 

@@ -9,17 +9,9 @@
 #include "usersettings.h"
 
 using namespace tilm;
+using tilmtest::CountingProgress;
 
 namespace {
-
-class CountingProgress : public ProgressSink {
-  public:
-    void setSteps(int count) override { steps = count; }
-    void show() override { ++shown; }
-    void step() override { ++stepped; }
-    void hide() override { ++hidden; }
-    int steps = -1, shown = 0, stepped = 0, hidden = 0;
-};
 
 class UnitsTest : public tilmtest::EnvTest {
   protected:

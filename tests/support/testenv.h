@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "progress.h"
+
 namespace tilmtest {
 
 // Points TILMARVEX_HOME and XDG_CONFIG_HOME at fresh temporary folders for
@@ -38,5 +40,15 @@ protected:
 };
 
 QString BuiltTemplatePath();
+
+// A progress sink that counts what it is told.
+class CountingProgress : public tilm::ProgressSink {
+public:
+    void setSteps(int count) override { steps = count; }
+    void show() override { ++shown; }
+    void step() override { ++stepped; }
+    void hide() override { ++hidden; }
+    int steps = -1, shown = 0, stepped = 0, hidden = 0;
+};
 
 }  // namespace tilmtest

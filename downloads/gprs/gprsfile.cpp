@@ -1,9 +1,6 @@
 #include "gprsfile.h"
 
-#if __has_include("eventrecord.h")
 #include "eventrecord.h"
-#define TEMP_HAVE_DECODER 1
-#endif
 
 namespace tilm {
 
@@ -18,11 +15,7 @@ bool isBlank(char c) {
 QByteArray DecodeGPRSRecord(QByteArrayView fields) {
     QByteArray out;
     out.reserve(160);
-#ifdef TEMP_HAVE_DECODER
     AppendEventRecordPlain(SplitEventRecord(fields), out);
-#else
-    Q_UNUSED(fields);
-#endif
     return out;
 }
 

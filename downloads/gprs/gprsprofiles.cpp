@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <limits>
 
+#include "eventrecord.h"
 #include "ftpsession.h"
 #include "mlstrings.h"
 #include "modgen.h"
@@ -19,18 +20,6 @@ QChar separatorOf(const QString& format, const QString& letters, QChar fallback)
     for (QChar c : format)
         if (!letters.contains(c) && c != QLatin1Char(' ')) return c;
     return fallback;
-}
-
-// n / d to the nearest whole number, halves to the even neighbour (d > 0).
-qint64 roundedQuotient(qint64 n, qint64 d) {
-    qint64 q = n / d;
-    qint64 r = n % d;
-    if (r < 0) {
-        r += d;
-        --q;
-    }
-    if (2 * r > d || (2 * r == d && q % 2 != 0)) ++q;
-    return q;
 }
 
 QString tenthsText(qint64 tenths) {
@@ -95,7 +84,7 @@ QString FileNameDateText(const QString& fileName, QChar dateSeparator, QChar tim
 QString ProfileLineText(const GPRSProfileFiles& entry) {
     const QString id = QString::number(entry.ProfileID);
     if (entry.FileCount == 0 || entry.Files.isEmpty()) return id + LoadText(484);
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     const QChar dateSeparator = separatorOf(locale.dateFormat(QLocale::ShortFormat),
                                             QStringLiteral("dMy"), QLatin1Char('/'));
     const QChar timeSeparator = separatorOf(locale.timeFormat(QLocale::ShortFormat),
@@ -106,12 +95,12 @@ QString ProfileLineText(const GPRSProfileFiles& entry) {
 
 QString FilePercentText(int n, int k) {
     if (k <= 0) return QStringLiteral("0");
-    return tenthsText(roundedQuotient(qint64(1000) * (n - 1), k));
+    return tenthsText(DivideHalfEven(qint64(1000) * (n - 1), k));
 }
 
 QString SecondsPerFileText(qint64 seconds, int n) {
     if (n <= 0) return QStringLiteral("0");
-    return tenthsText(roundedQuotient(seconds * 10, n));
+    return tenthsText(DivideHalfEven(seconds * 10, n));
 }
 
 bool TakesManualDownloadMoment(const QDate& to, const QTime& now, const QDate& lastDate,

@@ -165,8 +165,12 @@ void frmDownloadGPRS::Form_Load() {
     dtpTo->setDate(Today());
     const QDate from = savedDate(settingText("LastFTPDate"));
     dtpFrom->setDate(from.isValid() ? from : QDate(2007, 1, 1));
-    // Fixed size: what the longest captions need, at least the frame's room
-    // for a dozen profiles.
+    fitSize();
+}
+
+void frmDownloadGPRS::fitSize() {
+    // Fixed size: what the captions of the language need, at least the
+    // frame's room for a dozen profiles.
     setFixedSize(std::max(Twips(5200, this), sizeHint().width()),
                  std::max(Twips(6600, this), sizeHint().height()));
 }
@@ -187,6 +191,7 @@ void frmDownloadGPRS::ApplyCaptions() {
 void frmDownloadGPRS::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
     SetCurrentLanguage(languageId);
     ApplyCaptions();
+    fitSize();
 }
 
 void frmDownloadGPRS::showEvent(QShowEvent* event) {

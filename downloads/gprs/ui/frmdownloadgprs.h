@@ -73,6 +73,7 @@ class frmDownloadGPRS : public QDialog {
   private:
     void buildControls();
     void Form_Load();
+    void fitSize();
     void Form_Activate();
     void ShowFTPError(const QString& text);
     void setStatus(const QString& text);

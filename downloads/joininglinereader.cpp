@@ -10,8 +10,9 @@ bool isBlank(QByteArrayView text) {
 }
 }  // namespace
 
-JoiningLineReader::JoiningLineReader(QIODevice& device, int minFields, qsizetype maxLine)
-    : m_reader(device, maxLine), m_minFields(minFields), m_maxLine(maxLine) {}
+JoiningLineReader::JoiningLineReader(QIODevice& device, int minFields, qsizetype maxLine,
+                                     char end)
+    : m_reader(device, maxLine, end), m_minFields(minFields), m_maxLine(maxLine) {}
 
 int JoiningLineReader::fieldCount(QByteArrayView text) {
     return int(text.count(',')) + 1;

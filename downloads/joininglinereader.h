@@ -15,7 +15,7 @@ class JoiningLineReader {
   public:
     // minFields 0 or 1: no joining, every line as LineReader gives it.
     JoiningLineReader(QIODevice& device, int minFields,
-                      qsizetype maxLine = LineReader::kDefaultMaxLine);
+                      qsizetype maxLine = LineReader::kDefaultMaxLine, char end = '\n');
 
     bool next(LineReader::Line& line);
     bool error() const { return m_reader.error(); }

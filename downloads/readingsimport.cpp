@@ -200,7 +200,7 @@ bool ReadingsImport::beginBatch() {
     m_noProfile = 0;
     m_failed.clear();
     m_batchFolder.clear();
-    if (m_member.keepFiles) return true;
+    if (m_member.leaveFileInPlace) return true;
     m_batchFolder = CreateImportBackupFolder();
     if (m_batchFolder.isEmpty()) {
         tell(MessageIcon::Critical, ProgramTitle(),
@@ -229,7 +229,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_fileError = false;
     FileContext file;
     file.sourcePath = filePath;
-    const bool keepFiles = m_member.keepFiles;
+    const bool keepFiles = m_member.leaveFileInPlace;
     if (batchFolder.isEmpty() && !keepFiles)
         return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
     // A file imported again from the batch folder itself is its own backup.
@@ -288,7 +288,8 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         std::optional<LineBreakFilterDevice> filter;
         QIODevice* source = &in;
         if (m_member.filterLineBreaks) source = &filter.emplace(in);
-        JoiningLineReader reader(*source, m_member.joinBelowFields);
+        JoiningLineReader reader(*source, m_member.joinBelowFields, LineReader::kDefaultMaxLine,
+                                 m_member.recordEnd);
         LineReader::Line line;
         while (reader.next(line)) {
             if (progress) progress(line.text.size() + 2);
@@ -352,7 +353,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             return LineResult::Unreadable;
         case LineStatus::Broken:
             m_fileError = true;
-            file.error = QStringLiteral("This line could not be stored: ") +
+            file.error = LoadText(1514) + QStringLiteral("\r\n") +
                          QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80)));
             return LineResult::Unreadable;
         case LineStatus::Reading:
@@ -360,7 +361,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     }
 
     const bool future = r.date > file.today || (r.date == file.today && r.time > file.now);
-    if (future && m_member.keepFiles && !m_member.storeFutureReadings) {
+    if (future && m_member.leaveFileInPlace && !m_member.storeFutureReadings) {
         // The file stays where it is, with this reading in it.
         ++file.result.future;
         return LineResult::Future;

@@ -44,17 +44,19 @@ struct ImportMember {
     // Where readings dated in the future are kept, as <profile>.csv. Empty:
     // the cable logger's data folder.
     QString futureFolder;
-
+    // The character that ends a record of the member's files.
+    char recordEnd = '\n';
+    // Readings dated later than now are stored like any other.
+    bool storeFutureReadings = false;
+    // An imported file is neither copied into the batch folder nor removed
+    // (no batch folder is needed). Unless they are stored, readings dated
+    // later than now stay in the file, to be imported again once their time
+    // has come.
+    bool leaveFileInPlace = false;
     // Every line names its own profile (Reading::profileId); the profile
     // given for the file is not used. Lines of a profile that does not exist
     // are skipped, counted and the file is named in the summary.
     bool profilePerLine = false;
-    // The member's files stay where they are after their import: no backup
-    // folder, nothing moved. Readings dated later than now are not stored;
-    // they stay in the file, to be imported again once their time has come.
-    bool keepFiles = false;
-    // Readings dated later than now are stored like any other.
-    bool storeFutureReadings = false;
     // Records end at any run of CR, LF and "*", and a last record without a
     // line end still counts (the mobile logger's captures).
     bool filterLineBreaks = false;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "frmdownloadprobec.h"
+#include "frmdownloadgprs.h"
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
 #include "frmgraphs.h"
@@ -24,6 +25,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });

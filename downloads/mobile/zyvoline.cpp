@@ -84,7 +84,7 @@ ImportMember ZyvoImportMember() {
     ImportMember m;
     m.readLine = ParseZyvoLine;
     m.profilePerLine = true;
-    m.keepFiles = true;
+    m.leaveFileInPlace = true;
     m.filterLineBreaks = true;
     m.joinBelowFields = 5;
     return m;

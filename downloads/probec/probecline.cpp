@@ -126,7 +126,7 @@ ImportMember ProbecImportMember() {
     ImportMember m;
     m.readLine = ParseProbecLine;
     m.profilePerLine = true;
-    m.keepFiles = true;
+    m.leaveFileInPlace = true;
     m.filterLineBreaks = true;
     m.joinBelowFields = 4;
     return m;

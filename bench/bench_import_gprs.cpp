@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "benchratio.h"
+#include "benchseason.h"
 #include "clock.h"
 #include "ftpsession.h"
 #include "ftptestserver.h"
@@ -45,16 +46,7 @@ QByteArray recordAt(int i) {
 class GprsFixture {
   public:
     GprsFixture() {
-        qputenv("TILMARVEX_HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-        tilm::EnsureProgramFolders();
-        tilm::SetNowForTesting(QDateTime(QDate(2035, 1, 1), QTime(0, 0)));
-        m_season = m_home.path() + QStringLiteral("/2024.mdb");
-        tilm::CreateTemplateDatabase(m_season);
-        tilm::SqliteDb db;
-        db.open(m_season);
-        db.exec(QStringLiteral("INSERT INTO Profile (Profile_ID, Hardware_ID) VALUES (?1, 7)"),
-                {kProfile});
+        m_season = tilmbench::MakeBenchSeason(m_home.path(), kProfile);
         // The server's files, and the same readings as one readings file.
         QFile cable(cableSource());
         cable.open(QIODevice::WriteOnly);
@@ -74,10 +66,7 @@ class GprsFixture {
         }
     }
 
-    void enter() {
-        qputenv("TILMARVEX_HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-    }
+    void enter() { tilmbench::EnterBenchHome(m_home.path()); }
     QString season() const { return m_season; }
     QString host() const { return m_server.host(); }
     QStringList names() const { return m_names; }

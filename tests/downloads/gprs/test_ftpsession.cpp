@@ -208,6 +208,25 @@ TEST_F(FtpSessionTest, TlsRequiredRefusesAPlainServer) {
     EXPECT_TRUE(server.commands().filter(QStringLiteral("USER")).isEmpty());
 }
 
+TEST(FtpSessionTls, AnOfferedTlsThatDoesNotVerifyIsNeverDowngraded) {
+    tilmtest::TestEnv env;
+    FtpTestServer::Options options;
+    options.tls = true;
+    FtpTestServer tls(options);
+    ASSERT_TRUE(tls.started());
+    FTP ftp;
+    QString error;
+    EXPECT_FALSE(ftp.FTPInit(tls.host(), QStringLiteral("farmer"),
+                             FtpTestServer::password(QStringLiteral("farmer")), 5, 0, QString(),
+                             QString(), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error Msg: Error initializing FTP connection.")));
+    // The certificate was refused before any login went out.
+    const QStringList sent = tls.commands();
+    EXPECT_TRUE(sent.contains(QStringLiteral("AUTH TLS"))) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("USER")).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("PASS")).isEmpty());
+}
+
 TEST(FtpSessionTimeout, ASilentServerEndsTheRequestWithAClearMessage) {
     tilmtest::TestEnv env;
     FtpTestServer::Options options;

@@ -198,6 +198,15 @@ TEST_F(FtpSessionTest, BulkFetchAndSendMatchNamesInAnyLetterCase) {
     EXPECT_EQ(error, QStringLiteral("No files found."));
 }
 
+TEST_F(FtpSessionTest, TheRemotePortReplacesTheDefaultPort) {
+    FTP ftp;
+    QString error;
+    EXPECT_TRUE(ftp.FTPInit(QStringLiteral("127.0.0.1"), QStringLiteral("empty"),
+                            FtpTestServer::password(QStringLiteral("empty")), 5, server.port(),
+                            QString(), QString(), error))
+        << error.toStdString();
+}
+
 TEST_F(FtpSessionTest, TlsRequiredRefusesAPlainServer) {
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("FTPRequireTLS"),
                 QStringLiteral("True"));

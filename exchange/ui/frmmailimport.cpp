@@ -53,7 +53,7 @@ void frmMailImport::FormatInboxGrid() {
         {QStringLiteral("ID"), QStringLiteral("Read"), QStringLiteral("From"),
          QStringLiteral("Subject"), QStringLiteral("Date Received"), QStringLiteral("Attachment")});
     // Subject is wider than the original 500 twips so that it can be read.
-    const int widths[colCount] = {500, 500, 2000, 3500, 1200, 1000};
+    const int widths[colCount] = {500, 500, 2000, 3500, 1500, 1000};
     for (int c = 0; c < colCount; ++c) MailGrid->setColumnWidth(c, Twips(widths[c], this));
     MailGrid->horizontalHeader()->setStretchLastSection(true);
 }

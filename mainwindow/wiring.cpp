@@ -6,6 +6,7 @@
 
 #include "backupcommands.h"
 #include "formregistry.h"
+#include "frmdownloadgprs.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
@@ -28,6 +29,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

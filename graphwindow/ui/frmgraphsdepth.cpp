@@ -15,11 +15,6 @@
 namespace tilm {
 
 void frmGraphs::buildDepthTab(QVBoxLayout* l) {
-    for (int i = 0; i < 3; ++i) {
-        optProfileV[size_t(i)] = new QRadioButton(QStringLiteral("Profile %1").arg(i + 1));
-        optProfileV[size_t(i)]->setObjectName(QStringLiteral("optProfileV_%1").arg(i));
-        l->addWidget(optProfileV[size_t(i)]);
-    }
     for (int which = 0; which < 2; ++which) {
         auto* frame = new QGroupBox;
         frame->setObjectName(QStringLiteral("frmDate%1").arg(which + 1));

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QTimer>
 
+#include "frmdownloadgprs.h"
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
 #include "frmgraphs.h"
@@ -23,6 +24,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

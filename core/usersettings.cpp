@@ -42,6 +42,8 @@ constexpr std::array kDefaults = {
     DefaultEntry{SettingsRoot::Product, "Settings", "Agr", "support@tilmarvex.example"},
     DefaultEntry{SettingsRoot::Product, "Settings", "AgrCC", "support@tilmarvex.example"},
     DefaultEntry{SettingsRoot::Product, "Settings", "SysInfoProgram", ""},
+    DefaultEntry{SettingsRoot::Product, "Settings", "MailProgram", "xdg-email"},
+    DefaultEntry{SettingsRoot::Product, "Settings", "Maildir", ""},
     DefaultEntry{SettingsRoot::Product, "Settings", "FTPRequireTLS", "False"},
     DefaultEntry{SettingsRoot::AppTitle, "Settings", "PCMetric", "1"},
     DefaultEntry{SettingsRoot::AppTitle, "Settings", "Filter", "1"},

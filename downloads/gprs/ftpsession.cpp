@@ -252,6 +252,7 @@ bool FTP::FTPInit(const QString& sURL, const QString& sUserName, const QString& 
     const bool requireTls = SettingToBool(
         GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("FTPRequireTLS")));
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     const QByteArray proxy = sProxy.toUtf8();
     if (!sProxy.isEmpty()) curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
 

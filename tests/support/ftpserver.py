@@ -10,6 +10,7 @@ standard input closes. Users (all passwords end in "-Secret-9"):
   broken  every listing fails with a 550 reply, home --files
 
 --silent instead listens, accepts and never answers.
+--tls DIR offers TLS (AUTH TLS) with a self-signed certificate made in DIR.
 --log FILE appends every command received (PASS arguments left out).
 """
 
@@ -50,6 +51,25 @@ def serve_silent():
         held.append(conn)  # never answered, never closed
 
 
+def make_certificate(folder):
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(1)
+    cert.gmtime_adj_notBefore(0)
+    cert.gmtime_adj_notAfter(86400)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.sign(key, "sha256")
+    path = os.path.join(folder, "server.pem")
+    with open(path, "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    return path
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files")
@@ -57,6 +77,7 @@ def main():
     parser.add_argument("--extra-name", action="append", default=[])
     parser.add_argument("--log")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--tls")
     args = parser.parse_args()
     logging.basicConfig(level=logging.WARNING)
     if args.silent:
@@ -76,7 +97,13 @@ def main():
                 names += extra
             return names
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        base.certfile = make_certificate(args.tls)
+
+    class Handler(base):
         abstracted_fs = TelemetryFS
         passive_ports = None
 

@@ -198,6 +198,15 @@ TEST_F(FtpSessionTest, BulkFetchAndSendMatchNamesInAnyLetterCase) {
     EXPECT_EQ(error, QStringLiteral("No files found."));
 }
 
+TEST_F(FtpSessionTest, TheRemotePortReplacesTheDefaultPort) {
+    FTP ftp;
+    QString error;
+    EXPECT_TRUE(ftp.FTPInit(QStringLiteral("127.0.0.1"), QStringLiteral("empty"),
+                            FtpTestServer::password(QStringLiteral("empty")), 5, server.port(),
+                            QString(), QString(), error))
+        << error.toStdString();
+}
+
 TEST_F(FtpSessionTest, TlsRequiredRefusesAPlainServer) {
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("FTPRequireTLS"),
                 QStringLiteral("True"));
@@ -206,6 +215,25 @@ TEST_F(FtpSessionTest, TlsRequiredRefusesAPlainServer) {
     EXPECT_FALSE(login(ftp, QStringLiteral("farmer"), error));
     EXPECT_TRUE(error.contains(QStringLiteral("FTPRequireTLS"))) << error.toStdString();
     EXPECT_TRUE(server.commands().filter(QStringLiteral("USER")).isEmpty());
+}
+
+TEST(FtpSessionTls, AnOfferedTlsThatDoesNotVerifyIsNeverDowngraded) {
+    tilmtest::TestEnv env;
+    FtpTestServer::Options options;
+    options.tls = true;
+    FtpTestServer tls(options);
+    ASSERT_TRUE(tls.started());
+    FTP ftp;
+    QString error;
+    EXPECT_FALSE(ftp.FTPInit(tls.host(), QStringLiteral("farmer"),
+                             FtpTestServer::password(QStringLiteral("farmer")), 5, 0, QString(),
+                             QString(), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error Msg: Error initializing FTP connection.")));
+    // The certificate was refused before any login went out.
+    const QStringList sent = tls.commands();
+    EXPECT_TRUE(sent.contains(QStringLiteral("AUTH TLS"))) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("USER")).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("PASS")).isEmpty());
 }
 
 TEST(FtpSessionTimeout, ASilentServerEndsTheRequestWithAClearMessage) {

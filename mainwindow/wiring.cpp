@@ -7,6 +7,7 @@
 #include "backupcommands.h"
 #include "formregistry.h"
 #include "frmdownloadprobec.h"
+#include "frmdownloadzyvo.h"
 #include "frmdownloadgprs.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
@@ -32,6 +33,7 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
+    window.setWindowOpener(QStringLiteral("zyvo"), [&window] { ShowDownloadZyvo(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

@@ -3,13 +3,14 @@
 #include <QAction>
 #include <QTimer>
 
-#include "frmdownloadriva.h"
 #include "frmblocks.h"
+#include "frmdownloadriva.h"
 #include "frmgraphs.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
+#include "printcommand.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -23,6 +24,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

@@ -39,7 +39,7 @@ class frmGraphs : public ChildWindow {
     void ApplySumScale();
     void ApplySLScale();
     // Copies the shown tab's chart to the clipboard as a picture.
-    void mnuCopy_Click();
+    Q_INVOKABLE void mnuCopy_Click();
     QcpChart* currentChart() const;
 
     const GraphWindowState& state() const { return m_state; }

@@ -10,6 +10,7 @@
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
+#include "frmsetupgraphs.h"
 #include "frmmailimport.h"
 #include "frmprec.h"
 #include "frmreadings.h"
@@ -39,6 +40,8 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setChildWindowFactory(QStringLiteral("graph"), [] { return new frmGraphs; });
     SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
+    window.setWindowOpener(QStringLiteral("graphsetup"),
+                           [&window] { ShowGraphSetupDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
 
     ExchangeHost exchange;

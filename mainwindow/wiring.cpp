@@ -19,6 +19,7 @@
 #include "frmreport.h"
 #include "mditilmarvex.h"
 #include "moddb.h"
+#include "printcommand.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -35,6 +36,7 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
     window.setWindowOpener(QStringLiteral("zyvo"), [&window] { ShowDownloadZyvo(&window); });
+    if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "frmdownloadriva.h"
+#include "frmdownloadrivarf.h"
 #include "frmblocks.h"
 #include "frmgraphs.h"
 #include "frmprec.h"
@@ -23,6 +24,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("rivarf"), [&window] { ShowDownloadRivaRF(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });

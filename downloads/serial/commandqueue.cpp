@@ -58,11 +58,11 @@ void CommandQueue::SendNextCommand() {
     m_wait.ShowCommand(m_protocol.ShownCommand(command));
     RemoveFirstCommand();
     m_busy = true;
-    emit commandSent(line);
     if (!m_wait.IsWaiting()) {
         m_stopNow = false;
         m_wait.BeginWait();
     }
+    emit commandSent(line);
 }
 
 void CommandQueue::ReceiveData(const QString& text) {

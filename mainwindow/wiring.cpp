@@ -11,12 +11,14 @@
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
+#include "frmsetupgraphs.h"
 #include "frmmailimport.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
 #include "moddb.h"
+#include "printcommand.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -32,6 +34,7 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("rivarf"), [&window] { ShowDownloadRivaRF(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
+    if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
@@ -39,6 +42,8 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setChildWindowFactory(QStringLiteral("graph"), [] { return new frmGraphs; });
     SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
+    window.setWindowOpener(QStringLiteral("graphsetup"),
+                           [&window] { ShowGraphSetupDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
 
     ExchangeHost exchange;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QTimer>
 
+#include "frmdownloadautostatus.h"
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
 #include "frmgraphs.h"
@@ -24,6 +25,10 @@ void WireMainWindow(MDITilmarvex& window) {
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
+    window.setChildWindowFactory(QStringLiteral("rivarfauto"),
+                                 [] { return new frmDownloadRivaRFAuto; });
+    window.setChildWindowFactory(QStringLiteral("ranchauto"),
+                                 [] { return new frmDownloadRanchSystemAuto; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
     window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });

@@ -32,6 +32,8 @@ struct DefaultEntry {
 constexpr std::array kDefaults = {
     DefaultEntry{SettingsRoot::Product, "Settings", "QuickGraph", "False"},
     DefaultEntry{SettingsRoot::Product, "Settings", "zyvocomm", "1"},
+    DefaultEntry{SettingsRoot::Product, "Settings", "rivarfcomm", "1"},
+    DefaultEntry{SettingsRoot::Product, "Settings", "ranchsystemcomm", "6"},
     DefaultEntry{SettingsRoot::Product, "Settings", "MinBattWarning", "3.5"},
     DefaultEntry{SettingsRoot::Product, "Settings", "RivasondeConverter", ""},
     DefaultEntry{SettingsRoot::Product, "Settings", "AVESpan", "60"},

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "frmdownloadautostatus.h"
+#include "frmdownloadranchsystem.h"
 #include "frmdownloadriva.h"
 #include "frmblocks.h"
 #include "frmgraphs.h"
@@ -24,6 +25,8 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("ranch"),
+                           [&window] { ShowDownloadRanchSystem(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("rivarfauto"),
                                  [] { return new frmDownloadRivaRFAuto; });

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "localsettings.h"
+#include "memorysecrets.h"
 #include "ranchlogs.h"
 #include "ranchsettings.h"
 #include "testenv.h"
@@ -13,22 +14,6 @@
 using namespace tilm;
 
 namespace {
-
-class MemorySecrets : public SecretStore {
-  public:
-    bool store(const QString& key, const QString& secret) override {
-        if (refuse) return false;
-        values[key] = secret;
-        return true;
-    }
-    bool retrieve(const QString& key, QString* secret) override {
-        if (!values.contains(key)) return false;
-        *secret = values[key];
-        return true;
-    }
-    QHash<QString, QString> values;
-    bool refuse = false;
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -77,7 +62,7 @@ TEST(RanchLogs, OwnerOnlyAndPasswordMasked) {
 
 TEST(RanchSettings, PasswordInTheKeyringFactoryDefaultFromASetting) {
     tilmtest::TestEnv env;
-    MemorySecrets secrets;
+    tilmtest::MemorySecrets secrets;
     SetSecretStore(&secrets);
     const QString section = QStringLiteral("Settings");
     EXPECT_EQ(ReadRanchPassword(), QString());

@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "benchratio.h"
+#include "commandqueue.h"
+#include "ranchconsole.h"
 #include "ranchreply.h"
 #include "readingscsvline.h"
 #include "vdataconvert.h"
@@ -55,6 +57,42 @@ void BM_RanchReceive(benchmark::State& state) {
             ends = buffer.endsWithPrompt();
         }
         benchmark::DoNotOptimize(complete && ends);
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+}
+
+// A wait that shows nothing.
+class NoWait : public tilm::ReplyWait {
+  public:
+    bool IsWaiting() const override { return waiting; }
+    void BeginWait() override { waiting = true; }
+    void ShowCommand(const QString&) override {}
+    void StopWait() override { waiting = false; }
+    void ResetTimeout() override {}
+    bool waiting = false;
+};
+
+// The same dump through the command queue and the console protocol, as the
+// serial link hands it over (Latin-1 text), the "vdata" reply going into
+// the capture file.
+void BM_RanchConsoleReceive(benchmark::State& state) {
+    const QByteArray& dump = Dump(int(state.range(0)));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        tilm::RanchConsoleProtocol protocol;
+        NoWait wait;
+        tilm::CommandQueue queue(protocol, wait);
+        protocol.setQueue(&queue);
+        protocol.RequestCapture(dir.path() + QStringLiteral("/capture.txt"));
+        bool done = false;
+        QObject::connect(&protocol, &tilm::RanchConsoleProtocol::captureComplete,
+                         [&done] { done = true; });
+        queue.AddCommand(QStringLiteral("vdata"));
+        queue.SendCommands();
+        for (qsizetype at = 0; at < dump.size(); at += 16)
+            queue.ReceiveData(QString::fromLatin1(dump.constData() + at,
+                                                  std::min<qsizetype>(16, dump.size() - at)));
+        if (!done) state.SkipWithError("the reply did not complete");
     }
     state.SetBytesProcessed(state.iterations() * dump.size());
 }
@@ -122,11 +160,16 @@ void BM_WriteLinesOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RanchReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RanchConsoleReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VdataConvert)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteLinesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 TILM_BENCH_RATIO(ranch_receive, "BM_RanchReceive/6/real_time", "BM_MemchrScan/6/real_time");
 TILM_BENCH_RATIO(ranch_receive_doubled, "BM_RanchReceive/12/real_time",
                  "BM_RanchReceive/6/real_time");
+TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/real_time",
+                 "BM_MemchrScan/6/real_time");
+TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/real_time",
+                 "BM_RanchConsoleReceive/6/real_time");
 TILM_BENCH_RATIO(vdata_convert, "BM_VdataConvert/70000/real_time",
                  "BM_WriteLinesOnly/70000/real_time");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -215,4 +216,21 @@ TEST_F(RanchWindowTest, SilenceEndsTheWaitAndChecksComeFirst) {
     EXPECT_EQ(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                          QStringLiteral("RanchSystemPassword")),
               KeyringPasswordMarker());
+}
+
+TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {
+    auto* link = new tilmtest::FakeSerialLink;
+    frmDownloadRanchSystem w(nullptr, link);
+    link->setParent(&w);
+    w.show();
+    w.resize(w.minimumSize());
+    w.frmProgress_Activate();  // the frame takes its place beside the list
+    QApplication::processEvents();
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.cmdRFDump, w.cmdRFImport, w.cmdRFClear, w.cmdRefreshRF, w.chkBaseRepeat, w.chkLog,
+             w.lblRF[5], w.lblRF[9], w.CancelProgress, w.lblZyvo})
+        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+    const QByteArray dir = qgetenv("TILM_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ranch.png"));
+    w.reject();
 }

@@ -110,7 +110,7 @@ void BM_ImportOurs(benchmark::State& state) {
     QDir().mkpath(folder);
     for (auto _ : state) {
         tilm::PreparedImport p = tilm::PrepareBackupImport(s.archive, folder);
-        tilm::ReplaceFileAtomically(p.extracted, p.target);
+        tilm::MoveFileIntoPlace(p.extracted, p.target);
     }
 }
 

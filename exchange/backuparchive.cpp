@@ -255,6 +255,8 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     zip_fclose(zf);
     if (failure.isEmpty() && zip_uint64_t(total) != st.size)
         failure = LoadText(1807).arg(entryName);
+    if (failure.isEmpty() && ::fsync(fd) != 0)
+        failure = LoadText(1802).arg(archivePath, systemError());
     if (::close(fd) != 0 && failure.isEmpty())
         failure = LoadText(1802).arg(archivePath, systemError());
     if (!failure.isEmpty()) {
@@ -301,6 +303,15 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
         QFile::remove(temporary);
         throw ExchangeError(LoadText(1808).arg(destination, failure));
     }
+}
+
+void MoveFileIntoPlace(const QString& source, const QString& destination) {
+    if (::rename(QFile::encodeName(source).constData(),
+                 QFile::encodeName(destination).constData()) == 0)
+        return;
+    if (errno != EXDEV) throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    ReplaceFileAtomically(source, destination);
+    QFile::remove(source);
 }
 
 }  // namespace tilm

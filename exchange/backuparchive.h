@@ -58,4 +58,9 @@ bool IsPlainFileName(const QString& name);
 // whole new one. Throws ExchangeError.
 void ReplaceFileAtomically(const QString& source, const QString& destination);
 
+// Moves source over destination in one rename (a copy as above when the two
+// lie on different file systems). Throws ExchangeError; on failure
+// destination is unchanged.
+void MoveFileIntoPlace(const QString& source, const QString& destination);
+
 }  // namespace tilm

@@ -115,9 +115,10 @@ void mergeReadings(SqliteDb& db, const ImportedLayout& imported) {
         range = Statement();
         if (rows > 0) {
             if (!first.isNull())
-                db.exec(QStringLiteral("DELETE FROM main.%1 WHERE %2")
-                            .arg(QuoteIdent(name), ReadingDateFilter()),
-                        {first, last});
+                db.exec(
+                    QStringLiteral("DELETE FROM main.%1 WHERE %2")
+                        .arg(QuoteIdent(name), QStringLiteral("Reading_Date BETWEEN ?1 AND ?2")),
+                    {first, last});
             db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 "
                                    "ORDER BY Reading_Date, Reading_Time")
                         .arg(QuoteIdent(name), quotedList(columns), source));
@@ -133,10 +134,6 @@ QString readOnlyUri(const QString& path) {
 }
 
 }  // namespace
-
-QString ReadingDateFilter() {
-    return QStringLiteral("Reading_Date BETWEEN ?1 AND ?2");
-}
 
 void SetMergeStepHookForTesting(std::function<void(const QString&)> hook) {
     g_stepHook = std::move(hook);

@@ -37,10 +37,6 @@ void MergeDatabases(const QString& importedPath, const QString& existingPath, Me
 // Replaces existingPath by a copy of importedPath in one rename.
 void OverwriteDatabase(const QString& importedPath, const QString& existingPath);
 
-// The condition on Reading_Date between the dates bound as ?1 and ?2 (both
-// included, "yyyy-MM-dd").
-QString ReadingDateFilter();
-
 // Tests: called after the settings and calibration are copied ("Profile")
 // and after each readings table is merged (its name); may throw.
 void SetMergeStepHookForTesting(std::function<void(const QString& step)> hook);

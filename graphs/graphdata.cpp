@@ -65,6 +65,11 @@ struct DateCache {
     }
 };
 
+// The condition of a window's readings: dates ?1..?2, both included.
+QString ReadingDateFilter() {
+    return QStringLiteral("Reading_Date BETWEEN ?1 AND ?2");
+}
+
 // A readings value as the charts plot it: Null reads NaN (left out of the
 // lines), numbers as stored.
 double FieldToDouble(sqlite3_value* v) {
@@ -113,10 +118,6 @@ QString ColumnList(const QStringList& columns) {
 }
 
 }  // namespace
-
-QString ReadingDateFilter() {
-    return QStringLiteral("Reading_Date BETWEEN ?1 AND ?2");
-}
 
 QString ReadAirPlantAxis(int tempType) {
     return ExtraSensorAxisTitle(tempType);

@@ -91,8 +91,6 @@ QString ReadAirPlantAxis(int tempType);
 // The extra line's name of a profile; empty without a Profile row.
 QString AirPlantLineName(SqliteDb& db, qint64 profileId);
 
-// The condition of a window's readings: dates ?1..?2, both included.
-QString ReadingDateFilter();
 
 template <class F>
 SlotSeries ProfileWindow::slotSeries(const QDate& from, const QDate& to, F perRow,

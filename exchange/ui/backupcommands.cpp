@@ -135,7 +135,7 @@ void mnuImportDatabase_Click() {
             dialog.exec();
     } else {
         try {
-            ReplaceFileAtomically(prepared.extracted, target);
+            MoveFileIntoPlace(prepared.extracted, target);
             ShowUserMessage(MessageIcon::Information,
                             QStringLiteral("Import from backup successfull!"),
                             QStringLiteral("The backup file has been successfully imported!"));

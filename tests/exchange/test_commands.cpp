@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "exchangefixture.h"
 #include "frmdatabaseconflict.h"
+#include "frmmailimport.h"
 #include "frmmailtext.h"
 #include "mailsend.h"
 #include "usersettings.h"
@@ -182,6 +183,12 @@ TEST_F(CommandsTest, RefusedImportKeepsTheDatabaseOpen) {
 
 TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {
     setAgronomists("agro@example.org", "boss@example.org");
+    {
+        // Reading the inbox leaves nothing open that would stop the mail.
+        SaveSetting(SettingsRoot::Product, "Settings", "Maildir", env.path("Maildir"));
+        frmMailImport inbox;
+        inbox.cmdPopulateMail_Click();
+    }
     mnuExportMailBackup_Click();
     ASSERT_EQ(calls.size(), 1u);
     const QString archive = BackupFolder() + "/2023.tvb";
@@ -239,6 +246,17 @@ TEST_F(CommandsTest, MailRefusalsAndFailures) {
     EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(shown[0].text.contains("no mail program"));
     EXPECT_EQ(panel, (QList<bool>{true, false}));
+
+    // The real launcher: a program that fails, and one that is missing.
+    SetProgramLauncher(nullptr);
+    for (const char* program : {"/bin/false", "/nonexistent/xdg-email"}) {
+        SCOPED_TRACE(program);
+        SaveSetting(SettingsRoot::Product, "Settings", "MailProgram", program);
+        mnuExportMailBackup_Click();
+        const auto failed = TakeShownMessages();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed[0].text.contains(QLatin1String(program)));
+    }
 }
 
 TEST(MailText, BodyLayoutAndEmptyText) {

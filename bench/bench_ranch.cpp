@@ -1,5 +1,5 @@
-// The Ranch Systems road: receiving a vdata dump through the console's reply
-// buffer against a plain memchr scan of the same bytes, and converting a
+// The Ranch Systems road: receiving a vdata dump through the command queue
+// and the console protocol against a plain memchr scan of the same bytes, and converting a
 // capture into readings files against writing the same lines with the
 // readings line writer alone.
 
@@ -44,21 +44,6 @@ const QByteArray& Dump(int megabytes) {
     auto it = dumps.find(megabytes);
     if (it == dumps.end()) it = dumps.insert(megabytes, Capture(megabytes * 1024 * 1024 / 90));
     return *it;
-}
-
-void BM_RanchReceive(benchmark::State& state) {
-    const QByteArray& dump = Dump(int(state.range(0)));
-    for (auto _ : state) {
-        tilm::RanchReplyBuffer buffer;
-        bool complete = false, ends = false;
-        for (qsizetype at = 0; at < dump.size(); at += 16) {
-            const QByteArrayView chunk(dump.constData() + at, std::min<qsizetype>(16, dump.size() - at));
-            complete = buffer.append(chunk);
-            ends = buffer.endsWithPrompt();
-        }
-        benchmark::DoNotOptimize(complete && ends);
-    }
-    state.SetBytesProcessed(state.iterations() * dump.size());
 }
 
 // A wait that shows nothing.
@@ -159,14 +144,10 @@ void BM_WriteLinesOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RanchReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RanchConsoleReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VdataConvert)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteLinesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
-TILM_BENCH_RATIO(ranch_receive, "BM_RanchReceive/6/real_time", "BM_MemchrScan/6/real_time");
-TILM_BENCH_RATIO(ranch_receive_doubled, "BM_RanchReceive/12/real_time",
-                 "BM_RanchReceive/6/real_time");
 TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/real_time",
                  "BM_MemchrScan/6/real_time");
 TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/real_time",

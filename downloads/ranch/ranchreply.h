@@ -1,7 +1,7 @@
 #pragma once
 
-// The pure pieces of the Ranch Systems console protocol: the reply buffer
-// with its prompt search, the reply parser and the command lines.
+// The pure pieces of the Ranch Systems console protocol: the reply parser,
+// the login counter and the command lines.
 //
 // The program types command lines into the unit's console; a reply is
 // complete when the console's prompt ":/>" has arrived. A reply that asks
@@ -17,27 +17,6 @@ namespace tilm {
 
 // The console's prompt.
 inline constexpr QByteArrayView kRanchPrompt = ":/>";
-
-// The text received since the last parse. Each chunk is searched for the
-// prompt together with the few characters before it, so receiving a long
-// reply costs time in proportion to its size.
-class RanchReplyBuffer {
-  public:
-    // Appends a chunk; true when the buffer now holds the prompt anywhere.
-    bool append(QByteArrayView chunk);
-    // The buffer, with every CR and LF left out, ends with the prompt.
-    bool endsWithPrompt() const;
-    bool holdsPrompt() const { return m_prompt; }
-    bool isBlank() const;
-    const QByteArray& text() const { return m_text; }
-    // Hands the text over and empties the buffer.
-    QByteArray take();
-    void clear();
-
-  private:
-    QByteArray m_text;
-    bool m_prompt = false;
-};
 
 // What one complete reply tells.
 struct RanchReplyInfo {

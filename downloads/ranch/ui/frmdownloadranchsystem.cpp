@@ -196,6 +196,10 @@ void frmDownloadRanchSystem::buildControls() {
     progress->addWidget(CancelProgress, 0, Qt::AlignCenter);
     progress->addStretch();
     frmProgress->setMinimumWidth(Twips(kBallTo + 600, this));
+    // The frame keeps its place while hidden, as it has a fixed place in the window.
+    QSizePolicy keep = frmProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    frmProgress->setSizePolicy(keep);
     frmProgress->hide();
 
     auto* lower = new QHBoxLayout;

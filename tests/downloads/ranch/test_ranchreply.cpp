@@ -2,11 +2,12 @@
 
 #include <QList>
 
+#include "ranchconsole.h"
 #include "ranchreply.h"
 
 using namespace tilm;
 
-TEST(RanchReplyBuffer, FindsThePromptAcrossChunks) {
+TEST(RanchConsole, FindsThePromptAcrossChunks) {
     struct Case {
         const char* name;
         QList<QByteArray> chunks;
@@ -24,21 +25,26 @@ TEST(RanchReplyBuffer, FindsThePromptAcrossChunks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RanchReplyBuffer buffer;
+        RanchConsoleProtocol protocol;
+        QString buffer;  // as the queue hands it over, chunk by chunk
         bool complete = false;
-        for (const QByteArray& chunk : c.chunks) complete = buffer.append(chunk);
+        for (const QByteArray& chunk : c.chunks) {
+            buffer += QString::fromLatin1(chunk);
+            complete = protocol.HoldsReply(buffer);
+        }
         EXPECT_EQ(complete, c.complete);
-        EXPECT_EQ(buffer.endsWithPrompt(), c.endsWithPrompt);
+        EXPECT_EQ(protocol.EndsReply(buffer), c.endsWithPrompt);
     }
 }
 
-TEST(RanchReplyBuffer, TakeEmptiesAndRearms) {
-    RanchReplyBuffer buffer;
-    EXPECT_TRUE(buffer.append(":/>"));
-    EXPECT_EQ(buffer.take(), ":/>");
-    EXPECT_TRUE(buffer.isBlank());
-    EXPECT_FALSE(buffer.append("next"));
-    EXPECT_FALSE(buffer.holdsPrompt());
+TEST(RanchConsole, AParsedReplyRearmsTheSearch) {
+    RanchConsoleProtocol protocol;
+    QString buffer = QStringLiteral(":/>");
+    EXPECT_TRUE(protocol.HoldsReply(buffer));
+    protocol.ParseReplies(buffer);
+    EXPECT_TRUE(buffer.isEmpty());
+    buffer = QStringLiteral("next");
+    EXPECT_FALSE(protocol.HoldsReply(buffer));
 }
 
 TEST(RanchReply, ParsesLabelsInAnyCase) {

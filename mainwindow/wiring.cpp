@@ -12,12 +12,14 @@
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
+#include "frmsetupgraphs.h"
 #include "frmmailimport.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
 #include "moddb.h"
+#include "printcommand.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -32,6 +34,7 @@ void WireMainWindow(MDITilmarvex& window) {
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
+    if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setWindowOpener(QStringLiteral("ranch"),
                            [&window] { ShowDownloadRanchSystem(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
@@ -45,6 +48,8 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setChildWindowFactory(QStringLiteral("graph"), [] { return new frmGraphs; });
     SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
+    window.setWindowOpener(QStringLiteral("graphsetup"),
+                           [&window] { ShowGraphSetupDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
 
     ExchangeHost exchange;

@@ -137,14 +137,19 @@ const QStringList kTempColumns =
     Columns("Temp_", 10, {QStringLiteral("Batt_Voltage"), QStringLiteral("Temp_Sensor"),
                           QStringLiteral("Rain_Gauge")});
 
-void BM_SumChart(benchmark::State& state) {
+// The Sum chart, or the Root SUM chart (root), of the whole season.
+void SumBuild(benchmark::State& state, bool root) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const tilm::SumChartData d =
-            tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
+            tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays(), root);
         tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
         benchmark::DoNotOptimize(d.profiles.size());
     }
+}
+
+void BM_SumChart(benchmark::State& state) {
+    SumBuild(state, false);
 }
 
 void BM_SumRawRead(benchmark::State& state) {
@@ -200,13 +205,7 @@ void BM_SingleRawRead(benchmark::State& state) {
 }
 
 void BM_RootChart(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        const tilm::SumChartData d =
-            tilm::LoadRootChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
-        tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
-        benchmark::DoNotOptimize(d.profiles.size());
-    }
+    SumBuild(state, true);
 }
 
 void BM_TempChart(benchmark::State& state) {
@@ -259,35 +258,39 @@ void BM_DepthRawQuery(benchmark::State& state) {
     }
 }
 
-// A day step of a 30-day window on the Sum tab rebuilds the chart.
+// A day step of a 30-day window on the Sum tab rebuilds the chart. The
+// window steps back and forth by a day; work(end) runs for each end date.
 constexpr int kStepDays = 30;
-void BM_DayStep(benchmark::State& state) {
-    Fixture& f = fixture();
-    QDate end = f.last.addDays(-60);
+template <class Work>
+void DaySteps(benchmark::State& state, Work work) {
+    QDate end = fixture().last.addDays(-60);
     int step = 1;
     for (auto _ : state) {
         end = end.addDays(step);
         step = -step;
+        work(end);
+    }
+}
+
+void BM_DayStep(benchmark::State& state) {
+    Fixture& f = fixture();
+    DaySteps(state, [&f](const QDate& end) {
         const tilm::SumChartData d = tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, end, kStepDays);
         tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
         benchmark::DoNotOptimize(d.profiles.size());
-    }
+    });
 }
 
 void BM_DayStepRawRead(benchmark::State& state) {
     Fixture& f = fixture();
-    QDate end = f.last.addDays(-60);
-    int step = 1;
-    for (auto _ : state) {
-        end = end.addDays(step);
-        step = -step;
+    DaySteps(state, [&f](const QDate& end) {
         const QByteArray from = tilm::DbDate(end.addDays(1 - kStepDays)).toUtf8(),
                          to = tilm::DbDate(end).toUtf8();
         double s = 0;
         for (int p = 1; p <= 3; ++p)
             s += RawRead(f.db.handle(), p, kSumColumns, from.constData(), to.constData());
         benchmark::DoNotOptimize(s);
-    }
+    });
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "backupcommands.h"
 #include "formregistry.h"
 #include "frmdownloadgprs.h"
+#include "frmdownloadautostatus.h"
+#include "frmdownloadranchsystem.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
@@ -33,7 +35,13 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     if (!MainPrintCommand(window)) new PrintCommand(window);
+    window.setWindowOpener(QStringLiteral("ranch"),
+                           [&window] { ShowDownloadRanchSystem(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
+    window.setChildWindowFactory(QStringLiteral("rivarfauto"),
+                                 [] { return new frmDownloadRivaRFAuto; });
+    window.setChildWindowFactory(QStringLiteral("ranchauto"),
+                                 [] { return new frmDownloadRanchSystemAuto; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
     window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });

@@ -61,6 +61,7 @@ class LoggingSurface : public tilm::PrintSurface {
     double textWidth(const QString& text) const override { return m_inner.textWidth(text); }
     double lineHeight() const override { return m_inner.lineHeight(); }
     double averageCharWidth() const override { return m_inner.averageCharWidth(); }
+    double maxCharWidth() const override { return m_inner.maxCharWidth(); }
     void drawText(double x, double y, const QString& text) override {
         log.push_back({m_page, x, y, text, m_points, m_bold});
         m_inner.drawText(x, y, text);

@@ -155,8 +155,9 @@ QString CreateImportBackupFolder() {
     return QString();
 }
 
-QString FileErrorText(const QString& filePath) {
-    return QStringLiteral("There was an error in file ") + filePath + crlf() +
+QString FileErrorText(const QString& filePath, const QString& opening) {
+    return (opening.isEmpty() ? QStringLiteral("There was an error in file ") : opening) +
+           filePath + crlf() +
            QStringLiteral("Some records may have been imported!") + crlf() + crlf() +
            QStringLiteral("Please contact your Dealer!");
 }
@@ -217,7 +218,7 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
     m_failed << filePath;
     result.outcome = FileImportResult::Outcome::Failed;
     result.error = reason;
-    QString text = FileErrorText(filePath);
+    QString text = FileErrorText(filePath, m_member.fileErrorOpening);
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
     tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
@@ -360,6 +361,19 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             break;
     }
 
+    if (m_member.adjustReading) {
+        switch (m_member.adjustReading(r)) {
+            case LineStatus::Reading:
+                break;
+            case LineStatus::Empty:
+                return LineResult::Skipped;
+            case LineStatus::Unreadable:
+                m_batchError = true;
+                ++file.result.unreadable;
+                return LineResult::Unreadable;
+        }
+    }
+
     const bool future = r.date > file.today || (r.date == file.today && r.time > file.now);
     if (future && m_member.leaveFileInPlace && !m_member.storeFutureReadings) {
         // The file stays where it is, with this reading in it.
@@ -399,13 +413,6 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         }
         ++file.result.future;
         return LineResult::Future;
-    }
-
-    if (m_member.adjustReading && !m_member.adjustReading(r)) {
-        m_fileError = true;
-        file.error = QStringLiteral("The reading of %1 %2 could not be built.")
-                         .arg(SlashDate(r.date), r.time.toString(QStringLiteral("HH:mm")));
-        return LineResult::Unreadable;
     }
 
     Statement* target = &file.insert;

@@ -38,9 +38,11 @@ struct ImportMember {
     // true leaves it in place and names it in the summary; false fails the
     // file with the file-error box.
     bool keepFileOfMissingProfile = true;
-    // Changes a reading after the checks, before it is stored (the RF
-    // member's year correction). Returning false fails the file.
-    std::function<bool(Reading& reading)> adjustReading;
+    // Changes a reading once it is read, before the future test and the
+    // store (the RF member's year correction). Returns Reading to go on,
+    // Unreadable to skip the line with the batch error flag, Empty to skip
+    // it without a word.
+    std::function<LineStatus(Reading& reading)> adjustReading;
     // Where readings dated in the future are kept, as <profile>.csv. Empty:
     // the cable logger's data folder.
     QString futureFolder;
@@ -53,6 +55,8 @@ struct ImportMember {
     // later than now stay in the file, to be imported again once their time
     // has come.
     bool leaveFileInPlace = false;
+    // The first words of the file-error box; empty: "There was an error in file ".
+    QString fileErrorOpening;
     // Every line names its own profile (Reading::profileId); the profile
     // given for the file is not used. Lines of a profile that does not exist
     // are skipped, counted and the file is named in the summary.
@@ -158,8 +162,9 @@ class ReadingsImport {
     QStringList m_failed;
 };
 
-// The file-error box's text for a file.
-QString FileErrorText(const QString& filePath);
+// The file-error box's text for a file; opening replaces its first words
+// "There was an error in file " when given.
+QString FileErrorText(const QString& filePath, const QString& opening = QString());
 
 // The low-battery text for the end of a batch: the ticked items that name a
 // fixed probe (kind above 3) whose newest battery voltage is below

@@ -9,6 +9,9 @@
 #include "frmdownloadprobec.h"
 #include "frmdownloadzyvo.h"
 #include "frmdownloadgprs.h"
+#include "frmdownloadautostatus.h"
+#include "frmdownloadranchsystem.h"
+#include "frmdownloadrivarf.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
@@ -33,11 +36,18 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("rivarf"), [&window] { ShowDownloadRivaRF(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
     window.setWindowOpener(QStringLiteral("zyvo"), [&window] { ShowDownloadZyvo(&window); });
     if (!MainPrintCommand(window)) new PrintCommand(window);
+    window.setWindowOpener(QStringLiteral("ranch"),
+                           [&window] { ShowDownloadRanchSystem(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
+    window.setChildWindowFactory(QStringLiteral("rivarfauto"),
+                                 [] { return new frmDownloadRivaRFAuto; });
+    window.setChildWindowFactory(QStringLiteral("ranchauto"),
+                                 [] { return new frmDownloadRanchSystemAuto; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
     window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });

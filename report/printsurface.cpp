@@ -38,6 +38,7 @@ class PainterPrintSurface : public PrintSurface {
     }
     double lineHeight() const override { return m_metrics->height() / m_pxPerMmY; }
     double averageCharWidth() const override { return m_metrics->averageCharWidth() / m_pxPerMmX; }
+    double maxCharWidth() const override { return m_metrics->maxWidth() / m_pxPerMmX; }
     void drawText(double x, double y, const QString& text) override {
         m_painter.drawText(QPointF(x * m_pxPerMmX, y * m_pxPerMmY + m_metrics->ascent()), text);
     }

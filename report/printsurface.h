@@ -26,6 +26,8 @@ class PrintSurface {
     virtual double textWidth(const QString& text) const = 0;
     virtual double lineHeight() const = 0;
     virtual double averageCharWidth() const = 0;
+    // No character of the current font is wider.
+    virtual double maxCharWidth() const = 0;
     // Draws text with its line's top-left corner at (x, y).
     virtual void drawText(double x, double y, const QString& text) = 0;
     virtual void newPage() = 0;

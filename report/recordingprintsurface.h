@@ -33,6 +33,7 @@ class RecordingPrintSurface : public PrintSurface {
     double textWidth(const QString& text) const override;
     double lineHeight() const override;
     double averageCharWidth() const override;
+    double maxCharWidth() const override { return averageCharWidth(); }
     void drawText(double x, double y, const QString& text) override;
     void newPage() override { ++m_page; }
     void end() override { ++ends; }

@@ -123,14 +123,22 @@ void PrintJob::PrintTabbed(const std::vector<TabItem>& items) {
     if (!m_state.open) return;
     PrintSurface& s = *m_state.surface;
     keepAboveBottom();
+    // The end of the item before is measured only when its widest possible
+    // end could pass the next column.
+    const QString* last = nullptr;
+    double lastX = 0;
+    const double widest = s.maxCharWidth();
     for (const TabItem& item : items) {
         const double cx = columnX(item.column);
+        if (last && lastX + last->size() * widest > cx + 1e-9)
+            m_state.x = lastX + s.textWidth(*last);
         if (m_state.x > cx + 1e-9) {
             lineDone();
             keepAboveBottom();
         }
         if (!item.text.isEmpty()) s.drawText(cx, m_state.y, item.text);
-        m_state.x = cx + s.textWidth(item.text);
+        last = &item.text;
+        lastX = m_state.x = cx;
     }
     lineDone();
 }

@@ -65,17 +65,12 @@ namespace {
 const QString kWithdrawal = QStringLiteral(
     "Adjusting these checkmarks will reset the position of the dots on the map to zero");
 
-class FarmMapTest : public tilmtest::EnvTest {
+class FarmMapTest : public ReportFileTest {
   protected:
     void SetUp() override {
-        SetNowForTesting(QDateTime(QDate(2024, 10, 15), QTime(12, 0)));
-        SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
-        OpenDatabaseConnection();
-        ResetFormRegistry();
+        ReportFileTest::SetUp();
         SqliteDb& db = DbConnection();
         Transaction setup(db);
-        addHardware(db, 30, {10});
-        addCultivar(db, 5, QStringLiteral("Vines"), {{"2024-07-01", 20, 50}});
         addBlock(db, 1, QStringLiteral("North"), 5, 1);
         addBlock(db, 2, QStringLiteral("Alpha"), 5, 1);
         // Profile 3: Sum 40 % (Correct), Root 60 % (Refill); 12: Sum 10 % (Full).
@@ -83,15 +78,6 @@ class FarmMapTest : public tilmtest::EnvTest {
         add(12, 1, 90, 0);
         add(4, 2, 60, 0);
         setup.commit();
-        TakeShownMessages();
-    }
-    void TearDown() override {
-        UnloadAllChildWindows();
-        QApplication::processEvents();
-        SetReportGraphOpener(nullptr);
-        SetReportPictureChooser(nullptr);
-        CloseDatabaseConnection();
-        TakeShownMessages();
     }
     void add(qint64 id, qint64 block, double value, double rootLraw) {
         ProfileSetup p;
@@ -103,8 +89,7 @@ class FarmMapTest : public tilmtest::EnvTest {
         addReading(DbConnection(), id, {"2024-10-14", "10:00:00", {value}});
     }
     frmReport* open() {
-        OpenReportWindow();
-        auto* w = qobject_cast<frmReport*>(FindChildWindow(QStringLiteral("Report")));
+        frmReport* w = openReport();
         w->resize(900, 700);
         w->show();
         w->SSTab1->setCurrentIndex(frmReport::kTabMap);
@@ -112,10 +97,7 @@ class FarmMapTest : public tilmtest::EnvTest {
         TakeShownMessages();
         return w;
     }
-    void close() {
-        UnloadChildWindow(QStringLiteral("Report"));
-        QApplication::processEvents();
-    }
+    void close() { closeReport(); }
     static QListWidgetItem* item(frmReport* w, qint64 id) {
         for (int i = 0; i < w->lstProfile->count(); ++i)
             if (w->lstProfile->item(i)->data(Qt::UserRole).toLongLong() == id)

@@ -22,24 +22,11 @@ using namespace reporttest;
 namespace {
 
 // Profiles whose Sum depletion is 100 - their one reading (URAW 100, LRAW 0).
-class ReportPrintoutTest : public tilmtest::EnvTest {
+class ReportPrintoutTest : public ReportFileTest {
   protected:
     void SetUp() override {
-        SetNowForTesting(QDateTime(QDate(2024, 10, 15), QTime(12, 0)));
-        SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
-        OpenDatabaseConnection();
-        ResetFormRegistry();
-        TakeShownMessages();
-        SqliteDb& db = DbConnection();
-        addHardware(db, 30, {10});
-        addCultivar(db, 5, QStringLiteral("Vines"), {{"2024-07-01", 20, 50}});
-        addBlock(db, 1, QStringLiteral("North"), 5, 1);
-    }
-    void TearDown() override {
-        UnloadAllChildWindows();
-        QApplication::processEvents();
-        CloseDatabaseConnection();
-        TakeShownMessages();
+        ReportFileTest::SetUp();
+        addBlock(DbConnection(), 1, QStringLiteral("North"), 5, 1);
     }
     void addPercent(qint64 id, double sumPct, double rootLraw = 0) {
         SqliteDb& db = DbConnection();
@@ -52,10 +39,7 @@ class ReportPrintoutTest : public tilmtest::EnvTest {
         addProfile(db, p, 1);
         addReading(db, id, {"2024-10-14", "10:00:00", {100 - sumPct}});
     }
-    frmReport* open() {
-        OpenReportWindow();
-        return qobject_cast<frmReport*>(FindChildWindow(QStringLiteral("Report")));
-    }
+    frmReport* open() { return openReport(); }
     QStringList print(frmReport* w) {
         const QString pdf = env.path(QStringLiteral("report.pdf"));
         QPrinter printer(QPrinter::HighResolution);

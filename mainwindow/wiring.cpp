@@ -1,11 +1,15 @@
 #include "wiring.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "backupcommands.h"
+#include "commportlist.h"
 #include "formregistry.h"
+#include "localsettings.h"
 #include "frmdownloadprobec.h"
 #include "frmdownloadzyvo.h"
 #include "frmdownloadgprs.h"
@@ -40,6 +44,13 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
     window.setWindowOpener(QStringLiteral("zyvo"), [&window] { ShowDownloadZyvo(&window); });
+    // Each reading of the settings file puts the open mobile-logger port lists
+    // (probe kinds window, mobile logger window) back on the saved port.
+    SetSavedPortSelector([main = QPointer<MDITilmarvex>(&window)] {
+        if (!main) return;
+        for (QComboBox* list : main->findChildren<QComboBox*>(QStringLiteral("ZyvoPort")))
+            SelectSavedPort(list, QStringLiteral("zyvocomm"));
+    });
     if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setWindowOpener(QStringLiteral("ranch"),
                            [&window] { ShowDownloadRanchSystem(&window); });

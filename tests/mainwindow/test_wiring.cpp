@@ -8,6 +8,9 @@
 #include "backupcommands.h"
 #include "childwindow.h"
 #include "clock.h"
+#include "commportlist.h"
+#include "frmprobesetup.h"
+#include "localsettings.h"
 #include "messages.h"
 #include "programfolder.h"
 #include "formregistry.h"
@@ -95,4 +98,27 @@ TEST_F(EnvTest, BackupCommandsAreWired) {
     SetExchangeHost({});
     SetNowForTesting(QDateTime());
     TakeShownMessages();
+}
+
+// Reading the settings file puts an open mobile-logger port list back on the
+// saved port; once the main window is gone a reading touches nothing.
+TEST_F(EnvTest, SettingsReadingSelectsSavedMobilePort) {
+    env.installTemplate();
+    ASSERT_TRUE(InstallDefaultLocalSettings());
+    auto* w = new MDITilmarvex;
+    WireMainWindow(*w);
+    auto* setup = new frmProbeSetup(w);
+    ASSERT_EQ(setup->ZyvoPort->count(), 10);
+    setup->ZyvoPort->setCurrentIndex(0);
+    SaveCommPort(QStringLiteral("zyvocomm"), 7);
+    LoadLocalSettings();
+    EXPECT_EQ(setup->ZyvoPort->currentData().toInt(), 7);
+
+    // A saved port outside the list leaves the selection alone.
+    SaveCommPort(QStringLiteral("zyvocomm"), 12);
+    LoadLocalSettings();
+    EXPECT_EQ(setup->ZyvoPort->currentData().toInt(), 7);
+    delete w;
+    LoadLocalSettings();
+    SetSavedPortSelector(nullptr);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
+#include "capturewriter.h"
+#include "commportlist.h"
 #include "fakeseriallink.h"
 #include "frmdownloadzyvo.h"
 #include "importfixture.h"
@@ -56,4 +60,54 @@ TEST_F(ZyvoWindowTest, CapturesAndImports) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
     EXPECT_EQ(w.lstZyvoData->count(), 2);  // the captures stay
+}
+
+// A logger on a real serial port: the line must stay quiet for the full
+// second before a capture is saved, and chunks cut a record anywhere.
+TEST_F(ZyvoWindowTest, CapturesFromALoggerOnTheSerialPort) {
+    struct Case {
+        const char* name;
+        QList<tilmtest::CaptureWriter::Chunk> chunks;
+        int captures;
+        int readings;
+    };
+    const QList<Case> cases = {
+        {"pauses of 500 ms stay in one capture",
+         {{0, "21,02/04/24 08:00,7,"},
+          {500, "0,100,50,3*22,02/04/24 09:00,7,0,75,25,3*"},
+          {500, "23,02/04/24 10:00,7,0,60,30,3\r\n"}},
+         1,
+         3},
+        {"a pause past the quiet second starts a second capture",
+         {{0, "31,03/04/24 08:00,7,0,100,50,3*"}, {1500, "32,03/04/24 09:00,7,0,75,25,3*"}},
+         2,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tilmtest::CaptureWriter logger(1);
+        ASSERT_TRUE(logger.ok());
+        SaveCommPort(QStringLiteral("zyvocomm"), 1);
+        frmDownloadZyvo w;
+        w.show();
+        ASSERT_TRUE(w.lblZyvoComm->text().endsWith(QStringLiteral("Ready")))
+            << w.lblZyvoComm->text().toStdString();
+        QSignalSpy saved(w.capture(), &ZyvoCapture::captureSaved);
+        logger.play(c.chunks);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return logger.done() && !w.capturing() && saved.count() >= c.captures; },
+            30000));
+        EXPECT_FALSE(logger.failed());
+        EXPECT_EQ(saved.count(), c.captures);
+        TakeShownMessages();
+
+        ASSERT_EQ(w.lstZyvoData->count(), c.captures);
+        for (int i = 0; i < w.lstZyvoData->count(); ++i)
+            w.lstZyvoData->item(i)->setCheckState(Qt::Checked);
+        const qint64 before = rows(7);
+        w.cmdZyvoImport_Click();
+        EXPECT_EQ(rows(7) - before, c.readings);
+        TakeShownMessages();
+        for (const QVariant& path : saved) QFile::remove(path.toList().first().toString());
+    }
 }

@@ -19,7 +19,7 @@ bool LineBreakFilterDevice::atEnd() const {
 qint64 LineBreakFilterDevice::readData(char* data, qint64 maxSize) {
     while (m_outPos >= m_out.size()) {
         if (m_finished) return 0;
-        m_out.clear();
+        m_out.resize(0);  // keeps the buffer
         m_outPos = 0;
         m_in.resize(LineReader::kChunk);
         const qint64 n = m_source.read(m_in.data(), m_in.size());
@@ -29,18 +29,28 @@ qint64 LineBreakFilterDevice::readData(char* data, qint64 maxSize) {
             m_out.append("\r\n");  // the copy always ends with a line end
             break;
         }
-        m_out.reserve(n + 2);
+        // A break run becomes CR LF: at most two bytes out per byte in.
+        m_out.resize(2 * n + 2);
+        char* out = m_out.data();
         const char* p = m_in.constData();
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = p[i];
-            if (c == '\r' || c == '\n' || c == '*') {
-                if (!m_inRun) m_out.append("\r\n");
-                m_inRun = true;
-            } else {
+        const char* const end = p + n;
+        while (p < end) {
+            const char* start = p;
+            while (p < end && *p != '\r' && *p != '\n' && *p != '*') ++p;
+            if (p > start) {
+                memcpy(out, start, size_t(p - start));
+                out += p - start;
                 m_inRun = false;
-                m_out.append(c);
             }
+            if (p == end) break;
+            if (!m_inRun) {
+                *out++ = '\r';
+                *out++ = '\n';
+            }
+            m_inRun = true;
+            ++p;
         }
+        m_out.resize(out - m_out.constData());
     }
     const qint64 n = std::min<qint64>(maxSize, m_out.size() - m_outPos);
     memcpy(data, m_out.constData() + m_outPos, size_t(n));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "benchratio.h"
+#include "benchseason.h"
 #include "clock.h"
 #include "programfolder.h"
 #include "readingsimport.h"
@@ -50,16 +51,7 @@ double peakRssMiB() {
 class Fixture {
   public:
     Fixture() {
-        qputenv("TILMARVEX_HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
-        tilm::EnsureProgramFolders();
-        tilm::SetNowForTesting(QDateTime(QDate(2035, 1, 1), QTime(0, 0)));
-        m_season = m_home.path() + QStringLiteral("/2024.mdb");
-        tilm::CreateTemplateDatabase(m_season);
-        tilm::SqliteDb db;
-        db.open(m_season);
-        db.exec(QStringLiteral("INSERT INTO Profile (Profile_ID, Hardware_ID) VALUES (?1, 7)"),
-                {kProfile});
+        m_season = tilmbench::MakeBenchSeason(m_home.path(), kProfile);
     }
 
     QString season() const { return m_season; }

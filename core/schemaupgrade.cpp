@@ -458,6 +458,12 @@ void CopyTableDefFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString&
     rebuildIndexes(templateDb, db, table, table);
 }
 
+bool UpgradeDatabaseSchema(const QString& path, int* databaseUnits) {
+    const UpgradeResult upgrade = upgradeFile(path);
+    if (databaseUnits) *databaseUnits = upgrade.databaseUnits;
+    return upgrade.ok;
+}
+
 void ConvertDB(const QString& path) {
     const UpgradeResult upgrade = upgradeFile(path);
     if (!upgrade.ok) return;

@@ -21,6 +21,12 @@ namespace tilm {
 // must be closed.
 void ConvertDB(const QString& path);
 
+// The upgrade step of ConvertDB alone: brings the file at path to the
+// template's schema without converting its values. Returns false when the
+// upgrade failed (the user has been told and the file is unchanged); sets
+// databaseUnits to the file's unit flag after the upgrade.
+bool UpgradeDatabaseSchema(const QString& path, int* databaseUnits);
+
 // Installs ConvertDB as the upgrade that MakeDatabaseCurrent runs.
 void InstallSchemaUpgrade();
 

@@ -4,8 +4,8 @@
 
 namespace tilm {
 
-LineReader::LineReader(QIODevice& device, qsizetype maxLine)
-    : m_device(device), m_maxLine(maxLine) {
+LineReader::LineReader(QIODevice& device, qsizetype maxLine, char end)
+    : m_device(device), m_maxLine(maxLine), m_terminator(end) {
     m_buffer.resize(kChunk);
 }
 
@@ -46,7 +46,7 @@ bool LineReader::next(Line& line) {
         any = true;
         const char* start = m_buffer.constData() + m_pos;
         const qsizetype avail = m_end - m_pos;
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', size_t(avail)));
+        const char* lf = static_cast<const char*>(std::memchr(start, m_terminator, size_t(avail)));
         const qsizetype n = lf ? lf - start : avail;
         m_pos += lf ? n + 1 : n;
         // The common case: a whole line inside the buffer, CRs only at its end.

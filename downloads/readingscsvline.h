@@ -32,6 +32,7 @@ enum class LineStatus {
     Empty,       // blank line: skipped without a word
     Reading,     // a reading was read
     Unreadable,  // wrong number of fields, no date and time, a cut line
+    Broken,      // a record that cannot be read at all: the file fails
 };
 
 // Reads one line (without its line end, CRs already removed). terminated is

@@ -220,10 +220,11 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_fileError = false;
     FileContext file;
     file.sourcePath = filePath;
-    if (batchFolder.isEmpty())
+    if (batchFolder.isEmpty() && !m_member.leaveFileInPlace)
         return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
     // A file imported again from the batch folder itself is its own backup.
     const bool inBatchFolder =
+        m_member.leaveFileInPlace ||
         QFileInfo(filePath).absolutePath() == QFileInfo(batchFolder).absoluteFilePath();
     file.profileId = ParseProfileId(profileId);
     if (file.profileId < 0)
@@ -275,7 +276,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                                 ? filePath
                                 : futureFile;
 
-        LineReader reader(in);
+        LineReader reader(in, LineReader::kDefaultMaxLine, m_member.recordEnd);
         LineReader::Line line;
         while (reader.next(line)) {
             if (progress) progress(line.text.size() + 2);
@@ -334,11 +335,15 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             m_batchError = true;
             ++file.result.unreadable;
             return LineResult::Unreadable;
+        case LineStatus::Broken:
+            m_fileError = true;
+            file.error = LoadText(1514);
+            return LineResult::Unreadable;
         case LineStatus::Reading:
             break;
     }
 
-    if (r.date > file.today || (r.date == file.today && r.time > file.now)) {
+    if (!m_member.storeFutureReadings && r.date > file.today || (r.date == file.today && r.time > file.now)) {
         // Kept for later, never dropped.
         if (!file.future) {
             file.future = std::make_unique<QSaveFile>(file.futureTarget);

@@ -44,6 +44,13 @@ struct ImportMember {
     // Where readings dated in the future are kept, as <profile>.csv. Empty:
     // the cable logger's data folder.
     QString futureFolder;
+    // The character that ends a record of the member's files.
+    char recordEnd = '\n';
+    // Readings dated later than now are stored like any other.
+    bool storeFutureReadings = false;
+    // An imported file is neither copied into the batch folder nor removed
+    // (no batch folder is needed).
+    bool leaveFileInPlace = false;
 };
 
 // The data folder of the cable logger (and the RF download): <data>/Rivasonde.

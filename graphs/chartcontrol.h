@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <utility>
 
@@ -83,6 +84,18 @@ class ChartControl {
     virtual bool seriesHidden(int index) const = 0;
     // Replaces the series' points (x ascending).
     virtual void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) = 0;
+
+    // Turns the chart round for a profile against depth: axis 1 becomes the
+    // depth axis on the left, titled depthTitle, with labels[p] at position
+    // p (0 at the bottom); the values run along the bottom axis, titled
+    // valueTitle and scaled to the series. Points are (value, position) and
+    // are joined in position order. clear() makes it a time chart again.
+    virtual void setDepthAxis(const QString& depthTitle, const QStringList& labels,
+                              const QString& valueTitle) = 0;
+    // The current range of a Y axis (axis 1 as last scaled or fixed).
+    virtual std::pair<double, double> axisRange(int axis) const = 0;
+    // The titles of the Y axes, axis 1 first.
+    virtual QStringList axisTitles() const = 0;
 
     // Scales the axis to its shown series and returns (min, max).
     virtual std::pair<double, double> autoScale(int axis) = 0;

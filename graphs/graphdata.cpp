@@ -65,6 +65,17 @@ struct DateCache {
     }
 };
 
+// The condition of a window's readings: dates ?1..?2, both included.
+QString ReadingDateFilter() {
+    return QStringLiteral("Reading_Date BETWEEN ?1 AND ?2");
+}
+
+// A readings value as the charts plot it: Null reads NaN (left out of the
+// lines), numbers as stored.
+double FieldToDouble(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_NULL ? std::nan("") : sqlite3_value_double(v);
+}
+
 class Rows {
   public:
     Rows(SqliteDb& db, const QString& sql) {
@@ -93,10 +104,7 @@ class Rows {
     }
     double real(int c) const { return sqlite3_column_double(m_st, c); }
     // A Null column reads NaN (one call into the statement per column).
-    double value(int c) const {
-        sqlite3_value* v = sqlite3_column_value(m_st, c);
-        return sqlite3_value_type(v) == SQLITE_NULL ? std::nan("") : sqlite3_value_double(v);
-    }
+    double value(int c) const { return FieldToDouble(sqlite3_column_value(m_st, c)); }
 
   private:
     sqlite3* m_db = nullptr;
@@ -110,6 +118,15 @@ QString ColumnList(const QStringList& columns) {
 }
 
 }  // namespace
+
+QString ReadAirPlantAxis(int tempType) {
+    return ExtraSensorAxisTitle(tempType);
+}
+
+QString AirPlantLineName(SqliteDb& db, qint64 profileId) {
+    const ProfileDetails details = ReadProfileDetails(db, profileId);
+    return details.found ? ExtraSensorLineName(details.tempType) : QString();
+}
 
 bool IsReadingsValueColumn(const QString& name) {
     static const QRegularExpression re(
@@ -134,9 +151,8 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         m.time = FastTime(t, tn);
     };
     {
-        Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date BETWEEN ?1 AND ?2 "
-                                  "ORDER BY Reading_Date, Reading_Time")
-                       .arg(cols, table));
+        Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY Reading_Date, Reading_Time")
+                       .arg(cols, table, ReadingDateFilter()));
         r.bind(1, DbDate(from));
         r.bind(2, DbDate(to));
         Moment m;

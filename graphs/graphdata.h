@@ -86,6 +86,11 @@ std::vector<qint64> BlockProfiles(SqliteDb& db, qint64 blockId);
 // Extra sensor: axis title and line name by the profile's kind.
 QString ExtraSensorAxisTitle(int tempType);
 QString ExtraSensorLineName(int tempType);
+// The extra axis title of a profile kind (as ExtraSensorAxisTitle).
+QString ReadAirPlantAxis(int tempType);
+// The extra line's name of a profile; empty without a Profile row.
+QString AirPlantLineName(SqliteDb& db, qint64 profileId);
+
 
 template <class F>
 SlotSeries ProfileWindow::slotSeries(const QDate& from, const QDate& to, F perRow,

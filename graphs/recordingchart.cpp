@@ -10,6 +10,29 @@ void RecordingChart::clear() {
     m_legend = false;
     m_axes.assign(1, Axis{});
     m_series.clear();
+    m_depthLabels.clear();
+    m_valueTitle.clear();
+}
+
+void RecordingChart::setDepthAxis(const QString& depthTitle, const QStringList& labels,
+                                  const QString& valueTitle) {
+    m_axes[0].title = depthTitle;
+    m_axes[0].min = 0;
+    m_axes[0].max = std::max(0, int(labels.size()) - 1);
+    m_axes[0].fixed = true;
+    m_depthLabels = labels;
+    m_valueTitle = valueTitle;
+}
+
+std::pair<double, double> RecordingChart::axisRange(int axis) const {
+    if (axis < 1 || axis > int(m_axes.size())) return {0, 0};
+    return {m_axes[axis - 1].min, m_axes[axis - 1].max};
+}
+
+QStringList RecordingChart::axisTitles() const {
+    QStringList titles;
+    for (const Axis& a : m_axes) titles << a.title;
+    return titles;
 }
 
 void RecordingChart::setBusy(bool busy) {

@@ -50,6 +50,10 @@ class RecordingChart : public ChartControl {
         m_series.at(index).legendText = text;
     }
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
+    void setDepthAxis(const QString& depthTitle, const QStringList& labels,
+                      const QString& valueTitle) override;
+    std::pair<double, double> axisRange(int axis) const override;
+    QStringList axisTitles() const override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override { ++m_redraws; }
     void render(QPainter&, const QRectF&) override {}
@@ -66,6 +70,9 @@ class RecordingChart : public ChartControl {
     int redraws() const { return m_redraws; }
     // Every busy change in order (a build reads true ... false).
     const std::vector<bool>& busyLog() const { return m_busyLog; }
+    // The depth axis, when the chart was turned round.
+    const QStringList& depthLabels() const { return m_depthLabels; }
+    const QString& valueTitle() const { return m_valueTitle; }
 
   private:
     QString m_title;
@@ -76,6 +83,8 @@ class RecordingChart : public ChartControl {
     std::vector<Series> m_series;
     int m_redraws = 0;
     std::vector<bool> m_busyLog;
+    QStringList m_depthLabels;
+    QString m_valueTitle;
 };
 
 }  // namespace tilm

@@ -7,8 +7,6 @@
 
 namespace tilm {
 
-namespace {
-
 std::vector<SingleSensor> ActiveSensors(SqliteDb& db, qint64 profileId) {
     SensorTable table;
     LoadSensorTable(table, profileId, db);
@@ -21,15 +19,11 @@ std::vector<SingleSensor> ActiveSensors(SqliteDb& db, qint64 profileId) {
     return out;
 }
 
-}  // namespace
-
 std::vector<DataLine> SingleDataLines(SqliteDb& db, qint64 profileId) {
     std::vector<DataLine> lines;
     for (const SingleSensor& s : ActiveSensors(db, profileId))
         lines.push_back(DataLine{s.unitLabel, s.code});
-    const ProfileDetails details = ReadProfileDetails(db, profileId);
-    lines.push_back(DataLine{details.found ? ExtraSensorLineName(details.tempType) : QString(),
-                             kCodeExtraSensor});
+    lines.push_back(DataLine{AirPlantLineName(db, profileId), kCodeExtraSensor});
     lines.push_back(DataLine{LoadText(164), kCodeRain});
     lines.push_back(DataLine{LoadText(163), kCodeIrrigation});
     lines.push_back(DataLine{LoadText(21), kCodeRainGauge});
@@ -51,7 +45,7 @@ SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profile
     const ProfileDetails details = ReadProfileDetails(db, profileId);
     if (details.found) {
         d.extraName = ExtraSensorLineName(details.tempType);
-        d.extraAxisTitle = ExtraSensorAxisTitle(details.tempType);
+        d.extraAxisTitle = ReadAirPlantAxis(details.tempType);
     }
 
     QStringList columns;
@@ -99,7 +93,7 @@ std::vector<QColor> SingleLineColours(const SingleChartData& d) {
     return colours;
 }
 
-AutoLimits DrawSingleChart(ChartControl& chart, const SingleChartData& d, const SingleView& v) {
+AutoLimits BuildSLGraphSeries(ChartControl& chart, const SingleChartData& d, const SingleView& v) {
     const int n = int(d.sensors.size());
     auto hidden = [&v](int item) { return item < int(v.hidden.size()) && v.hidden[item]; };
     StartTimeChart(chart, LoadText(516) + QString::number(d.profileId) + d.caption, d.from, d.to,

@@ -32,6 +32,9 @@ struct SingleChartData {
     GaugeUnit gauge;
 };
 
+// The profile's active sensors in probe order.
+std::vector<SingleSensor> ActiveSensors(SqliteDb& db, qint64 profileId);
+
 // One item of the data-line list: its text and line code.
 struct DataLine {
     QString text;
@@ -55,7 +58,11 @@ struct SingleView {
 std::vector<QColor> SingleLineColours(const SingleChartData& data);
 
 // Series: the sensors, the extra line, Rain, Irrigation, RainGauge (n + 4).
-AutoLimits DrawSingleChart(ChartControl& chart, const SingleChartData& data,
-                           const SingleView& view);
+AutoLimits BuildSLGraphSeries(ChartControl& chart, const SingleChartData& data,
+                              const SingleView& view);
+inline AutoLimits DrawSingleChart(ChartControl& chart, const SingleChartData& data,
+                                  const SingleView& view) {
+    return BuildSLGraphSeries(chart, data, view);
+}
 
 }  // namespace tilm

@@ -5,12 +5,80 @@
 #include "mlstrings.h"
 #include "modgen.h"
 #include "progress.h"
+#include "rootweighting.h"
 
 namespace tilm {
 
+namespace {
+
+constexpr int kMaxProfiles = 3;
+
+// Loads one profile's line: columns are the readings columns the row
+// function reads (Rain_Gauge is added behind them).
+template <class F>
+SumProfile LoadProfileLine(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to,
+                           QStringList columns, F perRow) {
+    SumProfile p;
+    p.id = profileId;
+    const int gauge = int(columns.size());
+    columns << QStringLiteral("Rain_Gauge");
+    const ProfileWindow w = LoadProfileWindow(db, profileId, from, to, columns);
+    p.line = w.slotSeries(from, to, perRow);
+    const ProfileDetails details = ReadProfileDetails(db, profileId);
+    if (IsFixedProbe(details)) FilterSeries(p.line.y, p.line.x);
+    p.weight = details.aveWeight;
+    for (size_t r = 0; r < w.rows(); ++r) {
+        const double g = w.value(r, gauge);
+        if (g > 0) {
+            p.gaugeX.push_back(w.x[r]);
+            p.gaugeRaw.push_back(g);
+        }
+    }
+    // The readings that give the line a value (a Null left out of the line
+    // is left out here as well).
+    for (int i = 1; i <= p.line.readings && i < int(p.line.x.size()); ++i) {
+        const double x = p.line.x[size_t(i)];
+        if (x == 0) continue;
+        if (p.firstX > p.lastX) p.firstX = x;
+        p.lastX = x;
+    }
+    return p;
+}
+
+}  // namespace
+
+SumProfile AddSumProfileSeries(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to) {
+    SensorTable sensors;
+    LoadSensorTable(sensors, profileId, db);
+    QStringList columns;
+    for (size_t n = 0; n < sensors.size(); ++n)
+        if (sensors[n].Active) columns << QStringLiteral("Depth_%1").arg(n + 1);
+    const int active = int(columns.size());
+    return LoadProfileLine(db, profileId, from, to, columns, [active](const double* row) {
+        double s = 0;
+        for (int c = 0; c < active; ++c) s += row[c];
+        return s;
+    });
+}
+
+SumProfile AddRootProfileSeries(SqliteDb& db, qint64 profileId, const QDate& from,
+                                const QDate& to) {
+    const RootWeighting weighting = LoadRootWeighting(db, profileId);
+    QStringList columns;
+    for (const RootTerm& t : weighting.terms) columns << QStringLiteral("Depth_%1").arg(t.column);
+    return LoadProfileLine(db, profileId, from, to, columns, [&weighting](const double* row) {
+        if (weighting.total == 0) return 0.0;
+        double sum = 0;
+        for (size_t c = 0; c < weighting.terms.size(); ++c)
+            sum += RootWeightedValue(row[c], weighting.terms[c].share, weighting.total);
+        return weighting.nz * sum;
+    });
+}
+
 SumChartData LoadSumChartData(SqliteDb& db, qint64 blockId, const std::vector<qint64>& profiles,
-                              const QDate& to, int viewDays) {
+                              const QDate& to, int viewDays, bool root) {
     SumChartData d;
+    d.root = root;
     d.blockId = blockId;
     d.to = to;
     d.from = to.addDays(-(std::max(viewDays, 1) - 1));
@@ -21,37 +89,15 @@ SumChartData LoadSumChartData(SqliteDb& db, qint64 blockId, const std::vector<qi
 
     double start = ToDayNumber(d.from, QTime(0, 0, 0));
     double end = ToDayNumber(d.to, QTime(23, 59, 59));
-    ProgressSetSteps(int(profiles.size()));
+    const size_t count = std::min<size_t>(profiles.size(), kMaxProfiles);
+    ProgressSetSteps(int(count));
     ProgressShow();
-    for (qint64 id : profiles) {
-        SumProfile p;
-        p.id = id;
-        SensorTable sensors;
-        LoadSensorTable(sensors, id, db);
-        QStringList columns;
-        for (size_t n = 0; n < sensors.size(); ++n)
-            if (sensors[n].Active) columns << QStringLiteral("Depth_%1").arg(n + 1);
-        const int active = int(columns.size());
-        columns << QStringLiteral("Rain_Gauge");
-        const ProfileWindow w = LoadProfileWindow(db, id, d.from, d.to, columns);
-        p.line = w.slotSeries(d.from, d.to, [active](const double* row) {
-            double s = 0;
-            for (int c = 0; c < active; ++c) s += row[c];
-            return s;
-        });
-        const ProfileDetails details = ReadProfileDetails(db, id);
-        if (IsFixedProbe(details)) FilterSeries(p.line.y, p.line.x);
-        p.weight = details.aveWeight;
-        for (size_t r = 0; r < w.rows(); ++r) {
-            const double g = w.value(r, active);
-            if (g > 0) {
-                p.gaugeX.push_back(w.x[r]);
-                p.gaugeRaw.push_back(g);
-            }
-        }
-        if (w.rows() > 0) {
-            start = std::max(start, w.x.front());
-            end = std::min(end, w.x.back());
+    for (size_t t = 0; t < count; ++t) {
+        SumProfile p = root ? AddRootProfileSeries(db, profiles[t], d.from, d.to)
+                            : AddSumProfileSeries(db, profiles[t], d.from, d.to);
+        if (p.firstX <= p.lastX) {
+            start = std::max(start, p.firstX);
+            end = std::min(end, p.lastX);
         }
         d.profiles.push_back(std::move(p));
         ProgressStep();
@@ -66,8 +112,9 @@ SumChartData LoadSumChartData(SqliteDb& db, qint64 blockId, const std::vector<qi
 }
 
 AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumView& v) {
-    const int n = int(d.profiles.size());
-    StartTimeChart(chart, LoadText(522) + d.caption, d.from, d.to, LoadText(517),
+    // The view holds three profiles: further rows (a merged file) are left out.
+    const int n = std::min(int(d.profiles.size()), kMaxProfiles);
+    StartTimeChart(chart, LoadText(d.root ? 533 : 522) + d.caption, d.from, d.to, LoadText(517),
                    QStringLiteral("0.0#"));
     chart.setLegendVisible(v.legend);
 

@@ -17,9 +17,18 @@ struct SumProfile {
     SlotSeries line;                       // the sums, smoothed on fixed probes
     std::vector<double> gaugeX, gaugeRaw;  // readings with a rain-gauge value above 0
     double weight = 0;                     // AVEWeight
+    // The first and last reading that gives the line a value (none: first > last).
+    double firstX = 1, lastX = 0;
 };
 
+// One profile's line of the Sum chart: its active sensors' Depth_ columns
+// summed per reading.
+SumProfile AddSumProfileSeries(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to);
+// One profile's line of the Root SUM chart: its root-weighted sums.
+SumProfile AddRootProfileSeries(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to);
+
 struct SumChartData {
+    bool root = false;  // the Root SUM chart
     qint64 blockId = 0;
     QDate from, to;
     int metricFlag = 2;
@@ -34,8 +43,14 @@ struct SumChartData {
 
 // Reads everything the chart shows for the window of viewDays days ending on
 // to: each profile's readings once.
+// At most the first three profiles are read. root: the root-weighted sums.
 SumChartData LoadSumChartData(SqliteDb& db, qint64 blockId, const std::vector<qint64>& profiles,
-                              const QDate& to, int viewDays);
+                              const QDate& to, int viewDays, bool root = false);
+inline SumChartData LoadRootChartData(SqliteDb& db, qint64 blockId,
+                                      const std::vector<qint64>& profiles, const QDate& to,
+                                      int viewDays) {
+    return LoadSumChartData(db, blockId, profiles, to, viewDays, true);
+}
 
 // What the Sum tab's controls say.
 struct SumView {
@@ -56,7 +71,8 @@ struct AutoLimits {
 
 // Series order: profile lines, then URaw, LRaw, CultivarFull,
 // CultivarRefill per profile, Rain, Irrigation, one RainGauge per profile,
-// AVE. Returns the automatic range of axis 1.
+// AVE. Returns the automatic range of axis 1. The Root SUM chart is drawn
+// by the same routine from root-weighted data.
 AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& data, const SumView& view);
 
 // Indexes in the Sum chart for P + 1 profiles.
@@ -65,6 +81,17 @@ inline int SumRainIndex(int profiles) {
 }
 inline int SumAveIndex(int profiles) {
     return 6 * (profiles - 1) + 8;
+}
+// The number of series of a Sum or Root SUM chart of P + 1 profiles.
+inline int SumSeriesCount(int profiles) {
+    return 6 * (profiles - 1) + 9;
+}
+inline int RootSeriesCount(int profiles) {
+    return SumSeriesCount(profiles);
+}
+// The first companion line (URaw) of profile t.
+inline int SumCompanionIndex(int profiles, int t) {
+    return profiles + 4 * t;
 }
 
 }  // namespace tilm

@@ -68,6 +68,20 @@ void SaveGraphWindowState(SqliteDb& db, qint64 blockId, const std::vector<Profil
     tx.commit();
 }
 
+void SaveRefillValues(SqliteDb& db, const std::vector<ProfileRefill>& refills, bool root) {
+    Transaction tx(db);
+    for (const ProfileRefill& r : refills) {
+        if (root)
+            db.exec(QStringLiteral(
+                        "UPDATE Profile SET ROOTURAW = ?1, ROOTLRAW = ?2 WHERE Profile_ID = ?3"),
+                    {r.rooturaw, r.rootlraw, r.profileId});
+        else
+            db.exec(QStringLiteral("UPDATE Profile SET URAW = ?1, LRAW = ?2 WHERE Profile_ID = ?3"),
+                    {r.uraw, r.lraw, r.profileId});
+    }
+    tx.commit();
+}
+
 int LastGraphSetting() {
     const int tab = SettingToInt(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                                             QStringLiteral("LastGraph"), QStringLiteral("0")));

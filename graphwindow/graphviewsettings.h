@@ -53,6 +53,10 @@ struct ProfileRefill {
 void SaveGraphWindowState(SqliteDb& db, qint64 blockId, const std::vector<ProfileRefill>& refills,
                           const GraphViewValues& values);
 
+// Stores the Sum boxes' values (URAW, LRAW) or the Root SUM boxes' values
+// (ROOTURAW, ROOTLRAW) of every profile in one transaction.
+void SaveRefillValues(SqliteDb& db, const std::vector<ProfileRefill>& refills, bool root);
+
 // LastGraph: the tab last shown in any graph window (0..4).
 int LastGraphSetting();
 void SaveLastGraph(int tab);

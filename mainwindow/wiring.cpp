@@ -1,15 +1,21 @@
 #include "wiring.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTimer>
 
-#include "frmdownloadriva.h"
+#include "backupcommands.h"
+#include "formregistry.h"
+#include "frmdownloadgprs.h"
 #include "frmblocks.h"
+#include "frmdownloadriva.h"
 #include "frmgraphs.h"
+#include "frmmailimport.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
+#include "moddb.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -23,6 +29,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
@@ -31,6 +38,29 @@ void WireMainWindow(MDITilmarvex& window) {
     SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
+
+    ExchangeHost exchange;
+    exchange.window = &window;
+    exchange.closeDatabase = [&window] {
+        UnloadAllChildWindows();
+        window.updateBlockButtons();
+        CloseDatabaseConnection();
+    };
+    exchange.makeCurrent = [&window](const QString& path) {
+        return window.OpenOtherDatabase(path);
+    };
+    exchange.mailPanel = [&window](bool on) {
+        if (QLabel* panel = window.statusPanel(3)) panel->setEnabled(on);
+    };
+    SetExchangeHost(std::move(exchange));
+    window.setWindowOpener(QStringLiteral("export"), [] { mnuExportDatabase_Click(); });
+    window.setWindowOpener(QStringLiteral("import"), [] { mnuImportDatabase_Click(); });
+    window.setWindowOpener(QStringLiteral("mail"), [] { mnuExportMailBackup_Click(); });
+    // The main window runs this only while Auto Backup is marked.
+    window.setWindowOpener(QStringLiteral("autobackup"), [] { MakeAutoBackup(true); });
+    if (QAction* importMail = window.action(QStringLiteral("mnuImportMail")))
+        QObject::connect(importMail, &QAction::triggered, &window,
+                         [&window] { ShowMailImport(&window); });
 
     RecordsHooks& hooks = RecordsWindowHooks();
     hooks.openReport = [&window] { window.Toolbar1_ButtonClick(QStringLiteral("report")); };

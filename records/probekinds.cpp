@@ -1,6 +1,5 @@
 #include "probekinds.h"
 
-#include <QSerialPortInfo>
 #include <algorithm>
 
 #include "usersettings.h"
@@ -8,7 +7,6 @@
 namespace tilm {
 
 namespace {
-std::optional<QStringList> g_testPorts;
 }
 
 std::vector<int> PackSensorDepths(std::vector<int> ticked) {
@@ -64,31 +62,6 @@ std::vector<int> OfferedDepths(int hardwareId) {
     std::vector<int> d;
     for (int cm = 10; cm <= deepest; cm += 10) d.push_back(cm);
     return d;
-}
-
-std::vector<CommPortEntry> ListCommPorts() {
-    QStringList names;
-    if (g_testPorts) {
-        names = *g_testPorts;
-    } else {
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-            names << info.portName();
-        names.sort();
-    }
-    std::vector<CommPortEntry> list;
-    for (int i = 0; i < names.size() && i < 10; ++i)
-        list.push_back({i + 1, QStringLiteral("Comm %1 (%2)").arg(i + 1).arg(names[i]), names[i]});
-    return list;
-}
-
-QString CommPortName(int number) {
-    for (const CommPortEntry& e : ListCommPorts())
-        if (e.number == number) return e.portName;
-    return QString();
-}
-
-void SetCommPortsForTesting(std::optional<QStringList> portNames) {
-    g_testPorts = std::move(portNames);
 }
 
 int SavedZyvoPort() {

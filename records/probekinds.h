@@ -32,20 +32,6 @@ void SaveProbeKinds(SqliteDb& db, const std::vector<ProbeKind>& kinds);
 // The depths the dialog offers: 10..100 cm for mobile kinds, 10..120 cm for fixed ones.
 std::vector<int> OfferedDepths(int hardwareId);
 
-// One entry of the mobile logger's port list: the port number the setting
-// zyvocomm stores (1 to 10) and the system port it stands for.
-struct CommPortEntry {
-    int number = 0;
-    QString text;      // "Comm <n> (<port>)"
-    QString portName;  // e.g. ttyUSB0, for QSerialPort::setPortName
-};
-// The serial ports the system offers, sorted by name, numbered 1 to 10.
-std::vector<CommPortEntry> ListCommPorts();
-// The system port of a port number, empty when there is none.
-QString CommPortName(int number);
-// Tests replace the system's port list (an empty optional restores it).
-void SetCommPortsForTesting(std::optional<QStringList> portNames);
-
 // The mobile logger's saved port number (setting zyvocomm, default 1).
 int SavedZyvoPort();
 void SaveZyvoPort(int number);

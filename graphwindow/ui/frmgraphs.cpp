@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "dbsettings.h"
 #include "formregistry.h"
+#include "frmgraphsparts.h"
 #include "twips.h"
 #include "graphstyle.h"
 #include "graphviewsettings.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kSettingsWidth = 210;
 constexpr int kMinimumWidth = 820, kMinimumHeight = 560;
-const QString kSLPrefix = QStringLiteral("SLDepth_");
 
 QString Indexed(const QString& name, int i) {
     return name + QLatin1Char('_') + QString::number(i);
@@ -48,20 +48,6 @@ void SetBackColour(QWidget* w, const QColor& c) {
     // Text stays readable on dark and light colours.
     p.setColor(QPalette::WindowText, c.lightness() < 128 ? Qt::white : Qt::black);
     w->setPalette(p);
-}
-
-QColor BackColour(const QWidget* w) {
-    return w->palette().color(QPalette::Window);
-}
-
-QIcon Swatch(const QColor& c) {
-    QPixmap pm(14, 14);
-    pm.fill(c);
-    return QIcon(pm);
-}
-
-QDate EndOf(const QDate& a, const QDate& b) {
-    return a < b ? a : b;
 }
 
 }  // namespace
@@ -102,9 +88,10 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         lstDataLines = Named(new QListWidget, QStringLiteral("lstDataLines"));
         lstDataLines->setMinimumHeight(150);
         l->addWidget(lstDataLines, 1);
-        TimeTab t = buildTimeTab(frameSettingsSL, l, QStringLiteral("SLG"), QStringLiteral("100"),
-                                 QStringLiteral("txtMaxMinSLG"), QStringLiteral("frameDaysBack"),
-                                 QStringLiteral("optDaysBackSL"), QStringLiteral("dtpToSL"));
+        TimeTabBoxes t =
+            buildTimeTab(frameSettingsSL, l, QStringLiteral("SLG"), QStringLiteral("100"),
+                         QStringLiteral("txtMaxMinSLG"), QStringLiteral("frameDaysBack"),
+                         QStringLiteral("optDaysBackSL"), QStringLiteral("dtpToSL"));
         chkMarkerSLG = t.marker;
         chkLegendSLG = t.legend;
         chkAutoSLG = t.autoScale;
@@ -121,7 +108,7 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         QVBoxLayout* l = makeTab(SumGraph, QStringLiteral("SumGraph"), frameSettingsSum,
                                  QStringLiteral("frameSettingsSum"));
         buildSumPanels(l, false);
-        TimeTab t =
+        TimeTabBoxes t =
             buildTimeTab(frameSettingsSum, l, QStringLiteral("Sum"), QStringLiteral("300"),
                          QStringLiteral("txtMaxMinSumG"), QStringLiteral("frameDaysBackSum"),
                          QStringLiteral("optDaysBackSum"), QStringLiteral("dtpToSum"));
@@ -145,20 +132,14 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
                                    Indexed(QStringLiteral("optProfileV"), i));
             l->addWidget(optProfileV[i]);
         }
-        chkMarkerV = Named(new QCheckBox, QStringLiteral("chkMarkerV"));
-        chkLegendV = Named(new QCheckBox, QStringLiteral("chkLegendV"));
-        chkMarkerV->setChecked(true);
-        chkLegendV->setChecked(true);
-        l->addWidget(chkMarkerV);
-        l->addWidget(chkLegendV);
-        l->addStretch(1);
+        buildDepthTab(l);
     }
     // Root SUM.
     {
         QVBoxLayout* l = makeTab(RootGraph, QStringLiteral("RootGraph"), frameSettingsRoot,
                                  QStringLiteral("frameSettingsRoot"));
         buildSumPanels(l, true);
-        TimeTab t =
+        TimeTabBoxes t =
             buildTimeTab(frameSettingsRoot, l, QStringLiteral("Root"), QStringLiteral("300"),
                          QStringLiteral("txtMaxMinRoot"), QStringLiteral("frameDaysBackRoot"),
                          QStringLiteral("optDaysBackRoot"), QStringLiteral("dtpToRoot"));
@@ -167,9 +148,9 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         chkAutoRoot = t.autoScale;
         txtMaxMinRoot = t.maxMin;
         dtpToRoot = t.dtp;
-        Named(t.reload, QStringLiteral("cmdReloadRoot"));
-        Named(t.left, QStringLiteral("cmdLeftRoot"));
-        Named(t.right, QStringLiteral("cmdRightRoot"));
+        cmdReloadRoot = Named(t.reload, QStringLiteral("cmdReloadRoot"));
+        cmdLeftRoot = Named(t.left, QStringLiteral("cmdLeftRoot"));
+        cmdRightRoot = Named(t.right, QStringLiteral("cmdRightRoot"));
         frameDaysBackRoot = t.days;
         optDaysBackRoot = t.daysOpt;
     }
@@ -183,8 +164,9 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
             l->addWidget(optProfileTemp[i]);
         }
         lstDataLinesTemp = Named(new QListWidget, QStringLiteral("lstDataLinesTemp"));
+        lstDataLinesTemp->setMinimumHeight(150);
         l->addWidget(lstDataLinesTemp, 1);
-        TimeTab t =
+        TimeTabBoxes t =
             buildTimeTab(frameSettingsTemp, l, QStringLiteral("Temp"), QStringLiteral("60"),
                          QStringLiteral("txtMaxMinTemp"), QStringLiteral("frameDaysBackTemp"),
                          QStringLiteral("optDaysBackTemp"), QStringLiteral("dtpToTemp"));
@@ -193,20 +175,31 @@ frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
         chkAutoTemp = t.autoScale;
         txtMaxMinTemp = t.maxMin;
         dtpToTemp = t.dtp;
-        Named(t.reload, QStringLiteral("cmdReloadTemp"));
-        Named(t.left, QStringLiteral("cmdLeftTemp"));
-        Named(t.right, QStringLiteral("cmdRightTemp"));
+        cmdReloadTemp = Named(t.reload, QStringLiteral("cmdReloadTemp"));
+        cmdLeftTemp = Named(t.left, QStringLiteral("cmdLeftTemp"));
+        cmdRightTemp = Named(t.right, QStringLiteral("cmdRightTemp"));
         frameDaysBackTemp = t.days;
         optDaysBackTemp = t.daysOpt;
     }
+    const std::array<std::pair<TimeTab, TimeTabControls>, 4> tabs{
+        std::pair{TimeTab::Single, TimeTabControls{0, SLGraph, dtpToSL, chkAutoSLG, txtMaxMinSLG,
+                                                   optDaysBackSL, lstDataLines}},
+        std::pair{TimeTab::Sum, TimeTabControls{1, SumGraph, dtpToSum, chkAutoSum, txtMaxMinSumG,
+                                                optDaysBackSum, nullptr}},
+        std::pair{TimeTab::Temp, TimeTabControls{4, TempGraph, dtpToTemp, chkAutoTemp,
+                                                 txtMaxMinTemp, optDaysBackTemp, lstDataLinesTemp}},
+        std::pair{TimeTab::Root, TimeTabControls{3, RootGraph, dtpToRoot, chkAutoRoot,
+                                                 txtMaxMinRoot, optDaysBackRoot, nullptr}}};
+    for (const auto& [kind, controls] : tabs) m_tabs[size_t(kind)] = controls;
     wireHandlers();
 }
 
-frmGraphs::TimeTab frmGraphs::buildTimeTab(QWidget* frame, QVBoxLayout* l, const QString& suffix,
-                                           const QString& maxText, const QString& maxName,
-                                           const QString& daysName, const QString& daysOptName,
-                                           const QString& dtpName) {
-    TimeTab t{};
+frmGraphs::TimeTabBoxes frmGraphs::buildTimeTab(QWidget* frame, QVBoxLayout* l,
+                                                const QString& suffix, const QString& maxText,
+                                                const QString& maxName, const QString& daysName,
+                                                const QString& daysOptName,
+                                                const QString& dtpName) {
+    TimeTabBoxes t{};
     t.frame = static_cast<QGroupBox*>(frame);
     t.marker = Named(new QCheckBox, QStringLiteral("chkMarker") + suffix);
     t.legend = Named(new QCheckBox, QStringLiteral("chkLegend") + suffix);
@@ -292,6 +285,14 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
                 label->setBuddy(ax[n]);
                 pl->addWidget(label, 1 + k, 0);
                 pl->addWidget(ax[n], 1 + k, 1);
+                auto& spin = root ? UpDownRAWRoot : UpDownRAW;
+                spin[n] = Named(new QSpinBox, Indexed(QStringLiteral("UpDownRAW") + s, n));
+                spin[n]->setRange(-32768, 32767);
+                spin[n]->setAccessibleName(k == 0 ? QStringLiteral("URAW")
+                                                  : QStringLiteral("LRAW"));
+                spin[n]->setFixedWidth(22);
+                spin[n]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+                pl->addWidget(spin[n], 1 + k, 2);
             }
             cult[i] = Named(new QCheckBox, Indexed(QStringLiteral("chkCultivar") + s, i));
             cult[i]->setChecked(true);
@@ -305,7 +306,7 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
         }
         panel->setVisible(false);
         l->addWidget(panel);
-        if (!root) frmProf[i] = panel;
+        (root ? frmProfRoot : frmProf)[i] = panel;
     }
     for (int i = 3; i < 5; ++i) {
         boxes[i] =
@@ -314,79 +315,6 @@ void frmGraphs::buildSumPanels(QVBoxLayout* l, bool root) {
         boxes[i]->setChecked(true);
         l->addWidget(boxes[i]);
     }
-}
-
-void frmGraphs::wireHandlers() {
-    connect(GraphTab, &QTabWidget::currentChanged, this, [this] { GraphTab_Click(); });
-    connect(cmdReloadSL, &QPushButton::clicked, this, [this] {
-        m_state.Rebuilding = true;
-        cmdReloadSL_Click();
-        m_state.Rebuilding = false;
-    });
-    connect(cmdReloadSum, &QPushButton::clicked, this, [this] { cmdReloadSum_Click(); });
-    for (int i = 0; i < 3; ++i)
-        connect(optProfileSL[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) selectProfileSL(i);
-        });
-    for (int i = 0; i < 4; ++i)
-        connect(optProfileSel[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on) selectPanel(i);
-        });
-    connect(cmdLeftSL, &QPushButton::clicked, this, [this] { moveDays(-1); });
-    connect(cmdRightSL, &QPushButton::clicked, this, [this] { moveDays(1); });
-    connect(cmdLeftSum, &QPushButton::clicked, this, [this] { moveDays(-1); });
-    connect(cmdRightSum, &QPushButton::clicked, this, [this] { moveDays(1); });
-    for (auto* group : {&optDaysBackSL, &optDaysBackSum, &optDaysBackTemp, &optDaysBackRoot})
-        for (int i = 0; i < 4; ++i)
-            connect((*group)[i], &QRadioButton::clicked, this, [this, i] { setViewDays(i); });
-
-    // Boxes that change only how the loaded Sum chart looks: drawn again from
-    // what was loaded, without reading the database.
-    auto sumLook = [this] {
-        if (!m_state.SuppressEvents && m_state.SumLoaded) {
-            RenderSum();
-            ApplySumScale();
-        }
-    };
-    for (QCheckBox* c : chkProfileSum) connect(c, &QCheckBox::toggled, this, sumLook);
-    for (QCheckBox* c : chkCultivar) connect(c, &QCheckBox::toggled, this, sumLook);
-    for (QLineEdit* e : txtAx) connect(e, &QLineEdit::textChanged, this, sumLook);
-
-    for (QCheckBox* c : {chkMarkerSLG, chkMarkerSum, chkMarkerTemp, chkMarkerRoot, chkMarkerV})
-        connect(c, &QCheckBox::toggled, this, [this, c] { syncMarkersLegend(c, true); });
-    for (QCheckBox* c : {chkLegendSLG, chkLegendSum, chkLegendTemp, chkLegendRoot, chkLegendV})
-        connect(c, &QCheckBox::toggled, this, [this, c] { syncMarkersLegend(c, false); });
-
-    auto autoBox = [this](QCheckBox* box, std::array<QLineEdit*, 2> edits, bool sum) {
-        connect(box, &QCheckBox::toggled, this, [this, box, edits, sum] {
-            for (QLineEdit* e : edits) e->setEnabled(!box->isChecked());
-            if (m_state.SuppressEvents) return;
-            sum ? ApplySumScale() : ApplySLScale();
-        });
-        for (QLineEdit* e : edits)
-            connect(e, &QLineEdit::editingFinished, this,
-                    [this, sum] { sum ? ApplySumScale() : ApplySLScale(); });
-    };
-    autoBox(chkAutoSLG, txtMaxMinSLG, false);
-    autoBox(chkAutoSum, txtMaxMinSumG, true);
-    for (auto [box, edits] :
-         {std::pair{chkAutoTemp, txtMaxMinTemp}, std::pair{chkAutoRoot, txtMaxMinRoot}})
-        connect(box, &QCheckBox::toggled, this, [box, edits] {
-            for (QLineEdit* e : edits) e->setEnabled(!box->isChecked());
-        });
-
-    connect(lstDataLines, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (m_state.SuppressEvents || m_state.Rebuilding) return;
-        const int code = item->data(Qt::UserRole).toInt();
-        SaveHiddenLine(kSLPrefix, m_state.BlockID, code, item->checkState() != Qt::Checked);
-        const int row = lstDataLines->row(item);
-        if (m_singleData && row < SLGraph->seriesCount()) {
-            SLGraph->setSeriesHidden(
-                row, item->checkState() != Qt::Checked ||
-                         (code == kCodeRainGauge && !m_singleData->rainGaugeActive));
-            SLGraph->redraw();
-        }
-    });
 }
 
 QString frmGraphs::windowTag() const {
@@ -435,6 +363,9 @@ void frmGraphs::ApplyCaptions() {
     for (int i = 0; i < 5; ++i) GraphTab->setTabText(i, LoadText(tabs[i]));
     for (auto* group : {&optDaysBackSL, &optDaysBackSum, &optDaysBackTemp, &optDaysBackRoot})
         (*group)[3]->setText(LoadText(185));
+    frmDate1->setTitle(LoadText(161));
+    frmDate2->setTitle(LoadText(160));
+    cmdReloadV->setText(LoadText(314));
 }
 
 void frmGraphs::SetupForm() {
@@ -474,6 +405,7 @@ void frmGraphs::SetupForm() {
         m_state.TempLoaded = m_state.DepthVisited = false;
     m_sumData.reset();
     m_singleData.reset();
+    m_state.profcnt = ids.empty() ? 0 : m_state.profcnt;
 
     for (int i = 0; i < 3; ++i) {
         for (QRadioButton* r : {optProfileSL[i], optProfileV[i], optProfileTemp[i],
@@ -492,6 +424,7 @@ void frmGraphs::SetupForm() {
             b->setText(QString());
         }
         frmProf[i]->setEnabled(false);
+        frmProfRoot[i]->setEnabled(false);
     }
     const QColor ave = ColourFromNumber(SettingToInt(GetSetting(
         SettingsRoot::Product, QStringLiteral("Colours"), QStringLiteral("AVECol"), 0xFF00FF)));
@@ -509,6 +442,7 @@ void frmGraphs::SetupForm() {
             r->setText(caption);
         }
         frmProf[u]->setEnabled(true);
+        frmProfRoot[u]->setEnabled(true);
         for (QCheckBox* b : {chkProfileSum[u], chkProfileRoot[u]}) {
             b->setEnabled(true);
             b->setText(caption);
@@ -530,20 +464,37 @@ void frmGraphs::SetupForm() {
         autos[t].second[0]->setText(rows.autoRows[t]->maxText);
         autos[t].second[1]->setText(rows.autoRows[t]->minText);
     }
-    if (rows.markers && !*rows.markers) chkMarkerSLG->setChecked(false);
-    if (rows.legend && !*rows.legend) chkLegendSLG->setChecked(false);
+    for (QCheckBox* b : {chkMarkerSLG, chkMarkerSum, chkMarkerTemp, chkMarkerRoot, chkMarkerV}) {
+        const QSignalBlocker block(b);
+        b->setChecked(!rows.markers || *rows.markers);
+    }
+    for (QCheckBox* b : {chkLegendSLG, chkLegendSum, chkLegendTemp, chkLegendRoot, chkLegendV}) {
+        const QSignalBlocker block(b);
+        b->setChecked(!rows.legend || *rows.legend);
+    }
+    updateSpinners(false);
+    updateSpinners(true);
+    m_rootData.reset();
+    m_tempData.reset();
+    m_depthData.reset();
+    m_state.LastSingleProfile = m_state.LastTempProfile = 0;
+    m_slListProfile = m_tempListProfile = 0;
 
+    auto select = [](QRadioButton* r) {
+        const QSignalBlocker block(r);
+        r->setChecked(true);
+    };
     if (!ids.empty()) {
-        optProfileTemp[0]->setChecked(true);
-        m_state.Rebuilding = true;
-        if (optProfileSL[0]->isChecked())
-            selectProfileSL(0);
-        else
-            optProfileSL[0]->setChecked(true);
+        select(optProfileTemp[0]);
+        optProfileTemp_Click(0);
+        select(optProfileSL[0]);
+        optProfileSL_Click(0);
     }
     m_state.SuppressEvents = false;
-    m_state.Rebuilding = false;
-    if (!ids.empty()) optProfileV[0]->setChecked(true);
+    if (!ids.empty()) {
+        select(optProfileV[0]);
+        optProfileV_Click(0);
+    }
     m_state.SuppressEvents = true;
     {
         const QSignalBlocker block(GraphTab);
@@ -553,245 +504,64 @@ void frmGraphs::SetupForm() {
     GraphTab_Click();
 }
 
-void frmGraphs::selectProfileSL(int index) {
-    const qint64 id = m_state.ProfileIDs[size_t(index)];
-    const ReadingBounds b = ProfileReadingBounds(DbConnection(), id);
-    const QDate today = Today();
-    m_state.ProfileFirstReading = b.any ? b.first : today;
-    m_state.ProfileLastReading = b.any ? b.last : today;
-    const QDate end = EndOf(m_state.ProfileLastReading, today);
-    for (QDateEdit* d : {dtpToSL, dtpToSum, dtpToTemp, dtpToRoot}) d->setDate(end);
-    if (m_state.SuppressEvents) return;
-    m_state.SumLoaded = m_state.RootLoaded = m_state.TempLoaded = false;
-    cmdReloadSL_Click();
-}
-
-void frmGraphs::selectPanel(int index) {
-    for (int i = 0; i < 4; ++i) frmProf[i]->setVisible(i == index);
-}
-
 void frmGraphs::GraphTab_Click() {
     if (m_state.SuppressEvents) return;
     const int tab = GraphTab->currentIndex();
     SaveLastGraph(tab);
-    if (tab == 1 && !m_state.SumLoaded) {
-        m_state.SumLoaded = true;
-        optProfileSel[0]->setChecked(true);
-        selectPanel(0);
-        DrawSumGraph();
-        ApplySumScale();
-    } else if (tab == 0 && !m_state.SingleLoaded) {
-        m_state.SingleLoaded = true;
-        cmdReloadSL_Click();
-    } else if (tab == 2 && !m_state.DepthLoaded) {
-        m_state.DepthVisited = true;
+    switch (tab) {
+        case 0:
+            if (!m_state.SingleLoaded) {
+                m_state.SingleLoaded = true;
+                cmdReloadSL_Click();
+            }
+            break;
+        case 1:
+        case 3: {
+            const bool root = tab == 3;
+            bool& flag = root ? m_state.RootLoaded : m_state.SumLoaded;
+            if (flag) break;
+            flag = true;
+            auto& sel = root ? optProfileSelRoot : optProfileSel;
+            {
+                const QSignalBlocker block(sel[0]);
+                sel[0]->setChecked(true);
+            }
+            optProfileSel_Click(root, 0);
+            if (root) {
+                DrawRootGraph();
+                ApplyRootScale();
+            } else {
+                DrawSumGraph();
+                ApplySumScale();
+            }
+            break;
+        }
+        case 2:
+            if (!m_state.DepthLoaded) {
+                cmdReloadV_Click();
+                m_state.DepthVisited = true;
+            }
+            break;
+        case 4:
+            if (!m_state.TempLoaded) {
+                m_state.TempLoaded = true;
+                cmdReloadTemp_Click();
+            }
+            break;
+        default:
+            break;
     }
 }
 
 std::vector<qint64> frmGraphs::profileIds() const {
     std::vector<qint64> ids;
-    for (int t = 0; t <= m_state.profcnt && m_state.ProfileIDs[size_t(t)] != 0; ++t)
+    for (int t = 0; t <= m_state.profcnt && t < 3 && m_state.ProfileIDs[size_t(t)] != 0; ++t)
         ids.push_back(m_state.ProfileIDs[size_t(t)]);
     return ids;
 }
 
-SumView frmGraphs::sumView() const {
-    SumView v;
-    for (int i = 0; i < 6; ++i) v.shown[i] = chkProfileSum[i]->isChecked();
-    for (int i = 0; i < 3; ++i) {
-        v.cultivar[i] = chkCultivar[i]->isChecked();
-        v.profileColours[i] = BackColour(chkProfileSum[i]);
-    }
-    v.aveColour = BackColour(chkProfileSum[5]);
-    for (int i = 0; i < 6; ++i) v.refill[i] = RefillBoxValue(txtAx[i]->text());
-    v.legend = chkLegendSum->isChecked();
-    v.markers = chkMarkerSum->isChecked();
-    return v;
-}
-
-void frmGraphs::DrawSumGraph() {
-    const std::vector<qint64> ids = profileIds();
-    if (ids.empty()) return;
-    try {
-        m_sumData = LoadSumChartData(DbConnection(), m_state.BlockID, ids, dtpToSum->date(),
-                                     m_state.ViewDays);
-    } catch (const DbError& e) {
-        m_sumData.reset();
-        ShowUserMessage(MessageIcon::Critical, QString(),
-                        QStringLiteral("The Sum graph could not be drawn.\n") + e.message());
-        return;
-    }
-    m_state.DateFrom = m_sumData->from;
-    m_state.DateTo = m_sumData->to;
-    m_state.MetricFlag = m_sumData->metricFlag;
-    RenderSum();
-}
-
-void frmGraphs::RenderSum() {
-    if (!m_sumData) return;
-    const AutoLimits lim = DrawSumChart(*SumGraph, *m_sumData, sumView());
-    m_state.AutoMax[1] = lim.max;
-    m_state.AutoMin[1] = lim.min;
-    if (m_state.profcnt == 0 && chkProfileSum[5]->isChecked()) {
-        const QSignalBlocker block(chkProfileSum[5]);
-        chkProfileSum[5]->setChecked(false);
-    }
-}
-
-void frmGraphs::cmdReloadSum_Click() {
-    DrawSumGraph();
-    ApplySumScale();
-}
-
-void frmGraphs::ApplySumScale() {
-    if (chkAutoSum->isChecked() || !m_sumData) return;
-    SumGraph->setAxisScale(1, RefillBoxValue(txtMaxMinSumG[1]->text()),
-                           RefillBoxValue(txtMaxMinSumG[0]->text()), true, QStringLiteral("0.0#"));
-    SumGraph->redraw();
-}
-
-void frmGraphs::ApplySLScale() {
-    if (chkAutoSLG->isChecked() || !m_singleData) return;
-    SLGraph->setAxisScale(1, RefillBoxValue(txtMaxMinSLG[1]->text()),
-                          RefillBoxValue(txtMaxMinSLG[0]->text()), true, QStringLiteral("0.0##"));
-    SLGraph->redraw();
-}
-
-qint64 frmGraphs::selectedSLProfile() const {
-    for (int i = 0; i < 3; ++i)
-        if (optProfileSL[i]->isChecked()) return m_state.ProfileIDs[size_t(i)];
-    return m_state.ProfileIDs[0];
-}
-
-void frmGraphs::cmdReloadSL_Click() {
-    const qint64 profile = selectedSLProfile();
-    if (profile == 0) return;
-    DrawSLGraph(profile);
-    ApplySLScale();
-}
-
-void frmGraphs::FillSLDataLines(qint64 profile) {
-    const QSignalBlocker block(lstDataLines);
-    lstDataLines->setEnabled(false);
-    lstDataLines->clear();
-    m_slLines = SingleDataLines(DbConnection(), profile);
-    for (const DataLine& line : m_slLines) {
-        auto* item = new QListWidgetItem(line.text, lstDataLines);
-        item->setData(Qt::UserRole, line.code);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
-}
-
-void frmGraphs::restoreSLListTicks() {
-    const QSignalBlocker block(lstDataLines);
-    const bool gauge = BlockRainGaugeActive(m_state.BlockID);
-    for (int i = 0; i < lstDataLines->count(); ++i) {
-        QListWidgetItem* item = lstDataLines->item(i);
-        const int code = item->data(Qt::UserRole).toInt();
-        if (!HasHiddenLine(kSLPrefix, m_state.BlockID, code))
-            SaveHiddenLine(kSLPrefix, m_state.BlockID, code, false);
-        bool shown = !ReadHiddenLine(kSLPrefix, m_state.BlockID, code);
-        if (code == kCodeRainGauge && !gauge) shown = false;
-        item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void frmGraphs::updateSLSwatches() {
-    if (!m_singleData) return;
-    const std::vector<QColor> colours = SingleLineColours(*m_singleData);
-    for (int i = 0; i < lstDataLines->count() && i < int(colours.size()); ++i)
-        lstDataLines->item(i)->setIcon(Swatch(colours[size_t(i)]));
-}
-
-void frmGraphs::DrawSLGraph(qint64 profile) {
-    const bool changed = m_state.LastSingleProfile != profile;
-    if (changed) FillSLDataLines(profile);
-    std::optional<SingleChartData> data;
-    try {
-        data = LoadSingleChartData(DbConnection(), m_state.BlockID, profile, dtpToSL->date(),
-                                   m_state.ViewDays);
-    } catch (const DbError& e) {
-        ShowUserMessage(MessageIcon::Critical, QString(),
-                        QStringLiteral("The Single graph could not be drawn.\n") + e.message());
-        return;
-    }
-    m_state.DateFrom = data->from;
-    m_state.DateTo = data->to;
-    m_state.MetricFlag = data->metricFlag;
-    if (data->readings == 0) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No info to display"),
-                        QStringLiteral("No info found for this profile and specified dates!"));
-        lstDataLines->setEnabled(false);
-        return;
-    }
-    lstDataLines->setEnabled(true);
-    m_singleData = std::move(data);
-    if (changed) restoreSLListTicks();
-    RenderSL();
-    lstDataLines->scrollToTop();
-    m_state.LastSingleProfile = profile;
-}
-
-void frmGraphs::RenderSL() {
-    if (!m_singleData) return;
-    SingleView v;
-    v.legend = chkLegendSLG->isChecked();
-    v.markers = chkMarkerSLG->isChecked();
-    for (int i = 0; i < lstDataLines->count(); ++i)
-        v.hidden.push_back(lstDataLines->item(i)->checkState() != Qt::Checked);
-    const AutoLimits lim = DrawSingleChart(*SLGraph, *m_singleData, v);
-    m_state.AutoMax[0] = lim.max;
-    m_state.AutoMin[0] = lim.min;
-    updateSLSwatches();
-}
-
-void frmGraphs::syncMarkersLegend(QCheckBox* source, bool markers) {
-    if (m_state.SuppressEvents && source != chkMarkerSLG && source != chkLegendSLG) return;
-    const bool on = source->isChecked();
-    const auto boxes = markers
-                           ? std::array<QCheckBox*, 5>{chkMarkerSLG, chkMarkerSum, chkMarkerTemp,
-                                                       chkMarkerRoot, chkMarkerV}
-                           : std::array<QCheckBox*, 5>{chkLegendSLG, chkLegendSum, chkLegendTemp,
-                                                       chkLegendRoot, chkLegendV};
-    for (QCheckBox* b : boxes) {
-        if (b == source) continue;
-        const QSignalBlocker block(b);
-        b->setChecked(on);
-    }
-    if (m_state.SuppressEvents) return;
-    // The loaded charts take the new look at once, from what they loaded.
-    if (m_state.SumLoaded) {
-        RenderSum();
-        ApplySumScale();
-    }
-    if (m_state.SingleLoaded && m_singleData) {
-        RenderSL();
-        ApplySLScale();
-    }
-    m_state.TempLoaded = m_state.RootLoaded = m_state.DepthLoaded = false;
-}
-
-void frmGraphs::setViewDays(int option) {
-    if (m_state.SuppressEvents) return;
-    static const int kDays[3] = {1, 7, 30};
-    if (option < 3) m_state.ViewDays = kDays[option];
-    for (auto* group : {&optDaysBackSL, &optDaysBackSum, &optDaysBackTemp, &optDaysBackRoot}) {
-        const QSignalBlocker block((*group)[option]);
-        (*group)[option]->setChecked(true);
-    }
-    m_state.SumLoaded = m_state.SingleLoaded = m_state.RootLoaded = m_state.TempLoaded = false;
-    GraphTab_Click();
-}
-
-void frmGraphs::moveDays(int direction) {
-    const int tab = GraphTab->currentIndex();
-    QDateEdit* dtp = tab == 1 ? dtpToSum : dtpToSL;
-    dtp->setDate(dtp->date().addDays(direction * std::max(1, m_state.ViewDays)));
-    if (tab == 1)
-        cmdReloadSum_Click();
-    else
-        cmdReloadSL_Click();
+QcpChart* frmGraphs::chartOf(TimeTab tab) const {
+    return tabControls(tab).chart;
 }
 
 QcpChart* frmGraphs::currentChart() const {
@@ -811,6 +581,30 @@ QcpChart* frmGraphs::currentChart() const {
 
 void frmGraphs::mnuCopy_Click() {
     currentChart()->copyToClipboard();
+}
+
+void frmGraphs::wireHandlers() {
+    connect(GraphTab, &QTabWidget::currentChanged, this, [this] { GraphTab_Click(); });
+    wireNavigation();
+    wireVisibility();
+    wireRefill();
+    for (TimeTab tab : {TimeTab::Single, TimeTab::Sum, TimeTab::Temp, TimeTab::Root}) {
+        const TimeTabControls& c = tabControls(tab);
+        connect(c.autoScale, &QCheckBox::toggled, this, [this, tab] { chkAuto_Click(tab); });
+        for (int i = 0; i < 2; ++i)
+            connect(c.maxMin[size_t(i)], &QLineEdit::textChanged, this,
+                    [this, tab, i] { txtMaxMin_Change(tab, i); });
+        connect(c.chart, &QcpChart::pointClicked, this,
+                [this, tab](double x, double y) { PointClicked(tab, x, y); });
+    }
+    const std::array<QCheckBox*, 5> legends{chkLegendSLG, chkLegendSum, chkLegendV, chkLegendRoot,
+                                            chkLegendTemp};
+    const std::array<QCheckBox*, 5> markers{chkMarkerSLG, chkMarkerSum, chkMarkerV, chkMarkerRoot,
+                                            chkMarkerTemp};
+    for (int t = 0; t < 5; ++t) {
+        connect(legends[size_t(t)], &QCheckBox::toggled, this, [this, t] { chkLegend_Click(t); });
+        connect(markers[size_t(t)], &QCheckBox::toggled, this, [this, t] { chkMarker_Click(t); });
+    }
 }
 
 void frmGraphs::Form_Unload() {

@@ -2,21 +2,27 @@
 // The graph window of one block: five tabs (Single, Sum, Depth, Root SUM,
 // Temp), each a chart with its settings frame. Registered as "G<block id>".
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "childwindow.h"
+#include "depthchart.h"
+#include "graphviewsettings.h"
 #include "graphwindowstate.h"
 #include "qcpchart.h"
 #include "singlechart.h"
 #include "sumchart.h"
+#include "tempchart.h"
 
 namespace tilm {
 
@@ -31,16 +37,67 @@ class frmGraphs : public ChildWindow {
     void ApplyCaptions();
     void GraphTab_Click();
 
-    // Chart builds and the handlers that run them.
+    // Chart builds (frmgraphscharts.cpp).
     void DrawSumGraph();
+    void DrawRootGraph();
     void DrawSLGraph(qint64 profile);
-    void cmdReloadSL_Click();
-    void cmdReloadSum_Click();
-    void ApplySumScale();
-    void ApplySLScale();
+    void DrawTempGraph(qint64 profile);
+    void DrawDepthGraph(qint64 profile);
+
+    // Date window navigation (frmgraphsnavigation.cpp), one family for the
+    // four time tabs.
+    void dtpTo_Change(TimeTab tab);
+    void cmdLeft_Click(TimeTab tab);
+    void cmdRight_Click(TimeTab tab);
+    void cmdReload_Click(TimeTab tab);
+    void optDaysBack_Click(TimeTab tab, int index);
+    void optProfileSL_Click(int index);
+    void optProfileTemp_Click(int index);
+    void cmdReloadSL_Click() { cmdReload_Click(TimeTab::Single); }
+    void cmdReloadSum_Click() { cmdReload_Click(TimeTab::Sum); }
+    void cmdReloadTemp_Click() { cmdReload_Click(TimeTab::Temp); }
+    void cmdReloadRoot_Click() { cmdReload_Click(TimeTab::Root); }
+    // The "Custom" period's question; tests answer it.
+    using InputBox = std::function<std::optional<QString>(
+        const QString& prompt, const QString& title, const QString& defaultAnswer)>;
+    void setInputBox(InputBox box) { m_inputBox = std::move(box); }
+
+    // Depth tab (frmgraphsdepth.cpp).
+    void optProfileV_Click(int index);
+    void dtpDate_Change(int which);
+    void cmdReloadV_Click();
+
+    // Axis scaling (frmgraphsscaling.cpp).
+    void ApplyScale(TimeTab tab);
+    void ApplySLScale() { ApplyScale(TimeTab::Single); }
+    void ApplySumScale() { ApplyScale(TimeTab::Sum); }
+    void ApplyTempScale() { ApplyScale(TimeTab::Temp); }
+    void ApplyRootScale() { ApplyScale(TimeTab::Root); }
+    void chkAuto_Click(TimeTab tab);
+    void txtMaxMin_Change(TimeTab tab, int index);
+
+    // Chart read-out (frmgraphsreadout.cpp).
+    void PointClicked(TimeTab tab, double x, double y);
+
+    // Legend and markers (frmgraphslegend.cpp); tab is the GraphTab index.
+    void chkLegend_Click(int tab);
+    void chkMarker_Click(int tab);
+
+    // Line visibility (frmgraphsvisibility.cpp).
+    void chkProfile_Click(bool root, int index);
+    void chkCultivar_Click(bool root, int index);
+    void optProfileSel_Click(bool root, int index);
+    void lstDataLines_ItemCheck(bool temp, int item);
+
+    // Refill value boxes (frmgraphsrefill.cpp).
+    void txtAx_Change(bool root);
+    void txtAx_LostFocus(bool root);
+    void UpDownRAW_Change(bool root);
+
     // Copies the shown tab's chart to the clipboard as a picture.
     void mnuCopy_Click();
     QcpChart* currentChart() const;
+    QcpChart* chartOf(TimeTab tab) const;
 
     const GraphWindowState& state() const { return m_state; }
     int profcnt() const { return m_state.profcnt; }
@@ -74,13 +131,21 @@ class frmGraphs : public ChildWindow {
     QPushButton *cmdReloadSum = nullptr, *cmdLeftSum = nullptr, *cmdRightSum = nullptr;
     QGroupBox* frameDaysBackSum = nullptr;
     std::array<QRadioButton*, 4> optDaysBackSum{};
+    std::array<QSpinBox*, 6> UpDownRAW{};
 
-    // Depth tab (drawn by its own build).
+    // Depth tab.
     std::array<QRadioButton*, 3> optProfileV{};
     QCheckBox *chkMarkerV = nullptr, *chkLegendV = nullptr;
+    QGroupBox *frmDate1 = nullptr, *frmDate2 = nullptr;
+    QDateEdit *dtpDate1 = nullptr, *dtpDate2 = nullptr;
+    QComboBox *cmbTime1 = nullptr, *cmbTime2 = nullptr;
+    QPushButton* cmdReloadV = nullptr;
 
-    // Root SUM tab (drawn by its own build).
+    // Root SUM tab.
     std::array<QRadioButton*, 4> optProfileSelRoot{};
+    std::array<QWidget*, 4> frmProfRoot{};
+    std::array<QSpinBox*, 6> UpDownRAWRoot{};
+    QPushButton *cmdReloadRoot = nullptr, *cmdLeftRoot = nullptr, *cmdRightRoot = nullptr;
     std::array<QCheckBox*, 6> chkProfileRoot{};
     std::array<QLineEdit*, 6> txtAxRoot{};
     std::array<QCheckBox*, 3> chkCultivarRoot{};
@@ -90,8 +155,9 @@ class frmGraphs : public ChildWindow {
     QGroupBox* frameDaysBackRoot = nullptr;
     std::array<QRadioButton*, 4> optDaysBackRoot{};
 
-    // Temp tab (drawn by its own build).
+    // Temp tab.
     std::array<QRadioButton*, 3> optProfileTemp{};
+    QPushButton *cmdReloadTemp = nullptr, *cmdLeftTemp = nullptr, *cmdRightTemp = nullptr;
     QListWidget* lstDataLinesTemp = nullptr;
     QCheckBox *chkMarkerTemp = nullptr, *chkLegendTemp = nullptr, *chkAutoTemp = nullptr;
     std::array<QLineEdit*, 2> txtMaxMinTemp{};
@@ -104,7 +170,7 @@ class frmGraphs : public ChildWindow {
 
   private:
     bool m_placed = false;
-    struct TimeTab {
+    struct TimeTabBoxes {
         QGroupBox* frame;
         QCheckBox *marker, *legend, *autoScale;
         std::array<QLineEdit*, 2> maxMin;
@@ -113,30 +179,57 @@ class frmGraphs : public ChildWindow {
         QGroupBox* days;
         std::array<QRadioButton*, 4> daysOpt;
     };
-    TimeTab buildTimeTab(QWidget* frame, QVBoxLayout* layout, const QString& suffix,
-                         const QString& maxText, const QString& maxName, const QString& daysName,
-                         const QString& daysOptName, const QString& dtpName);
+    // The controls of one time tab, by TimeTab.
+    struct TimeTabControls {
+        int graphTab = 0;  // its index in GraphTab
+        QcpChart* chart = nullptr;
+        QDateEdit* dtp = nullptr;
+        QCheckBox* autoScale = nullptr;
+        std::array<QLineEdit*, 2> maxMin{};
+        std::array<QRadioButton*, 4> days{};
+        QListWidget* list = nullptr;  // Single and Temp
+    };
+    TimeTabBoxes buildTimeTab(QWidget* frame, QVBoxLayout* layout, const QString& suffix,
+                              const QString& maxText, const QString& maxName,
+                              const QString& daysName, const QString& daysOptName,
+                              const QString& dtpName);
     void buildSumPanels(QVBoxLayout* layout, bool root);
+    void buildDepthTab(QVBoxLayout* layout);
     void wireHandlers();
-    void RenderSum();
+    void wireNavigation();
+    void wireVisibility();
+    void wireRefill();
+    const TimeTabControls& tabControls(TimeTab tab) const { return m_tabs[size_t(tab)]; }
+    bool& loaded(TimeTab tab);
+    void clearOtherFlags(TimeTab tab);
+    void setAllEndDates(const QDate& date);
+    void rebuildTab(TimeTab tab);
+    QDate tabFirst(TimeTab tab) const;
+    QDate tabLast(TimeTab tab) const;
+    qint64 checkedProfile(const std::array<QRadioButton*, 3>& options) const;
+    void setProfileBounds(qint64 profile);
+    void RenderSum(bool root);
     void RenderSL();
-    void FillSLDataLines(qint64 profile);
-    void restoreSLListTicks();
-    void updateSLSwatches();
-    void selectProfileSL(int index);
-    void selectPanel(int index);
-    void setViewDays(int option);
-    void moveDays(int direction);
-    void syncMarkersLegend(QCheckBox* source, bool markers);
-    qint64 selectedSLProfile() const;
+    void RenderTemp();
+    void fillDataLines(bool temp, qint64 profile);
+    void updateSwatches(bool temp);
+    SumView sumView(bool root) const;
+    SingleView lineView(bool temp) const;
+    void syncBoxes(int tab, bool markers);
     std::vector<qint64> profileIds() const;
-    SumView sumView() const;
     QString windowTag() const;
+    void fillTimeList(int which);
+    void updateSpinners(bool root);
 
     GraphWindowState m_state;
-    std::optional<SumChartData> m_sumData;
+    std::array<TimeTabControls, 4> m_tabs{};
+    std::optional<SumChartData> m_sumData, m_rootData;
     std::optional<SingleChartData> m_singleData;
-    std::vector<DataLine> m_slLines;
+    std::optional<TempChartData> m_tempData;
+    std::optional<DepthChartData> m_depthData;
+    // The profile whose lines each list shows (Single, Temp).
+    qint64 m_slListProfile = 0, m_tempListProfile = 0;
+    InputBox m_inputBox;
 };
 
 // Opens (or brings forward) the graph window of a block and sets it up.

@@ -42,9 +42,8 @@ QCPScatterStyle::ScatterShape ShapeOf(int symbol) {
         case kSymbolDownTriangle:
             return QCPScatterStyle::ssTriangleInverted;
         case kSymbolRectangleH:
-            return QCPScatterStyle::ssSquare;
         case kSymbolRectangleV:
-            return QCPScatterStyle::ssSquare;
+            return QCPScatterStyle::ssCustom;
         case kSymbolPlus:
             return QCPScatterStyle::ssPlus;
         case kSymbolCross:
@@ -53,6 +52,45 @@ QCPScatterStyle::ScatterShape ShapeOf(int symbol) {
             return QCPScatterStyle::ssNone;
     }
 }
+
+// The marker of a symbol code; the two rectangles lie and stand.
+QCPScatterStyle MarkerStyle(int symbol, const QColor& colour) {
+    if (symbol == kSymbolRectangleH || symbol == kSymbolRectangleV) {
+        QPainterPath path;
+        if (symbol == kSymbolRectangleH)
+            path.addRect(-4, -2, 8, 4);
+        else
+            path.addRect(-2, -4, 4, 8);
+        return QCPScatterStyle(path, QPen(colour, 1), Qt::NoBrush, 8);
+    }
+    return QCPScatterStyle(ShapeOf(symbol), colour, 5);
+}
+
+// A line graph that draws a cubic spline through its points when asked
+// (Catmull-Rom segments as Bezier curves); the markers stay on the points.
+class SplineGraph : public QCPGraph {
+  public:
+    using QCPGraph::QCPGraph;
+    bool spline = false;
+
+  protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        if (!spline || lines.size() < 3 || lineStyle() != lsLine) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
+        applyDefaultAntialiasingHint(painter);
+        painter->setBrush(Qt::NoBrush);
+        QPainterPath path(lines.front());
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QPointF p0 = lines[std::max(0, i - 1)], p1 = lines[i], p2 = lines[i + 1],
+                          p3 = lines[std::min(int(lines.size()) - 1, i + 2)];
+            path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+        }
+        painter->drawPath(path);
+    }
+};
 
 void FormatAxis(QCPAxis* axis, const QString& format) {
     // "0.0#" and "0.0##": one decimal on the moisture axis, as many as the
@@ -78,7 +116,8 @@ QcpChart::QcpChart(QWidget* parent) : QCustomPlot(parent) {
     legend->setWrap(6);
     legend->setBorderPen(Qt::NoPen);
     legend->setVisible(false);
-    xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker));
+    m_timeTicker.reset(new DayNumberTicker);
+    xAxis->setTicker(m_timeTicker);
     xAxis->grid()->setPen(QPen(kGridColour, 0, Qt::SolidLine));
     yAxis->grid()->setPen(QPen(kGridColour, 0, Qt::SolidLine));
     clear();
@@ -95,6 +134,33 @@ void QcpChart::clear() {
     m_title->setText(QString());
     setLegendVisible(false);
     yAxis->setLabel(QString());
+    if (m_depth) {
+        m_depth = false;
+        xAxis->setTicker(m_timeTicker);
+        yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        xAxis->setLabel(QString());
+    }
+}
+
+void QcpChart::setDepthAxis(const QString& depthTitle, const QStringList& labels,
+                            const QString& valueTitle) {
+    m_depth = true;
+    auto ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
+    for (int p = 0; p < labels.size(); ++p) ticker->addTick(p, labels[p]);
+    yAxis->setTicker(ticker);
+    yAxis->setLabel(depthTitle);
+    yAxis->setRange(0, std::max(1, int(labels.size()) - 1));
+    m_fixed[0] = true;
+    xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    xAxis->setLabel(valueTitle);
+    xAxis->setNumberFormat(QStringLiteral("g"));
+    xAxis->setNumberPrecision(4);
+}
+
+QStringList QcpChart::axisTitles() const {
+    QStringList titles;
+    for (QCPAxis* a : m_axes) titles << a->label();
+    return titles;
 }
 
 void QcpChart::setTitle(const QString& title) {
@@ -164,12 +230,15 @@ void QcpChart::setAxisScale(int number, double min, double max, bool fixed, cons
 int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
     QCPAxis* axis = axisFor(number);
     Entry e{kind, nullptr, name, true, SeriesLook{}, 0, 0};
-    if (kind == SeriesKind::Bar) {
+    if (m_depth && kind == SeriesKind::Line) {
+        // Keyed by the depth position, so the line joins the depths in order.
+        e.plottable = new SplineGraph(yAxis, xAxis);
+    } else if (kind == SeriesKind::Bar) {
         auto* bars = new QCPBars(xAxis, axis);
         bars->setWidthType(QCPBars::wtAbsolute);
         e.plottable = bars;
     } else {
-        e.plottable = new QCPGraph(xAxis, axis);
+        e.plottable = new SplineGraph(xAxis, axis);
     }
     e.plottable->setName(name);
     m_series.push_back(e);
@@ -207,7 +276,9 @@ void QcpChart::applyLook(Entry& e) {
     pen.setStyle(look.style == kStyleDotted ? Qt::DotLine : Qt::SolidLine);
     if (e.kind == SeriesKind::Constant) pen.setStyle(Qt::DashLine);
     graph->setPen(pen);
-    graph->setScatterStyle(QCPScatterStyle(ShapeOf(e.symbol), look.colour, 5));
+    static_cast<SplineGraph*>(graph)->spline =
+        e.kind == SeriesKind::Line && look.style == kStyleSpline;
+    graph->setScatterStyle(MarkerStyle(e.symbol, look.colour));
 }
 
 void QcpChart::setSeriesLook(int index, const SeriesLook& look) {
@@ -241,7 +312,11 @@ void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVecto
     Entry& e = m_series.at(size_t(index));
     if (e.kind == SeriesKind::Bar)
         static_cast<QCPBars*>(e.plottable)->setData(x, y, true);
-    else if (e.kind == SeriesKind::Line) {
+    else if (e.kind == SeriesKind::Line && m_depth) {
+        static_cast<QCPGraph*>(e.plottable)->setData(y, x);
+        e.points = int(x.size());
+        applyLook(e);
+    } else if (e.kind == SeriesKind::Line) {
         static_cast<QCPGraph*>(e.plottable)->setData(x, y, true);
         e.points = int(x.size());
         applyLook(e);
@@ -284,6 +359,11 @@ void QcpChart::rebuildLegend() {
 }
 
 void QcpChart::redraw() {
+    if (m_depth) {
+        xAxis->rescale(true);
+        const double pad = std::max(xAxis->range().size() * 0.05, 0.5);
+        xAxis->setRange(xAxis->range().lower - pad, xAxis->range().upper + pad);
+    }
     for (size_t i = 1; i < m_axes.size(); ++i) {
         if (m_fixed[i]) continue;
         m_axes[i]->rescale(true);

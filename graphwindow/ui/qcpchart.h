@@ -37,6 +37,9 @@ class QcpChart : public QCustomPlot, public ChartControl {
     bool seriesHidden(int index) const override;
     void setSeriesLegendText(int index, const QString& text) override;
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
+    void setDepthAxis(const QString& depthTitle, const QStringList& labels,
+                      const QString& valueTitle) override;
+    QStringList axisTitles() const override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override;
     void render(QPainter& painter, const QRectF& rect) override;
@@ -44,7 +47,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
     // The chart as a picture on the clipboard.
     void copyToClipboard();
     // The visible range of a Y axis.
-    std::pair<double, double> axisRange(int axis) const;
+    std::pair<double, double> axisRange(int axis) const override;
+    bool depthMode() const { return m_depth; }
 
   signals:
     // A click on the plot: X as a day number, Y on axis 1.
@@ -76,6 +80,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
     std::vector<Entry> m_series;
     double m_from = 0, m_to = 1;
     bool m_legendShown = false;
+    bool m_depth = false;  // turned round: values along the bottom, depth on the left
+    QSharedPointer<QCPAxisTicker> m_timeTicker;
 };
 
 }  // namespace tilm

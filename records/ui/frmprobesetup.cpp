@@ -1,5 +1,7 @@
 #include "frmprobesetup.h"
 
+#include "commportlist.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -66,17 +68,11 @@ int checkedCount(const QListWidget* list) {
 }  // namespace
 
 void FillZyvoPortList(QComboBox* list) {
-    list->clear();
-    for (const CommPortEntry& e : ListCommPorts()) {
-        list->addItem(e.text, e.number);
-        list->setItemData(list->count() - 1, e.portName, Qt::UserRole + 1);
-    }
-    list->setCurrentIndex(-1);
+    FillCommPortList(list);
 }
 
 void SelectSavedPort(QComboBox* list) {
-    const int i = list->findData(SavedZyvoPort());
-    if (i >= 0) list->setCurrentIndex(i);
+    SelectSavedPort(list, QStringLiteral("zyvocomm"));
 }
 
 frmProbeSetup::frmProbeSetup(QWidget* parent) : QDialog(parent) {

@@ -12,9 +12,8 @@
 
 namespace tilm {
 
-// Fills a port list with the serial ports found: entry text "Comm <n> (<port>)",
-// item data the port number n (1 to 10), the system port name under
-// Qt::UserRole + 1. No entry is selected afterwards.
+// Fills a port list with "Comm 1" to "Comm 10" (item data the port number),
+// through the program's one port map. No entry is selected afterwards.
 void FillZyvoPortList(QComboBox* list);
 // Selects the entry of the saved port (zyvocomm); without a match the
 // selection stays as it was.

@@ -272,3 +272,120 @@ TEST_F(GraphWindowTest, PicturesOfTheSumAndSingleTabs) {
     QApplication::processEvents();
     CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_sum.png"));
 }
+
+TEST_F(GraphWindowTest, PicturesOfTheRootTempAndDepthTabs) {
+    FixtureBlock(6, 2);
+    for (qint64 id : {601, 602})
+        db().exec(QStringLiteral("UPDATE %1 SET Temp_1 = 14 + Depth_1 / 4, Temp_2 = 15 + Depth_2 / "
+                                 "5, Temp_3 = 16, Temp_4 = 16.5, Temp_5 = 17, Temp_6 = 17.2, "
+                                 "Batt_Voltage = 3.2 + ID % 24 * 0.01")
+                      .arg(QuoteIdent(ReadingsTableName(id))));
+    db().exec("UPDATE Profile SET Root_Dist_1 = 30, Root_Dist_2 = 25, Root_Dist_3 = 20");
+    SaveSetting(SettingsRoot::Product, "Colours", "Date1Col", QString::number(0xFF));
+    SaveSetting(SettingsRoot::Product, "Colours", "Date2Col", QString::number(0xFF0000));
+    SaveSetting(SettingsRoot::Product, "Colours", "Batt", QString::number(0x808080));
+    frmGraphs* w = Open(6);
+    ASSERT_NE(w, nullptr);
+    w->resize(1200, 700);
+    w->show();
+    w->chkMarkerSLG->setChecked(false);
+    w->GraphTab->setCurrentIndex(3);
+    EXPECT_EQ(w->RootGraph->seriesCount(), RootSeriesCount(2));
+    QApplication::processEvents();
+    CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_root.png"));
+    w->GraphTab->setCurrentIndex(4);
+    EXPECT_EQ(w->TempGraph->seriesCount(), 6 + 5);
+    EXPECT_EQ(w->lstDataLinesTemp->count(), 11);
+    QApplication::processEvents();
+    CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_temp.png"));
+
+    // The Depth tab draws nothing until both moments are chosen.
+    w->GraphTab->setCurrentIndex(2);
+    EXPECT_EQ(w->VGraph->seriesCount(), 0);
+    w->dtpDate1->setDate(kToday.addDays(-2));
+    w->dtpDate2->setDate(kToday.addDays(-1));
+    ASSERT_EQ(w->cmbTime1->count(), 24);
+    w->cmbTime1->setCurrentIndex(6);
+    w->cmbTime2->setCurrentIndex(18);
+    w->cmdReloadV->click();
+    ASSERT_EQ(w->VGraph->seriesCount(), 4);
+    EXPECT_TRUE(w->VGraph->depthMode());
+    QApplication::processEvents();
+    CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_depth.png"));
+    // Choosing a profile empties both time lists.
+    w->optProfileV[1]->setChecked(true);
+    EXPECT_EQ(w->cmbTime1->count(), 0);
+    w->cmdReloadV->click();
+    const auto shown = TakeShownMessages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back().text, QStringLiteral("Please choose Date/Time 1 !"));
+}
+
+// Drawing a profile without readings in its window and going back: the
+// list always holds the lines of the profile asked for, and a tick acts on
+// its own line and code.
+TEST_F(GraphWindowTest, LineListFollowsTheProfileDrawn) {
+    FixtureBlock(7, 1);
+    {
+        Transaction tx(db());
+        AddHardware(db(), 3, {10, 20, 30, 40, 50, 60, 70, 80});
+        AddProfile(db(), 7, 777, 3);
+        tx.commit();
+    }
+    frmGraphs* w = Open(7);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->lstDataLines->count(), 10);
+    w->optProfileSL[1]->setChecked(true);  // 777: no readings
+    EXPECT_EQ(w->lstDataLines->count(), 12);
+    EXPECT_FALSE(w->lstDataLines->isEnabled());
+    w->optProfileSL[0]->setChecked(true);
+    ASSERT_EQ(w->lstDataLines->count(), 10);
+    EXPECT_EQ(w->SLGraph->seriesCount(), 10);
+    w->lstDataLines->item(1)->setCheckState(Qt::Unchecked);  // 20 cm, code 2
+    EXPECT_TRUE(w->SLGraph->seriesHidden(1));
+    EXPECT_TRUE(ReadHiddenLine(QStringLiteral("SLDepth_"), 7, 2));
+    EXPECT_FALSE(ReadHiddenLine(QStringLiteral("SLDepth_"), 7, 7));
+    TakeShownMessages();
+}
+
+TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
+    FixtureBlock(8, 2);
+    SaveLastGraph(1);
+    frmGraphs* w = Open(8);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->state().SumLoaded);
+    w->GraphTab->setCurrentIndex(0);
+    ASSERT_TRUE(w->state().SingleLoaded);
+    w->GraphTab->setCurrentIndex(1);
+    w->cmdLeftSum->click();
+    for (QDateEdit* d : {w->dtpToSL, w->dtpToSum, w->dtpToTemp, w->dtpToRoot})
+        EXPECT_EQ(d->date(), kToday.addDays(-1));
+    EXPECT_FALSE(w->state().SingleLoaded);
+    EXPECT_TRUE(w->state().SumLoaded);
+    // Forward stops once the window would begin after the last reading day.
+    for (int i = 0; i < 10; ++i) w->cmdRightSum->click();
+    EXPECT_EQ(w->dtpToSum->date(), kToday.addDays(6));
+
+    // "Custom" on the Temp tab: 14 days; a refused answer changes nothing.
+    w->GraphTab->setCurrentIndex(4);
+    std::optional<QString> answer = QStringLiteral("14");
+    w->setInputBox([&answer](const QString&, const QString&, const QString&) { return answer; });
+    w->optDaysBackTemp[3]->click();
+    EXPECT_EQ(w->state().ViewDays, 14);
+    for (auto* group : {&w->optDaysBackSL, &w->optDaysBackSum, &w->optDaysBackRoot})
+        EXPECT_TRUE((*group)[3]->isChecked());
+    EXPECT_FALSE(w->state().SumLoaded);
+    for (const char* refused : {"0", "abc", "40000", "-2"}) {
+        answer = QString::fromLatin1(refused);
+        w->optDaysBackTemp[3]->click();
+        EXPECT_EQ(w->state().ViewDays, 14) << refused;
+    }
+    answer.reset();
+    w->optDaysBackTemp[3]->click();
+    EXPECT_EQ(w->state().ViewDays, 14);
+    // Max-Y at or below Min-Y leaves the axis as it was.
+    w->chkAutoTemp->setChecked(false);
+    const auto before = w->TempGraph->axisRange(1);
+    w->txtMaxMinTemp[0]->setText(QStringLiteral("-5"));
+    EXPECT_EQ(w->TempGraph->axisRange(1), before);
+}

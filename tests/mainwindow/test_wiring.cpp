@@ -3,8 +3,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 
+#include "backupcommands.h"
 #include "childwindow.h"
+#include "clock.h"
+#include "messages.h"
+#include "programfolder.h"
 #include "formregistry.h"
 #include "mditilmarvex.h"
 #include "moddb.h"
@@ -51,4 +56,43 @@ TEST_F(EnvTest, ToolbarOpensEachSubsystemsWindow) {
     UnloadAllChildWindows();
     EXPECT_EQ(RegisteredWindowCount(), 0);
     w.close();
+}
+
+// File > Database's backup commands reach the backup routines: an export,
+// an import that makes the restored database active, and the backup made
+// on closing while Auto Backup is marked.
+TEST_F(EnvTest, BackupCommandsAreWired) {
+    env.installTemplate();
+    SetNowForTesting(QDateTime(QDate(2024, 1, 15), QTime(17, 30, 5)));
+    InteractiveBackupFlag = true;
+    QString archive = env.path(QStringLiteral("Other/2031.tvb"));
+    {
+        MDITilmarvex w;
+        WireMainWindow(w);
+        w.show();
+        ASSERT_TRUE(w.DatabaseSettings());
+        const QString season = ActiveDatabasePath();
+        for (const char* name : {"mnuExportDatabase", "mnuImportDatabase", "mnuExportMailBackup",
+                                 "tbresupport"})
+            EXPECT_TRUE(w.action(QString::fromLatin1(name))->isEnabled()) << name;
+        EXPECT_FALSE(w.action(QStringLiteral("mnuImportMail"))->isVisible());
+
+        ExchangeHost& host = CurrentExchangeHost();
+        host.saveFileName = [&archive](const QString&) { return archive; };
+        host.openFileName = [&archive] { return archive; };
+        w.action(QStringLiteral("mnuExportDatabase"))->trigger();
+        ASSERT_TRUE(QFileInfo::exists(archive));
+        w.action(QStringLiteral("mnuImportDatabase"))->trigger();
+        EXPECT_EQ(ActiveDatabasePath(), env.path(QStringLiteral("2031.mdb")));
+        EXPECT_TRUE(IsDatabaseConnectionOpen());
+        EXPECT_NE(season, ActiveDatabasePath());
+
+        if (!w.action(QStringLiteral("mnuAutoBackup"))->isChecked())
+            w.action(QStringLiteral("mnuAutoBackup"))->trigger();
+        w.close();
+    }
+    EXPECT_TRUE(QFileInfo::exists(BackupFolder() + QStringLiteral("/2031 - 20240115 173005.tvb")));
+    SetExchangeHost({});
+    SetNowForTesting(QDateTime());
+    TakeShownMessages();
 }

@@ -51,20 +51,7 @@ TEST_F(ProbeKindsDb, SaveWritesPackedDepthsAndAddsMissingRows) {
     EXPECT_NE(ReadProbeKind(db, 5)->desc, QStringLiteral("X"));
 }
 
-TEST_F(ProbeKindsDb, PortListKeepsPortNumbers) {
-    SetCommPortsForTesting(QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")});
-    const auto ports = ListCommPorts();
-    ASSERT_EQ(ports.size(), 2u);
-    EXPECT_EQ(ports[1].number, 2);
-    EXPECT_EQ(ports[1].text, QStringLiteral("Comm 2 (ttyUSB0)"));
-    EXPECT_EQ(CommPortName(2), QStringLiteral("ttyUSB0"));
-    EXPECT_EQ(CommPortName(3), QString());
-    QStringList many;
-    for (int i = 0; i < 12; ++i) many << QStringLiteral("ttyS%1").arg(i);
-    SetCommPortsForTesting(many);
-    EXPECT_EQ(ListCommPorts().size(), 10u);
-    SetCommPortsForTesting(std::nullopt);
-
+TEST_F(ProbeKindsDb, SavedZyvoPort) {
     EXPECT_EQ(SavedZyvoPort(), 1);
     SaveZyvoPort(4);
     EXPECT_EQ(SavedZyvoPort(), 4);

@@ -18,13 +18,11 @@ class ProbeSetupDialog : public tilmtest::EnvTest {
     void SetUp() override {
         SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
         OpenDatabaseConnection();
-        SetCommPortsForTesting(QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")});
         RecordsWindowHooks().message = [this](QWidget*, QMessageBox::Icon, const QString& title,
                                               const QString&) { titles << title; };
     }
     void TearDown() override {
         RecordsWindowHooks() = RecordsHooks{};
-        SetCommPortsForTesting(std::nullopt);
         CloseDatabaseConnection();
     }
     static void tick(QListWidget* list, int cm) {
@@ -43,7 +41,9 @@ TEST_F(ProbeSetupDialog, ShowsStoredKindsAndSavesEachTab) {
     frmProbeSetup d;
     d.Form_Load();
     d.show();
-    EXPECT_EQ(d.ZyvoPort->count(), 2);
+    // "Comm 1" to "Comm 10" whatever is plugged in.
+    ASSERT_EQ(d.ZyvoPort->count(), 10);
+    EXPECT_EQ(d.ZyvoPort->itemText(9), QStringLiteral("Comm 10"));
     EXPECT_EQ(d.ZyvoPort->currentData().toInt(), 2);
     EXPECT_EQ(d.lstZyvo[0]->count(), 10);
     EXPECT_EQ(d.lstRiva[0]->count(), 12);

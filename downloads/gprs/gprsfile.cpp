@@ -1,0 +1,52 @@
+#include "gprsfile.h"
+
+#include "eventrecord.h"
+
+namespace tilm {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+}  // namespace
+
+QByteArray DecodeGPRSRecord(QByteArrayView fields) {
+    QByteArray out;
+    out.reserve(160);
+    AppendEventRecordPlain(SplitEventRecord(fields), out);
+    return out;
+}
+
+LineStatus ReadGPRSRecord(QByteArrayView record, bool terminated, Reading& out) {
+    if (!terminated) return LineStatus::Empty;
+    if (!record.isEmpty()) record = record.sliced(1);
+    bool blank = true;
+    for (char c : record) blank = blank && isBlank(c);
+    if (blank) return LineStatus::Empty;
+    const qsizetype leadIn = record.indexOf(',');
+    if (leadIn >= 0) record = record.sliced(leadIn + 1);
+    if (record.count(',') < 4) return LineStatus::Broken;
+    const QByteArray decoded = DecodeGPRSRecord(record);
+    return ParseReadingsCsvLine(decoded, true, out);
+}
+
+ImportMember GPRSImportMember() {
+    ImportMember member;
+    member.readLine = &ReadGPRSRecord;
+    member.recordEnd = '#';
+    member.storeFutureReadings = true;
+    member.leaveFileInPlace = true;
+    return member;
+}
+
+FileImportResult ImportGPRSFile(
+    SqliteDb& db, const QString& localPath, const QString& profileId,
+    const std::function<void(MessageIcon, const QString&, const QString&)>& showMessage) {
+    ReadingsImport import(db, GPRSImportMember());
+    if (showMessage) import.showMessage = showMessage;
+    return import.ImportReadingsFile(QString(), localPath, profileId);
+}
+
+}  // namespace tilm

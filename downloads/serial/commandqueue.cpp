@@ -1,0 +1,114 @@
+#include "commandqueue.h"
+
+#include "seriallink.h"
+
+namespace tilm {
+
+LoggerProtocol::~LoggerProtocol() = default;
+ReplyWait::~ReplyWait() = default;
+
+CommandQueue::CommandQueue(LoggerProtocol& protocol, ReplyWait& wait, QObject* parent)
+    : QObject(parent), m_protocol(protocol), m_wait(wait) {}
+
+void CommandQueue::setLink(SerialLink* link) {
+    if (m_linkConnection) disconnect(m_linkConnection);
+    m_link = link;
+    if (link)
+        m_linkConnection = connect(link, &SerialLink::received, this, &CommandQueue::ReceiveData);
+}
+
+void CommandQueue::ClearCommandQueue() {
+    m_queue.clear();
+}
+
+void CommandQueue::AddCommand(const QString& command, bool withoutArguments,
+                              const QString& arguments) {
+    m_stopNow = false;
+    m_queue.push_back({command, withoutArguments, withoutArguments ? QString() : arguments});
+}
+
+void CommandQueue::InsertCommandFirst(const QString& command, bool withoutArguments,
+                                      const QString& arguments) {
+    m_queue.push_front({command, withoutArguments, withoutArguments ? QString() : arguments});
+}
+
+void CommandQueue::SendCommands() {
+    m_stopNow = false;
+    m_busy = true;
+    SendNextCommand();
+    finishIfIdle();
+}
+
+void CommandQueue::RemoveFirstCommand() {
+    if (!m_queue.empty()) m_queue.pop_front();
+}
+
+void CommandQueue::ParseReplyBuffer() {
+    if (!m_buffer.trimmed().isEmpty()) m_protocol.ParseReplies(m_buffer);
+}
+
+void CommandQueue::SendNextCommand() {
+    m_buffer = m_buffer.toUpper();
+    ParseReplyBuffer();
+    if (m_queue.empty()) return;
+    const LoggerCommand command = m_queue.front();
+    const QByteArray line = m_protocol.CommandLine(command);
+    m_protocol.CommandSending(command, line);
+    if (m_link) m_link->write(line);
+    m_wait.ShowCommand(m_protocol.ShownCommand(command));
+    RemoveFirstCommand();
+    m_busy = true;
+    emit commandSent(line);
+    if (!m_wait.IsWaiting()) {
+        m_stopNow = false;
+        m_wait.BeginWait();
+    }
+}
+
+void CommandQueue::ReceiveData(const QString& text) {
+    m_buffer += text;
+    if (m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
+    if (m_protocol.EndsReply(m_buffer)) {
+        m_wait.ResetTimeout();
+        if (m_wait.IsWaiting()) m_wait.StopWait();
+    }
+    m_protocol.ChunkReceived(text);
+    if (m_protocol.HoldsReply(m_buffer)) {
+        m_protocol.ReplyCompleted();
+        m_wait.ResetTimeout();
+        SendNextCommand();
+    }
+    finishIfIdle();
+}
+
+void CommandQueue::TimedOut() {
+    ClearCommandQueue();
+    m_wait.StopWait();
+    finish();
+}
+
+void CommandQueue::Cancel() {
+    m_stopNow = true;
+    ClearCommandQueue();
+    m_wait.StopWait();
+    finish();
+}
+
+void CommandQueue::finishIfIdle() {
+    if (m_busy && !m_wait.IsWaiting()) finish();
+}
+
+void CommandQueue::finish() {
+    if (!m_busy) return;
+    m_busy = false;
+    emit batchFinished();
+}
+
+QStringList SplitNonEmpty(const QString& text) {
+    QStringList items;
+    for (const QString& item : text.split(QLatin1Char(',')))
+        if (!item.trimmed().isEmpty()) items << item;
+    return items;
+}
+
+}  // namespace tilm

@@ -1,0 +1,65 @@
+#pragma once
+
+// The serial link every serial logger talks through: open a numbered port
+// (see commports.h) at 9600 baud, no parity, 8 data bits, 1 stop bit, write
+// whole commands, and receive whatever arrives as Latin-1 text, on the
+// user-interface thread, in arrival order (a reply may come split over
+// several chunks, or several replies in one).
+//
+// SerialLink is the interface the protocols and windows use; QSerialLink is
+// the real port; tests use a fake (tests/support/fakeseriallink.h).
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSerialPort;
+
+namespace tilm {
+
+class SerialLink : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    ~SerialLink() override;
+
+    // Opens port 1 to 10 (closing the open one first). On failure returns
+    // false and, when error is given, says why.
+    virtual bool open(int port, QString* error = nullptr) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The number of the port last opened (0 before any).
+    virtual int port() const = 0;
+    // Writes bytes in one go; false when the link is closed or refuses them.
+    virtual bool write(const QByteArray& bytes) = 0;
+
+  signals:
+    // Characters received, as Latin-1 text.
+    void received(const QString& text);
+};
+
+// The real serial port.
+class QSerialLink : public SerialLink {
+    Q_OBJECT
+  public:
+    explicit QSerialLink(QObject* parent = nullptr);
+    ~QSerialLink() override;
+
+    bool open(int port, QString* error = nullptr) override;
+    void close() override;
+    bool isOpen() const override;
+    int port() const override { return m_port; }
+    bool write(const QByteArray& bytes) override;
+
+  private:
+    void readAvailable();
+
+    QSerialPort* m_serial;
+    int m_port = 0;
+};
+
+// Opens and closes a port at once: false when the port does not exist,
+// another program holds it or the driver refuses it.
+bool TryOpenCommPort(int port);
+
+}  // namespace tilm

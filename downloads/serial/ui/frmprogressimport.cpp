@@ -1,0 +1,180 @@
+#include "frmprogressimport.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "mlstrings.h"
+#include "twips.h"
+
+namespace tilm {
+
+namespace {
+constexpr int kWidthTwips = 4125;
+constexpr int kBallStartTwips = 1440;
+
+QPixmap ballPicture(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 0, 128));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, size - 2, size - 2);
+    return pm;
+}
+}  // namespace
+
+frmProgressImport::frmProgressImport(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmProgressImport"));
+    setWindowModality(Qt::ApplicationModal);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    const QColor darkBlue(0, 0, 128);
+    auto blueLabel = [&](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignCenter);
+        QPalette lp = l->palette();
+        lp.setColor(QPalette::WindowText, darkBlue);
+        l->setPalette(lp);
+        return l;
+    };
+    ProgressTime = blueLabel("ProgressTime");
+    lblCommand = blueLabel("lblCommand");
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(ballPicture(Twips(480, this)));
+    CancelProgress = new QPushButton(this);
+    CancelProgress->setObjectName(QStringLiteral("CancelProgress"));
+    connect(CancelProgress, &QPushButton::clicked, this, &frmProgressImport::CancelProgress_Click);
+
+    // The ball runs in its own strip under the texts.
+    auto* track = new QWidget(this);
+    track->setMinimumHeight(Twips(300, this, true));
+    picBall = new QLabel(track);
+    picBall->setObjectName(QStringLiteral("picBall"));
+    picBall->setToolTip(QStringLiteral("Toggles Port"));
+    picBall->setPixmap(ballPicture(Twips(240, this)));
+    picBall->resize(Twips(240, this), Twips(240, this, true));
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(ProgressTime);
+    texts->addWidget(lblCommand);
+    texts->addWidget(track);
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(Image1, 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
+    row->addWidget(CancelProgress, 0, Qt::AlignVCenter);
+
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setInterval(1000);
+    BallTimer = new QTimer(this);
+    BallTimer->setInterval(20);
+    tmrTimeout = new QTimer(this);
+    tmrTimeout->setInterval(kReplyTimeoutMs);
+    tmrTimeout->setSingleShot(true);
+    connect(ProgressTimer, &QTimer::timeout, this, &frmProgressImport::ProgressTimer_Timer);
+    connect(BallTimer, &QTimer::timeout, this, &frmProgressImport::BallTimer_Timer);
+    connect(tmrTimeout, &QTimer::timeout, this, &frmProgressImport::tmrTimeout_Timer);
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int, const QString&) { ApplyCaptions(); });
+
+    ApplyCaptions();
+    setMinimumWidth(Twips(kWidthTwips, this));
+    adjustSize();
+}
+
+QString frmProgressImport::ProgressText(int seconds) {
+    const QTime t = QTime(0, 0).addSecs(seconds);
+    return QStringLiteral("Please Wait...  ") + t.toString(QStringLiteral("hh:mm:ss"));
+}
+
+void frmProgressImport::ApplyCaptions() {
+    CancelProgress->setText(LoadText(33));
+    ProgressTime->setText(isVisible() ? ProgressText(m_elapsed) : LoadText(297));
+}
+
+void frmProgressImport::Form_Activate() {
+    if (m_queue) m_queue->setStopNow(false);
+    m_elapsed = 0;
+    ProgressTime->setText(ProgressText(0));
+    m_direction = 1;
+    m_ballLeft = kBallStartTwips;
+    ProgressTimer->start();
+    BallTimer->start();
+    tmrTimeout->start();
+}
+
+void frmProgressImport::BeginWait() {
+    if (parentWidget()) {
+        const QRect r = parentWidget()->window()->geometry();
+        move(r.center() - rect().center());
+    }
+    show();
+    Form_Activate();
+}
+
+void frmProgressImport::ShowCommand(const QString& text) {
+    lblCommand->setText(text);
+}
+
+void frmProgressImport::ResetTimeout() {
+    tmrTimeout->stop();
+    tmrTimeout->start();
+}
+
+void frmProgressImport::stopTimers() {
+    BallTimer->stop();
+    ProgressTimer->stop();
+    tmrTimeout->stop();
+}
+
+void frmProgressImport::StopMe() {
+    stopTimers();
+    if (isVisible()) hide();
+}
+
+void frmProgressImport::ProgressTimer_Timer() {
+    ++m_elapsed;
+    ProgressTime->setText(ProgressText(m_elapsed));
+}
+
+void frmProgressImport::BallTimer_Timer() {
+    // Moves 30 twips a tick between 850 twips and the right edge less 350.
+    const int widthTwips = ToTwips(width(), this);
+    if (m_direction == 1) {
+        m_ballLeft += 30;
+        if (m_ballLeft >= widthTwips - 350) m_direction = 2;
+    } else {
+        m_ballLeft -= 30;
+        if (m_ballLeft <= 850) m_direction = 1;
+    }
+    QWidget* track = picBall->parentWidget();
+    const int x = Twips(m_ballLeft, this) - track->x();
+    picBall->move(std::clamp(x, 0, std::max(0, track->width() - picBall->width())), 0);
+}
+
+void frmProgressImport::tmrTimeout_Timer() {
+    // No complete reply in time: the rest of the batch is dropped.
+    stopTimers();
+    if (isVisible()) hide();
+    if (m_queue) m_queue->TimedOut();
+}
+
+void frmProgressImport::CancelProgress_Click() {
+    stopTimers();
+    if (isVisible()) hide();
+    if (m_queue) m_queue->Cancel();
+}
+
+void frmProgressImport::reject() {
+    CancelProgress_Click();
+}
+
+}  // namespace tilm

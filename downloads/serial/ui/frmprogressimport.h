@@ -1,0 +1,68 @@
+#pragma once
+
+// The busy window shown while a command waits for its reply: elapsed time,
+// the command sent, a ball moving to and fro, Cancel, and the reply timeout
+// (tmrTimeout, 4000 ms; tests shorten its interval). Shown window-modal
+// without a nested event loop; the command queue hides it when a reply is
+// complete. The timeout runs whether or not the program has the focus.
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+
+#include "commandqueue.h"
+
+namespace tilm {
+
+class frmProgressImport : public QDialog, public ReplyWait {
+    Q_OBJECT
+  public:
+    static constexpr int kReplyTimeoutMs = 4000;
+
+    explicit frmProgressImport(QWidget* parent = nullptr);
+
+    // The queue whose timeout and Cancel this window reports.
+    void setQueue(CommandQueue* queue) { m_queue = queue; }
+
+    // ReplyWait
+    bool IsWaiting() const override { return isVisible(); }
+    void BeginWait() override;
+    void ShowCommand(const QString& text) override;
+    void StopWait() override { StopMe(); }
+    void ResetTimeout() override;
+
+    void StopMe();
+    void ApplyCaptions();
+    // The elapsed-time text: "Please Wait...  " and hh:mm:ss.
+    static QString ProgressText(int seconds);
+
+    QLabel* ProgressTime = nullptr;
+    QLabel* lblCommand = nullptr;
+    QLabel* picBall = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* CancelProgress = nullptr;
+    QTimer* ProgressTimer = nullptr;
+    QTimer* BallTimer = nullptr;
+    QTimer* tmrTimeout = nullptr;
+
+    void CancelProgress_Click();
+
+  protected:
+    void reject() override;  // Esc is Cancel
+
+  private:
+    void Form_Activate();
+    void ProgressTimer_Timer();
+    void BallTimer_Timer();
+    void tmrTimeout_Timer();
+    void stopTimers();
+
+    CommandQueue* m_queue = nullptr;
+    int m_elapsed = 0;
+    int m_direction = 1;
+    int m_ballLeft = 0;  // twips
+};
+
+}  // namespace tilm

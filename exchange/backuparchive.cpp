@@ -1,0 +1,317 @@
+#include "backuparchive.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "mlstrings.h"
+
+namespace tilm {
+
+namespace {
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A free name beside path for a temporary file.
+QString temporaryNameBeside(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.absolutePath() +
+           QStringLiteral("/.%1.%2.part")
+               .arg(fi.fileName())
+               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// Writes a consistent copy of db into the new file snapshotPath.
+void snapshotDatabase(SqliteDb& db, const QString& snapshotPath) {
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(snapshotPath).constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+        sqlite3_close(target);
+        throw ExchangeError(LoadText(1800).arg(why));
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", db.handle(), "main");
+    if (!backup) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close(target);
+        throw ExchangeError(LoadText(1800).arg(why));
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) rc = finish;
+    const QString why = QString::fromUtf8(
+        rc == SQLITE_OK || rc == SQLITE_DONE
+            ? ""
+            : (sqlite3_errcode(target) != SQLITE_OK ? sqlite3_errmsg(target) : sqlite3_errstr(rc)));
+    const int closed = sqlite3_close(target);
+    if ((rc != SQLITE_OK && rc != SQLITE_DONE) || closed != SQLITE_OK)
+        throw ExchangeError(
+            LoadText(1800).arg(why.isEmpty() ? QString::fromUtf8(sqlite3_errstr(closed)) : why));
+}
+
+// Compresses file into a new archive at archivePath as its one entry.
+void zipOneFile(const QString& file, const QString& entryName, const QString& archivePath) {
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw ExchangeError(LoadText(1801).arg(archivePath, why));
+    }
+    auto fail = [&](const QString& why) {
+        zip_discard(za);
+        throw ExchangeError(LoadText(1801).arg(archivePath, why));
+    };
+    zip_source_t* source = zip_source_file(za, QFile::encodeName(file).constData(), 0, 0);
+    if (!source) fail(QString::fromUtf8(zip_strerror(za)));
+    const zip_int64_t index =
+        zip_file_add(za, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        fail(QString::fromUtf8(zip_strerror(za)));
+    }
+    if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                 kArchiveCompressionLevel) != 0)
+        fail(QString::fromUtf8(zip_strerror(za)));
+    if (zip_close(za) != 0) fail(QString::fromUtf8(zip_strerror(za)));
+}
+
+}  // namespace
+
+void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& destination,
+                        const QString& workFolder) {
+    const QString snapshot =
+        workFolder + QStringLiteral("/snapshot-%1")
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString temporary = temporaryNameBeside(destination);
+    try {
+        snapshotDatabase(db, snapshot);
+        zipOneFile(snapshot, entryName, temporary);
+        QFile::remove(snapshot);
+        if (::chmod(QFile::encodeName(temporary).constData(), S_IRUSR | S_IWUSR) != 0)
+            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+        if (::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(destination).constData()) != 0)
+            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+    } catch (...) {
+        QFile::remove(snapshot);
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+void WriteBackupArchive(const QString& databasePath, const QString& destination,
+                        const QString& workFolder) {
+    SqliteDb db;
+    try {
+        db.open(databasePath, SqliteDb::Mode::ReadOnly);
+    } catch (const DbError& e) {
+        throw ExchangeError(LoadText(1800).arg(e.message()));
+    }
+    WriteBackupArchive(db, QFileInfo(databasePath).fileName(), destination, workFolder);
+}
+
+QString AutoBackupFileName(const QString& title, const QDateTime& when) {
+    return QStringLiteral("%1 - %2.tvb")
+        .arg(title, when.toString(QStringLiteral("yyyyMMdd HHmmss")));
+}
+
+bool IsAutoBackupOf(const QString& name, const QString& title) {
+    const QString prefix = title + QStringLiteral(" - ");
+    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".tvb"))) return false;
+    const QString stamp = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    static const QRegularExpression form(QStringLiteral("^\\d{8} \\d{6}$"));
+    if (!form.match(stamp).hasMatch()) return false;
+    return QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd HHmmss")).isValid();
+}
+
+std::optional<QString> AutoBackupToPrune(const std::vector<SeasonFileEntry>& listing,
+                                         const QString& title, const QDate& today) {
+    const QDateTime midnight(today, QTime(0, 0));
+    int count = 0;
+    std::optional<QString> candidate;
+    QDateTime earliest = midnight;
+    for (const SeasonFileEntry& e : listing) {
+        if (!IsAutoBackupOf(e.name, title)) continue;
+        ++count;
+        if (e.created < earliest) {
+            earliest = e.created;
+            candidate = e.name;
+        }
+    }
+    if (count > 3) return candidate;
+    return std::nullopt;
+}
+
+bool IsPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c == QLatin1Char(':') || c == QChar::ReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+QString ExtractBackupArchive(const QString& archivePath, const QString& folder, qint64 sizeLimit) {
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw ExchangeError(LoadText(1802).arg(archivePath, why));
+    }
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, [](zip_t* z) { zip_discard(z); });
+
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    zip_int64_t found = -1;
+    QString entryName;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!raw) continue;
+        const QByteArray bytes(raw);
+        const QString name = QString::fromUtf8(bytes);
+        if (!name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) continue;
+        if (!IsPlainFileName(name) || name.toUtf8() != bytes)
+            throw ExchangeError(LoadText(1803).arg(name));
+        if (found >= 0) throw ExchangeError(LoadText(1804));
+        found = i;
+        entryName = name;
+    }
+    if (found < 0) throw ExchangeError(LoadText(1805));
+
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, zip_uint64_t(found), 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) != 0 &&
+        ((attributes >> 16) & S_IFMT) != S_IFREG)
+        throw ExchangeError(LoadText(1803).arg(entryName));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, zip_uint64_t(found), 0, &st) != 0)
+        throw ExchangeError(LoadText(1802).arg(archivePath, QString::fromUtf8(zip_strerror(za))));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw ExchangeError(LoadText(1806).arg(entryName));
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(sizeLimit))
+        throw ExchangeError(LoadText(1807).arg(entryName));
+
+    zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(found), 0);
+    if (!zf)
+        throw ExchangeError(LoadText(1802).arg(archivePath, QString::fromUtf8(zip_strerror(za))));
+    const QString target = QDir(folder).filePath(entryName);
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        const QString why = systemError();
+        zip_fclose(zf);
+        throw ExchangeError(LoadText(1802).arg(archivePath, why));
+    }
+    QString failure;
+    qint64 total = 0;
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buffer.get(), 1 << 20);
+        if (n < 0) {
+            failure = LoadText(1802).arg(archivePath, QString::fromUtf8(zip_file_strerror(zf)));
+            break;
+        }
+        if (n == 0) break;
+        total += n;
+        if (total > sizeLimit || zip_uint64_t(total) > st.size) {
+            failure = LoadText(1807).arg(entryName);
+            break;
+        }
+        for (zip_int64_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer.get() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                failure = LoadText(1802).arg(archivePath, systemError());
+                break;
+            }
+            done += w;
+        }
+        if (!failure.isEmpty()) break;
+    }
+    zip_fclose(zf);
+    if (failure.isEmpty() && zip_uint64_t(total) != st.size)
+        failure = LoadText(1807).arg(entryName);
+    if (failure.isEmpty() && ::fsync(fd) != 0)
+        failure = LoadText(1802).arg(archivePath, systemError());
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = LoadText(1802).arg(archivePath, systemError());
+    if (!failure.isEmpty()) {
+        QFile::remove(target);
+        throw ExchangeError(failure);
+    }
+    return target;
+}
+
+void ReplaceFileAtomically(const QString& source, const QString& destination) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ExchangeError(LoadText(1808).arg(destination, in.errorString()));
+    const QString temporary = temporaryNameBeside(destination);
+    const int fd = ::open(QFile::encodeName(temporary).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    QString failure;
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (;;) {
+        const qint64 n = in.read(buffer.get(), 1 << 20);
+        if (n < 0) {
+            failure = in.errorString();
+            break;
+        }
+        if (n == 0) break;
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer.get() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                failure = systemError();
+                break;
+            }
+            done += w;
+        }
+        if (!failure.isEmpty()) break;
+    }
+    if (failure.isEmpty() && ::fsync(fd) != 0) failure = systemError();
+    if (::close(fd) != 0 && failure.isEmpty()) failure = systemError();
+    if (failure.isEmpty() && ::rename(QFile::encodeName(temporary).constData(),
+                                      QFile::encodeName(destination).constData()) != 0)
+        failure = systemError();
+    if (!failure.isEmpty()) {
+        QFile::remove(temporary);
+        throw ExchangeError(LoadText(1808).arg(destination, failure));
+    }
+}
+
+void MoveFileIntoPlace(const QString& source, const QString& destination) {
+    if (::rename(QFile::encodeName(source).constData(),
+                 QFile::encodeName(destination).constData()) == 0)
+        return;
+    if (errno != EXDEV) throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    ReplaceFileAtomically(source, destination);
+    QFile::remove(source);
+}
+
+}  // namespace tilm

@@ -1,0 +1,66 @@
+#pragma once
+
+// Backup archives (".tvb"): a standard ZIP archive holding one season
+// database file under its bare file name.
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "exchangeerror.h"
+#include "season.h"
+#include "sqlitedb.h"
+
+namespace tilm {
+
+constexpr int kArchiveCompressionLevel = 9;
+
+// Writes an archive of the open database db to destination: a consistent
+// snapshot of db (SQLite's backup API) is compressed into an archive with one
+// entry named entryName, written under a temporary name beside destination,
+// made private (0600) and renamed over destination. workFolder holds the
+// snapshot while it is compressed. Throws ExchangeError; on failure
+// destination is unchanged.
+void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& destination,
+                        const QString& workFolder);
+// The same for a closed database file (opened read-only for the snapshot).
+void WriteBackupArchive(const QString& databasePath, const QString& destination,
+                        const QString& workFolder);
+
+// "<title> - yyyymmdd HHMMSS.tvb"
+QString AutoBackupFileName(const QString& title, const QDateTime& when);
+// True when name is exactly an automatic backup name of title.
+bool IsAutoBackupOf(const QString& name, const QString& title);
+// The automatic backup of title to delete after a new one was written: when
+// more than three exist, the one created earliest before midnight of today;
+// on equal times the first in the listing. None otherwise.
+std::optional<QString> AutoBackupToPrune(const std::vector<SeasonFileEntry>& listing,
+                                         const QString& title, const QDate& today);
+
+// Largest database an import unpacks.
+constexpr qint64 kDefaultImportSizeLimit = qint64(4) * 1024 * 1024 * 1024;
+
+// Unpacks the one entry of archivePath whose name ends in ".mdb" (any case)
+// into folder, under the entry's name, and returns its path. The entry must
+// be a plain file name (no folders, "..", drive letters or control
+// characters), neither a symbolic link nor encrypted, and at most sizeLimit
+// bytes, both as declared and as read. Throws ExchangeError with the reason.
+QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
+                             qint64 sizeLimit = kDefaultImportSizeLimit);
+
+// A name that may become a file name in a folder of ours: not empty, no
+// separators, not "." or "..", no control characters and no drive letter.
+bool IsPlainFileName(const QString& name);
+
+// Copies source to destination through a temporary file beside destination
+// (mode 0600) and a rename, so destination is either the old file or the
+// whole new one. Throws ExchangeError.
+void ReplaceFileAtomically(const QString& source, const QString& destination);
+
+// Moves source over destination in one rename (a copy as above when the two
+// lie on different file systems). Throws ExchangeError; on failure
+// destination is unchanged.
+void MoveFileIntoPlace(const QString& source, const QString& destination);
+
+}  // namespace tilm

@@ -1,0 +1,37 @@
+#pragma once
+
+// The checks of a backup import before anything of the user's is touched:
+// the target name taken from the archive's name, the unpacking into a fresh
+// temporary folder and the test that the unpacked file is a season database.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "backuparchive.h"
+
+namespace tilm {
+
+// <programFolder>/<archive title>.mdb, where the title is the archive's file
+// name without its last extension. Refuses (ExchangeError) a title that is
+// empty, holds a separator or a control character, names the template
+// TilmDefDB (any case) or starts with the compaction prefix "new".
+QString ImportTargetPath(const QString& archivePath, const QString& programFolder);
+
+// Refuses (ExchangeError) a file that is not one of our season databases or
+// has no Settings table.
+void CheckImportedDatabase(const QString& path);
+
+struct PreparedImport {
+    std::unique_ptr<QTemporaryDir> folder;  // removed with the object
+    QString extracted;                      // the unpacked database
+    QString target;                         // where it goes
+};
+
+// Works out the target, unpacks the archive into a fresh temporary folder of
+// programFolder and checks the unpacked database. Throws ExchangeError;
+// nothing outside the temporary folder is written.
+PreparedImport PrepareBackupImport(const QString& archivePath, const QString& programFolder,
+                                   qint64 sizeLimit = kDefaultImportSizeLimit);
+
+}  // namespace tilm

@@ -1,0 +1,89 @@
+#include "graphwindowmath.h"
+
+#include <cmath>
+#include <limits>
+
+#include "modgen.h"
+
+namespace tilm {
+
+std::optional<QDate> DayBackEnd(const QDate& end, const QDate& first) {
+    if (end <= first) return std::nullopt;
+    return end.addDays(-1);
+}
+
+std::optional<QDate> DayForwardEnd(const QDate& end, int viewDays, const QDate& last) {
+    if (end.addDays(2 - viewDays) > last) return std::nullopt;
+    return end.addDays(1);
+}
+
+QDate RefreshEnd(const QDate& end, int viewDays, const QDate& first, const QDate& last) {
+    if (end.addDays(1 - viewDays) > last) return last.addDays(viewDays - 1);
+    if (end <= first) return first;
+    return end;
+}
+
+double LeadingNumber(const QString& text) {
+    QString compact;
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r'))
+            compact += c;
+    return Val(compact);
+}
+
+int RoundHalfEvenToInt(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::nearbyint(v);  // the default rounding mode: halves to even
+    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(r);
+}
+
+std::optional<int> GraphPeriodAnswer(const QString& answer) {
+    const double v = std::nearbyint(LeadingNumber(answer));
+    if (!(v >= 1 && v <= 32767)) return std::nullopt;
+    return int(v);
+}
+
+std::optional<AxisRange> FixedAxisRange(const QString& maxText, const QString& minText) {
+    const AxisRange r{LeadingNumber(ToInvariantDecimal(minText)),
+                      LeadingNumber(ToInvariantDecimal(maxText))};
+    if (!(r.max > r.min)) return std::nullopt;
+    return r;
+}
+
+namespace {
+double RoundTo5(double v) {
+    return std::nearbyint(v * 1e5) / 1e5;
+}
+}  // namespace
+
+QString ReadoutNumber(double v) {
+    QString s = QString::number(RoundTo5(v), 'g', 15);
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), DecimalSymbol());
+}
+
+QString ReadoutText(double x, double y, const std::vector<ReadoutAxis>& axes) {
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("Value on all axis:") + crlf;
+    text += QStringLiteral("X:") +
+            FromDayNumber(x).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + crlf;
+    if (axes.empty()) return text;
+    const double v1 = RoundTo5(y);
+    const double range1 = axes[0].max - axes[0].min;
+    for (size_t k = 0; k < axes.size(); ++k) {
+        double v = v1;
+        if (k > 0 && range1 != 0)
+            v = axes[k].min + (v1 - axes[0].min) / range1 * (axes[k].max - axes[k].min);
+        text += axes[k].name + QLatin1Char(':') + ReadoutNumber(v) + crlf;
+    }
+    return text;
+}
+
+RefillSpinnerLimits RefillLimits(double uraw, double lraw) {
+    return RefillSpinnerLimits{RoundHalfEvenToInt(lraw), RoundHalfEvenToInt(uraw)};
+}
+
+}  // namespace tilm

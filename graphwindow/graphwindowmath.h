@@ -1,0 +1,58 @@
+#pragma once
+// The numbers behind the graph window's controls: the date window's
+// bounds, the "Custom" period answer, the fixed axis range of the value
+// boxes, the read-out's axis mapping and the refill spinners' limits.
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tilm {
+
+// Day back from end date end: the new end date, none at the first reading day.
+std::optional<QDate> DayBackEnd(const QDate& end, const QDate& first);
+// Day forward: none when the window moved a day on would begin after last.
+std::optional<QDate> DayForwardEnd(const QDate& end, int viewDays, const QDate& last);
+// "Refresh Data": a window that begins after last begins on it; an end date
+// at or before first becomes first; otherwise end stays.
+QDate RefreshEnd(const QDate& end, int viewDays, const QDate& first, const QDate& last);
+
+// The "Custom" answer as a period in days: the leading number ("." as the
+// decimal point, blanks ignored), to the nearest whole number with halves
+// to the even neighbour; none (nothing changes) below 1 or above 32767.
+std::optional<int> GraphPeriodAnswer(const QString& answer);
+
+// A leading number with blanks ignored wherever they stand (the read of the
+// period answers and the value boxes).
+double LeadingNumber(const QString& text);
+
+// The fixed range of axis 1 from the Max-Y and Min-Y boxes (the user's
+// decimal symbol); none when Max-Y is not above Min-Y.
+struct AxisRange {
+    double min = 0, max = 0;
+};
+std::optional<AxisRange> FixedAxisRange(const QString& maxText, const QString& minText);
+
+// The read-out of a click at (x day number, y on axis 1): one line per Y
+// axis with the value mapped from axis 1 by the axes' ranges. A zero range
+// of axis 1 shows y unmapped on every axis.
+struct ReadoutAxis {
+    QString name;
+    double min = 0, max = 0;
+};
+QString ReadoutText(double x, double y, const std::vector<ReadoutAxis>& axes);
+// v to 5 decimals (halves to even), written with up to 15 significant
+// digits, no trailing zeros, the user's decimal symbol.
+QString ReadoutNumber(double v);
+
+// The refill spinners of one profile: the URAW spinner's minimum is LRAW
+// and the LRAW spinner's maximum is URAW, each to the nearest whole number
+// (halves to even) and kept within 32-bit integers.
+struct RefillSpinnerLimits {
+    int urawMinimum = 0, lrawMaximum = 0;
+};
+RefillSpinnerLimits RefillLimits(double uraw, double lraw);
+// A whole number, halves to the even neighbour, clamped to 32-bit integers.
+int RoundHalfEvenToInt(double v);
+
+}  // namespace tilm

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "commandqueue.h"
+#include "fakeseriallink.h"
+#include "frmprogressimport.h"
+#include "rfprotocol.h"
+
+using namespace tilm;
+
+namespace {
+
+// A wait that only records what the queue asks of it.
+class FakeWait : public ReplyWait {
+  public:
+    bool IsWaiting() const override { return waiting; }
+    void BeginWait() override {
+        waiting = true;
+        ++begun;
+    }
+    void ShowCommand(const QString& text) override { shown << text; }
+    void StopWait() override { waiting = false; }
+    void ResetTimeout() override { ++resets; }
+    bool waiting = false;
+    int begun = 0, resets = 0;
+    QStringList shown;
+};
+
+class RecordingHandler : public RfReplyHandler {
+  public:
+    void UpdateFormTime(const QString& d) override { calls << QStringLiteral("TIME ") + d; }
+    void UpdateFormVersion(const QString& m, const QString& s, const QString& id) override {
+        calls << QStringLiteral("VER %1|%2|%3").arg(m, s, id);
+    }
+    void StartDownload(const QStringList& items) override {
+        calls << QStringLiteral("LOAD? ") + items.join(QLatin1Char('|'));
+    }
+    void UpdateFormLoad(const QStringList& items, const QString&) override {
+        calls << QStringLiteral("LOAD ") + items.join(QLatin1Char('|'));
+    }
+    void UpdateFormGroup(const QStringList& items) override {
+        calls << QStringLiteral("GROUP ") + items.join(QLatin1Char('|'));
+    }
+    QStringList calls;
+};
+
+class QueueTest : public ::testing::Test {
+  protected:
+    QueueTest() : protocol(&handler), queue(protocol, wait) {
+        link.open(1);
+        queue.setLink(&link);
+    }
+    QList<QByteArray> sent() const { return link.written; }
+
+    RecordingHandler handler;
+    RfProtocol protocol;
+    FakeWait wait;
+    tilmtest::FakeSerialLink link;
+    CommandQueue queue;
+};
+
+TEST_F(QueueTest, SplitReplyMovesOnOnlyAtItsEnd) {
+    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*Group?"), false, QStringLiteral("7"));
+    queue.SendCommands();
+    EXPECT_EQ(sent(), QList<QByteArray>{"*VER?#"});
+    EXPECT_EQ(wait.shown.last(), QStringLiteral("VER?"));
+    EXPECT_TRUE(wait.waiting);
+
+    link.feed(QStringLiteral("@VER,RF Base 2"));
+    link.feed(QStringLiteral(",SW 1.4,"));
+    EXPECT_EQ(sent().size(), 1);
+    EXPECT_TRUE(handler.calls.isEmpty());
+    link.feed(QStringLiteral("77#\r\n"));
+    EXPECT_EQ(sent(), (QList<QByteArray>{"*VER?#", "*Group?,7#"}));
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER 2|1.4|77")});
+    EXPECT_EQ(finished.count(), 0);
+
+    link.feed(QStringLiteral("@group,7,1021,0#"));
+    EXPECT_EQ(handler.calls.last(), QStringLiteral("GROUP 7|1021|0"));
+    EXPECT_FALSE(wait.waiting);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(queue.isBusy());
+}
+
+TEST_F(QueueTest, SeveralRepliesInOneChunkAdvanceByOne) {
+    for (int g = 1; g <= 3; ++g)
+        queue.AddCommand(QStringLiteral("*Group?"), false, QString::number(g));
+    queue.SendCommands();
+    link.feed(QStringLiteral("@GROUP,1,5#@GROUP,2,6#@TIME,2403"));
+    EXPECT_EQ(handler.calls,
+              (QStringList{QStringLiteral("GROUP 1|5"), QStringLiteral("GROUP 2|6")}));
+    EXPECT_EQ(sent().size(), 2);
+    // The chunk ended inside a reply: the wait stays up.
+    EXPECT_TRUE(wait.waiting);
+    EXPECT_EQ(wait.begun, 1);
+    EXPECT_EQ(queue.replyBuffer(), QStringLiteral("@TIME,2403"));
+}
+
+TEST_F(QueueTest, RepliesWithoutAtOrUnknownKeysAreDropped) {
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    link.feed(QStringLiteral("junk#@NOPE,1#\r\nx@TIME,2403151030#"));
+    // Noise and line ends before the "@" are skipped.
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("TIME 2403151030")});
+    EXPECT_FALSE(queue.isBusy());
+}
+
+TEST_F(QueueTest, VersionReplyWithoutItsItemsConnectsNothing) {
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.SendCommands();
+    link.feed(QStringLiteral("@VER#"));
+    EXPECT_TRUE(handler.calls.isEmpty());
+}
+
+TEST_F(QueueTest, EmptyQueueParsesTheBufferWithoutWaiting) {
+    link.feed(QStringLiteral("@TIME,2403151030"));
+    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+    link.feed(QStringLiteral("#"));
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("TIME 2403151030")});
+    EXPECT_EQ(finished.count(), 0);  // no batch was running
+    queue.SendCommands();
+    EXPECT_EQ(wait.begun, 0);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+    queue.TimedOut();
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_FALSE(queue.StopNow());
+    EXPECT_EQ(finished.count(), 1);
+    link.feed(QStringLiteral("@VER,A,B,C#"));
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
+    EXPECT_EQ(sent().size(), 1);
+
+    queue.AddCommand(QStringLiteral("*CLEAR"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    queue.Cancel();
+    EXPECT_TRUE(queue.StopNow());
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST(RfProtocolText, LinesAndArguments) {
+    RfProtocol p;
+    EXPECT_EQ(p.CommandLine({QStringLiteral("*LOAD?"), true, QString()}), QByteArray("*LOAD?#"));
+    EXPECT_EQ(p.CommandLine({QStringLiteral("*EVENT"), false, QStringLiteral("0")}),
+              QByteArray("*EVENT,0#"));
+    EXPECT_EQ(RfGroupArgument(3, {}), QStringLiteral("3,0,0,0,0,0,0,0,0,"));
+    EXPECT_EQ(RfGroupArgument(3, {1021, 1022}), QStringLiteral("3,1021,1022,0,0,0,0,0,0,"));
+    QList<qint64> nine;
+    for (int i = 1; i <= 9; ++i) nine << i;
+    EXPECT_EQ(RfGroupArgument(15, nine), QStringLiteral("15,1,2,3,4,5,6,7,8,9,"));
+    EXPECT_EQ(RfTimeArgument(QDateTime(QDate(2024, 3, 5), QTime(7, 9))),
+              QStringLiteral("2403050709"));
+    EXPECT_EQ(AfterLastBlank(QStringLiteral("Base")), QStringLiteral("Base"));
+    EXPECT_EQ(RfClockText(QStringLiteral("2403151030")), QStringLiteral("2024/03/15 10:30"));
+    EXPECT_TRUE(RfProtocol::EndsWithTerminator(QStringLiteral("@A#\r\n")));
+    EXPECT_FALSE(RfProtocol::EndsWithTerminator(QStringLiteral("@A#@B")));
+}
+
+TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {
+    const QDateTime clock(QDate(2024, 3, 15), QTime(10, 30));
+    struct Case {
+        int offset;
+        bool off;
+    } cases[] = {{0, false}, {120, false}, {-120, false}, {121, true}, {-121, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RfClockIsOff(QStringLiteral("2403151030"), clock.addSecs(c.offset)), c.off)
+            << c.offset;
+    EXPECT_TRUE(RfClockIsOff(QStringLiteral("2413451030"), clock));
+}
+
+// The real busy window: its timeout ends the batch, whether or not it has
+// the focus, and Cancel sets StopNow.
+TEST(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
+    RecordingHandler handler;
+    RfProtocol protocol(&handler);
+    frmProgressImport busy;
+    CommandQueue queue(protocol, busy);
+    busy.setQueue(&queue);
+    busy.tmrTimeout->setInterval(30);
+    tilmtest::FakeSerialLink link;
+    link.open(1);
+    queue.setLink(&link);
+    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    EXPECT_TRUE(busy.isVisible());
+    EXPECT_EQ(busy.lblCommand->text(), QStringLiteral("VER?"));
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(link.written.size(), 1);
+
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.SendCommands();
+    busy.tmrTimeout->setInterval(60000);
+    busy.ResetTimeout();
+    QTest::mouseClick(busy.CancelProgress, Qt::LeftButton);
+    EXPECT_TRUE(queue.StopNow());
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_EQ(finished.count(), 2);
+
+    EXPECT_EQ(frmProgressImport::ProgressText(75), QStringLiteral("Please Wait...  00:01:15"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QSignalSpy>
+
+#include "commportlist.h"
+#include "seriallink.h"
+#include "socatpair.h"
+#include "testenv.h"
+#include "usersettings.h"
+
+using namespace tilm;
+
+namespace {
+
+// Every port points at a path that does not exist, unless a test links it
+// to a pseudo-terminal.
+class Probing : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        for (int p = 1; p <= 10; ++p) setPort(p, env.path(QStringLiteral("noport%1").arg(p)));
+    }
+    void TearDown() override {
+        for (int p = 1; p <= 10; ++p)
+            qunsetenv(QStringLiteral("TILMARVEX_COMM%1").arg(p).toLatin1());
+    }
+    static void setPort(int port, const QString& device) {
+        qputenv(QStringLiteral("TILMARVEX_COMM%1").arg(port).toLatin1(), device.toLocal8Bit());
+    }
+    QComboBox list;
+};
+
+TEST_F(Probing, NoPortsLeavesAnEmptyList) {
+    FillCommPortList(&list);
+    ProbeCommPorts(&list);
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(Probing, SavedPortStaysSelectedWhenLowerPortsAreMissing) {
+    tilmtest::SocatPair pair;
+    ASSERT_TRUE(pair.ok());
+    setPort(3, pair.programEnd());
+    SaveCommPort(QStringLiteral("zyvocomm"), 3);
+    FillCommPortList(&list);
+    SelectSavedPort(&list, QStringLiteral("zyvocomm"));
+    ProbeCommPorts(&list);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.currentText(), QStringLiteral("Comm 3"));
+}
+
+TEST_F(Probing, PortHeldByAnotherProgramIsRemoved) {
+    tilmtest::SocatPair pair;
+    ASSERT_TRUE(pair.ok());
+    setPort(4, pair.programEnd());
+    SaveCommPort(QStringLiteral("zyvocomm"), 4);
+    QSerialLink holder;
+    ASSERT_TRUE(holder.open(4));
+    FillCommPortList(&list);
+    SelectSavedPort(&list, QStringLiteral("zyvocomm"));
+    ProbeCommPorts(&list);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.currentIndex(), -1);
+
+    QSerialLink second;
+    QString error;
+    EXPECT_FALSE(second.open(4, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(Probing, LinkCarriesTextBothWays) {
+    tilmtest::SocatPair pair;
+    ASSERT_TRUE(pair.ok());
+    setPort(1, pair.programEnd());
+    setPort(2, pair.peerEnd());
+    QSerialLink program, peer;
+    ASSERT_TRUE(program.open(1));
+    ASSERT_TRUE(peer.open(2));
+    QSignalSpy got(&peer, &SerialLink::received);
+    ASSERT_TRUE(program.write("*VER?#\xe9"));
+    QString text;
+    while (text.size() < 7 && got.wait(3000)) text += got.takeFirst().at(0).toString();
+    EXPECT_EQ(text, QStringLiteral("*VER?#\u00e9"));
+    program.close();
+    EXPECT_FALSE(program.write("x"));
+}
+
+}  // namespace

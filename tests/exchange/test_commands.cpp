@@ -1,0 +1,291 @@
+// The main window's backup commands: export, automatic backup, import and
+// the mail backup, with the dialogs and the mail program replaced.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "backuparchive.h"
+#include "backupcommands.h"
+#include "clock.h"
+#include "exchangefixture.h"
+#include "frmdatabaseconflict.h"
+#include "frmmailimport.h"
+#include "frmmailtext.h"
+#include "mailsend.h"
+#include "usersettings.h"
+
+using namespace tilm;
+using namespace tilmtest;
+
+namespace {
+
+struct LauncherCall {
+    QString program;
+    QStringList arguments;
+};
+
+class CommandsTest : public EnvTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(EnsureProgramFolders());
+        env.installTemplate();
+        dbPath = env.makeSeasonFile(QStringLiteral("2023.mdb"));
+        {
+            SqliteDb db;
+            db.open(dbPath);
+            AddProfile(db, 3, 120, 80);
+            AddReading(db, 3, "2023-08-01", "06:00:00", 30.5);
+        }
+        SetActiveDatabasePath(dbPath);
+        OpenDatabaseConnection();
+        SetNowForTesting(QDateTime(QDate(2024, 1, 15), QTime(17, 30, 5)));
+        InteractiveBackupFlag = true;  // as after start-up
+        ExchangeHost host;
+        host.closeDatabase = [this] {
+            ++closed;
+            CloseDatabaseConnection();
+        };
+        host.makeCurrent = [this](const QString& path) {
+            madeCurrent << path;
+            SetActiveDatabasePath(path);
+            OpenDatabaseConnection();
+            return true;
+        };
+        host.mailPanel = [this](bool on) { panel << on; };
+        host.saveFileName = [this](const QString&) { return saveAnswer; };
+        host.openFileName = [this] { return openAnswer; };
+        host.showConflict = [this](frmDatabaseConflict& d) {
+            conflictShown = true;
+            d.cmdCancel_Click();
+        };
+        host.askMailText = [this] { return mailBody; };
+        SetExchangeHost(host);
+        SetProgramLauncher([this](const QString& program, const QStringList& args) {
+            calls.push_back({program, args});
+            return launcherFailure;
+        });
+        TakeShownMessages();
+    }
+    void TearDown() override {
+        CloseDatabaseConnection();
+        SetExchangeHost({});
+        SetProgramLauncher(nullptr);
+        SetImportSizeLimit(kDefaultImportSizeLimit);
+        SetNowForTesting(QDateTime());
+    }
+    void setAgronomists(const QString& to, const QString& cc) {
+        SaveSetting(SettingsRoot::Product, "Settings", "Agr", to);
+        SaveSetting(SettingsRoot::Product, "Settings", "AgrCC", cc);
+    }
+
+    QString dbPath, saveAnswer, openAnswer, mailBody = QStringLiteral("body");
+    QString launcherFailure;
+    int closed = 0;
+    bool conflictShown = false;
+    QStringList madeCurrent;
+    QList<bool> panel;
+    std::vector<LauncherCall> calls;
+};
+
+TEST_F(CommandsTest, ExportReportsSuccessOnlyAfterTheArchiveIsWritten) {
+    saveAnswer = env.path("Other/mine.tvb");
+    EXPECT_TRUE(mnuExportDatabase_Click());
+    EXPECT_EQ(ZipNames(saveAnswer), QStringList{"2023.mdb"});
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, "Backup successfull!");
+    EXPECT_TRUE(shown[0].text.endsWith(saveAnswer));
+
+    saveAnswer = env.path("nowhere/mine.tvb");
+    EXPECT_FALSE(mnuExportDatabase_Click());
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+
+    saveAnswer.clear();  // cancelled
+    EXPECT_FALSE(mnuExportDatabase_Click());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+TEST_F(CommandsTest, AutoBackupWritesTheDatedArchiveAndAReadOnlyFolderIsAnError) {
+    CloseDatabaseConnection();  // the closing backup runs on the closed file
+    MakeAutoBackup(false);
+    EXPECT_TRUE(QDir(BackupFolder()).entryList(QDir::Files).isEmpty());
+    MakeAutoBackup(true);
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files),
+              QStringList{"2023 - 20240115 173005.tvb"});
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+    // A Backup folder that cannot be written to. Root may write into a
+    // read-only folder, so there the folder's place is taken by a file.
+    ASSERT_TRUE(QDir(BackupFolder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(BackupFolder()));
+    QFile::setPermissions(BackupFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(BackupFolder()).isWritable() || geteuid() == 0) {
+        QFile::setPermissions(BackupFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        ASSERT_TRUE(QDir(BackupFolder()).removeRecursively());
+        QFile blocker(BackupFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    MakeAutoBackup(true);
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(shown[0].text.startsWith("The backup was NOT made."));
+    QFile::setPermissions(BackupFolder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(CommandsTest, ImportNewDatabaseAndConflict) {
+    saveAnswer = env.path("Other/2030.tvb");
+    ASSERT_TRUE(mnuExportDatabase_Click());
+    TakeShownMessages();
+
+    openAnswer = saveAnswer;
+    mnuImportDatabase_Click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(conflictShown);
+    EXPECT_EQ(madeCurrent, QStringList{env.path("2030.mdb")});
+    EXPECT_EQ(Readings(DbConnection(), 3).size(), 1);
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
+
+    // The same again: the file exists, so the conflict dialog decides
+    // (Cancel here) and the existing file becomes active.
+    mnuImportDatabase_Click();
+    EXPECT_TRUE(conflictShown);
+    EXPECT_EQ(madeCurrent.last(), env.path("2030.mdb"));
+    EXPECT_TRUE(QDir(env.home()).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(CommandsTest, RefusedImportKeepsTheDatabaseOpen) {
+    for (const char* name : {"TilmDefDB.tvb", "new2026.tvb", "2031.tvb"}) {
+        SCOPED_TRACE(name);
+        openAnswer = env.path(QStringLiteral("Other/") + name);
+        ASSERT_TRUE(MakeZip(openAnswer, {{"../evil.mdb", FileBytes(dbPath)}}));
+        mnuImportDatabase_Click();
+        EXPECT_EQ(closed, 0);
+        EXPECT_TRUE(madeCurrent.isEmpty());
+        EXPECT_TRUE(IsDatabaseConnectionOpen());
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.startsWith("The backup was NOT imported."));
+    }
+    SetImportSizeLimit(10);
+    openAnswer = env.path("Other/2032.tvb");
+    ASSERT_TRUE(MakeZip(openAnswer, {{"2023.mdb", FileBytes(dbPath)}}));
+    mnuImportDatabase_Click();
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(QFileInfo::exists(env.path("2032.mdb")));
+}
+
+TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {
+    setAgronomists("agro@example.org", "boss@example.org");
+    {
+        // Reading the inbox leaves nothing open that would stop the mail.
+        SaveSetting(SettingsRoot::Product, "Settings", "Maildir", env.path("Maildir"));
+        frmMailImport inbox;
+        inbox.cmdPopulateMail_Click();
+    }
+    mnuExportMailBackup_Click();
+    ASSERT_EQ(calls.size(), 1u);
+    const QString archive = BackupFolder() + "/2023.tvb";
+    EXPECT_EQ(calls[0].program, "xdg-email");
+    EXPECT_EQ(calls[0].arguments,
+              (QStringList{"--utf8", "--cc", "boss@example.org", "--subject", "Database Backup",
+                           "--body", "body", "--attach", archive, "agro@example.org"}));
+    EXPECT_EQ(ZipNames(archive), QStringList{"2023.mdb"});
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+    EXPECT_TRUE(InteractiveBackupFlag);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());  // no export success message in mail mode
+
+    // The copy recipient only when it differs; sending twice works.
+    setAgronomists("agro@example.org", "agro@example.org");
+    mnuExportMailBackup_Click();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[1].arguments.contains("--cc"));
+
+    // Cancelled message: the archive is written, nothing is sent.
+    mailBody.clear();
+    mnuExportMailBackup_Click();
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(CommandsTest, MailRefusalsAndFailures) {
+    struct Case {
+        const char* to;
+        const char* cc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"  ", "boss@example.org", "Email cannot be sent as no Agronomist has been defined!"},
+        {"agro@example.org", "", "Email cannot be sent as no AgronomistCC has been defined!"},
+        {"-oProxyCommand=x@example.org", "boss@example.org", "is not a plain mail address"},
+        {"agro@example.org", "a@b.org, c@d.org", "is not a plain mail address"},
+        {"agro@example.org?bcc=x@y.org", "boss@example.org", "is not a plain mail address"},
+        {"\"Agro\" <agro@example.org>", "boss@example.org", "is not a plain mail address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        setAgronomists(c.to, c.cc);
+        mnuExportMailBackup_Click();
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.contains(c.message)) << shown[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(BackupFolder() + "/2023.tvb"));
+        EXPECT_TRUE(calls.empty());
+    }
+
+    setAgronomists("agro@example.org", "boss@example.org");
+    launcherFailure = "no mail program";
+    mnuExportMailBackup_Click();
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(shown[0].text.contains("no mail program"));
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+
+    // The real launcher: a program that fails, and one that is missing.
+    SetProgramLauncher(nullptr);
+    for (const char* program : {"/bin/false", "/nonexistent/xdg-email"}) {
+        SCOPED_TRACE(program);
+        SaveSetting(SettingsRoot::Product, "Settings", "MailProgram", program);
+        mnuExportMailBackup_Click();
+        const auto failed = TakeShownMessages();
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed[0].text.contains(QLatin1String(program)));
+    }
+}
+
+TEST(MailText, BodyLayoutAndEmptyText) {
+    TestEnv env;
+    TakeShownMessages();
+    frmMailText dialog;
+    dialog.show();
+    dialog.MailOKButton_Click();
+    EXPECT_TRUE(dialog.isVisible());
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, "No Text");
+    EXPECT_TRUE(dialog.body().isEmpty());
+
+    dialog.MailText->setPlainText("Hello\nthere");
+    dialog.txtMailFrom->setText("Ann Smith");
+    dialog.MailOKButton_Click();
+    EXPECT_FALSE(dialog.isVisible());
+    const QString expected =
+        "Hello\r\nthere\r\n\r\n" + QString(64, '_') +
+        "\r\n"
+        "In order to import the attached backup, follow these easy steps.\r\n"
+        "1) Save the attachment to any folder on your computer. (E.g. My Documents)\r\n"
+        "2) Keep the same filename since this will indicate the default season you're working "
+        "in.\r\n"
+        "3) Open Tilmarvex and go to File > Database > Import Backup.\r\n"
+        "4) Browse to the file that you've saved and open it.\r\n"
+        "\r\n\r\nFrom: Ann Smith";
+    EXPECT_EQ(dialog.body(), expected);
+}
+
+}  // namespace

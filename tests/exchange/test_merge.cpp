@@ -1,0 +1,194 @@
+// Bringing an imported season database into an existing one: Sync, Update,
+// Overwrite and the conflict dialog.
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dbmerge.h"
+#include "exchangefixture.h"
+#include "frmdatabaseconflict.h"
+#include "units.h"
+
+using namespace tilm;
+using namespace tilmtest;
+
+namespace {
+
+class MergeTest : public EnvTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(EnsureProgramFolders());
+        env.installTemplate();
+        existingPath = env.makeSeasonFile(QStringLiteral("2023.mdb"));
+        ASSERT_TRUE(QDir().mkpath(env.path("Extracted")));
+        importedPath = env.path(QStringLiteral("Extracted/2023.mdb"));
+        ASSERT_TRUE(QFile::copy(BuiltTemplatePath(), importedPath));
+        QFile::setPermissions(importedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        SqliteDb existing;
+        existing.open(existingPath);
+        AddProfile(existing, 1, 100, 60);
+        AddProfile(existing, 2, 90, 50);
+        SetSetting(existing, "DefDaysBack", "14");
+        SetSetting(existing, "OnlyOurs", "keep");
+        // IDs 1..4; IDs 3 and 4 lie outside the imported range.
+        AddReading(existing, 1, "2024-03-09", "23:00:00", 1, 20, 1);
+        AddReading(existing, 1, "2024-03-10", "00:00:00", 2, 20, 2);
+        AddReading(existing, 1, "2024-04-20", "23:59:00", 3, 20, 5);
+        AddReading(existing, 1, "2024-04-21", "00:00:00", 4, 20, 6);
+        AddReading(existing, 2, "2024-03-15", "06:00:00", 50);
+
+        SqliteDb imported;
+        imported.open(importedPath);
+        AddProfile(imported, 1, 130, 70);
+        AddProfile(imported, 9, 1, 1);  // only in the imported file
+        SetSetting(imported, "DefDaysBack", "21");
+        SetSetting(imported, "OnlyTheirs", "new");
+        // Imported IDs clash with the existing rows kept outside the range.
+        AddReading(imported, 1, "2024-03-10", "06:00:00", 10, 20, 5);
+        AddReading(imported, 1, "2024-04-20", "06:00:00", 11, 20, 6);
+        AddReading(imported, 9, "2024-03-10", "06:00:00", 99);
+        TakeShownMessages();
+    }
+
+    void merge(MergeKind kind) {
+        QTemporaryDir work(env.path("Merge-XXXXXX"));
+        MergeDatabases(importedPath, existingPath, kind, work.path());
+    }
+
+    QString existingPath, importedPath;
+};
+
+TEST_F(MergeTest, SyncCopiesSharedKeysAndCalibrationOnly) {
+    merge(MergeKind::Sync);
+    SqliteDb db;
+    db.open(existingPath);
+    EXPECT_EQ(GetSettingRow(db, "DefDaysBack"), "21");
+    EXPECT_EQ(GetSettingRow(db, "OnlyOurs"), "keep");
+    EXPECT_FALSE(db.scalar("SELECT 1 FROM Settings WHERE Setting = 'OnlyTheirs'").isValid());
+    EXPECT_EQ(db.scalar("SELECT URAW FROM Profile WHERE Profile_ID = 1").toDouble(), 130);
+    EXPECT_EQ(db.scalar("SELECT LRAW FROM Profile WHERE Profile_ID = 1").toDouble(), 70);
+    EXPECT_EQ(db.scalar("SELECT URAW FROM Profile WHERE Profile_ID = 2").toDouble(), 90);
+    EXPECT_FALSE(db.scalar("SELECT 1 FROM Profile WHERE Profile_ID = 9").isValid());
+    EXPECT_EQ(Readings(db, 1).size(), 4);  // readings untouched
+    EXPECT_FALSE(db.hasTable(ReadingsTableName(9)));
+}
+
+TEST_F(MergeTest, UpdateReplacesTheImportedDateRangeAndLosesNothing) {
+    merge(MergeKind::Update);
+    SqliteDb db;
+    db.open(existingPath);
+    EXPECT_EQ(Readings(db, 1), (QStringList{"2024-03-09 23:00:00 1", "2024-03-10 06:00:00 10",
+                                            "2024-04-20 06:00:00 11", "2024-04-21 00:00:00 4"}));
+    // Profile 2's imported table is empty: its readings stay.
+    EXPECT_EQ(Readings(db, 2), QStringList{"2024-03-15 06:00:00 50"});
+    EXPECT_FALSE(db.hasTable(ReadingsTableName(9)));
+    EXPECT_EQ(GetSettingRow(db, "DefDaysBack"), "21");
+}
+
+TEST_F(MergeTest, MetricRowIsNeverCopiedAndImperialValuesKeepTheirMeaning) {
+    {
+        SqliteDb imported;
+        imported.open(importedPath);
+        SetSetting(imported, "Metric", "0");
+        imported.exec("UPDATE Data_Prof_1 SET Temp_1 = 68");  // 68 F = 20 C
+    }
+    merge(MergeKind::Update);
+    SqliteDb db;
+    db.open(existingPath);
+    EXPECT_EQ(GetSettingRow(db, "Metric"), "1");
+    EXPECT_NEAR(db.scalar("SELECT Temp_1 FROM Data_Prof_1 WHERE Depth_1 = 10").toDouble(), 20,
+                1e-9);
+    // The imported file itself is left alone.
+    SqliteDb imported;
+    imported.open(importedPath, SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(GetSettingRow(imported, "Metric"), "0");
+}
+
+TEST_F(MergeTest, OldSchemaBackupIsUpgradedOnACopy) {
+    const QByteArray before = [&] {
+        SqliteDb imported;
+        imported.open(importedPath);
+        imported.dropColumn(ReadingsTableName(1), "Rain_Gauge");
+        imported.exec("DELETE FROM Settings WHERE Setting = 'Metric'");
+        imported.close();
+        return FileBytes(importedPath);
+    }();
+    merge(MergeKind::Update);
+    EXPECT_EQ(FileBytes(importedPath), before);
+    SqliteDb db;
+    db.open(existingPath);
+    EXPECT_EQ(Readings(db, 1).size(), 4);
+    EXPECT_TRUE(db.scalar("SELECT 1 FROM Data_Prof_1 WHERE Depth_1 = 11").isValid());
+}
+
+TEST_F(MergeTest, FailureMidwayLeavesTheFileUnchanged) {
+    const QByteArray before = FileBytes(existingPath);
+    SetMergeStepHookForTesting([](const QString& step) {
+        if (step == ReadingsTableName(1)) throw DbError("injected");
+    });
+    frmDatabaseConflict dialog;
+    dialog.NewDBName = importedPath;
+    dialog.OldDBName = existingPath;
+    dialog.show();
+    dialog.cmdUpdate_Click();
+    SetMergeStepHookForTesting(nullptr);
+    EXPECT_EQ(FileBytes(existingPath), before);
+    EXPECT_TRUE(dialog.isVisible());  // the user can choose again
+    EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::None);
+    const auto shown = TakeShownMessages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().title, "Update Error");
+    EXPECT_TRUE(
+        shown.last().text.startsWith("There was an error when trying to update databases! "));
+    EXPECT_TRUE(QDir(env.home()).entryList({"Merge-*"}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(MergeTest, DatabaseWithoutSettingsIsRefused) {
+    {
+        SqliteDb imported;
+        imported.open(importedPath);
+        imported.exec("DROP TABLE Settings");
+    }
+    const QByteArray before = FileBytes(existingPath);
+    for (const bool update : {false, true}) {
+        frmDatabaseConflict dialog;
+        dialog.NewDBName = importedPath;
+        dialog.OldDBName = existingPath;
+        dialog.show();
+        update ? dialog.cmdUpdate_Click() : dialog.cmdSync_Click();
+        EXPECT_FALSE(dialog.isVisible());
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.startsWith("Import FAILED!\nYou are trying to import"));
+    }
+    EXPECT_EQ(FileBytes(existingPath), before);
+}
+
+TEST_F(MergeTest, OverwriteReplacesTheFileAndEscapeIsCancel) {
+    const QByteArray before = FileBytes(existingPath);
+    {
+        frmDatabaseConflict dialog;
+        dialog.NewDBName = importedPath;
+        dialog.OldDBName = existingPath;
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::Cancel);
+        EXPECT_EQ(FileBytes(existingPath), before);
+    }
+    frmDatabaseConflict dialog;
+    dialog.NewDBName = importedPath;
+    dialog.OldDBName = existingPath;
+    dialog.show();
+    dialog.cmdOverwrite_Click();
+    EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::Overwrite);
+    EXPECT_EQ(FileBytes(existingPath), FileBytes(importedPath));
+    EXPECT_EQ(FileMode(existingPath), 0600);
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "Overwrite of Database Complete");
+}
+
+}  // namespace

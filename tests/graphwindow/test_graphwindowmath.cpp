@@ -1,0 +1,108 @@
+// The numbers behind the graph window's controls.
+#include <gtest/gtest.h>
+
+#include "graphwindowmath.h"
+#include "modgen.h"
+
+using namespace tilm;
+
+namespace {
+QDate D(int y, int m, int d) {
+    return QDate(y, m, d);
+}
+}  // namespace
+
+TEST(GraphNavigation, BoundsOfTheDateWindow) {
+    struct Case {
+        const char* name;
+        char move;  // '<' day back, '>' day forward, 'r' Refresh Data
+        QDate end;
+        int days;
+        QDate first, last;
+        std::optional<QDate> expected;  // none: nothing happens
+    };
+    const QDate first = D(2020, 1, 5), last = D(2020, 3, 10);
+    const Case cases[] = {
+        {"forward while the window can move", '>', D(2020, 3, 15), 7, first, last, D(2020, 3, 16)},
+        {"forward stops when the window would begin after the last day", '>', D(2020, 3, 16), 7,
+         first, last, std::nullopt},
+        {"back to the first reading day", '<', D(2020, 1, 6), 7, first, last, D(2020, 1, 5)},
+        {"back stops on the first reading day", '<', D(2020, 1, 5), 7, first, last, std::nullopt},
+        {"one-day period forward up to the last day", '>', D(2020, 3, 9), 1, first, last,
+         D(2020, 3, 10)},
+        {"one-day period stops on the last day", '>', D(2020, 3, 10), 1, first, last, std::nullopt},
+        {"refresh after the data begins on the last day", 'r', D(2020, 5, 1), 7, first, last,
+         D(2020, 3, 16)},
+        {"refresh before the data ends on the first day", 'r', D(2019, 12, 1), 7, first, last,
+         D(2020, 1, 5)},
+        {"refresh inside the data keeps the date", 'r', D(2020, 2, 1), 7, first, last,
+         D(2020, 2, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QDate> got;
+        if (c.move == '<')
+            got = DayBackEnd(c.end, c.first);
+        else if (c.move == '>')
+            got = DayForwardEnd(c.end, c.days, c.last);
+        else
+            got = RefreshEnd(c.end, c.days, c.first, c.last);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(GraphNavigation, CustomPeriodAnswers) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"14", 14},     {" 14 ", 14},        {"2.5", 2},           {"3.5", 4},
+        {"abc", {}},    {"", {}},            {"0", {}},            {"-3", {}},
+        {"0.4", {}},    {"32767", 32767},    {"32768", {}},        {"1e300", {}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(GraphPeriodAnswer(text), expected) << text;
+}
+
+TEST(GraphScaling, FixedRangeFromTheBoxes) {
+    SetDecimalSymbol(QLatin1Char(','));
+    auto r = FixedAxisRange(QStringLiteral("12,5"), QStringLiteral(""));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->max, 12.5);
+    EXPECT_EQ(r->min, 0);
+    // Max-Y at or below Min-Y leaves the axis alone.
+    EXPECT_FALSE(FixedAxisRange(QStringLiteral("10"), QStringLiteral("10")));
+    EXPECT_FALSE(FixedAxisRange(QStringLiteral("5"), QStringLiteral("10")));
+    SetDecimalSymbol(QLatin1Char('.'));
+    EXPECT_EQ(FixedAxisRange(QStringLiteral("12,5"), QStringLiteral("0"))->max, 12);
+}
+
+TEST(GraphReadout, ValuesOnEveryAxis) {
+    const double x = ToDayNumber(QDate(2024, 3, 14), QTime(6, 30));
+    const std::vector<ReadoutAxis> axes{{QStringLiteral("Soil Moisture"), 0, 300},
+                                        {QStringLiteral("Rain and Irrigation [mm]"), 0, 60},
+                                        {QStringLiteral("Flat"), 4, 4}};
+    for (QChar decimal : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SetDecimalSymbol(decimal);
+        const QString text = ReadoutText(x, 98.765439, axes);
+        const QString expected =
+            QStringLiteral(
+                "Value on all axis:\r\nX:2024/03/14 06:30:00\r\nSoil Moisture:98#76544\r\n"
+                "Rain and Irrigation [mm]:19#75309\r\nFlat:4\r\n")
+                .replace(QLatin1Char('#'), decimal);
+        EXPECT_EQ(text, expected);
+    }
+    SetDecimalSymbol(QLatin1Char('.'));
+    // Axis 1 without a range: the value is shown as it is on every axis.
+    const std::vector<ReadoutAxis> flat{{QStringLiteral("A"), 5, 5}, {QStringLiteral("B"), 0, 50}};
+    EXPECT_TRUE(ReadoutText(x, 150, flat).endsWith(QStringLiteral("A:150\r\nB:150\r\n")));
+}
+
+TEST(GraphRefill, SpinnerLimits) {
+    const struct {
+        double u, l;
+        int urawMin, lrawMax;
+    } cases[] = {{45.5, 30, 30, 46}, {44.5, 30, 30, 44}, {100, 20.5, 20, 100}, {1e12, -1e12,
+                                                                                  INT32_MIN, INT32_MAX}};
+    for (const auto& c : cases) {
+        const RefillSpinnerLimits lim = RefillLimits(c.u, c.l);
+        EXPECT_EQ(lim.urawMinimum, c.urawMin) << c.u << " " << c.l;
+        EXPECT_EQ(lim.lrawMaximum, c.lrawMax) << c.u << " " << c.l;
+    }
+}

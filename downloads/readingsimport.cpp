@@ -151,8 +151,9 @@ QString CreateImportBackupFolder() {
     return QString();
 }
 
-QString FileErrorText(const QString& filePath) {
-    return QStringLiteral("There was an error in file ") + filePath + crlf() +
+QString FileErrorText(const QString& filePath, const QString& opening) {
+    return (opening.isEmpty() ? QStringLiteral("There was an error in file ") : opening) +
+           filePath + crlf() +
            QStringLiteral("Some records may have been imported!") + crlf() + crlf() +
            QStringLiteral("Please contact your Dealer!");
 }
@@ -206,7 +207,7 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
     m_failed << filePath;
     result.outcome = FileImportResult::Outcome::Failed;
     result.error = reason;
-    QString text = FileErrorText(filePath);
+    QString text = FileErrorText(filePath, m_member.fileErrorOpening);
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
     // Each file is one transaction: the box says what became of this one.
     text += crlf() + crlf() + LoadText(stored ? 1701 : 1700);

@@ -51,6 +51,8 @@ struct ImportMember {
     // An imported file is neither copied into the batch folder nor removed
     // (no batch folder is needed).
     bool leaveFileInPlace = false;
+    // The first words of the file-error box; empty: "There was an error in file ".
+    QString fileErrorOpening;
 };
 
 // The data folder of the cable logger (and the RF download): <data>/Rivasonde.
@@ -146,8 +148,9 @@ class ReadingsImport {
     QStringList m_failed;
 };
 
-// The file-error box's text for a file.
-QString FileErrorText(const QString& filePath);
+// The file-error box's text for a file; opening replaces its first words
+// "There was an error in file " when given.
+QString FileErrorText(const QString& filePath, const QString& opening = QString());
 
 // The low-battery text for the end of a batch: the ticked items that name a
 // fixed probe (kind above 3) whose newest battery voltage is below

@@ -765,24 +765,27 @@ void MDITilmarvex::mnuExportMailBackup_Click() {
 }
 
 namespace {
-ChildWindow* activeReadingsWindow(QMdiArea* area) {
+// The active child window when it copies on the popup's command: a readings
+// window (its selected readings) or a graph window (its chart as a picture).
+ChildWindow* activeCopyWindow(QMdiArea* area) {
     QMdiSubWindow* sub = area->activeSubWindow();
     if (!sub) return nullptr;
     auto* w = qobject_cast<ChildWindow*>(sub->widget());
     if (!w) return nullptr;
     const QString tag = w->tag();
-    return tag.startsWith(QLatin1Char('R')) && tag != QLatin1String("Report") ? w : nullptr;
+    const bool readings = tag.startsWith(QLatin1Char('R')) && tag != QLatin1String("Report");
+    return readings || tag.startsWith(QLatin1Char('G')) ? w : nullptr;
 }
 }  // namespace
 
 bool MDITilmarvex::MDIForm_MouseUp(Qt::MouseButton button, const QPoint& globalPos) {
-    if (button != Qt::RightButton || !activeReadingsWindow(m_mdi)) return false;
+    if (button != Qt::RightButton || !activeCopyWindow(m_mdi)) return false;
     m_mnuRightMouse->popup(globalPos);
     return true;
 }
 
 void MDITilmarvex::mnuRightMouseCopy_Click() {
-    if (ChildWindow* w = activeReadingsWindow(m_mdi)) QMetaObject::invokeMethod(w, "mnuCopy_Click");
+    if (ChildWindow* w = activeCopyWindow(m_mdi)) QMetaObject::invokeMethod(w, "mnuCopy_Click");
 }
 
 bool MDITilmarvex::eventFilter(QObject* watched, QEvent* e) {

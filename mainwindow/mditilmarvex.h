@@ -94,7 +94,7 @@ class MDITilmarvex : public QMainWindow {
     void mnuExportMailBackup_Click();
     void mnuRightMouseCopy_Click();
     // Right-button release over the frame or a readings grid: the copy popup
-    // while a readings window is active. Returns true when it popped up.
+    // while a readings or graph window is active. Returns true when it popped up.
     bool MDIForm_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     // File > Exit: child windows close as usual, the database is saved,
     // closed and compacted, and no automatic backup is made.

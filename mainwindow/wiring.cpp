@@ -7,15 +7,19 @@
 #include "backupcommands.h"
 #include "formregistry.h"
 #include "frmdownloadgprs.h"
+#include "frmdownloadautostatus.h"
+#include "frmdownloadranchsystem.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
+#include "frmsetupgraphs.h"
 #include "frmmailimport.h"
 #include "frmprec.h"
 #include "frmreadings.h"
 #include "frmreport.h"
 #include "mditilmarvex.h"
 #include "moddb.h"
+#include "printcommand.h"
 #include "recordshooks.h"
 #include "recordswindows.h"
 #include "schemaupgrade.h"
@@ -30,13 +34,22 @@ void WireMainWindow(MDITilmarvex& window) {
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
+    if (!MainPrintCommand(window)) new PrintCommand(window);
+    window.setWindowOpener(QStringLiteral("ranch"),
+                           [&window] { ShowDownloadRanchSystem(&window); });
     window.setChildWindowFactory(QStringLiteral("report"), [] { return new frmReport; });
+    window.setChildWindowFactory(QStringLiteral("rivarfauto"),
+                                 [] { return new frmDownloadRivaRFAuto; });
+    window.setChildWindowFactory(QStringLiteral("ranchauto"),
+                                 [] { return new frmDownloadRanchSystemAuto; });
     window.setChildWindowFactory(QStringLiteral("readings"), [] { return new frmReadings; });
     window.setChildWindowFactory(QStringLiteral("prec"), [] { return new frmPrec; });
     window.setChildWindowFactory(QStringLiteral("block"), [] { return new frmBlocks; });
     window.setChildWindowFactory(QStringLiteral("graph"), [] { return new frmGraphs; });
     SetReportGraphOpener([&window](qint64 blockId) { window.OpenGraphOfBlock(blockId); });
     window.setWindowOpener(QStringLiteral("setup"), [&window] { ShowProbeKindsDialog(&window); });
+    window.setWindowOpener(QStringLiteral("graphsetup"),
+                           [&window] { ShowGraphSetupDialog(&window); });
     window.setWindowOpener(QStringLiteral("cultivar"), [&window] { ShowCultivarDialog(&window); });
 
     ExchangeHost exchange;

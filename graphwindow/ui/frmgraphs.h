@@ -95,7 +95,7 @@ class frmGraphs : public ChildWindow {
     void UpDownRAW_Change(bool root);
 
     // Copies the shown tab's chart to the clipboard as a picture.
-    void mnuCopy_Click();
+    Q_INVOKABLE void mnuCopy_Click();
     QcpChart* currentChart() const;
     QcpChart* chartOf(TimeTab tab) const;
 

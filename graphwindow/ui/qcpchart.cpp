@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPicture>
+#include <cmath>
 
 #include "modgen.h"
 
@@ -376,8 +378,29 @@ void QcpChart::redraw() {
 }
 
 void QcpChart::render(QPainter& painter, const QRectF& rect) {
-    const QPixmap picture = toPixmap(int(rect.width()), int(rect.height()));
-    painter.drawPixmap(rect.toRect(), picture);
+    const QPaintDevice* device = painter.device();
+    QPicture picture;
+    const int w = std::max(1, int(std::lround(rect.width())));
+    const int h = std::max(1, int(std::lround(rect.height())));
+    if (!device || std::abs(device->logicalDpiX() - picture.logicalDpiX()) > 0 ||
+        std::abs(device->logicalDpiY() - picture.logicalDpiY()) > 0) {
+        // Text sizes follow the device's resolution: a device of another
+        // resolution than the screen's gets a picture of the chart.
+        painter.drawPixmap(rect.toRect(), toPixmap(w, h));
+        return;
+    }
+    // Recorded as shapes and text, laid out at the rectangle's size.
+    {
+        QCPPainter recorder(&picture);
+        recorder.setMode(QCPPainter::pmVectorized);
+        recorder.setMode(QCPPainter::pmNoCaching);
+        toPainter(&recorder, w, h);
+    }
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(rect.width() / w, rect.height() / h);
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
 }
 
 void QcpChart::copyToClipboard() {

@@ -22,6 +22,7 @@ class QcpChart : public QCustomPlot, public ChartControl {
     void setTitle(const QString& title) override;
     QString title() const;
     void setLegendVisible(bool visible) override;
+    bool legendVisible() const { return m_legendShown; }
     void setTimeRange(double from, double to) override;
     void setValueAxis(const QString& title, const QString& format) override;
     int addAxis(const QString& title) override;
@@ -42,6 +43,9 @@ class QcpChart : public QCustomPlot, public ChartControl {
     QStringList axisTitles() const override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override;
+    // Draws the chart as shapes and text on a device of the screen's
+    // resolution (a printer set to it prints it sharp at any size); on other
+    // devices as a picture.
     void render(QPainter& painter, const QRectF& rect) override;
 
     // The chart as a picture on the clipboard.

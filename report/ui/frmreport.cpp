@@ -27,7 +27,11 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
+#include "profileicon.h"
 #include "programfolder.h"
+#include "reportmap.h"
+#include "reportprint.h"
+#include "twips.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -52,7 +56,9 @@ int twipsToPx(int twips, const QWidget* w, bool vertical = false) {
     return Twips(twips, w, vertical);
 }
 
-int pxToTwips(int px, const QWidget* w, bool vertical = false) { return ToTwips(px, w, vertical); }
+int pxToTwips(int px, const QWidget* w, bool vertical = false) {
+    return ToTwips(px, w, vertical);
+}
 
 // Places a control by its twips place inside the tab control.
 void place(QWidget* c, int left, int top, int width, int height) {
@@ -97,10 +103,6 @@ class ProfileItem : public QListWidgetItem {
         return c != 0 ? c < 0 : text() < other.text();
     }
 };
-
-QString repImageKey(qint64 profileId) {
-    return QStringLiteral("RepImage_%1").arg(profileId);
-}
 
 void setSwatch(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }")
@@ -154,8 +156,7 @@ void frmReport::buildControls() {
     cmdBrowseMap = new QPushButton(pageMap);
     cmdBrowseMap->setObjectName(QStringLiteral("cmdBrowseMap"));
     place(cmdBrowseMap, 240, 8040 - t, 1215, 375);
-    // The map commands come with the profile icons.
-    cmdBrowseMap->setEnabled(false);
+    connect(cmdBrowseMap, &QPushButton::clicked, this, [this] { cmdBrowseMap_Click(); });
     Label4 = new QLabel(pageMap);
     Label4->setObjectName(QStringLiteral("Label4"));
     QFont small = Label4->font();
@@ -213,9 +214,12 @@ void frmReport::buildControls() {
     chkMarkAllDots->setObjectName(QStringLiteral("chkMarkAllDots"));
     chkMarkAllDots->setLayoutDirection(Qt::RightToLeft);
     place(chkMarkAllDots, 120, 360 - t, 1695, 255);
+    connect(chkMarkAllDots, &QCheckBox::clicked, this, [this] { chkMarkAllDots_Click(); });
     lstProfile = new QListWidget(pageWithdrawal);
     lstProfile->setObjectName(QStringLiteral("lstProfile"));
     place(lstProfile, 120, 660 - t, 8895, 7485);
+    connect(lstProfile, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { lstProfile_ItemChanged(item); });
 
     // Settings.
     Frame2 = new QGroupBox(pageSettings);
@@ -234,6 +238,7 @@ void frmReport::buildControls() {
         Label123[i]->setBuddy(lblColour[i]);
     }
 
+    buildMapIcons();
     SSTab1->setCurrentIndex(kTabReport);
 }
 
@@ -298,7 +303,7 @@ void frmReport::Form_Load() {
             &frmReport::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     m_loading = true;
     // Every page of the tab control stays usable down to this size.
-    setMinimumSize(Twips(10500, this), Twips(6750, this, true));
+    setMinimumSize(Twips(10500, this), Twips(8900, this, true));
     ApplyReportCaptions();
 
     const QString backdrop = ProgramFolder() + QStringLiteral("/Images/ReportBackdrop.jpg");
@@ -314,6 +319,7 @@ void frmReport::Form_Load() {
     }
 
     lstProfile->clear();
+    m_ticked.clear();
     for (const ReportRow& r : ReportRows_) {
         auto* item =
             new ProfileItem(r.BlockDesc + QStringLiteral(" - ") + QString::number(r.ProfileID));
@@ -341,7 +347,7 @@ void frmReport::Form_Load() {
             const qint64 id = item->data(Qt::UserRole).toLongLong();
             const QVariant n =
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE Setting = ?1"),
-                          {repImageKey(id)});
+                          {RepImageKey(id)});
             if (n.toLongLong() > 0) item->setCheckState(Qt::Checked);
         }
     } catch (const DbError&) {
@@ -488,6 +494,7 @@ void frmReport::FillReportGrid() {
 void frmReport::optReport_Click(int index) {
     ReportMode = index == kReportOnRoot ? kReportOnRoot : kReportOnSum;
     FillReportGrid();
+    RepictureIcons();
 }
 
 void frmReport::optSort_Click(int index) {
@@ -540,8 +547,28 @@ void frmReport::LoadReportColours() {
 }
 
 void frmReport::SaveIconPositions() {
-    // The map's profile icons keep their places here once they exist; until
-    // then the stored places stay as they are.
+    // Every unticked profile loses its place, also when its icon went to
+    // another profile; each shown icon stores where it stands.
+    try {
+        SqliteDb& db = DbConnection();
+        const auto forget = [&db](qint64 id) {
+            db.exec(QStringLiteral("DELETE FROM Settings WHERE Setting = ?1"), {RepImageKey(id)});
+        };
+        for (int i = 0; i < lstProfile->count(); ++i) {
+            const QListWidgetItem* item = lstProfile->item(i);
+            if (item->checkState() != Qt::Checked) forget(item->data(Qt::UserRole).toLongLong());
+        }
+        for (int i = 1; i <= LoadedIconCount; ++i) {
+            const ProfileIcon* icon = ImgIcon[i];
+            const qint64 id = icon->tag().toLongLong();
+            forget(id);
+            if (!icon->isHidden())
+                ReplaceSettingsRow(db, RepImageKey(id),
+                                   IconPlaceText({icon->leftTwips(), icon->topTwips()}));
+        }
+    } catch (const DbError& e) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
+    }
 }
 
 void frmReport::SaveReportLayout() {
@@ -559,6 +586,18 @@ void frmReport::SaveReportColours() {
     } catch (const DbError& e) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(), e.message());
     }
+}
+
+bool frmReport::PrintReport(QPagedPaintDevice* printer) {
+    if (!ReportRows_.empty()) {
+        // Printed in descending order of the mode's percentage; the Report
+        // tab shows that order afterwards.
+        QRadioButton* order = optSort[ReportMode == kReportOnRoot ? 5 : 0];
+        if (!order->isChecked()) order->setChecked(true);
+    }
+    const std::unique_ptr<PrintSurface> surface = MakePainterPrintSurface(printer);
+    PrintJob job;
+    return PrintReportDocument(job, *surface, ReportRows_, ReportMode);
 }
 
 void frmReport::OpenGraphOfProfile(qint64 profileId) {

@@ -5,9 +5,12 @@
 // Registered under "Report".
 
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "childwindow.h"
 #include "reportgrid.h"
@@ -18,12 +21,16 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QPagedPaintDevice;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 
 namespace tilm {
+
+class ProfileIcon;
 
 // Opens the report window, or brings the open one to the front.
 void OpenReportWindow();
@@ -36,6 +43,11 @@ void SetReportGraphOpener(ReportGraphOpener opener);
 using ReportColourChooser = std::function<QColor(const QColor& initial, QWidget* parent)>;
 // Replaces the colour dialog (tests); null restores QColorDialog.
 void SetReportColourChooser(ReportColourChooser chooser);
+
+// Asks the user for a new map picture; an empty path means the user cancelled.
+using ReportPictureChooser = std::function<QString(QWidget* parent)>;
+// Replaces the file dialog (tests); null restores QFileDialog.
+void SetReportPictureChooser(ReportPictureChooser chooser);
 
 class frmReport : public ChildWindow {
     Q_OBJECT
@@ -69,6 +81,25 @@ class frmReport : public ChildWindow {
     // main window has room for it.
     void OpenGraphOfProfile(qint64 profileId);
 
+    // Prints the report on the printer in descending order of the report
+    // mode's percentage (the Report tab keeps that order) and ends the
+    // document. False when the printer could not start the document.
+    bool PrintReport(QPagedPaintDevice* printer);
+
+    // The farm map and its profile icons.
+    void lstProfile_ItemCheck(QListWidgetItem* item);
+    void chkMarkAllDots_Click();
+    void cmdBrowseMap_Click();
+    void ImgIcon_MouseDown(int index, Qt::MouseButton button, Qt::MouseButtons buttons);
+    // x and y: the pointer inside the icon, in twips.
+    void ImgIcon_MouseMove(int index, Qt::MouseButtons buttons, int x, int y);
+    void ImgIcon_MouseUp(int index);
+    void ImgIcon_DblClick(int index);
+    // The ticked profiles' icons take their pictures under the report mode.
+    void RepictureIcons();
+    // The first loaded icon of a profile, or null.
+    ProfileIcon* IconOfProfile(qint64 profileId) const;
+
     const ReportRows& rows() const { return ReportRows_; }
     int reportMode() const { return ReportMode; }
     int sortMode() const { return SortMode; }
@@ -93,6 +124,10 @@ class frmReport : public ChildWindow {
     QGroupBox* Frame2 = nullptr;
     std::array<QLabel*, 3> Label123{};
     std::array<QLabel*, 3> lblColour{};
+    // Map icons: 0 is the hidden template, 1 .. LoadedIconCount are loaded.
+    std::vector<ProfileIcon*> ImgIcon;
+    int LoadedIconCount = 0;
+    bool IconDragArmed = false;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +142,10 @@ class frmReport : public ChildWindow {
     void placeInMainWindow();
     void applyColumnWidths(const std::array<int, kReportColumnCount>& twips);
     void fitColumnsToHeadings();
+    void buildMapIcons();
+    ProfileIcon* loadIcon();
+    QPixmap iconPicture(const ReportRow& row);
+    void lstProfile_ItemChanged(QListWidgetItem* item);
 
     ReportRows ReportRows_;
     int ReportMode = kReportOnSum;
@@ -119,6 +158,8 @@ class frmReport : public ChildWindow {
     bool m_storedWidthsRead = false;
     bool m_loading = true;  // until the load has run: option changes run no handlers
     bool m_placed = false;
+    QHash<qint64, bool> m_ticked;  // the check each list item had last
+    std::array<QPixmap, 3> m_iconPictures;
 };
 
 }  // namespace tilm

@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, BlocksReadingsAndGraphs) {
     ASSERT_NE(readings, nullptr);
     EXPECT_EQ(readings->setups, 2);
 
-    // The copy popup belongs to readings windows only.
+    // The copy popup belongs to readings and graph windows.
     w->mdiArea()->setActiveSubWindow(SubWindowOf(readings));
     if (w->mdiArea()->activeSubWindow() == SubWindowOf(readings)) {
         EXPECT_TRUE(w->MDIForm_MouseUp(Qt::RightButton, QPoint(10, 10)));

@@ -2,12 +2,19 @@
 
 // Blocks, profiles, stages and readings written straight into a season file.
 
+#include <QApplication>
 #include <QString>
 #include <QVariant>
 #include <vector>
 
+#include "clock.h"
+#include "formregistry.h"
+#include "frmreport.h"
+#include "messages.h"
+#include "moddb.h"
 #include "schema.h"
 #include "sqlitedb.h"
+#include "testenv.h"
 
 namespace reporttest {
 
@@ -91,5 +98,38 @@ inline void addReading(tilm::SqliteDb& db, qint64 profile, const Reading& r) {
                     .arg(k + 1),
                 {r.depths[k], rowId});
 }
+
+// A season file on 15 October 2024 with the probe kind 30 (one sensor at
+// 10 cm) and the cultivar 5 "Vines" (Full 20 %, Refill 50 % from 1 July); the
+// report window and its replaced dialogs are gone after each test.
+class ReportFileTest : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        tilm::SetNowForTesting(QDateTime(QDate(2024, 10, 15), QTime(12, 0)));
+        tilm::SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
+        tilm::OpenDatabaseConnection();
+        tilm::ResetFormRegistry();
+        tilm::TakeShownMessages();
+        addHardware(tilm::DbConnection(), 30, {10});
+        addCultivar(tilm::DbConnection(), 5, QStringLiteral("Vines"), {{"2024-07-01", 20, 50}});
+    }
+    void TearDown() override {
+        tilm::UnloadAllChildWindows();
+        QApplication::processEvents();
+        tilm::SetReportColourChooser(nullptr);
+        tilm::SetReportGraphOpener(nullptr);
+        tilm::SetReportPictureChooser(nullptr);
+        tilm::CloseDatabaseConnection();
+        tilm::TakeShownMessages();
+    }
+    tilm::frmReport* openReport() {
+        tilm::OpenReportWindow();
+        return qobject_cast<tilm::frmReport*>(tilm::FindChildWindow(QStringLiteral("Report")));
+    }
+    void closeReport() {
+        tilm::UnloadChildWindow(QStringLiteral("Report"));
+        QApplication::processEvents();
+    }
+};
 
 }  // namespace reporttest

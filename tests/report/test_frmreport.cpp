@@ -34,18 +34,12 @@ namespace {
 const QString kWithdrawalText = QStringLiteral(
     "Adjusting these checkmarks will reset the position of the dots on the map to zero");
 
-class ReportWindowTest : public tilmtest::EnvTest {
+class ReportWindowTest : public ReportFileTest {
   protected:
     void SetUp() override {
-        SetNowForTesting(QDateTime(QDate(2024, 10, 15), QTime(12, 0)));
-        SetActiveDatabasePath(env.makeSeasonFile(QStringLiteral("2024.mdb")));
-        OpenDatabaseConnection();
-        ResetFormRegistry();
-        TakeShownMessages();
+        ReportFileTest::SetUp();
         SqliteDb& db = DbConnection();
         Transaction setup(db);
-        addHardware(db, 30, {10});
-        addCultivar(db, 5, QStringLiteral("Vines"), {{"2024-07-01", 20, 50}});
         addBlock(db, 1, QStringLiteral("North"), 5, 1);
         addBlock(db, 2, QStringLiteral("Alpha"), 5, 1);
         // Profile 3: Sum 40 % (Correct), Root 60 % (Refill); profile 12:
@@ -54,14 +48,6 @@ class ReportWindowTest : public tilmtest::EnvTest {
         add(12, 1, 90, 0, 100, 90);
         add(4, 2, 0, 0, 0, -1);
         setup.commit();
-    }
-    void TearDown() override {
-        UnloadAllChildWindows();
-        QApplication::processEvents();
-        SetReportColourChooser(nullptr);
-        SetReportGraphOpener(nullptr);
-        CloseDatabaseConnection();
-        TakeShownMessages();
     }
     void add(qint64 id, qint64 block, double sumValue, double rootLraw, double rootUraw,
              double rootValue) {
@@ -80,14 +66,8 @@ class ReportWindowTest : public tilmtest::EnvTest {
             DbConnection().exec(QStringLiteral(
                 "UPDATE Profile SET ROOTURAW = 100, ROOTLRAW = 50 WHERE Profile_ID = 3"));
     }
-    frmReport* open() {
-        OpenReportWindow();
-        return qobject_cast<frmReport*>(FindChildWindow(QStringLiteral("Report")));
-    }
-    void close() {
-        UnloadChildWindow(QStringLiteral("Report"));
-        QApplication::processEvents();
-    }
+    frmReport* open() { return openReport(); }
+    void close() { closeReport(); }
     static std::vector<qint64> gridProfiles(frmReport* w) {
         std::vector<qint64> ids;
         for (int r = 0; r < w->msfReport->rowCount(); ++r)

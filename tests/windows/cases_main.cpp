@@ -34,7 +34,7 @@ const int registered = AddWindowCases({
     {QStringLiteral("Precipitation"), true, toolbar("prec", QStringLiteral("Percep")),
      Placement::BesideBlocks, QSize(500, 400)},
     {QStringLiteral("Report"), true, toolbar("report", QStringLiteral("Report")),
-     Placement::BesideBlocks, QSize(700, 450)},
+     Placement::BesideBlocks, QSize(700, 590)},
 
     {QStringLiteral("About"), false,
      [](WindowWorld& w) -> QWidget* { return new frmAbout(&w.main()); }},

@@ -1,0 +1,156 @@
+// The Ranch Systems road: receiving a vdata dump through the command queue
+// and the console protocol against a plain memchr scan of the same bytes, and converting a
+// capture into readings files against writing the same lines with the
+// readings line writer alone.
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "benchratio.h"
+#include "commandqueue.h"
+#include "ranchconsole.h"
+#include "ranchreply.h"
+#include "readingscsvline.h"
+#include "vdataconvert.h"
+#include "vdatafixture.h"
+
+namespace {
+
+constexpr int kUnits = 4;
+
+// A capture of at least rows table rows: four units (two profiles each)
+// read every 15 minutes, 24 rows per unit and reading.
+QByteArray Capture(int rows) {
+    QByteArray out = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
+    int row = 0;
+    for (int reading = 0; row < rows; ++reading) {
+        const QDateTime at = QDateTime(QDate(2016, 1, 1), QTime(0, 0)).addSecs(reading * 900LL);
+        const QByteArray date = at.toString(QStringLiteral("yyyy/MM/dd")).toLatin1();
+        const QByteArray time = at.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        for (int unit = 0; unit < kUnits; ++unit)
+            out += tilmtest::VdataUnitRows(2345 + unit, date.constData(), time.constData(), row);
+    }
+    return out + tilmtest::kVdataDashes + ":/>";
+}
+
+// A dump of about megabytes MB.
+const QByteArray& Dump(int megabytes) {
+    static QHash<int, QByteArray> dumps;
+    auto it = dumps.find(megabytes);
+    if (it == dumps.end()) it = dumps.insert(megabytes, Capture(megabytes * 1024 * 1024 / 90));
+    return *it;
+}
+
+// A wait that shows nothing.
+class NoWait : public tilm::ReplyWait {
+  public:
+    bool IsWaiting() const override { return waiting; }
+    void BeginWait() override { waiting = true; }
+    void ShowCommand(const QString&) override {}
+    void StopWait() override { waiting = false; }
+    void ResetTimeout() override {}
+    bool waiting = false;
+};
+
+// The same dump through the command queue and the console protocol, as the
+// serial link hands it over (Latin-1 text), the "vdata" reply going into
+// the capture file.
+void BM_RanchConsoleReceive(benchmark::State& state) {
+    const QByteArray& dump = Dump(int(state.range(0)));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        tilm::RanchConsoleProtocol protocol;
+        NoWait wait;
+        tilm::CommandQueue queue(protocol, wait);
+        protocol.setQueue(&queue);
+        protocol.RequestCapture(dir.path() + QStringLiteral("/capture.txt"));
+        bool done = false;
+        QObject::connect(&protocol, &tilm::RanchConsoleProtocol::captureComplete,
+                         [&done] { done = true; });
+        queue.AddCommand(QStringLiteral("vdata"));
+        queue.SendCommands();
+        for (qsizetype at = 0; at < dump.size(); at += 16)
+            queue.ReceiveData(QString::fromLatin1(dump.constData() + at,
+                                                  std::min<qsizetype>(16, dump.size() - at)));
+        if (!done) state.SkipWithError("the reply did not complete");
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+}
+
+// The baseline: the same bytes copied into a buffer in the same chunks and
+// scanned once for the prompt's first character.
+void BM_MemchrScan(benchmark::State& state) {
+    const QByteArray& dump = Dump(int(state.range(0)));
+    for (auto _ : state) {
+        QByteArray copy;
+        std::size_t found = 0;
+        for (qsizetype at = 0; at < dump.size(); at += 16) {
+            const qsizetype n = std::min<qsizetype>(16, dump.size() - at);
+            copy.append(dump.constData() + at, n);
+            found += std::memchr(dump.constData() + at, ':', std::size_t(n)) != nullptr;
+        }
+        benchmark::DoNotOptimize(found + copy.size());
+    }
+    state.SetBytesProcessed(state.iterations() * dump.size());
+}
+
+constexpr int kRows = 70000;
+
+void BM_VdataConvert(benchmark::State& state) {
+    const QByteArray capture = Capture(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        state.ResumeTiming();
+        tilm::VdataConverter converter(dir.path());
+        benchmark::DoNotOptimize(converter.ConvertVdataText(capture));
+    }
+}
+
+// The baseline: the lines the conversion writes (one per 12 rows), formatted
+// and appended to the same per-profile files.
+void BM_WriteLinesOnly(benchmark::State& state) {
+    const int lines = int(state.range(0)) / 12;
+    tilm::Reading r;
+    r.date = QDate(2016, 4, 3);
+    r.time = QTime(14, 30);
+    for (int k = 0; k < 6; ++k) {
+        r.depth[k] = 0.1 * (k + 1);
+        r.temp[k] = 22.222;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        state.ResumeTiming();
+        QHash<qint64, QFile*> files;
+        for (int i = 0; i < lines; ++i) {
+            const qint64 profile = 2345 + (i / 2) % kUnits + (i % 2) * 5000;
+            QFile*& f = files[profile];
+            if (!f) {
+                f = new QFile(dir.path() + QLatin1Char('/') + QString::number(profile) +
+                              QStringLiteral(".CSV"));
+                f->open(QIODevice::WriteOnly | QIODevice::Append);
+            }
+            f->write(tilm::FormatReadingsCsvLine(r, profile, true) + "\r\n");
+        }
+        qDeleteAll(files);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_RanchConsoleReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VdataConvert)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteLinesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/real_time",
+                 "BM_MemchrScan/6/real_time");
+TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/real_time",
+                 "BM_RanchConsoleReceive/6/real_time");
+TILM_BENCH_RATIO(vdata_convert, "BM_VdataConvert/70000/real_time",
+                 "BM_WriteLinesOnly/70000/real_time");

@@ -1,0 +1,111 @@
+#include "ranchconsole.h"
+
+#include "messages.h"
+#include "ranchlogs.h"
+
+namespace tilm {
+
+RanchConsoleProtocol::RanchConsoleProtocol(QObject* parent) : QObject(parent) {}
+
+RanchConsoleProtocol::~RanchConsoleProtocol() = default;
+
+void RanchConsoleProtocol::RequestCapture(const QString& path) {
+    m_captureRequested = true;
+    m_capturePath = path;
+}
+
+void RanchConsoleProtocol::EndCapture() {
+    m_capture.close();
+    m_captureRequested = false;
+}
+
+bool RanchConsoleProtocol::isPassword(const LoggerCommand& command) const {
+    return !m_sentPassword.isEmpty() && command.command == m_sentPassword;
+}
+
+QByteArray RanchConsoleProtocol::CommandLine(const LoggerCommand& command) const {
+    return RanchCommandLine(command.command, command.withoutArguments, command.arguments);
+}
+
+QString RanchConsoleProtocol::ShownCommand(const LoggerCommand& command) const {
+    const QByteArray line = CommandLine(command);
+    return QString::fromLatin1(isPassword(command) ? MaskedPasswordLine(line, m_sentPassword)
+                                                   : line);
+}
+
+bool RanchConsoleProtocol::EndsReply(const QString& buffer) const {
+    // With every CR and LF left out, the last three characters are ":/>".
+    qsizetype i = buffer.size();
+    for (qsizetype k = kRanchPrompt.size(); k-- > 0;) {
+        while (i > 0 && (buffer[i - 1] == QLatin1Char('\r') || buffer[i - 1] == QLatin1Char('\n')))
+            --i;
+        if (i == 0 || buffer[i - 1] != QLatin1Char(kRanchPrompt[k])) return false;
+        --i;
+    }
+    return true;
+}
+
+bool RanchConsoleProtocol::HoldsReply(const QString& buffer) const {
+    if (buffer.size() < m_searched) {  // parsed and filled anew
+        m_searched = 0;
+        m_holds = false;
+    }
+    if (!m_holds) {
+        const qsizetype from = std::max<qsizetype>(0, m_searched - (kRanchPrompt.size() - 1));
+        m_holds = buffer.indexOf(QLatin1String(":/>"), from) >= 0;
+    }
+    m_searched = buffer.size();
+    return m_holds;
+}
+
+void RanchConsoleProtocol::ParseReplies(QString& buffer) {
+    const RanchReplyInfo info = ParseRanchReply(buffer.toLatin1());
+    buffer.clear();
+    m_searched = 0;
+    m_holds = false;
+    if (info.dateTime) emit dateTimeRead(*info.dateTime);
+    if (info.unitId) emit unitIdRead(*info.unitId);
+    if (info.battery) emit batteryRead(*info.battery);
+    switch (m_login.onReply(info)) {
+        case RanchLogin::Step::SendPassword:
+            m_sentPassword = RanchPasswordText(password ? password() : QString());
+            if (m_queue) m_queue->InsertCommandFirst(m_sentPassword);
+            break;
+        case RanchLogin::Step::Failed:
+            ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
+                            QStringLiteral("Login Failed after 3 attempts!"));
+            emit loginFailed();
+            break;
+        case RanchLogin::Step::None:
+            break;
+    }
+    if (info.prompt && !info.passwordRequest) emit connected();
+}
+
+void RanchConsoleProtocol::ChunkReceived(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    if (m_logs) m_logs->AppendReceived(bytes);
+    if (m_capture.isOpen()) m_capture.write(bytes);
+}
+
+void RanchConsoleProtocol::ReplyCompleted() {
+    if (!m_capture.isOpen()) return;
+    m_capture.close();
+    m_captureRequested = false;
+    emit captureComplete(m_capturePath);
+}
+
+void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QByteArray& line) {
+    if (command.withoutArguments && m_captureRequested && !m_capture.isOpen()) {
+        m_capture.setFileName(m_capturePath);
+        if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
+    }
+    if (!m_logs) return;
+    const bool secret = isPassword(command);
+    const QByteArray shown = secret ? MaskedPasswordLine(line, m_sentPassword) : line;
+    m_logs->AppendC(shown);
+    m_logs->AppendA(shown);
+    if (secret) m_logs->passwordSent(m_sentPassword);
+}
+
+}  // namespace tilm

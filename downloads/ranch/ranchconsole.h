@@ -1,0 +1,82 @@
+#pragma once
+
+// The Ranch Systems console as a protocol of the serial command queue.
+//
+// A command is a text line ended by CR LF; a reply is complete when the
+// console's prompt ":/>" has arrived. A reply asking for the password puts
+// the unit password at the head of the queue, at most three times in a row;
+// the fourth request ends the login ("Login Failed after 3 attempts!"). A
+// capture requested before "vdata" writes the console's raw reply into the
+// capture file, which is handed on for conversion when the reply is
+// complete. The password is masked wherever a command is shown or logged.
+
+#include <QFile>
+#include <QObject>
+#include <functional>
+
+#include "commandqueue.h"
+#include "ranchreply.h"
+
+namespace tilm {
+
+class RanchLogs;
+
+class RanchConsoleProtocol : public QObject, public LoggerProtocol {
+    Q_OBJECT
+  public:
+    explicit RanchConsoleProtocol(QObject* parent = nullptr);
+    ~RanchConsoleProtocol() override;
+
+    // The queue the password is put into, and the logs (may be none).
+    void setQueue(CommandQueue* queue) { m_queue = queue; }
+    void setLogs(RanchLogs* logs) { m_logs = logs; }
+    // The unit password as the window's box holds it, read when asked for.
+    std::function<QString()> password;
+
+    // The next command without arguments opens the capture at path (created
+    // or emptied); the capture ends with that command's reply.
+    void RequestCapture(const QString& path);
+    bool captureRequested() const { return m_captureRequested; }
+    bool captureOpen() const { return m_capture.isOpen(); }
+    // Closes a capture in progress without handing it on (Cancel, timeout).
+    void EndCapture();
+    int loginAttempts() const { return m_login.attempts(); }
+
+    // LoggerProtocol
+    QByteArray CommandLine(const LoggerCommand& command) const override;
+    QString ShownCommand(const LoggerCommand& command) const override;
+    bool EndsReply(const QString& buffer) const override;
+    bool HoldsReply(const QString& buffer) const override;
+    void ParseReplies(QString& buffer) override;
+    bool ResetTimeoutOnEveryChunk() const override { return true; }
+    void ChunkReceived(const QString& text) override;
+    void ReplyCompleted() override;
+    void CommandSending(const LoggerCommand& command, const QByteArray& line) override;
+
+  signals:
+    void dateTimeRead(const QString& text);
+    void unitIdRead(const QString& text);
+    void batteryRead(const QString& text);
+    // A reply with the prompt and without a password request.
+    void connected();
+    // The fourth password request in a row (after its message).
+    void loginFailed();
+    // The capture of a reply is complete and closed.
+    void captureComplete(const QString& path);
+
+  private:
+    bool isPassword(const LoggerCommand& command) const;
+
+    CommandQueue* m_queue = nullptr;
+    RanchLogs* m_logs = nullptr;
+    RanchLogin m_login;
+    QString m_sentPassword;  // the password put in the queue, as sent
+    bool m_captureRequested = false;
+    QString m_capturePath;
+    QFile m_capture;
+    // The prompt search goes over each chunk once.
+    mutable qsizetype m_searched = 0;
+    mutable bool m_holds = false;
+};
+
+}  // namespace tilm

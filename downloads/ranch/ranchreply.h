@@ -1,0 +1,61 @@
+#pragma once
+
+// The pure pieces of the Ranch Systems console protocol: the reply parser,
+// the login counter and the command lines.
+//
+// The program types command lines into the unit's console; a reply is
+// complete when the console's prompt ":/>" has arrived. A reply that asks
+// for the password ("PASSWORD:") is answered with the unit password, at most
+// three times in a row.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+namespace tilm {
+
+// The console's prompt.
+inline constexpr QByteArrayView kRanchPrompt = ":/>";
+
+// What one complete reply tells.
+struct RanchReplyInfo {
+    std::optional<QString> dateTime;  // after "TIME IS:", up to 20 characters
+    std::optional<QString> unitId;    // after "RSUID:", up to 4 characters
+    std::optional<QString> battery;   // after "BATTERY:", up to 7 characters
+    bool passwordRequest = false;     // holds "PASSWORD:"
+    bool prompt = false;              // holds ":/>"
+};
+
+// Parses one reply (any case; the labels' values come back upper-cased).
+RanchReplyInfo ParseRanchReply(QByteArrayView reply);
+
+// The login attempt counter: a password request is answered three times in
+// a row, the fourth ends the login.
+class RanchLogin {
+  public:
+    enum class Step {
+        None,          // no password request
+        SendPassword,  // put the password at the head of the queue
+        Failed,        // "Login Failed after 3 attempts!"
+    };
+    Step onReply(const RanchReplyInfo& reply);
+    int attempts() const { return m_attempts; }
+
+  private:
+    int m_attempts = 0;
+};
+
+// The line sent for a command: the text (then "," and the argument when it
+// has one) and CR LF.
+QByteArray RanchCommandLine(const QString& command, bool withoutArguments = true,
+                            const QString& argument = QString());
+
+// The unit password as sent: CR and LF taken out, so it cannot end the line
+// early or type a second command.
+QString RanchPasswordText(const QString& password);
+
+// The line as logged and shown: the password replaced by asterisks.
+QByteArray MaskedPasswordLine(const QByteArray& line, const QString& password);
+
+}  // namespace tilm

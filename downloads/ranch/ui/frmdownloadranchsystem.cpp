@@ -1,0 +1,493 @@
+#include "frmdownloadranchsystem.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "commportlist.h"
+#include "downloadedfiles.h"
+#include "frmprogressimport.h"
+#include "mainmenu.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "moddb.h"
+#include "programfolder.h"
+#include "ranchimport.h"
+#include "ranchsettings.h"
+#include "readingsimport.h"
+#include "seriallink.h"
+#include "twips.h"
+#include "usersettings.h"
+#include "vdataconvert.h"
+
+namespace tilm {
+
+namespace {
+
+const QString kPortKey = QStringLiteral("ranchsystemcomm");
+constexpr int kBallWidth = 240;  // twips
+constexpr int kBallFrom = 720;
+constexpr int kBallTo = 2535;
+constexpr int kFileNameRole = Qt::UserRole + 1;
+
+QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+}  // namespace
+
+frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link)
+    : QDialog(parent),
+      m_link(link ? link : new QSerialLink(this)),
+      m_queue(m_protocol, *this, this) {
+    setObjectName(QStringLiteral("frmDownloadRanchSystem"));
+    setWindowTitle(QStringLiteral("Tilmarvex - Ranch System UtilityLogger ID"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (parent) setWindowIcon(parent->window()->windowIcon());
+    buildControls();
+
+    m_queue.setLink(m_link);
+    m_protocol.setQueue(&m_queue);
+    m_protocol.setLogs(&m_logs);
+    m_protocol.password = [this] { return txtPassw->text(); };
+    askYesNo = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, lblRF[2], &QLabel::setText);
+    connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, lblRF[4], &QLabel::setText);
+    connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
+    connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
+    connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this,
+            &frmDownloadRanchSystem::tmrTimeout_Timer);
+    connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
+            &frmDownloadRanchSystem::EndDumpProcess);
+    Form_Load();
+}
+
+frmDownloadRanchSystem::~frmDownloadRanchSystem() { Form_Unload(); }
+
+void frmDownloadRanchSystem::buildControls() {
+    auto* top = new QVBoxLayout(this);
+    lblZyvo = new QLabel(this);
+    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
+    lblZyvo->setAlignment(Qt::AlignCenter);
+    QFont title = lblZyvo->font();
+    title.setPointSize(12);
+    title.setBold(true);
+    title.setUnderline(true);
+    lblZyvo->setFont(title);
+    top->addWidget(lblZyvo);
+
+    const char* captions[] = {"Comm Port", "Date / Time", nullptr,    "Logger ID", nullptr,
+                              "Unit Password", "Batterry", nullptr, nullptr,     nullptr};
+    for (int i = 0; i < 10; ++i) {
+        lblRF[i] = Caption(captions[i] ? QString::fromLatin1(captions[i]) : QStringLiteral("N/A"),
+                           this);
+        lblRF[i]->setObjectName(QStringLiteral("lblRF_%1").arg(i));
+    }
+    RivaRFPort = new QComboBox(this);
+    RivaRFPort->setObjectName(QStringLiteral("RivaRFPort"));
+    FillCommPortList(RivaRFPort);
+    RivaRFPort->installEventFilter(this);
+    lblRF[0]->setBuddy(RivaRFPort);
+    cmdRefreshRF = new QPushButton(QStringLiteral("&Refresh"), this);
+    cmdRefreshRF->setObjectName(QStringLiteral("cmdRefreshRF"));
+    cmdRefreshRF->setToolTip(QStringLiteral("Download data from logger to PC"));
+    lblRF[9]->setAlignment(Qt::AlignCenter);
+    lblRF[9]->setFrameShape(QFrame::Box);
+    lblRF[9]->setAutoFillBackground(true);
+    QPalette white = lblRF[9]->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    lblRF[9]->setPalette(white);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFrameShape(QFrame::Box);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(windowIcon().pixmap(Twips(1200, this)));
+    Image1->setMinimumSize(Twips(1575, this), Twips(1575, this, true));
+    chkBaseRepeat = new QCheckBox(QStringLiteral("Base Station"), this);
+    chkBaseRepeat->setObjectName(QStringLiteral("chkBaseRepeat"));
+    chkBaseRepeat->setLayoutDirection(Qt::RightToLeft);
+    chkBaseRepeat->setToolTip(QStringLiteral(
+        "Select when connected to permanent Base Station to collect data every 15 minutes"));
+    chkLog = new QCheckBox(QStringLiteral("Log to file"), this);
+    chkLog->setObjectName(QStringLiteral("chkLog"));
+    chkLog->setLayoutDirection(Qt::RightToLeft);
+    txtPassw = new QLineEdit(this);
+    txtPassw->setObjectName(QStringLiteral("txtPassw"));
+    txtPassw->setEchoMode(QLineEdit::Password);
+    lblRF[5]->setBuddy(txtPassw);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(lblRF[0], 0, 0);
+    grid->addWidget(RivaRFPort, 0, 1);
+    grid->addWidget(cmdRefreshRF, 0, 2);
+    grid->addWidget(lblRF[1], 1, 0);
+    grid->addWidget(lblRF[2], 1, 1);
+    grid->addWidget(chkBaseRepeat, 1, 2);
+    grid->addWidget(lblRF[3], 2, 0);
+    grid->addWidget(lblRF[4], 2, 1);
+    grid->addWidget(chkLog, 2, 2);
+    grid->addWidget(lblRF[6], 3, 0);
+    grid->addWidget(lblRF[7], 3, 1);
+    grid->addWidget(lblRF[5], 4, 0);
+    grid->addWidget(txtPassw, 4, 1);
+    grid->setColumnStretch(1, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(lblRF[9]);
+    right->addWidget(Image1, 1);
+    lblRF[8]->hide();
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(grid, 1);
+    upper->addLayout(right);
+    top->addLayout(upper);
+
+    frmDownload = new QGroupBox(QStringLiteral("Download Data"), this);
+    frmDownload->setObjectName(QStringLiteral("frmDownload"));
+    lstProfiles = new QListWidget(frmDownload);
+    lstProfiles->setObjectName(QStringLiteral("lstProfiles"));
+    cmdRFDump = new QPushButton(QStringLiteral("&Dump Logger"), frmDownload);
+    cmdRFDump->setObjectName(QStringLiteral("cmdRFDump"));
+    cmdRFDump->setToolTip(QStringLiteral("Download data from logger to temp list"));
+    cmdRFImport = new QPushButton(QStringLiteral("&Import to Database"), frmDownload);
+    cmdRFImport->setObjectName(QStringLiteral("cmdRFImport"));
+    cmdRFImport->setToolTip(QStringLiteral("Import temp data to database"));
+    cmdRFClear = new QPushButton(QStringLiteral("&Clear Logger"), frmDownload);
+    cmdRFClear->setObjectName(QStringLiteral("cmdRFClear"));
+    cmdRFClear->setToolTip(QStringLiteral("Clear data on logger"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdRFDump);
+    buttons->addWidget(cmdRFImport);
+    buttons->addWidget(cmdRFClear);
+    buttons->addStretch();
+    auto* download = new QHBoxLayout(frmDownload);
+    download->addWidget(lstProfiles, 1);
+    download->addLayout(buttons);
+
+    frmProgress = new QGroupBox(QStringLiteral("Progress"), this);
+    frmProgress->setObjectName(QStringLiteral("frmProgress"));
+    ProgressTime = new QLabel(frmProgress);
+    ProgressTime->setObjectName(QStringLiteral("ProgressTime"));
+    ProgressTime->setAlignment(Qt::AlignCenter);
+    QPalette blue = ProgressTime->palette();
+    blue.setColor(QPalette::WindowText, Qt::darkBlue);
+    ProgressTime->setPalette(blue);
+    auto* track = new QWidget(frmProgress);
+    track->setFixedHeight(Twips(kBallWidth, this, true) + 2);
+    picBall = new QLabel(track);
+    picBall->setObjectName(QStringLiteral("picBall"));
+    picBall->setToolTip(QStringLiteral("Toggles Port"));
+    picBall->setFixedSize(Twips(kBallWidth, this), Twips(kBallWidth, this, true));
+    picBall->setStyleSheet(QStringLiteral("background: darkblue; border-radius: %1px;")
+                               .arg(Twips(kBallWidth, this) / 2));
+    lblCommand = new QLabel(frmProgress);
+    lblCommand->setObjectName(QStringLiteral("lblCommand"));
+    lblCommand->setAlignment(Qt::AlignCenter);
+    lblCommand->setFrameShape(QFrame::Box);
+    lblCommand->setPalette(blue);
+    CancelProgress = new QPushButton(QStringLiteral("Cancel"), frmProgress);
+    CancelProgress->setObjectName(QStringLiteral("CancelProgress"));
+    auto* progress = new QVBoxLayout(frmProgress);
+    progress->addWidget(ProgressTime);
+    progress->addWidget(track);
+    progress->addWidget(lblCommand);
+    progress->addWidget(CancelProgress, 0, Qt::AlignCenter);
+    progress->addStretch();
+    frmProgress->setMinimumWidth(Twips(kBallTo + 600, this));
+    // The frame keeps its place while hidden, as it has a fixed place in the window.
+    QSizePolicy keep = frmProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    frmProgress->setSizePolicy(keep);
+    frmProgress->hide();
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(frmDownload, 1);
+    lower->addWidget(frmProgress, 1);
+    top->addLayout(lower, 1);
+
+    BallTimer = new QTimer(this);
+    BallTimer->setInterval(20);
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setInterval(1000);
+    tmrTimeout = new QTimer(this);
+    connect(BallTimer, &QTimer::timeout, this, &frmDownloadRanchSystem::BallTimer_Timer);
+    connect(ProgressTimer, &QTimer::timeout, this, &frmDownloadRanchSystem::ProgressTimer_Timer);
+    connect(tmrTimeout, &QTimer::timeout, this, &frmDownloadRanchSystem::tmrTimeout_Timer);
+
+    connect(cmdRefreshRF, &QPushButton::clicked, this, &frmDownloadRanchSystem::cmdRefreshRF_Click);
+    connect(RivaRFPort, &QComboBox::activated, this, &frmDownloadRanchSystem::RivaRFPort_Click);
+    connect(cmdRFDump, &QPushButton::clicked, this, &frmDownloadRanchSystem::cmdRFDump_Click);
+    connect(cmdRFClear, &QPushButton::clicked, this, &frmDownloadRanchSystem::cmdRFClear_Click);
+    connect(cmdRFImport, &QPushButton::clicked, this, &frmDownloadRanchSystem::cmdRFImport_Click);
+    connect(chkBaseRepeat, &QCheckBox::clicked, this, &frmDownloadRanchSystem::chkBaseRepeat_Click);
+    connect(chkLog, &QCheckBox::clicked, this, &frmDownloadRanchSystem::chkLog_Click);
+    connect(CancelProgress, &QPushButton::clicked, this,
+            &frmDownloadRanchSystem::CancelProgress_Click);
+
+    resize(std::max(Twips(7485, this), sizeHint().width()),
+           std::max(Twips(5355, this, true), sizeHint().height()));
+    setMinimumSize(sizeHint());
+}
+
+QString frmDownloadRanchSystem::CapturePath() {
+    return ProgramFolder() + QStringLiteral("/vdata-sample-output.txt");
+}
+
+// ---- loading and unloading ----------------------------------------------
+
+void frmDownloadRanchSystem::Form_Load() {
+    tmrTimeout->setInterval(RanchReplyTimeout());
+    txtPassw->setText(ReadRanchPassword());
+    DataDir = RivasondeDataFolder();
+    m_queue.ClearCommandQueue();
+    frmProgress->hide();
+    showConnection(false);
+    SelectSavedPort(RivaRFPort, kPortKey);
+    // Selecting the saved port counts as choosing it: connect at once.
+    if (RivaRFPort->currentIndex() >= 0) RivaRFPort_Click();
+}
+
+void frmDownloadRanchSystem::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Form_Activate();
+}
+
+void frmDownloadRanchSystem::Form_Activate() {
+    lblZyvo->setText(QStringLiteral("Ranch Systems Download Utility (") + VersionText() +
+                     QStringLiteral(")"));
+    ListDownloadedFiles();
+    chkBaseRepeat->setChecked(BaseRepeatRanchFlag == 1);
+}
+
+void frmDownloadRanchSystem::done(int result) {
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void frmDownloadRanchSystem::Form_Unload() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    SaveRanchPassword(txtPassw->text());
+    m_logs.close();
+    frmProgress_Deactivate();
+    m_protocol.EndCapture();
+    m_queue.ClearCommandQueue();
+    m_link->close();
+}
+
+bool frmDownloadRanchSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RivaRFPort && event->type() == QEvent::FocusOut) {
+        const QVariant port = RivaRFPort->currentData();
+        SaveCommPort(kPortKey, port.isValid() ? port.toInt() : 6);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- connecting ----------------------------------------------------------
+
+void frmDownloadRanchSystem::showConnection(bool connected) {
+    lblRF[9]->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+    QPalette p = lblRF[9]->palette();
+    p.setColor(QPalette::WindowText, connected ? Qt::blue : Qt::red);
+    lblRF[9]->setPalette(p);
+}
+
+void frmDownloadRanchSystem::cmdRefreshRF_Click() {
+    for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
+    showConnection(false);
+    ConnectLogger();
+}
+
+void frmDownloadRanchSystem::RivaRFPort_Click() { cmdRefreshRF_Click(); }
+
+void frmDownloadRanchSystem::ConnectLogger() {
+    if (RivaRFPort->currentIndex() < 0) {
+        ShowUserMessage(MessageIcon::Critical, QStringLiteral("Comm Port Error"),
+                        QStringLiteral("Please Select Comm Port!"));
+        RivaRFPort->setFocus();
+        return;
+    }
+    if (!m_link->open(RivaRFPort->currentData().toInt())) {
+        ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
+                        QStringLiteral("Could not open port, as it is in use by another program!"));
+        return;
+    }
+    for (const char* command : {"", "date", "batt", "config rsuid"})
+        m_queue.AddCommand(QString::fromLatin1(command));
+    m_queue.SendCommands();
+}
+
+bool frmDownloadRanchSystem::CheckPortOpen() {
+    if (m_link->isOpen()) return true;
+    ShowUserMessage(MessageIcon::Critical, QStringLiteral("Port Error"),
+                    QStringLiteral("Open port first!"));
+    return false;
+}
+
+// ---- dump, conversion and clearing -----------------------------------------
+
+void frmDownloadRanchSystem::cmdRFDump_Click() {
+    if (!CheckPortOpen()) return;
+    RequestVdata();
+}
+
+void frmDownloadRanchSystem::RequestVdata() {
+    m_queue.ClearCommandQueue();
+    m_queue.AddCommand(QStringLiteral("vdata"));
+    m_protocol.RequestCapture(CapturePath());
+    m_queue.SendCommands();
+}
+
+void frmDownloadRanchSystem::EndDumpProcess() {
+    ProgressStopMe();
+    FormatVdataFile();
+    ListDownloadedFiles();
+}
+
+void frmDownloadRanchSystem::FormatVdataFile() {
+    VdataConverter converter(DataDir);
+    if (!converter.ConvertVdataFile(CapturePath()))
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
+                        FileErrorText(CapturePath(),
+                                      QStringLiteral("There was a major error in file ")));
+    else if (converter.badDateRows() > 0)
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
+                        LoadText(1606).arg(converter.badDateRows()));
+}
+
+void frmDownloadRanchSystem::cmdRFClear_Click() {
+    if (!CheckPortOpen()) return;
+    if (!askYesNo(QStringLiteral("Clear Logger"),
+                  QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?')))
+        return;
+    m_queue.AddCommand(QStringLiteral("DELETE"));
+    m_queue.SendCommands();
+}
+
+// ---- the readings files and their import ---------------------------------------
+
+void frmDownloadRanchSystem::ListDownloadedFiles() {
+    lstProfiles->clear();
+    for (const DownloadedFile& f : tilm::ListDownloadedFiles(DataDir, QStringLiteral(".CSV"))) {
+        const qint64 profile = ParseProfileId(f.listText);
+        if (profile < 0) continue;
+        auto* item = new QListWidgetItem(f.listText, lstProfiles);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, profile);
+        item->setData(kFileNameRole, f.fileName);  // opened by its real name
+    }
+}
+
+void frmDownloadRanchSystem::cmdRFImport_Click() {
+    QList<DownloadedFile> listed, ticked;
+    for (int i = 0; i < lstProfiles->count(); ++i) {
+        const QListWidgetItem* item = lstProfiles->item(i);
+        const DownloadedFile f{item->text(), item->data(kFileNameRole).toString()};
+        listed << f;
+        if (item->checkState() == Qt::Checked) ticked << f;
+    }
+    if (!CheckRanchSelection(listed, ticked)) return;
+    if (!IsDatabaseConnectionOpen()) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("No season database is open."));
+        return;
+    }
+    const RanchBatch batch = ImportRanchFiles(DbConnection(), DataDir, ticked);
+    if (!batch.ran) return;
+    ListDownloadedFiles();
+    const QString question =
+        batch.summary.isEmpty()
+            ? QStringLiteral("Finished with import. Do you want to clear the logger?")
+            : QStringLiteral("Finished with import.") + batch.summary +
+                  QStringLiteral("\r\nDo you want to clear the logger?");
+    if (askYesNo(QStringLiteral("Import Finished"), question)) cmdRFClear_Click();
+}
+
+// ---- check boxes -----------------------------------------------------------
+
+void frmDownloadRanchSystem::chkBaseRepeat_Click() {
+    BaseRepeatRanchFlag = chkBaseRepeat->isChecked() ? 1 : 0;
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"),
+                QStringLiteral("BaseRepeatRanch"), QString::number(BaseRepeatRanchFlag));
+    reject();
+}
+
+void frmDownloadRanchSystem::chkLog_Click() {
+    if (!chkLog->isChecked()) {
+        m_logs.close();
+        return;
+    }
+    if (!m_logs.open(ProgramFolder())) {
+        chkLog->setChecked(false);
+        ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(1607).arg(ProgramFolder()));
+    }
+}
+
+// ---- the wait ----------------------------------------------------------------
+
+bool frmDownloadRanchSystem::IsWaiting() const { return !frmProgress->isHidden(); }
+
+void frmDownloadRanchSystem::ShowCommand(const QString& text) {
+    lblCommand->setText(text.trimmed());
+}
+
+void frmDownloadRanchSystem::ResetTimeout() {
+    if (tmrTimeout->isActive()) tmrTimeout->start();
+}
+
+void frmDownloadRanchSystem::frmProgress_Activate() {
+    m_elapsed = 0;
+    ProgressTime->setText(frmProgressImport::ProgressText(0));
+    ProgressTimer->start();
+    BallTimer->start();
+    tmrTimeout->start();
+    m_direction = 1;
+    m_ballLeft = kBallFrom;
+    picBall->move(0, 0);
+    frmProgress->show();
+}
+
+void frmDownloadRanchSystem::frmProgress_Deactivate() {
+    tmrTimeout->stop();
+    BallTimer->stop();
+    ProgressTimer->stop();
+    frmProgress->hide();
+}
+
+void frmDownloadRanchSystem::ProgressTimer_Timer() {
+    ++m_elapsed;
+    ProgressTime->setText(frmProgressImport::ProgressText(m_elapsed));
+}
+
+void frmDownloadRanchSystem::BallTimer_Timer() {
+    if (m_direction == 1) {
+        m_ballLeft += 30;
+        if (m_ballLeft >= kBallTo - kBallWidth) m_direction = 2;
+    } else {
+        m_ballLeft -= 30;
+        if (m_ballLeft <= kBallFrom) m_direction = 1;
+    }
+    picBall->move(Twips(m_ballLeft - kBallFrom, this), 0);
+}
+
+void frmDownloadRanchSystem::tmrTimeout_Timer() {
+    ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
+                    QStringLiteral("Logger is busy at the moment!"));
+    m_queue.TimedOut();
+    m_protocol.EndCapture();
+}
+
+void frmDownloadRanchSystem::CancelProgress_Click() {
+    m_queue.Cancel();
+    m_protocol.EndCapture();
+}
+
+void ShowDownloadRanchSystem(QWidget* parent) {
+    frmDownloadRanchSystem window(parent);
+    window.exec();
+}
+
+}  // namespace tilm

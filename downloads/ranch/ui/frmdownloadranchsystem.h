@@ -1,0 +1,125 @@
+#pragma once
+
+// The download window of a Ranch Systems unit on a serial port: connects to
+// the unit's console and shows its clock, id, battery and connection;
+// "Dump Logger" captures the unit's data table and converts it into
+// readings files at once; "Import to Database" imports the ticked files;
+// "Clear Logger" deletes the unit's data. The wait for a reply is the
+// progress frame inside the window, so every button stays usable meanwhile.
+// Its texts are fixed English texts.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "commandqueue.h"
+#include "ranchconsole.h"
+#include "ranchlogs.h"
+
+namespace tilm {
+
+class SerialLink;
+
+class frmDownloadRanchSystem : public QDialog, public ReplyWait {
+    Q_OBJECT
+  public:
+    // link: the serial link to use (tests pass one); none: the real port.
+    explicit frmDownloadRanchSystem(QWidget* parent = nullptr, SerialLink* link = nullptr);
+    ~frmDownloadRanchSystem() override;
+
+    // Asks a Yes/No question (tests replace it).
+    std::function<bool(const QString& title, const QString& text)> askYesNo;
+
+    // Public methods of the console protocol's window.
+    void ProgressStopMe() { frmProgress_Deactivate(); }
+    void frmProgress_Activate();
+    void frmProgress_Deactivate();
+    void tmrTimeout_Timer();
+    void EndDumpProcess();
+    void FormatVdataFile();
+    QString DataDir;
+
+    // ReplyWait
+    bool IsWaiting() const override;
+    void BeginWait() override { frmProgress_Activate(); }
+    void ShowCommand(const QString& text) override;
+    void StopWait() override { frmProgress_Deactivate(); }
+    void ResetTimeout() override;
+
+    // Handlers.
+    void cmdRefreshRF_Click();
+    void RivaRFPort_Click();
+    void cmdRFDump_Click();
+    void cmdRFClear_Click();
+    void cmdRFImport_Click();
+    void chkBaseRepeat_Click();
+    void chkLog_Click();
+    void CancelProgress_Click();
+    void ListDownloadedFiles();
+
+    CommandQueue& queue() { return m_queue; }
+    RanchConsoleProtocol& protocol() { return m_protocol; }
+    // The capture of the console's reply to "vdata".
+    static QString CapturePath();
+
+    QLabel* lblZyvo;
+    std::array<QLabel*, 10> lblRF{};
+    QComboBox* RivaRFPort;
+    QPushButton* cmdRefreshRF;
+    QLabel* Image1;
+    QCheckBox* chkBaseRepeat;
+    QCheckBox* chkLog;
+    QLineEdit* txtPassw;
+    QGroupBox* frmDownload;
+    QListWidget* lstProfiles;
+    QPushButton* cmdRFDump;
+    QPushButton* cmdRFImport;
+    QPushButton* cmdRFClear;
+    QGroupBox* frmProgress;
+    QLabel* ProgressTime;
+    QLabel* picBall;
+    QLabel* lblCommand;
+    QPushButton* CancelProgress;
+    QTimer* BallTimer;
+    QTimer* ProgressTimer;
+    QTimer* tmrTimeout;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildControls();
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void ConnectLogger();
+    bool CheckPortOpen();
+    void RequestVdata();
+    void showConnection(bool connected);
+    void ProgressTimer_Timer();
+    void BallTimer_Timer();
+
+    SerialLink* m_link;
+    RanchConsoleProtocol m_protocol;
+    CommandQueue m_queue;
+    RanchLogs m_logs;
+    int m_elapsed = 0;
+    int m_direction = 1;
+    int m_ballLeft = 0;  // twips from the frame's left edge
+    bool m_unloaded = false;
+};
+
+// Shows the window modally (the main window's "ranch" device).
+void ShowDownloadRanchSystem(QWidget* parent);
+
+}  // namespace tilm

@@ -1,0 +1,358 @@
+#include "vdataconvert.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QVarLengthArray>
+
+#include "linereader.h"
+#include "readingscsvline.h"
+
+namespace tilm {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView Trimmed(QByteArrayView s) {
+    while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
+    while (!s.isEmpty() && (IsBlank(s.back()) || s.back() == '\r')) s.chop(1);
+    return s;
+}
+
+// A text that reads as a number: optional blanks and sign, digits with at
+// most one decimal point.
+bool IsNumericText(QByteArrayView s) {
+    s = Trimmed(s);
+    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) s = s.sliced(1);
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool ParseWhole(QByteArrayView s, qint64 limit, qint64& out) {
+    s = Trimmed(s);
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s = s.sliced(1);
+    }
+    if (s.isEmpty() || s.size() > 9) return false;
+    qint64 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > limit) return false;
+    out = negative ? -v : v;
+    return true;
+}
+
+bool ParseHex(QByteArrayView s, qint64& out) {
+    if (s.isEmpty() || s.size() > 15) return false;
+    qint64 v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return false;
+        v = v * 16 + d;
+    }
+    out = v;
+    return true;
+}
+
+// n / d (d > 0) rounded to a whole number, an exact half to the even one.
+qint64 RoundHalfEven(qint64 n, qint64 d) {
+    qint64 q = n / d, r = n % d;
+    if (r < 0) {
+        r += d;
+        --q;
+    }
+    if (2 * r > d || (2 * r == d && (q & 1))) ++q;
+    return q;
+}
+
+// Int(x / 6) for whole x: the next whole number not above.
+int FloorDiv6(qint64 x) { return int(x >= 0 ? x / 6 : -((-x + 5) / 6)); }
+
+bool IsDashed(QByteArrayView line) { return line.startsWith("-----"); }
+
+bool IsTableRow(QByteArrayView line) { return line.size() > 73 && IsNumericText(line.first(5)); }
+
+bool SmallNumber(QByteArrayView s, int digits, int& out) {
+    if (s.isEmpty() || s.size() > digits) return false;
+    out = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+double VdataMoisture(qint64 raw) { return double(RoundHalfEven(raw, 10)) / 1000.0; }
+
+double VdataTemperature(qint64 raw) {
+    // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
+    return double(RoundHalfEven((raw - 320000) * 5, 90)) / 1000.0;
+}
+
+bool ParseVdataDate(QByteArrayView text, QDate& date) {
+    if (text.size() < 8) return false;
+    const char sep = text.size() > 4 ? text[4] : 0;
+    if (sep != '/' && sep != '-') return false;
+    const qsizetype second = text.indexOf(sep, 5);
+    if (second < 0) return false;
+    int y, m, d;
+    if (!SmallNumber(text.first(4), 4, y) || !SmallNumber(text.sliced(5, second - 5), 2, m) ||
+        !SmallNumber(text.sliced(second + 1), 2, d))
+        return false;
+    date = QDate(y, m, d);
+    return date.isValid();
+}
+
+bool ParseVdataTime(QByteArrayView text, QTime& time) {
+    const qsizetype first = text.indexOf(':');
+    if (first < 1) return false;
+    const qsizetype second = text.indexOf(':', first + 1);
+    const QByteArrayView minutes =
+        second < 0 ? text.sliced(first + 1) : text.sliced(first + 1, second - first - 1);
+    int h, m, s = 0;
+    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 ||
+        !SmallNumber(minutes, 2, m))
+        return false;
+    if (second >= 0 && (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
+        return false;
+    time = QTime(h, m, s);
+    return time.isValid();
+}
+
+VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {}
+
+VdataConverter::~VdataConverter() { closeFiles(); }
+
+void VdataConverter::reset() {
+    closeFiles();
+    m_present.clear();
+    m_listed = false;
+    m_error = false;
+    m_errorText.clear();
+    m_badDates = 0;
+    m_lines = 0;
+    m_current = 0;
+    m_date = QDate();
+    m_time = QTime();
+    ResetProfileValues();
+}
+
+void VdataConverter::ResetProfileValues() {
+    m_collected = 0;
+    m_group = 0;
+    m_moist.fill(0);
+    m_temp.fill(0);
+    m_moistCount = 0;
+    m_tempCount = 0;
+    m_profileHasDate = false;
+}
+
+void VdataConverter::fail(const QString& why) {
+    if (!m_error) m_errorText = why;
+    m_error = true;
+}
+
+void VdataConverter::closeFiles() {
+    for (auto& f : m_files) {
+        if (f->isOpen() && (!f->flush() || f->error() != QFileDevice::NoError))
+            fail(QStringLiteral("Could not write ") + f->fileName());
+        f->close();
+    }
+    m_files.clear();
+}
+
+QFile* VdataConverter::fileFor(qint64 profile) {
+    if (auto it = m_files.find(profile); it != m_files.end()) return it->get();
+    if (!m_listed) {
+        // The folder's files by their names in lower case: a file of the
+        // profile in another letter case (an earlier <P>.csv) is the one
+        // appended to, so one profile never has two files.
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files))
+            m_present.insert(name.toLower(), name);
+        m_listed = true;
+    }
+    const QString wanted = QString::number(profile) + QStringLiteral(".CSV");
+    const QString name = m_present.value(wanted.toLower(), wanted);
+    auto file = std::make_shared<QFile>(m_folder + QLatin1Char('/') + name);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return nullptr;
+    m_files.insert(profile, file);
+    return file.get();
+}
+
+void VdataConverter::WriteProfileLine() {
+    // A profile numbered 0 is none; a profile without a moisture row has no
+    // date of its own and gets no line.
+    if (m_collected == 0 || !m_profileHasDate) return;
+    Reading r;
+    r.date = m_date;
+    r.time = QTime(m_time.hour(), m_time.minute());
+    for (int k = 0; k < 6; ++k) {
+        r.depth[k] = m_moist[k];
+        r.temp[k] = m_temp[k];
+    }
+    QFile* f = fileFor(m_collected);
+    if (!f) {
+        fail(QStringLiteral("Could not open the readings file of profile ") +
+             QString::number(m_collected));
+        return;
+    }
+    QByteArray line = FormatReadingsCsvLine(r, m_collected, true);
+    line.append("\r\n");
+    if (f->write(line) != line.size()) {
+        fail(QStringLiteral("Could not write ") + f->fileName());
+        return;
+    }
+    ++m_lines;
+}
+
+void VdataConverter::EndTable() {
+    if (m_current != 0) WriteProfileLine();
+    m_current = 0;
+    ResetProfileValues();
+}
+
+void VdataConverter::ConvertVdataRow(QByteArrayView row) {
+    row = Trimmed(row);
+    if (row.isEmpty()) return;
+    QVarLengthArray<QByteArrayView, 12> fields;
+    for (qsizetype i = 0; i < row.size();) {
+        while (i < row.size() && IsBlank(row[i])) ++i;
+        const qsizetype start = i;
+        while (i < row.size() && !IsBlank(row[i])) ++i;
+        if (i > start) fields.append(row.sliced(start, i - start));
+    }
+    if (fields.size() < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
+    const QByteArrayView address = fields[1];
+    const QByteArrayView kind = fields[2];
+
+    const qsizetype colon = address.indexOf(':');
+    if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
+    const QByteArrayView unitText = address.first(colon);
+    qint64 unit = 0;
+    if (!ParseWhole(unitText, 32767, unit))
+        return fail(QStringLiteral("A unit number is not a number"));
+    int digits[3];
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
+        const char c = at < unitText.size() ? unitText[at] : 0;
+        if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
+        digits[k] = c - '0';
+    }
+    const qsizetype dot = address.indexOf('.');
+    const QByteArrayView channelText =
+        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
+                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
+    const bool channelNumeric = IsNumericText(channelText);
+    const bool endsAt62 = address.endsWith(":62");
+    const bool accepted =
+        address.endsWith("1301") || address.endsWith("1302") || (channelNumeric && endsAt62);
+    const bool moisture = accepted && (kind == "SM" || (kind == "??" && endsAt62));
+    const bool temperature = accepted && kind == "SSTP";
+    const bool stars = channelText == "**";
+
+    qint64 profile = unit;
+    int group = 0;
+    if (accepted && (temperature || !stars)) {
+        qint64 n = 0;
+        if (!ParseWhole(channelText, 99, n))
+            return fail(QStringLiteral("A channel number is not a number"));
+        group = FloorDiv6(temperature ? n - 61 : n - 1);
+        if ((moisture || temperature) && group > 0)
+            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
+    }
+
+    if (m_current != 0 && profile != m_current) {
+        WriteProfileLine();
+        m_current = 0;
+        ResetProfileValues();
+        if (m_error) return;
+    }
+    if (!accepted) return;
+    if (profile != m_current) {
+        ResetProfileValues();
+        m_collected = profile;
+        m_group = group;
+        m_current = profile;
+    }
+    if (moisture) {
+        QDate date;
+        QTime time;
+        if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
+            ++m_badDates;
+            return;
+        }
+        m_date = date;
+        m_time = time;
+        m_profileHasDate = true;
+        if (m_moistCount < 6) {
+            qint64 raw = 0;
+            if (!ParseHex(fields[5], raw))
+                return fail(QStringLiteral("A value is not a hexadecimal number"));
+            m_moist[m_moistCount++] = VdataMoisture(raw);
+        }
+    } else if (temperature && m_collected == profile && m_group == group && m_tempCount < 6) {
+        qint64 raw = 0;
+        if (!ParseHex(fields[5], raw))
+            return fail(QStringLiteral("A value is not a hexadecimal number"));
+        m_temp[m_tempCount++] = VdataTemperature(raw);
+    }
+}
+
+bool VdataConverter::convert(QIODevice& in, const QString& name) {
+    LineReader reader(in);
+    LineReader::Line l;
+    bool inTable = false;
+    while (!m_error && reader.next(l)) {
+        if (IsDashed(l.text) && inTable) EndTable();
+        if (inTable && IsTableRow(l.text)) ConvertVdataRow(l.text);
+        if (IsDashed(l.text)) inTable = true;
+    }
+    if (reader.error()) fail(QStringLiteral("Could not read ") + name);
+    // A table that ends without its closing dashed line still gives its last profile.
+    if (!m_error) EndTable();
+    closeFiles();
+    return !m_error;
+}
+
+bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
+    reset();
+    QByteArray data = QByteArray::fromRawData(capture.data(), capture.size());
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    return convert(in, QStringLiteral("the capture"));
+}
+
+bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
+    reset();
+    QFile in(capturePath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Could not read ") + capturePath);
+        return false;
+    }
+    return convert(in, capturePath);
+}
+
+}  // namespace tilm

@@ -1,0 +1,97 @@
+#pragma once
+
+// Converts the Ranch Systems unit's data table (the console's reply to
+// "vdata", captured in a file) into readings files <profile>.CSV.
+//
+// The table has one row per sensor value. A unit's channels are grouped by
+// six: moisture channels 1-6 with temperature channels 61-66 belong to the
+// unit number itself, channels 7-12 with 67-72 to profile
+// 5000 + 500a + 50b + 5c + 1 (a, b, c the unit number's last three digits),
+// and so on. The six moistures and six temperatures of a profile are
+// collected from consecutive rows and written as one readings line when the
+// rows of another profile begin, at a dashed line, or at the end of the
+// capture.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QTime>
+#include <array>
+#include <memory>
+
+class QFile;
+class QIODevice;
+
+namespace tilm {
+
+class VdataConverter {
+  public:
+    // Readings files are appended to in dataFolder.
+    explicit VdataConverter(QString dataFolder);
+    ~VdataConverter();
+
+    // Converts the whole capture. Returns false when it stopped on an error
+    // (errorFlag()); lines written before stay in their files.
+    bool ConvertVdataFile(const QString& capturePath);
+    // The same for a capture already in memory.
+    bool ConvertVdataText(QByteArrayView capture);
+
+    // Converts one table row (inside the table).
+    void ConvertVdataRow(QByteArrayView row);
+    // Ends the table: writes the profile being collected.
+    void EndTable();
+
+    bool errorFlag() const { return m_error; }
+    // Why the conversion stopped, for the log; empty when it did not.
+    QString errorText() const { return m_errorText; }
+    // Rows whose date or time was not one of the unit's forms: skipped.
+    int badDateRows() const { return m_badDates; }
+    // Readings lines written by the last conversion.
+    int linesWritten() const { return m_lines; }
+
+  private:
+    bool convert(QIODevice& in, const QString& name);
+    void reset();
+    void ResetProfileValues();
+    void WriteProfileLine();
+    void fail(const QString& why);
+    void closeFiles();
+    QFile* fileFor(qint64 profile);
+
+    QString m_folder;
+    bool m_error = false;
+    QString m_errorText;
+    int m_badDates = 0;
+    int m_lines = 0;
+
+    qint64 m_current = 0;    // profile being collected, 0 when none
+    qint64 m_collected = 0;  // its number and group
+    int m_group = 0;
+    QDate m_date;  // of the last moisture row read
+    QTime m_time;
+    bool m_profileHasDate = false;
+    std::array<double, 6> m_moist{};
+    std::array<double, 6> m_temp{};
+    int m_moistCount = 0;
+    int m_tempCount = 0;
+
+    QHash<qint64, std::shared_ptr<QFile>> m_files;  // open for the conversion
+    QHash<QString, QString> m_present;              // the folder's files, lower case -> name
+    bool m_listed = false;
+};
+
+// Value helpers, exposed for the tests. Both round to three decimals, an
+// exact half to the even neighbour, computed on whole numbers.
+// Hexadecimal moisture count / 10000.
+double VdataMoisture(qint64 raw);
+// Hexadecimal degrees Fahrenheit x 10000, as degrees Celsius.
+double VdataTemperature(qint64 raw);
+
+// The date and time of a table row: yyyy/MM/dd or yyyy-MM-dd, and H:mm or
+// H:mm:ss. Never the locale's forms.
+bool ParseVdataDate(QByteArrayView text, QDate& date);
+bool ParseVdataTime(QByteArrayView text, QTime& time);
+
+}  // namespace tilm

@@ -1,0 +1,269 @@
+#include "reportprint.h"
+
+#include <QRegularExpression>
+
+#include "mlstrings.h"
+#include "modgen.h"
+#include "reportgrid.h"
+
+namespace tilm {
+
+QString NextWord(const QString& text, int start) {
+    const qsizetype from = qsizetype(start) - 1;
+    if (from < 0 || from >= text.size()) return QString();
+    qsizetype end = from;
+    while (end < text.size() && text[end] != QLatin1Char(' ')) ++end;
+    while (end < text.size() && text[end] == QLatin1Char(' ')) ++end;
+    return text.mid(from, end - from);
+}
+
+bool PrintJob::BeginPrintJob(PrintSurface& surface) {
+    m_state = State{};
+    m_pageHeader = nullptr;
+    m_state.surface = &surface;
+    if (!surface.begin()) {
+        m_state.surface = nullptr;
+        return false;
+    }
+    m_state.open = true;
+    m_state.pages = 1;
+    m_state.x = m_state.left;
+    m_state.y = m_state.top;
+    m_state.width = surface.pageWidth() - m_state.left - m_state.right;
+    m_state.height = surface.pageHeight() - m_state.top - m_state.bottom;
+    return true;
+}
+
+void PrintJob::SetPrintFontSize(int points) {
+    if (m_state.surface) m_state.surface->setFontSize(points);
+}
+
+void PrintJob::SetPrintBold(bool bold) {
+    if (m_state.surface) m_state.surface->setBold(bold);
+}
+
+double PrintJob::columnX(int column) const {
+    return (column - 1) * m_state.surface->averageCharWidth();
+}
+
+void PrintJob::keepAboveBottom() {
+    PrintSurface& s = *m_state.surface;
+    // A line that would pass the bottom margin starts a new page, unless the
+    // page is still empty (a line taller than the page goes where it is).
+    if (m_state.y + s.lineHeight() > s.pageHeight() - m_state.bottom &&
+        m_state.y > m_state.top + 1e-9)
+        PrintNewPage();
+}
+
+void PrintJob::lineDone() {
+    m_state.y += m_state.surface->lineHeight();
+    m_state.x = 0;
+}
+
+void PrintJob::PrintNewPage() {
+    if (!m_state.open) return;
+    m_state.surface->newPage();
+    ++m_state.pages;
+    m_state.x = m_state.left;
+    m_state.y = m_state.top;
+    if (m_pageHeader && !m_inHeader) {
+        m_inHeader = true;
+        m_pageHeader();
+        m_inHeader = false;
+    }
+}
+
+void PrintJob::PrintAligned(const QString& text, int alignment) {
+    if (!m_state.open) return;
+    PrintSurface& s = *m_state.surface;
+    keepAboveBottom();
+    const double w = s.pageWidth() - m_state.left - m_state.right;
+    if (alignment == 0)
+        m_state.x = m_state.left;
+    else if (alignment == 1)
+        m_state.x = m_state.left + w - s.textWidth(text);
+    else if (alignment == 2)
+        m_state.x = m_state.left + (w - s.textWidth(text)) / 2;
+    if (!text.isEmpty()) s.drawText(m_state.x, m_state.y, text);
+    lineDone();
+}
+
+void PrintJob::PrintParagraph(const QString& text) {
+    if (!m_state.open) return;
+    PrintSurface& s = *m_state.surface;
+    m_state.width = s.pageWidth() - m_state.left - m_state.right;
+    m_state.height = s.pageHeight() - m_state.top - m_state.bottom;
+    const QString trimmed = text.trimmed();
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n"));
+    const QStringList lines = trimmed.isEmpty() ? QStringList() : trimmed.split(lineBreak);
+    for (const QString& line : lines) {
+        m_state.x = m_state.left;
+        int c = 1;
+        QString built;
+        for (;;) {
+            const QString word = NextWord(line, c);
+            c += int(word.size());
+            if (s.textWidth(built + word) < m_state.width) {
+                built += word;
+            } else {
+                PrintAligned(built, 0);
+                built = word;
+                m_state.x = m_state.left;
+            }
+            if (c > line.size()) {
+                PrintAligned(built, 0);
+                break;
+            }
+        }
+    }
+    PrintAligned(QString(), 0);
+}
+
+void PrintJob::PrintTabbed(const std::vector<TabItem>& items) {
+    if (!m_state.open) return;
+    PrintSurface& s = *m_state.surface;
+    keepAboveBottom();
+    // The end of the item before is measured only when its widest possible
+    // end could pass the next column.
+    const QString* last = nullptr;
+    double lastX = 0;
+    const double widest = s.maxCharWidth();
+    for (const TabItem& item : items) {
+        const double cx = columnX(item.column);
+        if (last && lastX + last->size() * widest > cx + 1e-9)
+            m_state.x = lastX + s.textWidth(*last);
+        if (m_state.x > cx + 1e-9) {
+            lineDone();
+            keepAboveBottom();
+        }
+        if (!item.text.isEmpty()) s.drawText(cx, m_state.y, item.text);
+        last = &item.text;
+        lastX = m_state.x = cx;
+    }
+    lineDone();
+}
+
+void PrintJob::EndPrintJob() {
+    if (!m_state.open) return;
+    m_state.open = false;
+    m_pageHeader = nullptr;
+    m_state.surface->end();
+}
+
+QString EmptySectionText() {
+    return QStringLiteral("NO BLOCKS OR PROFILES FALL WITHIN IN THIS CATEGORY!");
+}
+
+QString SectionTitle(int section) {
+    switch (section) {
+        case 1:
+            return QStringLiteral("[Blocks to irrigate]");
+        case 2:
+            return QStringLiteral("[Blocks within acceptable RAW]");
+        default:
+            return QStringLiteral("[Blocks above RAW]");
+    }
+}
+
+int ReportSection(double percent) {
+    if (percent > 100) return 1;
+    if (percent >= 0) return 2;
+    return 3;
+}
+
+std::vector<TabItem> ReportHeaderItems(int tabBase) {
+    return {{tabBase, LoadText(205)},
+            {tabBase + 20, LoadText(204)},
+            {tabBase + 30, LoadText(206)},
+            {tabBase + 40, LoadText(201)},
+            {tabBase + 52, LoadText(203)},
+            {tabBase + 62, LoadText(202)},
+            {tabBase + 72, QStringLiteral("Irr. Recom.")},
+            {tabBase + 86, LoadText(65)}};
+}
+
+namespace {
+
+// A number as the printout shows it: the place of its sign, its shortest
+// decimal text and one blank.
+QString numberText(double value) {
+    return (value < 0 ? QString() : QStringLiteral(" ")) + ToLocalDecimal(value) +
+           QStringLiteral(" ");
+}
+
+}  // namespace
+
+std::vector<TabItem> ReportRowItems(const ReportRow& row, int reportMode, int tabBase) {
+    const QString rec = reportMode == kReportOnRoot ? row.RootRec : row.SumRec;
+    return {{tabBase + 1, row.BlockDesc},
+            {tabBase + 22, (row.ProfileID < 0 ? QString() : QStringLiteral(" ")) +
+                               QString::number(row.ProfileID) + QStringLiteral(" ")},
+            {tabBase + 34, numberText(row.SumPct)},
+            {tabBase + 46, numberText(row.RootPct)},
+            {tabBase + 58, numberText(row.Full)},
+            {tabBase + 69, numberText(row.Refill)},
+            {tabBase + 81, rec},
+            {tabBase + 96, row.CultivarDesc}};
+}
+
+bool PrintReportDocument(PrintJob& job, PrintSurface& surface, const ReportRows& rows,
+                         int reportMode) {
+    constexpr int kTabBase = 11;
+    if (!job.BeginPrintJob(surface)) return false;
+    const auto header = [&job] {
+        job.SetPrintFontSize(12);
+        job.SetPrintBold(true);
+        job.PrintTabbed(ReportHeaderItems(kTabBase));
+        job.SetPrintBold(false);
+    };
+    const auto openSection = [&](int section) {
+        job.setPageHeader(nullptr);
+        job.SetPrintFontSize(15);
+        job.SetPrintBold(true);
+        if (section != 1) job.PrintParagraph(QString());
+        job.PrintParagraph(SectionTitle(section));
+        // The header stays with the first line under it.
+        const PrintJob::State& s = job.state();
+        job.SetPrintFontSize(12);
+        if (s.y + 2 * surface.lineHeight() > surface.pageHeight() - s.bottom) job.PrintNewPage();
+        header();
+        job.setPageHeader(header);
+    };
+    const auto emptySection = [&job] { job.PrintParagraph(EmptySectionText()); };
+
+    openSection(1);
+    bool settled1 = false, opened2 = false, opened3 = false;
+    for (const ReportRow& row : rows) {
+        const int section = ReportSection(reportMode == kReportOnRoot ? row.RootPct : row.SumPct);
+        if (section == 1) settled1 = true;
+        if (section >= 2 && !settled1) {
+            emptySection();
+            settled1 = true;
+        }
+        if (section >= 2 && !opened2) {
+            openSection(2);
+            if (section == 3) emptySection();
+            opened2 = true;
+        }
+        if (section == 3 && !opened3) {
+            openSection(3);
+            opened3 = true;
+        }
+        job.PrintTabbed(ReportRowItems(row, reportMode, kTabBase));
+    }
+    if (!opened3) {
+        if (!settled1) emptySection();
+        if (!opened2) {
+            openSection(2);
+            emptySection();
+            job.setPageHeader(nullptr);
+            job.PrintParagraph(QString());
+        }
+        openSection(3);
+        emptySection();
+    }
+    job.EndPrintJob();
+    return true;
+}
+
+}  // namespace tilm

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include "ranchconsole.h"
+#include "ranchreply.h"
+
+using namespace tilm;
+
+TEST(RanchConsole, FindsThePromptAcrossChunks) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> chunks;
+        bool complete;
+        bool endsWithPrompt;
+    } cases[] = {
+        {"whole", {"date\r\nTIME IS: x\r\n:/>"}, true, true},
+        {"split :/ then >", {"date\r\n:/", ">"}, true, true},
+        {"split : then />", {"abc:", "/>"}, true, true},
+        {"split in three", {":", "/", ">"}, true, true},
+        {"line break after the prompt", {":/>\r\n"}, true, true},
+        {"prompt broken by a line break", {":/\r\n>"}, false, true},
+        {"text after the prompt", {":/> more"}, true, false},
+        {"no prompt", {"PASSWORD:", " /> :/ >"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RanchConsoleProtocol protocol;
+        QString buffer;  // as the queue hands it over, chunk by chunk
+        bool complete = false;
+        for (const QByteArray& chunk : c.chunks) {
+            buffer += QString::fromLatin1(chunk);
+            complete = protocol.HoldsReply(buffer);
+        }
+        EXPECT_EQ(complete, c.complete);
+        EXPECT_EQ(protocol.EndsReply(buffer), c.endsWithPrompt);
+    }
+}
+
+TEST(RanchConsole, AParsedReplyRearmsTheSearch) {
+    RanchConsoleProtocol protocol;
+    QString buffer = QStringLiteral(":/>");
+    EXPECT_TRUE(protocol.HoldsReply(buffer));
+    protocol.ParseReplies(buffer);
+    EXPECT_TRUE(buffer.isEmpty());
+    buffer = QStringLiteral("next");
+    EXPECT_FALSE(protocol.HoldsReply(buffer));
+}
+
+TEST(RanchReply, ParsesLabelsInAnyCase) {
+    const RanchReplyInfo info = ParseRanchReply(
+        "date\r\nTime is: 2016/04/03 14:30:00 extra text\r\n:/>batt\r\nBattery: 12.65V ok\r\n"
+        "config rsuid\r\nrsuid: ab45x\r\n:/>");
+    ASSERT_TRUE(info.dateTime && info.unitId && info.battery);
+    EXPECT_EQ(*info.dateTime, QStringLiteral("2016/04/03 14:30:00"));
+    EXPECT_EQ(*info.unitId, QStringLiteral("AB45"));
+    EXPECT_EQ(*info.battery, QStringLiteral("12.65V"));
+    EXPECT_TRUE(info.prompt);
+    EXPECT_FALSE(info.passwordRequest);
+    EXPECT_FALSE(ParseRanchReply("\r\n:/>").dateTime);
+}
+
+TEST(RanchLogin, ThreeTriesThenFailure) {
+    RanchLogin login;
+    RanchReplyInfo ask;
+    ask.passwordRequest = ask.prompt = true;
+    RanchReplyInfo accepted;
+    accepted.prompt = true;
+    EXPECT_EQ(login.onReply(ask), RanchLogin::Step::SendPassword);
+    EXPECT_EQ(login.attempts(), 1);
+    EXPECT_EQ(login.onReply(accepted), RanchLogin::Step::None);
+    EXPECT_EQ(login.attempts(), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(login.onReply(ask), RanchLogin::Step::SendPassword);
+    EXPECT_EQ(login.onReply(ask), RanchLogin::Step::Failed);
+    EXPECT_EQ(login.attempts(), 0);
+    // A reply without prompt or request leaves the count.
+    EXPECT_EQ(login.onReply(ask), RanchLogin::Step::SendPassword);
+    EXPECT_EQ(login.onReply(RanchReplyInfo{}), RanchLogin::Step::None);
+    EXPECT_EQ(login.attempts(), 1);
+}
+
+TEST(RanchCommand, LinesAndPassword) {
+    EXPECT_EQ(RanchCommandLine(QString()), "\r\n");
+    EXPECT_EQ(RanchCommandLine(QStringLiteral("vdata")), "vdata\r\n");
+    EXPECT_EQ(RanchCommandLine(QStringLiteral("set"), false, QStringLiteral("5")), "set,5\r\n");
+    EXPECT_EQ(RanchPasswordText(QStringLiteral("12\r\n34")), QStringLiteral("1234"));
+    EXPECT_EQ(MaskedPasswordLine("1234\r\n", QStringLiteral("12\n34")), "****\r\n");
+    EXPECT_EQ(MaskedPasswordLine("date\r\n", QString()), "date\r\n");
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "fakeseriallink.h"
+#include "frmdownloadranchsystem.h"
+#include "importfixture.h"
+#include "localsettings.h"
+#include "memorysecrets.h"
+#include "moddb.h"
+#include "ranchsettings.h"
+#include "socatpair.h"
+#include "usersettings.h"
+
+using namespace tilm;
+
+namespace {
+
+const QString kPassword = QStringLiteral("4821");
+
+// A season file with profiles, the simulated console on a pseudo-terminal
+// pair behind port 6, and a keyring in memory.
+class RanchWindowTest : public tilmtest::ImportTest {
+  protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        SetActiveDatabasePath(dbPath);
+        OpenDatabaseConnection();
+        SetSecretStore(&secrets);
+        ASSERT_TRUE(SaveRanchPassword(kPassword));
+        record = env.path(QStringLiteral("console-record.txt"));
+    }
+    void TearDown() override {
+        if (console.state() != QProcess::NotRunning) {
+            console.kill();
+            console.waitForFinished(3000);
+        }
+        qunsetenv("TILMARVEX_COMM6");
+        SetSecretStore(nullptr);
+        CloseDatabaseConnection();
+    }
+
+    // Starts the console on the peer end of a new pair; port 6 is its other end.
+    void startConsole(QStringList options) {
+        pair = std::make_unique<tilmtest::SocatPair>();
+        ASSERT_TRUE(pair->ok());
+        qputenv("TILMARVEX_COMM6", pair->programEnd().toLocal8Bit());
+        options << QStringLiteral("--port") << pair->peerEnd() << QStringLiteral("--record")
+                << record << QStringLiteral("--password") << kPassword;
+        console.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
+        ASSERT_TRUE(console.waitForStarted(5000));
+    }
+    QStringList recorded() const {
+        QFile f(record);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 15000);
+    }
+    static QStringList texts(const QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    static QStringList titles(const QList<UserMessage>& shown) {
+        QStringList out;
+        for (const UserMessage& m : shown) out << m.title;
+        return out;
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    tilmtest::MemorySecrets secrets;
+    std::unique_ptr<tilmtest::SocatPair> pair;
+    QProcess console;
+    QString record;
+};
+
+}  // namespace
+
+TEST_F(RanchWindowTest, LogsInWithThePasswordAndShowsTheUnit) {
+    startConsole({QStringLiteral("--locked"), QStringLiteral("--echo"), QStringLiteral("--chunk"),
+                  QStringLiteral("3")});
+    frmDownloadRanchSystem w;  // connects to the saved port 6 while loading
+    EXPECT_EQ(w.RivaRFPort->currentData().toInt(), 6);
+    ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("2345"); }));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(w.lblRF[2]->text(), QStringLiteral("2016/04/03 14:30:00"));
+    EXPECT_EQ(w.lblRF[7]->text(), QStringLiteral("12.65V"));
+    EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, QStringLiteral("date"),
+                                       QStringLiteral("batt"), QStringLiteral("config rsuid")}));
+    EXPECT_EQ(w.protocol().loginAttempts(), 0);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
+    startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all")});
+    frmDownloadRanchSystem w;
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 4 && w.frmProgress->isHidden(); }));
+    EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
+    const auto shown = TakeShownMessages();
+    EXPECT_EQ(titles(shown), (QStringList{QStringLiteral("Password Error"),
+                                          QStringLiteral("Logger in use")}));
+    EXPECT_EQ(shown.value(0).text, QStringLiteral("Login Failed after 3 attempts!"));
+    EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+    EXPECT_TRUE(w.queue().isEmpty());
+}
+
+TEST_F(RanchWindowTest, DumpConvertsImportsAndClears) {
+    addProfile(2345);
+    addProfile(6726);
+    startConsole({QStringLiteral("--chunk"), QStringLiteral("16"), QStringLiteral("--rows"),
+                  QStringLiteral("2")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    w.askYesNo = [&](const QString& title, const QString& text) {
+        asked << title + QLatin1Char('|') + text;
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return w.lblRF[9]->text() == QLatin1String("Connected"); }));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 4; }));
+    EXPECT_TRUE(w.frmProgress->isHidden());
+    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
+    EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")),
+              "\"2016/04/03 14:30,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,22.222,"
+              "22.222,0\",0\",0\"\r\n");
+    // The capture holds the console's reply up to and including its prompt.
+    EXPECT_TRUE(contents(frmDownloadRanchSystem::CapturePath()).endsWith(":/>"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+    for (int i : {0, 2}) w.lstProfiles->item(i)->setCheckState(Qt::Checked);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(rows(2345), 1);
+    EXPECT_EQ(rows(6726), 1);
+    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2346", "6731"}));
+    EXPECT_EQ(asked, (QStringList{
+                         "Import Finished|Finished with import. Do you want to clear the logger?",
+                         "Clear Logger|Are you sure you want to clear the logger?"}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
+    startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
+    frmDownloadRanchSystem w;
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 2; }));
+    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "6726"}));
+}
+
+TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
+    startConsole({QStringLiteral("--locked"), QStringLiteral("--echo")});
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("ranchsystemcomm"), QStringLiteral("11"));
+    frmDownloadRanchSystem w;  // no saved port in the list: nothing is sent
+    EXPECT_EQ(w.RivaRFPort->currentIndex(), -1);
+    w.chkLog->click();
+    w.RivaRFPort->setCurrentIndex(w.RivaRFPort->findData(6));
+    w.RivaRFPort_Click();
+    ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("2345"); }));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 4; }));
+    w.chkLog->click();
+    const QByteArray all = contents(env.path(QStringLiteral("LogfileCommAll.txt")));
+    const QByteArray comm = contents(env.path(QStringLiteral("LogfileComm.txt")));
+    EXPECT_TRUE(comm.startsWith("\r\n\r\n****\r\n\r\ndate\r\n\r\n")) << comm.toStdString();
+    EXPECT_TRUE(all.contains("vdata\r\n\r\n"));
+    EXPECT_TRUE(all.contains("****\r\n"));
+    for (const QByteArray& log : {all, comm}) EXPECT_FALSE(log.contains(kPassword.toLatin1()));
+    EXPECT_TRUE(recorded().contains(kPassword));
+}
+
+TEST_F(RanchWindowTest, SilenceEndsTheWaitAndChecksComeFirst) {
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemTimeout"), QStringLiteral("100"));
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemFactoryPassword"), QStringLiteral("1357"));
+    auto* link = new tilmtest::FakeSerialLink;
+    {
+        frmDownloadRanchSystem w(nullptr, link);
+        link->setParent(&w);
+        EXPECT_EQ(link->written, QList<QByteArray>{"\r\n"});
+        EXPECT_FALSE(w.frmProgress->isHidden());
+        // A chunk without the prompt keeps the wait going; silence then ends it.
+        link->feed(QStringLiteral("PASS"));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Logger in use")});
+        EXPECT_EQ(link->written.size(), 1);
+
+        link->close();
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        QTest::mouseClick(w.cmdRFClear, Qt::LeftButton);
+        EXPECT_EQ(titles(TakeShownMessages()),
+                  (QStringList{QStringLiteral("Port Error"), QStringLiteral("Port Error")}));
+        w.RivaRFPort->setCurrentIndex(-1);
+        QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        EXPECT_EQ(TakeShownMessages().value(0).text, QStringLiteral("Please Select Comm Port!"));
+        EXPECT_EQ(link->written.size(), 1);
+        w.txtPassw->clear();
+        w.reject();
+    }
+    // An empty box keeps the factory default, in the keyring only.
+    EXPECT_EQ(secrets.values.value(QStringLiteral("RanchSystemPassword")), QStringLiteral("1357"));
+    EXPECT_EQ(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                         QStringLiteral("RanchSystemPassword")),
+              KeyringPasswordMarker());
+}
+
+TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {
+    auto* link = new tilmtest::FakeSerialLink;
+    frmDownloadRanchSystem w(nullptr, link);
+    link->setParent(&w);
+    w.show();
+    w.resize(w.minimumSize());
+    w.frmProgress_Activate();  // the frame takes its place beside the list
+    QApplication::processEvents();
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.cmdRFDump, w.cmdRFImport, w.cmdRFClear, w.cmdRefreshRF, w.chkBaseRepeat, w.chkLog,
+             w.lblRF[5], w.lblRF[9], w.CancelProgress, w.lblZyvo})
+        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+    const QByteArray dir = qgetenv("TILM_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ranch.png"));
+    w.reject();
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include "testenv.h"
+#include "vdataconvert.h"
+#include "vdatafixture.h"
+
+using namespace tilm;
+using namespace tilmtest;
+
+namespace {
+
+const char* const kDate = "2016/04/03";
+const char* const kTime = "14:30:00";
+
+QByteArray Row(int n, const char* address, const char* kind, const char* hex,
+               const char* date = kDate, const char* time = kTime) {
+    return VdataRow(n, address, kind, date, time, hex);
+}
+
+// Six moisture rows of channels first..first+5 and six temperature rows of
+// the same group, unit 2345.
+QByteArray Group(int first, bool temperaturesFirst = false, const char* moistHex = "0001E078") {
+    QByteArray sm, st;
+    char address[32];
+    for (int k = 0; k < 6; ++k) {
+        std::snprintf(address, sizeof address, "2345:S.%02d.1301", first + k);
+        sm += Row(k + 1, address, "SM", moistHex);
+        std::snprintf(address, sizeof address, "2345:T.%02d.1302", first + 60 + k);
+        st += Row(k + 7, address, "SSTP", "000AFC80");
+    }
+    return temperaturesFirst ? st + sm : sm + st;
+}
+
+QByteArray Table(const QByteArray& rows, bool closed = true) {
+    return kVdataHeader + kVdataDashes + rows + (closed ? kVdataDashes + ":/>" : QByteArray());
+}
+
+const QByteArray kFullLine6726 =
+    "\"2016/04/03 14:30,6726,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,22.222,"
+    "22.222,0\",0\",0\"\r\n";
+
+class VdataTest : public EnvTest {
+  protected:
+    void SetUp() override { QDir().mkpath(folder()); }
+    QString folder() const { return env.path(QStringLiteral("data/Rivasonde")); }
+    QByteArray file(const QString& name) const {
+        QFile f(folder() + QLatin1Char('/') + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
+};
+
+}  // namespace
+
+TEST(VdataValues, HexCountsAndFahrenheit) {
+    struct Case {
+        qint64 raw;
+        double moisture;
+    } cases[] = {{0x0001E078, 12.3}, {0x0000C350, 5}, {12345, 1.234}, {12355, 1.236}, {0, 0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(VdataMoisture(c.raw), c.moisture) << c.raw;
+    EXPECT_DOUBLE_EQ(VdataTemperature(0x000AFC80), 22.222);
+    EXPECT_DOUBLE_EQ(VdataTemperature(320000), 0);
+    EXPECT_DOUBLE_EQ(VdataTemperature(0), -17.778);
+}
+
+TEST(VdataValues, DatesAndTimesByExplicitFormsOnly) {
+    QDate d;
+    QTime t;
+    EXPECT_TRUE(ParseVdataDate("2016/04/03", d));
+    EXPECT_EQ(d, QDate(2016, 4, 3));
+    EXPECT_TRUE(ParseVdataDate("2016-4-3", d));
+    EXPECT_EQ(d, QDate(2016, 4, 3));
+    for (const char* bad : {"03/04/2016", "2016/13/01", "2016.04.03", "16/04/03", "2016/04/31"})
+        EXPECT_FALSE(ParseVdataDate(bad, d)) << bad;
+    EXPECT_TRUE(ParseVdataTime("14:30:59", t));
+    EXPECT_EQ(t, QTime(14, 30, 59));
+    EXPECT_TRUE(ParseVdataTime("7:05", t));
+    for (const char* bad : {"24:00", "14:3", "14:30:5", "2:30PM", "14"})
+        EXPECT_FALSE(ParseVdataTime(bad, t)) << bad;
+}
+
+TEST_F(VdataTest, CaptureTables) {
+    struct Case {
+        const char* name;
+        QByteArray capture;
+        bool ok;
+        QList<std::pair<const char*, QByteArray>> expected;  // file, content
+    };
+    const QByteArray firstGroup =
+        "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,22.222,"
+        "22.222,0\",0\",0\"\r\n";
+    const Case cases[] = {
+        {"profiles of one unit", Table(Group(1) + Group(7)), true,
+         {{"2345.CSV", firstGroup}, {"6726.CSV", kFullLine6726}}},
+        {"temperatures before moistures", Table(Group(7, true)), true,
+         {{"6726.CSV", kFullLine6726}}},
+        {"third group", Table(Group(13)), true,
+         {{"6727.CSV",
+           "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
+           "22.222,22.222,0\",0\",0\"\r\n"}}},
+        {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
+        {"rows before the first dashed line are not read",
+         kVdataHeader + Group(7) + kVdataDashes + ":/>", true, {}},
+        {"?? taken only at :62",
+         Table(Row(1, "2345:S.07.1301", "??", "0000C350") + Row(2, "2345:S.07:62", "??", "0000C350") +
+               Row(3, "2345:S.08:62", "SM", "0000C350")),
+         true,
+         {{"6726.CSV",
+           "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"an address without a colon stops with an error, earlier lines stay",
+         Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)), false,
+         {{"2345.CSV", firstGroup}}},
+        {"a value that is not hexadecimal stops",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C3G0")), false, {}},
+        {"an unreadable date skips only its row",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
+               Row(2, "2345:S.08.1301", "SM", "0000C350")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"more than six moistures: the seventh moves the time only",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+               Row(2, "2345:S.07.1301", "SM", "0000C350") + Row(3, "2345:S.07.1301", "SM", "0000C350") +
+               Row(4, "2345:S.07.1301", "SM", "0000C350") + Row(5, "2345:S.07.1301", "SM", "0000C350") +
+               Row(6, "2345:S.07.1301", "SM", "0000C350") +
+               Row(7, "2345:S.07.1301", "SM", "0001E078", kDate, "15:45:00")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 15:45,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"temperatures of another group are dropped",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+               Row(2, "2345:T.73.1302", "SSTP", "000AFC80")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"temperatures alone give no line", Table(Row(1, "2345:T.67.1302", "SSTP", "000AFC80")),
+         true, {}},
+        {"no table", QByteArray("vdata\r\nnothing stored\r\n:/>"), true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        EXPECT_EQ(converter.ConvertVdataText(c.capture), c.ok);
+        EXPECT_EQ(converter.errorFlag(), !c.ok);
+        QStringList names;
+        for (const auto& [name, content] : c.expected) {
+            names << QString::fromLatin1(name);
+            EXPECT_EQ(file(QString::fromLatin1(name)), content) << name;
+        }
+        names.sort();
+        EXPECT_EQ(files(), names);
+    }
+}
+
+TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
+    const QString capture = env.path(QStringLiteral("vdata-sample-output.txt"));
+    auto write = [&](const QByteArray& text) {
+        QFile f(capture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    VdataConverter converter(folder());
+    write(Table(Group(7)));
+    ASSERT_TRUE(converter.ConvertVdataFile(capture));
+    // The first probe of the next capture has three moisture rows only, and
+    // the rows end without their dashed line.
+    write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") + Row(2, "2345:S.08.1301", "SM", "0000C350") +
+                    Row(3, "2345:S.09.1301", "SM", "0000C350"),
+                false));
+    ASSERT_TRUE(converter.ConvertVdataFile(capture));
+    EXPECT_EQ(file(QStringLiteral("6726.CSV")),
+              kFullLine6726 + "\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
+    EXPECT_EQ(converter.linesWritten(), 1);
+}
+
+TEST_F(VdataTest, CommaLocaleStillWritesPoints) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+    QLocale::setDefault(before);
+    EXPECT_EQ(file(QStringLiteral("6726.CSV")), kFullLine6726);
+}
+
+TEST_F(VdataTest, AppendsToTheProfilesFileInAnyCase) {
+    {
+        QFile f(folder() + QStringLiteral("/6726.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old\r\n");
+    }
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("6726.csv")});
+    EXPECT_EQ(file(QStringLiteral("6726.csv")), "old\r\n" + kFullLine6726);
+}
+
+TEST_F(VdataTest, UnwritableFolderIsAnError) {
+    VdataConverter converter(env.path(QStringLiteral("no/such/folder")));
+    EXPECT_FALSE(converter.ConvertVdataText(Table(Group(7))));
+    EXPECT_TRUE(converter.errorFlag());
+}

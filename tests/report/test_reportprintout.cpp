@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QRadioButton>
+
+#include "clock.h"
+#include "formregistry.h"
+#include "frmreport.h"
+#include "messages.h"
+#include "moddb.h"
+#include "pdftext.h"
+#include "reportfixture.h"
+#include "reportgrid.h"
+#include "reportprint.h"
+#include "testenv.h"
+#include "usersettings.h"
+
+using namespace tilm;
+using namespace reporttest;
+
+namespace {
+
+// Profiles whose Sum depletion is 100 - their one reading (URAW 100, LRAW 0).
+class ReportPrintoutTest : public ReportFileTest {
+  protected:
+    void SetUp() override {
+        ReportFileTest::SetUp();
+        addBlock(DbConnection(), 1, QStringLiteral("North"), 5, 1);
+    }
+    void addPercent(qint64 id, double sumPct, double rootLraw = 0) {
+        SqliteDb& db = DbConnection();
+        ProfileSetup p;
+        p.id = id;
+        p.hardware = 30;
+        p.uraw = 100;
+        p.lraw = 0;
+        p.rootLraw = rootLraw;
+        addProfile(db, p, 1);
+        addReading(db, id, {"2024-10-14", "10:00:00", {100 - sumPct}});
+    }
+    frmReport* open() { return openReport(); }
+    QStringList print(frmReport* w) {
+        const QString pdf = env.path(QStringLiteral("report.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);  // as the print command proposes
+        EXPECT_TRUE(w->PrintReport(&printer));
+        return tilmtest::PdfPages(pdf, true);
+    }
+    // The lines of the pages that hold something, trimmed, blanks squeezed.
+    static QStringList lines(const QStringList& pages) {
+        QStringList out;
+        for (const QString& page : pages)
+            for (const QString& l : page.split(QLatin1Char('\n')))
+                if (!l.trimmed().isEmpty())
+                    out << l.normalized(QString::NormalizationForm_KC).simplified();
+        return out;
+    }
+    static int indexOf(const QStringList& lines, const QString& start) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start)) return i;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ReportPrintoutTest, RowsPrintInTheirSectionsUnderTheHeaders) {
+    addPercent(101, 100);
+    addPercent(102, -0.01);
+    addPercent(103, 120);
+    addPercent(104, 0);
+    frmReport* w = open();
+    w->optSort[1]->setChecked(true);  // Block Name order before printing
+    const QStringList text = lines(print(w));
+    const QStringList expected = {
+        "[Blocks to irrigate]",
+        "Block Name Profile # Sum % Root % U-Refill % L-Refill % Irr. Recom. Cultivar",
+        "North 103 120",
+        "[Blocks within acceptable RAW]",
+        "Block Name",
+        "North 101 100",
+        "North 104 0",
+        "[Blocks above RAW]",
+        "Block Name",
+        "North 102 -0.01"};
+    ASSERT_EQ(text.size(), expected.size()) << text.join('\n').toStdString();
+    for (int i = 0; i < text.size(); ++i)
+        EXPECT_TRUE(text[i].startsWith(expected[i])) << text[i].toStdString();
+    EXPECT_FALSE(text.join('\n').contains(EmptySectionText()));
+    // The Report tab now shows the Sum % order.
+    EXPECT_TRUE(w->optSort[0]->isChecked());
+    EXPECT_EQ(w->rows().front().ProfileID, 103);
+}
+
+TEST_F(ReportPrintoutTest, EmptySectionsSayNothingFallsWithinThem) {
+    frmReport* w = open();
+    const QStringList text = lines(print(w));
+    ASSERT_EQ(text.size(), 9) << text.join('\n').toStdString();
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(text[3 * s], SectionTitle(s + 1));
+        EXPECT_TRUE(text[3 * s + 1].startsWith("Block Name"));
+        EXPECT_EQ(text[3 * s + 2], EmptySectionText());
+    }
+}
+
+TEST_F(ReportPrintoutTest, RootModeSortsAndRecommendsByRoot) {
+    // Sum 30 % and 10 %; their Root lines make Root 37.5 % and 50 %: the
+    // Root order is the reverse of the Sum order.
+    addPercent(201, 30, 20);
+    addPercent(202, 10, 80);
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("ReportOnWhat"),
+                QStringLiteral("1"));
+    frmReport* w = open();
+    ASSERT_EQ(w->reportMode(), kReportOnRoot);
+    const QStringList text = lines(print(w));
+    const int first = indexOf(text, "North 202"), second = indexOf(text, "North 201");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_TRUE(w->optSort[5]->isChecked());
+    for (const ReportRow& r : w->rows()) {
+        ASSERT_NE(r.RootRec, r.SumRec);
+        const QString line = text[indexOf(text, QStringLiteral("North %1").arg(r.ProfileID))];
+        EXPECT_TRUE(line.contains(QStringLiteral(" %1 ").arg(r.RootRec))) << line.toStdString();
+    }
+}
+
+TEST_F(ReportPrintoutTest, LongReportsRunOverPagesWithTheHeaderOnEach) {
+    {
+        Transaction t(DbConnection());
+        for (int i = 0; i < 130; ++i) addPercent(1000 + i, 99 - i * 0.5);
+        t.commit();
+    }
+    frmReport* w = open();
+    const QStringList pages = print(w);
+    ASSERT_GE(pages.size(), 3);
+    int rows = 0;
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains("Block Name")) << page.left(200).toStdString();
+        rows += int(page.count(QStringLiteral("North")));
+    }
+    EXPECT_EQ(rows, 130);
+}

@@ -1,7 +1,9 @@
-// Building and drawing the Sum chart over a whole season of three profiles,
-// and the Single chart of a ten-sensor profile, against reading the same
-// rows with a raw sqlite3 query. The builders end with the chart's redraw,
-// which paints it once.
+// Building and drawing the graph window's charts over a whole season of
+// three profiles (Sum, Root SUM, Single, Temp, Depth), a day step of the
+// date window and a refill keystroke, each against reading the same rows
+// with a raw sqlite3 query (the keystroke against a full build). The
+// builders end with the chart's redraw, which paints it once at the size
+// of a graph window.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,6 +11,8 @@
 #include <memory>
 
 #include "benchratio.h"
+#include "depthchart.h"
+#include "tempchart.h"
 #include "graphdata.h"
 #include "modgen.h"
 #include "qcpchart.h"
@@ -53,8 +57,11 @@ struct Fixture {
             tilm::Statement st = db.prepare(
                 QStringLiteral("INSERT INTO %1 (Reading_Date, Reading_Time, Depth_1, Depth_2, "
                                "Depth_3, Depth_4, Depth_5, Depth_6, Depth_7, Depth_8, Depth_9, "
-                               "Depth_10, Temp_Sensor, Rain_Gauge) VALUES (?1, ?2, ?3, ?4, ?5, "
-                               "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
+                               "Depth_10, Temp_Sensor, Rain_Gauge, Temp_1, Temp_2, Temp_3, "
+                               "Temp_4, Temp_5, Temp_6, Temp_7, Temp_8, Temp_9, Temp_10, "
+                               "Batt_Voltage) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+                               "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, "
+                               "?24, ?25)")
                     .arg(tilm::ReadingsTableName(p)));
             for (int i = 0; i < kRowsPerProfile; ++i) {
                 const QDate d = kFirst.addDays(i / 96);
@@ -65,6 +72,8 @@ struct Fixture {
                 for (int k = 0; k < 10; ++k) st.bindDouble(3 + k, 20 + k + (i % 300) * 0.01);
                 st.bindDouble(13, 0.6);
                 st.bindDouble(14, i % 200 == 0 ? 5 : 0);
+                for (int k = 0; k < 10; ++k) st.bindDouble(15 + k, 12 + k * 0.5 + (i % 96) * 0.05);
+                st.bindDouble(25, 3.3 + (i % 50) * 0.005);
                 st.exec();
                 last = d;
             }
@@ -75,10 +84,17 @@ struct Fixture {
                     .arg(tilm::PercepColumnName(1)),
                 {tilm::DbDate(d), d.day() % 9 == 0 ? 12.0 : 0.0, d.day() % 5 == 0 ? 20.0 : 0.0});
         tx.commit();
+        // Drawn at the size of a graph window's chart (shown off screen, so
+        // the plot really has that size).
         chart = std::make_unique<tilm::QcpChart>();
+        chart->setAttribute(Qt::WA_DontShowOnScreen);
         chart->resize(1200, 700);
+        chart->show();
     }
     int seasonDays() const { return int(kFirst.daysTo(last)) + 1; }
+    // The shown chart outlives the application object: it is left to the
+    // end of the process instead of being destroyed without one.
+    ~Fixture() { (void)chart.release(); }
 };
 
 Fixture& fixture() {
@@ -87,42 +103,60 @@ Fixture& fixture() {
 }
 
 // The raw read: the same rows and columns, values summed so nothing is skipped.
-double RawRead(sqlite3* db, int profile, int columns) {
+double RawRead(sqlite3* db, int profile, const QStringList& columns, const char* from = "2023-07-01",
+               const char* to = "2024-06-30") {
     QString sql = QStringLiteral("SELECT Reading_Date, Reading_Time");
-    for (int k = 1; k <= columns; ++k) sql += QStringLiteral(", Depth_%1").arg(k);
+    for (const QString& c : columns) sql += QStringLiteral(", ") + c;
     sql += QStringLiteral(
-               ", Rain_Gauge FROM Data_Prof_%1 WHERE Reading_Date BETWEEN ?1 AND ?2 "
+               " FROM Data_Prof_%1 WHERE Reading_Date BETWEEN ?1 AND ?2 "
                "ORDER BY Reading_Date, Reading_Time")
                .arg(profile);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, "2023-07-01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, "2024-06-30", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 1, from, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, to, -1, SQLITE_TRANSIENT);
     double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         sum += sqlite3_column_bytes(st, 0) + sqlite3_column_bytes(st, 1);
-        for (int c = 2; c < columns + 3; ++c) sum += sqlite3_column_double(st, c);
+        for (int c = 2; c < columns.size() + 2; ++c) sum += sqlite3_column_double(st, c);
     }
     sqlite3_finalize(st);
     return sum;
 }
 
-void BM_SumChart(benchmark::State& state) {
+QStringList Columns(const char* prefix, int count, QStringList extra) {
+    QStringList c;
+    for (int k = 1; k <= count; ++k) c << QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(k);
+    return c + extra;
+}
+const QStringList kSumColumns = Columns("Depth_", 10, {QStringLiteral("Rain_Gauge")});
+const QStringList kSingleColumns =
+    Columns("Depth_", 10, {QStringLiteral("Temp_Sensor"), QStringLiteral("Rain_Gauge")});
+const QStringList kTempColumns =
+    Columns("Temp_", 10, {QStringLiteral("Batt_Voltage"), QStringLiteral("Temp_Sensor"),
+                          QStringLiteral("Rain_Gauge")});
+
+// The Sum chart, or the Root SUM chart (root), of the whole season.
+void SumBuild(benchmark::State& state, bool root) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const tilm::SumChartData d =
-            tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
+            tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays(), root);
         tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
         benchmark::DoNotOptimize(d.profiles.size());
     }
+}
+
+void BM_SumChart(benchmark::State& state) {
+    SumBuild(state, false);
 }
 
 void BM_SumRawRead(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         double s = 0;
-        for (int p = 1; p <= 3; ++p) s += RawRead(f.db.handle(), p, 10);
+        for (int p = 1; p <= 3; ++p) s += RawRead(f.db.handle(), p, kSumColumns);
         benchmark::DoNotOptimize(s);
     }
 }
@@ -167,18 +201,122 @@ void BM_SingleDrawOnly(benchmark::State& state) {
 
 void BM_SingleRawRead(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, 10));
+    for (auto _ : state) benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kSingleColumns));
+}
+
+void BM_RootChart(benchmark::State& state) {
+    SumBuild(state, true);
+}
+
+void BM_TempChart(benchmark::State& state) {
+    Fixture& f = fixture();
+    tilm::SingleView v;
+    for (auto _ : state) {
+        const tilm::TempChartData d = tilm::LoadTempChartData(f.db, 1, 2, f.last, f.seasonDays());
+        tilm::BuildTempGraphSeries(*f.chart, d, v);
+        benchmark::DoNotOptimize(d.readings);
+    }
+}
+
+void BM_TempRawRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kTempColumns));
+}
+
+// The Depth chart over the whole season: two moments, and Min and Max of
+// every depth over every reading between them.
+void BM_DepthChart(benchmark::State& state) {
+    Fixture& f = fixture();
+    const tilm::DepthMoment first{kFirst, QTime(0, 2)}, second{f.last, QTime(23, 47)};
+    for (auto _ : state) {
+        const tilm::DepthChartData d = tilm::LoadDepthChartData(f.db, 1, 2, first, second);
+        tilm::DrawDepthGraph(*f.chart, d, true, true);
+        benchmark::DoNotOptimize(d.low.size());
+    }
+}
+
+void BM_DepthRawQuery(benchmark::State& state) {
+    Fixture& f = fixture();
+    QString ranges;
+    for (int k = 1; k <= 10; ++k)
+        ranges += QStringLiteral("%1MIN(Depth_%2), MAX(Depth_%2)").arg(k > 1 ? ", " : "").arg(k);
+    const QByteArray text =
+        QStringLiteral("SELECT %1 FROM Data_Prof_2 WHERE (Reading_Date, Reading_Time) BETWEEN "
+                       "('2023-07-01', '00:02:00') AND (?1, '23:47:00')")
+            .arg(ranges)
+            .toUtf8();
+    const QByteArray last = tilm::DbDate(f.last).toUtf8();
+    for (auto _ : state) {
+        double s = 0;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(f.db.handle(), text.constData(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, last.constData(), -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 20; ++c) s += sqlite3_column_double(st, c);
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(s);
+    }
+}
+
+// A day step of a 30-day window on the Sum tab rebuilds the chart. The
+// window steps back and forth by a day; work(end) runs for each end date.
+constexpr int kStepDays = 30;
+template <class Work>
+void DaySteps(benchmark::State& state, Work work) {
+    QDate end = fixture().last.addDays(-60);
+    int step = 1;
+    for (auto _ : state) {
+        end = end.addDays(step);
+        step = -step;
+        work(end);
+    }
+}
+
+void BM_DayStep(benchmark::State& state) {
+    Fixture& f = fixture();
+    DaySteps(state, [&f](const QDate& end) {
+        const tilm::SumChartData d = tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, end, kStepDays);
+        tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
+        benchmark::DoNotOptimize(d.profiles.size());
+    });
+}
+
+void BM_DayStepRawRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    DaySteps(state, [&f](const QDate& end) {
+        const QByteArray from = tilm::DbDate(end.addDays(1 - kStepDays)).toUtf8(),
+                         to = tilm::DbDate(end).toUtf8();
+        double s = 0;
+        for (int p = 1; p <= 3; ++p)
+            s += RawRead(f.db.handle(), p, kSumColumns, from.constData(), to.constData());
+        benchmark::DoNotOptimize(s);
+    });
 }
 
 }  // namespace
 
-BENCHMARK(BM_SumChart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SumRawRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SumRedrawAfterRefill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SingleChart)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SingleLoadOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SingleDrawOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SingleRawRead)->Unit(benchmark::kMillisecond);
+// Several repetitions each, so a ratio rests on more than one sample.
+#define TILM_GRAPH_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+TILM_GRAPH_BENCH(BM_SumChart);
+TILM_GRAPH_BENCH(BM_SumRawRead);
+TILM_GRAPH_BENCH(BM_SumRedrawAfterRefill);
+TILM_GRAPH_BENCH(BM_SingleChart);
+TILM_GRAPH_BENCH(BM_SingleLoadOnly);
+TILM_GRAPH_BENCH(BM_SingleDrawOnly);
+TILM_GRAPH_BENCH(BM_SingleRawRead);
+TILM_GRAPH_BENCH(BM_RootChart);
+TILM_GRAPH_BENCH(BM_TempChart);
+TILM_GRAPH_BENCH(BM_TempRawRead);
+TILM_GRAPH_BENCH(BM_DepthChart);
+TILM_GRAPH_BENCH(BM_DepthRawQuery);
+TILM_GRAPH_BENCH(BM_DayStep);
+TILM_GRAPH_BENCH(BM_DayStepRawRead);
 TILM_BENCH_RATIO(sum_chart, "BM_SumChart", "BM_SumRawRead");
-TILM_BENCH_RATIO(sum_refill_redraw, "BM_SumRedrawAfterRefill", "BM_SumRawRead");
+// A refill keystroke draws again from what was loaded: against a full build.
+TILM_BENCH_RATIO(sum_refill_keystroke, "BM_SumRedrawAfterRefill", "BM_SumChart");
 TILM_BENCH_RATIO(single_chart, "BM_SingleChart", "BM_SingleRawRead");
+TILM_BENCH_RATIO(root_chart, "BM_RootChart", "BM_SumRawRead");
+TILM_BENCH_RATIO(temp_chart, "BM_TempChart", "BM_TempRawRead");
+TILM_BENCH_RATIO(depth_chart, "BM_DepthChart", "BM_DepthRawQuery");
+TILM_BENCH_RATIO(day_step, "BM_DayStep", "BM_DayStepRawRead");

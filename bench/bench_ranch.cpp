@@ -27,6 +27,7 @@ constexpr int kUnits = 4;
 // read every 15 minutes, 24 rows per unit and reading.
 QByteArray Capture(int rows) {
     QByteArray out = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
+    out.reserve(qsizetype(rows) * 90 + 4096);
     int row = 0;
     for (int reading = 0; row < rows; ++reading) {
         const QDateTime at = QDateTime(QDate(2016, 1, 1), QTime(0, 0)).addSecs(reading * 900LL);

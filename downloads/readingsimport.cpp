@@ -344,7 +344,21 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             break;
     }
 
-    if (!m_member.storeFutureReadings && r.date > file.today || (r.date == file.today && r.time > file.now)) {
+    if (m_member.adjustReading) {
+        switch (m_member.adjustReading(r)) {
+            case LineStatus::Reading:
+                break;
+            case LineStatus::Empty:
+                return LineResult::Skipped;
+            case LineStatus::Unreadable:
+                m_batchError = true;
+                ++file.result.unreadable;
+                return LineResult::Unreadable;
+        }
+    }
+
+    if (!m_member.storeFutureReadings &&
+        (r.date > file.today || (r.date == file.today && r.time > file.now))) {
         // Kept for later, never dropped.
         if (!file.future) {
             file.future = std::make_unique<QSaveFile>(file.futureTarget);
@@ -377,13 +391,6 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         }
         ++file.result.future;
         return LineResult::Future;
-    }
-
-    if (m_member.adjustReading && !m_member.adjustReading(r)) {
-        m_fileError = true;
-        file.error = QStringLiteral("The reading of %1 %2 could not be built.")
-                         .arg(SlashDate(r.date), r.time.toString(QStringLiteral("HH:mm")));
-        return LineResult::Unreadable;
     }
 
     Statement& st = file.insert;

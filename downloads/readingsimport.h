@@ -38,9 +38,11 @@ struct ImportMember {
     // true leaves it in place and names it in the summary; false fails the
     // file with the file-error box.
     bool keepFileOfMissingProfile = true;
-    // Changes a reading after the checks, before it is stored (the RF
-    // member's year correction). Returning false fails the file.
-    std::function<bool(Reading& reading)> adjustReading;
+    // Changes a reading once it is read, before the future test and the
+    // store (the RF member's year correction). Returns Reading to go on,
+    // Unreadable to skip the line with the batch error flag, Empty to skip
+    // it without a word.
+    std::function<LineStatus(Reading& reading)> adjustReading;
     // Where readings dated in the future are kept, as <profile>.csv. Empty:
     // the cable logger's data folder.
     QString futureFolder;

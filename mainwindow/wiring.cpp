@@ -9,6 +9,7 @@
 #include "frmdownloadgprs.h"
 #include "frmdownloadautostatus.h"
 #include "frmdownloadranchsystem.h"
+#include "frmdownloadrivarf.h"
 #include "frmblocks.h"
 #include "frmdownloadriva.h"
 #include "frmgraphs.h"
@@ -33,6 +34,7 @@ void WireMainWindow(MDITilmarvex& window) {
         ConvertStoredUnits(program, database, path);
     });
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
+    window.setWindowOpener(QStringLiteral("rivarf"), [&window] { ShowDownloadRivaRF(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
     if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setWindowOpener(QStringLiteral("ranch"),

@@ -14,8 +14,15 @@ void RanchConsoleProtocol::RequestCapture(const QString& path) {
     m_capturePath = path;
 }
 
-void RanchConsoleProtocol::EndCapture() {
+void RanchConsoleProtocol::closeCapture() {
+    if (!m_capture.isOpen()) return;
+    m_capture.write(m_captureBuffer);
+    m_captureBuffer.clear();
     m_capture.close();
+}
+
+void RanchConsoleProtocol::EndCapture() {
+    closeCapture();
     m_captureRequested = false;
 }
 
@@ -85,12 +92,19 @@ void RanchConsoleProtocol::ParseReplies(QString& buffer) {
 void RanchConsoleProtocol::ChunkReceived(const QString& text) {
     const QByteArray bytes = text.toLatin1();
     if (m_logs) m_logs->AppendReceived(bytes);
-    if (m_capture.isOpen()) m_capture.write(bytes);
+    if (m_capture.isOpen()) {
+        // Written in large pieces: a dump arrives in chunks of a few bytes.
+        m_captureBuffer += bytes;
+        if (m_captureBuffer.size() >= 64 * 1024) {
+            m_capture.write(m_captureBuffer);
+            m_captureBuffer.clear();
+        }
+    }
 }
 
 void RanchConsoleProtocol::ReplyCompleted() {
     if (!m_capture.isOpen()) return;
-    m_capture.close();
+    closeCapture();
     m_captureRequested = false;
     emit captureComplete(m_capturePath);
 }

@@ -66,6 +66,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
 
   private:
     bool isPassword(const LoggerCommand& command) const;
+    void closeCapture();
 
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
@@ -74,6 +75,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     bool m_captureRequested = false;
     QString m_capturePath;
     QFile m_capture;
+    QByteArray m_captureBuffer;
     // The prompt search goes over each chunk once.
     mutable qsizetype m_searched = 0;
     mutable bool m_holds = false;

@@ -58,14 +58,18 @@ void CommandQueue::SendNextCommand() {
     m_wait.ShowCommand(m_protocol.ShownCommand(command));
     RemoveFirstCommand();
     m_busy = true;
-    emit commandSent(line);
     if (!m_wait.IsWaiting()) {
         m_stopNow = false;
         m_wait.BeginWait();
     }
+    emit commandSent(line);
 }
 
 void CommandQueue::ReceiveData(const QString& text) {
+    // Room grows by doubling, so a long reply (a data dump in small chunks)
+    // is copied a bounded number of times.
+    if (m_buffer.capacity() - m_buffer.size() < text.size())
+        m_buffer.reserve(std::max(2 * m_buffer.capacity(), m_buffer.size() + text.size()) + 64);
     m_buffer += text;
     if (m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
     if (m_protocol.EndsReply(m_buffer)) {

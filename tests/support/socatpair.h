@@ -15,8 +15,10 @@ class SocatPair {
     ~SocatPair();
     // False when socat could not make the pair (the test then fails).
     bool ok() const { return m_ok; }
-    QString programEnd() const { return m_dir.path() + QStringLiteral("/program"); }
-    QString peerEnd() const { return m_dir.path() + QStringLiteral("/peer"); }
+    // Names unique to the pair: a serial port's lock file is named after
+    // the last part of its path.
+    QString programEnd() const;
+    QString peerEnd() const;
 
   private:
     QTemporaryDir m_dir;

@@ -7,7 +7,9 @@
 
 namespace tilmtest {
 
-QString BuiltTemplatePath() { return QStringLiteral(TILMARVEX_TEST_TEMPLATE); }
+QString BuiltTemplatePath() {
+    return QStringLiteral(TILMARVEX_TEST_TEMPLATE);
+}
 
 TestEnv::TestEnv()
     : m_home(std::make_unique<QTemporaryDir>()), m_config(std::make_unique<QTemporaryDir>()) {
@@ -19,15 +21,27 @@ TestEnv::TestEnv()
 
 TestEnv::~TestEnv() {
     tilm::SetNowForTesting(QDateTime());
-    if (m_oldHome.isNull()) qunsetenv("TILMARVEX_HOME"); else qputenv("TILMARVEX_HOME", m_oldHome);
-    if (m_oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    if (m_oldHome.isNull())
+        qunsetenv("TILMARVEX_HOME");
+    else
+        qputenv("TILMARVEX_HOME", m_oldHome);
+    if (m_oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
 }
 
-QString TestEnv::home() const { return m_home->path(); }
+QString TestEnv::home() const {
+    return m_home->path();
+}
 
-QString TestEnv::config() const { return m_config->path(); }
+QString TestEnv::config() const {
+    return m_config->path();
+}
 
-QString TestEnv::path(const QString& name) const { return m_home->path() + QLatin1Char('/') + name; }
+QString TestEnv::path(const QString& name) const {
+    return m_home->path() + QLatin1Char('/') + name;
+}
 
 QString TestEnv::installTemplate() const {
     const QString target = path(QStringLiteral("TilmDefDB.mdb"));

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "progress.h"
@@ -16,18 +15,18 @@ namespace tilmtest {
 // Points TILMARVEX_HOME and XDG_CONFIG_HOME at fresh temporary folders for
 // the lifetime of the object.
 class TestEnv {
-public:
+  public:
     TestEnv();
     ~TestEnv();
-    QString home() const;    // the program folder
-    QString config() const;  // the configuration folder
+    QString home() const;                     // the program folder
+    QString config() const;                   // the configuration folder
     QString path(const QString& name) const;  // a path inside the program folder
     // Copies the built template into the program folder; returns its path.
     QString installTemplate() const;
     // A fresh season file made from the template; returns its path.
     QString makeSeasonFile(const QString& name) const;
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_config;
     QByteArray m_oldHome, m_oldConfig;
@@ -35,7 +34,7 @@ private:
 
 // A fixture with its own TestEnv.
 class EnvTest : public ::testing::Test {
-protected:
+  protected:
     TestEnv env;
 };
 
@@ -43,7 +42,7 @@ QString BuiltTemplatePath();
 
 // A progress sink that counts what it is told.
 class CountingProgress : public tilm::ProgressSink {
-public:
+  public:
     void setSteps(int count) override { steps = count; }
     void show() override { ++shown; }
     void step() override { ++stepped; }

@@ -1,0 +1,73 @@
+#pragma once
+
+// The RF event download ("Dump Logger"): asks the station for its event
+// count, requests the events one by one, paced by a 100 ms timer, and
+// appends each decoded record to the readings file of its profile
+// (<profile>.csv in the data folder). A dump cut short by the reply timeout
+// or Cancel stops for good: a late reply does not start it again.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace tilm {
+
+class CommandQueue;
+
+class RfEventDownload : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kPacingMs = 100;
+
+    RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent = nullptr);
+
+    // Starts a dump: "*LOAD?" on a clean queue.
+    void RequestEventCount();
+    // The "LOAD?" reply: the event count.
+    void StartDownload(const QStringList& items);
+    // The "LOAD" reply: one event record.
+    void UpdateFormLoad(const QStringList& items);
+
+    bool isRunning() const { return m_downloading; }
+    bool countKnown() const { return m_countKnown; }
+    qint64 eventCount() const { return m_count; }
+    qint64 receivedCount() const { return m_received; }
+    // Records dropped: a profile id that is not 1 to 9 digits.
+    qint64 skippedCount() const { return m_skipped; }
+    // The last dump ended with every event received.
+    bool lastDumpComplete() const { return m_complete; }
+    // The profiles whose files the last dump wrote to.
+    QSet<qint64> writtenProfiles() const { return m_written; }
+
+    QTimer* tmrSubmit;
+
+  signals:
+    // The dump ended: complete, or cut short (timeout, Cancel, a file that
+    // could not be written).
+    void finished(bool complete);
+
+  private:
+    void tmrSubmit_Timer();
+    void onBatchFinished();
+    bool AppendEventRecord(const QStringList& items);
+    void end(bool complete);
+
+    CommandQueue& m_queue;
+    QString m_dataFolder;
+    bool m_downloading = false;
+    bool m_awaiting = false;  // a request is out without its reply
+    bool m_countKnown = false;
+    bool m_complete = false;
+    qint64 m_count = 0;
+    qint64 m_index = 0;
+    qint64 m_received = 0;
+    qint64 m_skipped = 0;
+    QSet<qint64> m_written;
+};
+
+// The message for a dump cut short.
+QString DownloadIncompleteText(const RfEventDownload& download);
+
+}  // namespace tilm

@@ -1,0 +1,571 @@
+#include "frmdownloadrivarf.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "clock.h"
+#include "commportlist.h"
+#include "dbsettings.h"
+#include "downloadedfiles.h"
+#include "frmprogressimport.h"
+#include "mainmenu.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "moddb.h"
+#include "programfolder.h"
+#include "readingsimport.h"
+#include "rfimport.h"
+#include "seriallink.h"
+#include "twips.h"
+#include "usersettings.h"
+
+namespace tilm {
+
+namespace {
+
+const QString kPortKey = QStringLiteral("rivarfcomm");
+
+QString crlf() {
+    return QStringLiteral("\r\n");
+}
+
+QPixmap stationPicture(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 2));
+    p.drawLine(size / 2, size / 3, size / 2, size - 4);
+    for (int r = size / 6; r <= size / 2 - 2; r += size / 6)
+        p.drawArc(size / 2 - r, size / 3 - r, 2 * r, 2 * r, 30 * 16, 120 * 16);
+    return pm;
+}
+
+}  // namespace
+
+frmDownloadRivaRF::AskYesNoFn& frmDownloadRivaRF::AskYesNo() {
+    static AskYesNoFn ask = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    return ask;
+}
+
+frmDownloadRivaRF::frmDownloadRivaRF(QWidget* parent, SerialLink* link)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmDownloadRivaRF"));
+    if (!link) {
+        m_ownLink = std::make_unique<QSerialLink>();
+        link = m_ownLink.get();
+    }
+    m_link = link;
+    m_protocol.setHandler(this);
+    m_busy = new frmProgressImport(this);
+    m_queue = new CommandQueue(m_protocol, *m_busy, this);
+    m_busy->setQueue(m_queue);
+    m_queue->setLink(m_link);
+    m_dataFolder = RivasondeDataFolder();
+    m_download = new RfEventDownload(*m_queue, m_dataFolder, this);
+    connect(m_download, &RfEventDownload::finished, this, &frmDownloadRivaRF::onDumpFinished);
+    // After the download's own handler: it decides first whether a dump
+    // was cut short.
+    connect(m_queue, &CommandQueue::batchFinished, this, &frmDownloadRivaRF::onBatchFinished);
+    buildControls();
+    Form_Load();
+}
+
+frmDownloadRivaRF::~frmDownloadRivaRF() {
+    m_queue->setLink(nullptr);
+    m_link->close();
+}
+
+void frmDownloadRivaRF::buildControls() {
+    lblZyvo = new QLabel(this);
+    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
+    lblZyvo->setAlignment(Qt::AlignCenter);
+    QFont title = lblZyvo->font();
+    title.setPointSize(12);
+    title.setBold(true);
+    title.setUnderline(true);
+    lblZyvo->setFont(title);
+
+    auto button = [this](const char* name) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    RivaRFPort = new QComboBox(this);
+    RivaRFPort->setObjectName(QStringLiteral("RivaRFPort"));
+    RivaRFPort->installEventFilter(this);
+    cmdRefreshRF = button("cmdRefreshRF");
+    cmdResetTime = button("cmdResetTime");
+    chkBaseRepeat = new QCheckBox(this);
+    chkBaseRepeat->setObjectName(QStringLiteral("chkBaseRepeat"));
+    for (int i = 0; i < 10; ++i) {
+        lblRF[i] = new QLabel(this);
+        lblRF[i]->setObjectName(QStringLiteral("lblRF_%1").arg(i));
+        lblRF[i]->setTextFormat(Qt::PlainText);
+    }
+    lblRF[9]->setAlignment(Qt::AlignCenter);
+    lblRF[9]->setFrameShape(QFrame::Box);
+    lblRF[9]->setAutoFillBackground(true);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(stationPicture(Twips(600, this)));
+
+    // The port and the station's status.
+    auto* status = new QGridLayout;
+    status->addWidget(lblRF[0], 0, 0);
+    status->addWidget(RivaRFPort, 0, 1);
+    status->addWidget(cmdRefreshRF, 0, 2);
+    lblRF[0]->setBuddy(RivaRFPort);
+    const int valueRows[4][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    for (int r = 0; r < 4; ++r) {
+        status->addWidget(lblRF[valueRows[r][0]], r + 1, 0);
+        status->addWidget(lblRF[valueRows[r][1]], r + 1, 1);
+    }
+    status->addWidget(cmdResetTime, 1, 2);
+    status->addWidget(chkBaseRepeat, 2, 2);
+    status->addWidget(lblRF[9], 5, 0, 1, 3);
+    status->setColumnStretch(1, 1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(status, 1);
+
+    // Download Data.
+    auto* dataFrame = new QGroupBox(this);
+    dataFrame->setObjectName(QStringLiteral("fraDownload"));
+    lstProfiles = new QListWidget(dataFrame);
+    lstProfiles->setObjectName(QStringLiteral("lstProfiles"));
+    lstProfiles->setAccessibleName(QStringLiteral("Dumped profile files"));
+    cmdRFDump = button("cmdRFDump");
+    cmdRFImport = button("cmdRFImport");
+    cmdRFClear = button("cmdRFClear");
+    chkWarnBatt = new QCheckBox(this);
+    chkWarnBatt->setObjectName(QStringLiteral("chkWarnBatt"));
+    chkAutoAddProfile = new QCheckBox(this);
+    chkAutoAddProfile->setObjectName(QStringLiteral("chkAutoAddProfile"));
+    auto* dataButtons = new QVBoxLayout;
+    dataButtons->addWidget(cmdRFDump);
+    dataButtons->addWidget(cmdRFImport);
+    dataButtons->addWidget(cmdRFClear);
+    dataButtons->addStretch();
+    auto* dataRow = new QHBoxLayout;
+    dataRow->addWidget(lstProfiles, 1);
+    dataRow->addLayout(dataButtons);
+    auto* dataLayout = new QVBoxLayout(dataFrame);
+    dataLayout->addLayout(dataRow, 1);
+    dataLayout->addWidget(chkWarnBatt);
+    dataLayout->addWidget(chkAutoAddProfile);
+
+    // Logger Setup.
+    auto* setupFrame = new QGroupBox(this);
+    setupFrame->setObjectName(QStringLiteral("fraSetup"));
+    cmbGroups = new QComboBox(setupFrame);
+    cmbGroups->setObjectName(QStringLiteral("cmbGroups"));
+    cmbGroups->setAccessibleName(QStringLiteral("Group"));
+    txtID = new QLineEdit(setupFrame);
+    txtID->setObjectName(QStringLiteral("txtID"));
+    txtID->setAccessibleName(QStringLiteral("Profile ID"));
+    txtID->setMaxLength(5);
+    txtID->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), txtID));
+    Logger = new QTreeWidget(setupFrame);
+    Logger->setObjectName(QStringLiteral("Logger"));
+    Logger->setHeaderHidden(true);
+    Logger->setAccessibleName(QStringLiteral("Logger setup"));
+    cmdNew = button("cmdNew");
+    cmdSave = button("cmdSave");
+    cmdSave->setDefault(true);
+    cmdSave->setEnabled(false);
+    cmdDelete = button("cmdDelete");
+    cmdSaveLogger = button("cmdSaveLogger");
+    auto* setupFields = new QHBoxLayout;
+    setupFields->addWidget(cmbGroups);
+    setupFields->addWidget(txtID, 1);
+    auto* setupButtons = new QVBoxLayout;
+    for (QPushButton* b : {cmdNew, cmdSave, cmdDelete, cmdSaveLogger}) setupButtons->addWidget(b);
+    setupButtons->addStretch();
+    auto* setupRow = new QHBoxLayout;
+    auto* setupLeft = new QVBoxLayout;
+    setupLeft->addLayout(setupFields);
+    setupLeft->addWidget(Logger, 1);
+    setupRow->addLayout(setupLeft, 1);
+    setupRow->addLayout(setupButtons);
+    auto* setupLayout = new QVBoxLayout(setupFrame);
+    setupLayout->addLayout(setupRow);
+
+    pgb = new QProgressBar(this);
+    pgb->setObjectName(QStringLiteral("pgb"));
+    pgb->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblZyvo);
+    layout->addLayout(top);
+    layout->addWidget(dataFrame, 1);
+    layout->addWidget(setupFrame, 1);
+    layout->addWidget(pgb);
+
+    connect(RivaRFPort, &QComboBox::activated, this, [this](int) { RivaRFPort_Click(); });
+    connect(cmdRefreshRF, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdRefreshRF_Click);
+    connect(cmdResetTime, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdResetTime_Click);
+    connect(chkBaseRepeat, &QCheckBox::clicked, this, &frmDownloadRivaRF::chkBaseRepeat_Click);
+    connect(cmdRFDump, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdRFDump_Click);
+    connect(cmdRFImport, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdRFImport_Click);
+    connect(cmdRFClear, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdRFClear_Click);
+    connect(Logger, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { logger_NodeClick(item); });
+    connect(txtID, &QLineEdit::textChanged, this,
+            [this](const QString& text) { cmdSave->setEnabled(!text.isEmpty()); });
+    connect(cmdNew, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdNew_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdSave_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdDelete_Click);
+    connect(cmdSaveLogger, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdSaveLogger_Click);
+}
+
+void frmDownloadRivaRF::Form_Load() {
+    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
+            [this](int languageId, const QString&) {
+                SetCurrentLanguage(languageId);
+                ApplyCaptions();
+            });
+    ApplyCaptions();
+    m_backupFolder = BackupFolder();
+    m_groups.clear();
+    for (int g = 1; g <= kRfGroupCount; ++g) cmbGroups->addItem(QString::number(g), g);
+    cmbGroups->setCurrentIndex(-1);
+    lstProfiles->clear();
+    if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
+    m_queue->ClearCommandQueue();
+    FillCommPortList(RivaRFPort);
+    SelectSavedPort(RivaRFPort, kPortKey);
+    setNotConnected();
+    updateLoggerButton();
+    // The fixed size of the original window, or what the texts need.
+    setFixedSize(std::max(Twips(7470, this), sizeHint().width()),
+                 std::max(Twips(8370, this, true), sizeHint().height()));
+}
+
+void frmDownloadRivaRF::ApplyCaptions() {
+    lblZyvo->setText(LoadText(295));
+    cmdRefreshRF->setText(LoadText(276));
+    cmdRefreshRF->setToolTip(QStringLiteral("Download data from logger to PC"));
+    cmdResetTime->setText(LoadText(288));
+    cmdResetTime->setToolTip(QStringLiteral("Download data from logger to PC"));
+    chkBaseRepeat->setText(LoadText(274));
+    chkBaseRepeat->setToolTip(LoadText(275));
+    const int ids[][2] = {{0, 294}, {1, 293}, {3, 292}, {5, 236}, {7, 291}, {9, 289}};
+    for (const auto& id : ids) lblRF[id[0]]->setText(LoadText(id[1]));
+    if (auto* frame = findChild<QGroupBox*>(QStringLiteral("fraDownload")))
+        frame->setTitle(LoadText(9));
+    if (auto* frame = findChild<QGroupBox*>(QStringLiteral("fraSetup")))
+        frame->setTitle(LoadText(278));
+    cmdRFDump->setText(LoadText(282));
+    cmdRFDump->setToolTip(QStringLiteral("Download data from logger to temp list"));
+    cmdRFImport->setText(LoadText(284));
+    cmdRFImport->setToolTip(QStringLiteral("Import temp data to database"));
+    cmdRFClear->setText(LoadText(286));
+    cmdRFClear->setToolTip(QStringLiteral("Clear data on logger"));
+    chkWarnBatt->setText(LoadText(7));
+    chkAutoAddProfile->setText(QStringLiteral("Auto Add profiles"));
+    txtID->setToolTip(QStringLiteral("Max 5 characters"));
+    cmdNew->setText(LoadText(281));
+    cmdSave->setText(LoadText(34));
+    cmdDelete->setText(LoadText(3));
+    cmdSaveLogger->setText(LoadText(279));
+}
+
+void frmDownloadRivaRF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    Form_Activate();
+    if (m_firstShow) {
+        m_firstShow = false;
+        // The saved port connects as soon as the window stands.
+        if (RivaRFPort->currentIndex() >= 0) RivaRFPort_Click();
+    }
+}
+
+bool frmDownloadRivaRF::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) Form_Activate();
+    return QDialog::event(event);
+}
+
+void frmDownloadRivaRF::Form_Activate() {
+    const bool zyvosonde = LastDownloadDevice == QLatin1String("zyvosonde");
+    setWindowTitle(zyvosonde ? QStringLiteral("Zyvosonde") : QStringLiteral("Rivasonde RF"));
+    lblZyvo->setText(zyvosonde ? QStringLiteral("Zyvosonde Download") : LoadText(295));
+    RebuildGroupTree();
+    ListDownloadedFiles();
+    const QSignalBlocker block(chkBaseRepeat);
+    chkBaseRepeat->setChecked(BaseRepeatFlag != 0);
+}
+
+void frmDownloadRivaRF::keyPressEvent(QKeyEvent* event) {
+    // Esc presses Update Logger, which asks before it does anything.
+    if (event->key() == Qt::Key_Escape) {
+        if (cmdSaveLogger->isEnabled()) cmdSaveLogger->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmDownloadRivaRF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RivaRFPort && event->type() == QEvent::FocusOut)
+        SaveCommPort(kPortKey,
+                     RivaRFPort->currentIndex() >= 0 ? RivaRFPort->currentData().toInt() : 1);
+    return QDialog::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ port and connection
+
+void frmDownloadRivaRF::setStatusColour(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+void frmDownloadRivaRF::setNotConnected() {
+    for (int i : {2, 4, 6, 8}) {
+        lblRF[i]->setText(QStringLiteral("N/A"));
+        lblRF[i]->setPalette(palette());
+    }
+    lblRF[9]->setText(LoadText(289));
+    QPalette p = lblRF[9]->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    p.setColor(QPalette::Window, Qt::white);
+    lblRF[9]->setPalette(p);
+}
+
+void frmDownloadRivaRF::RivaRFPort_Click() {
+    setNotConnected();
+    ConnectLogger();
+}
+
+void frmDownloadRivaRF::cmdRefreshRF_Click() {
+    RivaRFPort_Click();
+}
+
+bool frmDownloadRivaRF::OpenLoggerPort() {
+    m_link->close();
+    return m_link->open(RivaRFPort->currentData().toInt());
+}
+
+bool frmDownloadRivaRF::CheckPortOpen() {
+    if (m_link->isOpen()) return false;
+    ShowUserMessage(MessageIcon::Critical, QStringLiteral("Port Error"),
+                    QStringLiteral("Open port first!"));
+    return true;
+}
+
+void frmDownloadRivaRF::ConnectLogger() {
+    if (RivaRFPort->currentIndex() < 0) {
+        ShowUserMessage(MessageIcon::Critical, QStringLiteral("Comm Port Error"),
+                        QStringLiteral("Please Select Comm Port!"));
+        RivaRFPort->setFocus();
+        return;
+    }
+    if (!OpenLoggerPort()) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("Could not open port, as it is in use by another program!"));
+        return;
+    }
+    m_groupsReplied.clear();
+    updateLoggerButton();
+    m_queue->AddCommand(QStringLiteral("*VER?"));
+    m_queue->AddCommand(QStringLiteral("*TIME?"));
+    for (int g = 1; g <= kRfGroupCount; ++g)
+        m_queue->AddCommand(QStringLiteral("*Group?"), false, QString::number(g));
+    sendBatch();
+}
+
+void frmDownloadRivaRF::sendBatch(std::function<void()> then) {
+    m_afterBatch = std::move(then);
+    m_queue->SendCommands();
+}
+
+void frmDownloadRivaRF::onBatchFinished() {
+    // The window becomes active again after every wait.
+    Form_Activate();
+    if (auto then = std::exchange(m_afterBatch, {})) then();
+}
+
+// ------------------------------------------------------------ replies
+
+void frmDownloadRivaRF::UpdateFormTime(const QString& clockDigits) {
+    lblRF[2]->setText(RfClockText(clockDigits));
+    const bool off = RfClockIsOff(clockDigits, Now());
+    setStatusColour(lblRF[2], off ? QColor(Qt::red) : palette().color(QPalette::ButtonText));
+}
+
+void frmDownloadRivaRF::UpdateFormVersion(const QString& model, const QString& software,
+                                          const QString& loggerId) {
+    lblRF[4]->setText(model);
+    lblRF[6]->setText(software);
+    lblRF[8]->setText(loggerId);
+    lblRF[9]->setText(QStringLiteral("Connected"));
+    setStatusColour(lblRF[9], Qt::blue);
+}
+
+void frmDownloadRivaRF::StartDownload(const QStringList& items) {
+    m_download->StartDownload(items);
+}
+
+void frmDownloadRivaRF::UpdateFormLoad(const QStringList& items, const QString&) {
+    m_download->UpdateFormLoad(items);
+}
+
+void frmDownloadRivaRF::UpdateFormGroup(const QStringList& items) {
+    const int group = m_groups.UpdateFormGroup(items);
+    if (group > 0) m_groupsReplied.insert(group);
+    updateLoggerButton();
+}
+
+void frmDownloadRivaRF::updateLoggerButton() {
+    // Only a set-up read whole may be written back.
+    cmdSaveLogger->setEnabled(m_groupsReplied.size() == kRfGroupCount);
+}
+
+// ------------------------------------------------------------ clock and memory
+
+void frmDownloadRivaRF::cmdResetTime_Click() {
+    if (!AskYesNo()(this, QStringLiteral("Time Sync"),
+                    QStringLiteral("Syncronize Date & Time with PC?")))
+        return;
+    if (CheckPortOpen()) return;
+    m_queue->AddCommand(QStringLiteral("*TIME"), false, RfTimeArgument(Now()));
+    m_queue->AddCommand(QStringLiteral("*TIME?"));
+    sendBatch();
+}
+
+void frmDownloadRivaRF::cmdRFClear_Click() {
+    if (CheckPortOpen()) return;
+    if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
+                    QStringLiteral("Are you sure you want to clear the logger?")))
+        return;
+    m_queue->setStopNow(false);
+    m_queue->AddCommand(QStringLiteral("*CLEAR"));
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
+    sendBatch([this] {
+        m_queue->AddCommand(QStringLiteral("*TIME"), false, RfTimeArgument(Now()));
+        m_queue->AddCommand(QStringLiteral("*TIME?"));
+        sendBatch();
+    });
+}
+
+void frmDownloadRivaRF::chkBaseRepeat_Click() {
+    BaseRepeatFlag = chkBaseRepeat->isChecked() ? 1 : 0;
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("BaseRepeat"),
+                QString::number(BaseRepeatFlag));
+    close();
+}
+
+// ------------------------------------------------------------ dump and import
+
+void frmDownloadRivaRF::cmdRFDump_Click() {
+    if (m_groups.isEmpty()) {
+        ShowUserMessage(MessageIcon::Critical, QStringLiteral("Logger is Empty!"),
+                        QStringLiteral("There are no linked profiles on the logger to retrieve "
+                                       "data for!"));
+        return;
+    }
+    if (CheckPortOpen()) return;
+    m_queue->setStopNow(false);
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
+    m_download->RequestEventCount();
+}
+
+void frmDownloadRivaRF::onDumpFinished(bool complete) {
+    ListDownloadedFiles();
+    if (complete && m_download->skippedCount() == 0) {
+        m_dumpComplete = true;
+        m_awaitingImport = m_download->writtenProfiles();
+        return;
+    }
+    if (!complete)
+        ShowUserMessage(MessageIcon::Warning, LoadText(282), DownloadIncompleteText(*m_download));
+    else
+        ShowUserMessage(MessageIcon::Warning, LoadText(282),
+                        LoadText(1303).arg(m_download->skippedCount()));
+}
+
+bool frmDownloadRivaRF::clearingOffered() const {
+    return m_dumpComplete && m_awaitingImport.isEmpty();
+}
+
+void frmDownloadRivaRF::ListDownloadedFiles() {
+    lstProfiles->clear();
+    for (const DownloadedFile& f :
+         tilm::ListDownloadedFiles(m_dataFolder, QStringLiteral(".CSV"))) {
+        if (ParseProfileId(f.listText) < 0) continue;  // numeric names only
+        auto* item = new QListWidgetItem(f.listText, lstProfiles);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, ParseProfileId(f.listText));
+        item->setData(kFileNameRole, f.fileName);
+    }
+}
+
+void frmDownloadRivaRF::cmdRFImport_Click() {
+    if (lstProfiles->count() == 0) {
+        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No available profile files!"),
+                        QStringLiteral("There are no profile files to import!"));
+        return;
+    }
+    QList<RfImportFile> ticked;
+    for (int i = 0; i < lstProfiles->count(); ++i) {
+        const QListWidgetItem* item = lstProfiles->item(i);
+        if (item->checkState() == Qt::Checked)
+            ticked.append({item->text(), item->data(kFileNameRole).toString()});
+    }
+    if (ticked.isEmpty()) {
+        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No profiles Selected!"),
+                        QStringLiteral("Please select at least one profile!"));
+        return;
+    }
+    if (!IsDatabaseConnectionOpen()) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("No season database is open."));
+        return;
+    }
+    const RfImportResult result =
+        RunRfImport(DbConnection(), m_dataFolder, ticked, chkAutoAddProfile->isChecked(),
+                    chkWarnBatt->isChecked());
+    if (!result.started) return;
+    m_awaitingImport -= result.imported;
+    if (result.batchError)
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
+                        QStringLiteral("There were some errors in the file. These records were "
+                                       "not imported!"));
+    ListDownloadedFiles();
+    const QString finished =
+        QStringLiteral("Finished with import.") + result.lowBattery + result.summary;
+    // Clearing is offered only when everything the logger gave is stored.
+    if (!clearingOffered()) {
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"), finished);
+        return;
+    }
+    if (AskYesNo()(this, QStringLiteral("Import Finished"),
+                   finished + crlf() + QStringLiteral("Do you want to clear the logger?")))
+        cmdRFClear_Click();
+}
+
+void ShowDownloadRivaRF(QWidget* parent) {
+    frmDownloadRivaRF window(parent);
+    window.exec();
+}
+
+}  // namespace tilm

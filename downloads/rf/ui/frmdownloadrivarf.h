@@ -1,0 +1,145 @@
+#pragma once
+
+// The RF base station's window: connects over a serial port, shows the
+// station's model, version, logger id and clock, sets the clock, clears the
+// station, keeps its set-up of 15 groups, dumps its events into readings
+// files and imports them.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+#include "commandqueue.h"
+#include "rfdownload.h"
+#include "rfgroups.h"
+#include "rfprotocol.h"
+
+namespace tilm {
+
+class SerialLink;
+class frmProgressImport;
+
+class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
+    Q_OBJECT
+  public:
+    // link: the serial link (a real port when none is given).
+    explicit frmDownloadRivaRF(QWidget* parent = nullptr, SerialLink* link = nullptr);
+    ~frmDownloadRivaRF() override;
+
+    // The window's Yes/No questions; tests replace it (true for Yes).
+    using AskYesNoFn = std::function<bool(QWidget*, const QString& title, const QString& text)>;
+    static AskYesNoFn& AskYesNo();
+
+    // Replies of the station.
+    void UpdateFormTime(const QString& clockDigits) override;
+    void UpdateFormVersion(const QString& model, const QString& software,
+                           const QString& loggerId) override;
+    void StartDownload(const QStringList& items) override;
+    void UpdateFormLoad(const QStringList& items, const QString& text) override;
+    void UpdateFormGroup(const QStringList& items) override;
+
+    // Commands.
+    void RivaRFPort_Click();
+    void cmdRefreshRF_Click();
+    void cmdResetTime_Click();
+    void chkBaseRepeat_Click();
+    void cmdRFDump_Click();
+    void cmdRFImport_Click();
+    void cmdRFClear_Click();
+    void logger_NodeClick(QTreeWidgetItem* node);
+    void cmdNew_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void cmdSaveLogger_Click();
+
+    void ApplyCaptions();
+    void ListDownloadedFiles();
+    void RebuildGroupTree();
+
+    CommandQueue& queue() { return *m_queue; }
+    frmProgressImport* busyWindow() const { return m_busy; }
+    RfEventDownload& download() { return *m_download; }
+    const RfGroupList& groups() const { return m_groups; }
+    SerialLink& link() { return *m_link; }
+    QString dataFolder() const { return m_dataFolder; }
+    // Clearing the logger is offered after an import: the last dump was
+    // complete and every file it wrote has been imported to its end.
+    bool clearingOffered() const;
+
+    static constexpr int kFileNameRole = Qt::UserRole + 1;
+
+    QLabel* lblZyvo = nullptr;
+    QComboBox* RivaRFPort = nullptr;
+    QPushButton* cmdRefreshRF = nullptr;
+    QPushButton* cmdResetTime = nullptr;
+    QCheckBox* chkBaseRepeat = nullptr;
+    QLabel* lblRF[10] = {};
+    QListWidget* lstProfiles = nullptr;
+    QPushButton* cmdRFDump = nullptr;
+    QPushButton* cmdRFImport = nullptr;
+    QPushButton* cmdRFClear = nullptr;
+    QCheckBox* chkWarnBatt = nullptr;
+    QCheckBox* chkAutoAddProfile = nullptr;
+    QComboBox* cmbGroups = nullptr;
+    QLineEdit* txtID = nullptr;
+    QTreeWidget* Logger = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdSaveLogger = nullptr;
+    QProgressBar* pgb = nullptr;
+    QLabel* Image1 = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildControls();
+    void Form_Load();
+    void Form_Activate();
+    void ConnectLogger();
+    bool OpenLoggerPort();
+    bool CheckPortOpen();
+    void ClearSetupFields();
+    void AddProfileNode(int group, qint64 profileId);
+    void setNotConnected();
+    void sendBatch(std::function<void()> then = {});
+    void onBatchFinished();
+    void onDumpFinished(bool complete);
+    void requestGroups();
+    void updateLoggerButton();
+    void setStatusColour(QLabel* label, const QColor& colour);
+    qint64 typedId() const;
+
+    std::unique_ptr<SerialLink> m_ownLink;
+    SerialLink* m_link;
+    RfProtocol m_protocol;
+    frmProgressImport* m_busy;
+    CommandQueue* m_queue;
+    RfEventDownload* m_download;
+    RfGroupList m_groups;
+    QSet<int> m_groupsReplied;  // GROUP replies of this connection
+    std::function<void()> m_afterBatch;
+    QString m_dataFolder;
+    QString m_backupFolder;
+    QSet<qint64> m_awaitingImport;  // files of the last complete dump not yet imported
+    bool m_dumpComplete = false;
+    bool m_firstShow = true;
+};
+
+// Opens the RF window modally (the main window's "rivarf" and "zyvosonde").
+void ShowDownloadRivaRF(QWidget* parent);
+
+}  // namespace tilm

@@ -1,0 +1,59 @@
+#include "rfstation.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace tilmtest {
+
+RfStation::RfStation(const QJsonObject& config, int port)
+    : m_pair(std::make_unique<SocatPair>()), m_port(port) {
+    if (!m_pair->ok()) return;
+    QFile file(m_dir.filePath(QStringLiteral("station.json")));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+    m_station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_station.start(QStringLiteral("python3"),
+                    {QStringLiteral(TILMARVEX_TEST_SUPPORT "/rfstation.py"), m_pair->peerEnd(),
+                     file.fileName(), m_dir.filePath(QStringLiteral("commands.log"))});
+    if (!m_station.waitForStarted(30000)) return;
+    // The station says when its end is open.
+    QByteArray said;
+    while (!said.contains("ready")) {
+        if (!m_station.waitForReadyRead(30000)) return;
+        said += m_station.readAllStandardOutput();
+    }
+    qputenv(QStringLiteral("TILMARVEX_COMM%1").arg(port).toLatin1(),
+            m_pair->programEnd().toLocal8Bit());
+    m_ok = true;
+}
+
+RfStation::~RfStation() {
+    qunsetenv(QStringLiteral("TILMARVEX_COMM%1").arg(m_port).toLatin1());
+    if (m_station.state() != QProcess::NotRunning) {
+        m_station.kill();
+        m_station.waitForFinished(3000);
+    }
+    m_pair.reset();
+}
+
+QStringList RfStation::commands() const {
+    QFile file(m_dir.filePath(QStringLiteral("commands.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QJsonObject RfStation::state() const {
+    QFile file(m_dir.filePath(QStringLiteral("station.json.state")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString RfStation::eventRecord(int profile, const QString& time, int moistureWord) {
+    const QString word = QStringLiteral("%1").arg(moistureWord, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1,%2,%3,6464646464FF,0010000523")
+        .arg(profile)
+        .arg(time, word.repeated(6));
+}
+
+}  // namespace tilmtest

@@ -27,43 +27,82 @@ qint64 group(QByteArrayView field, qsizetype start, qsizetype width, bool signed
     return v;
 }
 
-void appendText(QByteArrayView text, QByteArray& out) {
-    out.append(text.data(), text.size());
+// Writes value / 10^decimals at p in plain notation; returns the end.
+char* writeScaled(qint64 value, int decimals, char* p) {
+    if (value < 0) {
+        *p++ = '-';
+        value = -value;
+    }
+    static constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
+    const qint64 scale = kScale[decimals];
+    qint64 whole = value / scale;
+    qint64 frac = value % scale;
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (n > 0) *p++ = digits[--n];
+    if (frac == 0) return p;
+    int places = decimals;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --places;
+    }
+    *p++ = '.';
+    for (int i = places - 1; i >= 0; --i) {
+        p[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    return p + places;
+}
+
+// Up to two characters of the time field from start.
+char* writeTimePart(QByteArrayView t, qsizetype start, char* p) {
+    for (qsizetype i = start; i < start + 2 && i < t.size(); ++i) *p++ = t[i];
+    return p;
 }
 
 void appendEvent(const EventFields& f, QByteArray& out, bool quoted) {
     const DecodedEvent e = DecodeEventValues(f);
-    if (quoted) out.append('"');
-    out.append("20", 2);
-    const QByteArrayView t = f.time;
-    appendText(t.sliced(0, std::min<qsizetype>(2, t.size())), out);
-    out.append('/');
-    if (t.size() > 2) appendText(t.sliced(2, std::min<qsizetype>(2, t.size() - 2)), out);
-    out.append('/');
-    if (t.size() > 4) appendText(t.sliced(4, std::min<qsizetype>(2, t.size() - 4)), out);
-    out.append(' ');
-    if (t.size() > 6) appendText(t.sliced(6, std::min<qsizetype>(2, t.size() - 6)), out);
-    out.append(':');
-    if (t.size() > 8) appendText(t.sliced(8, std::min<qsizetype>(2, t.size() - 8)), out);
-    out.append(',');
-    appendText(f.profileId, out);
+    // Every value takes at most 24 characters; the profile id is copied apart.
+    char buf[512];
+    char* p = buf;
+    if (quoted) *p++ = '"';
+    *p++ = '2';
+    *p++ = '0';
+    p = writeTimePart(f.time, 0, p);
+    *p++ = '/';
+    p = writeTimePart(f.time, 2, p);
+    *p++ = '/';
+    p = writeTimePart(f.time, 4, p);
+    *p++ = ' ';
+    p = writeTimePart(f.time, 6, p);
+    *p++ = ':';
+    p = writeTimePart(f.time, 8, p);
+    *p++ = ',';
+    out.append(buf, p - buf);
+    out.append(f.profileId.data(), f.profileId.size());
+    p = buf;
     for (qint64 m : e.moisture) {
-        out.append(',');
-        AppendScaled(m, 3, out);
+        *p++ = ',';
+        p = writeScaled(m, 3, p);
     }
     for (qint64 c : e.temperature) {
-        out.append(',');
-        AppendScaled(c, 3, out);
+        *p++ = ',';
+        p = writeScaled(c, 3, p);
     }
-    out.append(',');
-    AppendScaled(e.battery, 2, out);
-    if (quoted) out.append('"');
-    out.append(',');
-    AppendScaled(e.sensor, 5, out);
-    if (quoted) out.append('"');
-    out.append(',');
-    AppendScaled(e.rain, 2, out);
-    if (quoted) out.append('"');
+    *p++ = ',';
+    p = writeScaled(e.battery, 2, p);
+    if (quoted) *p++ = '"';
+    *p++ = ',';
+    p = writeScaled(e.sensor, 5, p);
+    if (quoted) *p++ = '"';
+    *p++ = ',';
+    p = writeScaled(e.rain, 2, p);
+    if (quoted) *p++ = '"';
+    out.append(buf, p - buf);
 }
 
 }  // namespace
@@ -109,34 +148,8 @@ DecodedEvent DecodeEventValues(const EventFields& f) {
 }
 
 void AppendScaled(qint64 value, int decimals, QByteArray& out) {
-    if (value < 0) {
-        out.append('-');
-        value = -value;
-    }
-    qint64 scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    qint64 whole = value / scale;
-    qint64 frac = value % scale;
-    char buf[24];
-    int n = 0;
-    do {
-        buf[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole > 0);
-    while (n > 0) out.append(buf[--n]);
-    if (frac == 0) return;
-    int digits = decimals;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --digits;
-    }
-    char f[24];
-    for (int i = digits - 1; i >= 0; --i) {
-        f[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    out.append('.');
-    out.append(f, digits);
+    char buf[48];
+    out.append(buf, writeScaled(value, decimals, buf) - buf);
 }
 
 void AppendEventRecordLine(const EventFields& fields, QByteArray& out) {

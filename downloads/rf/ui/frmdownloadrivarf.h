@@ -122,6 +122,9 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void updateLoggerButton();
     void setStatusColour(QLabel* label, const QColor& colour);
     qint64 typedId() const;
+    // The group and ID boxes checked for Save and Delete: the ID, or -1
+    // after a message.
+    qint64 checkedSetupId();
 
     std::unique_ptr<SerialLink> m_ownLink;
     SerialLink* m_link;

@@ -14,6 +14,22 @@ qint64 frmDownloadRivaRF::typedId() const {
     return ok && id >= 1 && id <= 99999 ? id : -1;
 }
 
+qint64 frmDownloadRivaRF::checkedSetupId() {
+    if (cmbGroups->currentIndex() < 0) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("Please select a Group!"));
+        cmbGroups->setFocus();
+        return -1;
+    }
+    const qint64 id = typedId();
+    if (id < 0) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        QStringLiteral("Please Enter an ID!"));
+        txtID->setFocus();
+    }
+    return id;
+}
+
 void frmDownloadRivaRF::RebuildGroupTree() {
     Logger->clear();
     Logger->setEnabled(!m_groups.isEmpty());
@@ -66,19 +82,8 @@ void frmDownloadRivaRF::cmdNew_Click() {
 
 void frmDownloadRivaRF::cmdSave_Click() {
     if (CheckPortOpen()) return;
-    if (cmbGroups->currentIndex() < 0) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Please select a Group!"));
-        cmbGroups->setFocus();
-        return;
-    }
-    const qint64 id = typedId();
-    if (id < 0) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Please Enter an ID!"));
-        txtID->setFocus();
-        return;
-    }
+    const qint64 id = checkedSetupId();
+    if (id < 0) return;
     if (!AskYesNo()(this, QStringLiteral("Save Device Detail"),
                     QStringLiteral("Are you sure you want to save detail to temporary list? (Use "
                                    "Update Logger when finished setting up list)")))
@@ -90,19 +95,8 @@ void frmDownloadRivaRF::cmdSave_Click() {
 
 void frmDownloadRivaRF::cmdDelete_Click() {
     if (CheckPortOpen()) return;
-    if (cmbGroups->currentIndex() < 0) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Please select a Group!"));
-        cmbGroups->setFocus();
-        return;
-    }
-    const qint64 id = typedId();
-    if (id < 0) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Please Enter an ID!"));
-        txtID->setFocus();
-        return;
-    }
+    const qint64 id = checkedSetupId();
+    if (id < 0) return;
     if (m_groups.isEmpty()) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
                         QStringLiteral("There are no more Profiles to delete!"));

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 #include "usersettings.h"
@@ -27,6 +28,18 @@ qint64 secondsOf(const QDate& date, const QTime& time) {
            time.minute() * 60 + time.second();
 }
 }  // namespace
+
+double RoundHalfEven(double x, int decimals) {
+    if (!std::isfinite(x)) return x;
+    // to_chars writes the exact decimal value rounded to the precision, an
+    // exact tie going to the even digit.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return x;
+    double y = 0;
+    std::from_chars(buf, res.ptr, y, std::chars_format::fixed);
+    return y == 0 ? 0.0 : y;
+}
 
 QChar DecimalSymbol() { return g_decimalSymbol; }
 

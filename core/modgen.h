@@ -24,6 +24,11 @@ double FahrenheitToCelsius(double x);
 // x unchanged unless the program units (PCMetric) are imperial.
 double CelsiusToProgramUnits(double x);
 
+// x rounded to the given decimals on its exact value, an exact half going to
+// the even neighbour (0.125 -> 0.12, 0.375 -> 0.38). A result of zero is
+// always +0.
+double RoundHalfEven(double x, int decimals);
+
 // The value as text with "." replaced by the decimal symbol.
 QString ToLocalDecimal(const QVariant& value);
 // The value as text with the decimal symbol replaced by ".".

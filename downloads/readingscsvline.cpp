@@ -113,6 +113,38 @@ bool ParseLineDateTime(QByteArrayView t, QDate& date, QTime& time) {
     return true;
 }
 
+bool ParseClockTime(QByteArrayView t, QTime& time) {
+    qsizetype pos = 0;
+    int h = 0, mi = 0, s = 0;
+    if (!digits(t, pos, 1, 2, h) || !expect(t, pos, ':')) return false;
+    if (!digits(t, pos, 2, 2, mi)) return false;
+    if (pos < t.size() && (!expect(t, pos, ':') || !digits(t, pos, 2, 2, s))) return false;
+    if (pos != t.size() || !QTime::isValid(h, mi, s)) return false;
+    time = QTime(h, mi, s);
+    return true;
+}
+
+QByteArrayView TrimBlanks(QByteArrayView text) {
+    return trimmed(text);
+}
+
+void SplitLineFields(QByteArrayView line, LineFields& fields) {
+    fields.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ',') {
+            fields.append(trimmed(line.sliced(start, i - start)));
+            start = i + 1;
+        }
+    }
+}
+
+qint64 LineProfileNumber(QByteArrayView field, qint64 maxProfile) {
+    const double v = LeadingNumber(field);
+    if (!(v >= 1 && v <= double(maxProfile)) || v != double(qint64(v))) return 0;
+    return qint64(v);
+}
+
 LineStatus ParseReadingsCsvLine(QByteArrayView line, bool terminated, Reading& out) {
     if (line.size() < 2) return LineStatus::Empty;
     const bool closed = line.back() == kQuote;

@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QTime>
+#include <QVarLengthArray>
 #include <array>
 
 namespace tilm {
@@ -26,6 +27,9 @@ struct Reading {
     double battery = 0;              // volts
     double tempSensor = 0;           // extra sensor (air temperature or plant sensor), raw
     double rainGauge = 0;            // rain-gauge count, raw
+    // The profile the line names, for formats whose lines carry it (0: a
+    // number that names no profile); -1 when the file names the profile.
+    qint64 profileId = -1;
 };
 
 enum class LineStatus {
@@ -52,5 +56,15 @@ QByteArray FormatReadingsCsvLine(const Reading& reading, qint64 profileId, bool 
 double LeadingNumber(QByteArrayView field, bool* ok = nullptr);
 // "yyyy/mm/dd hh:mm" or "yyyy/mm/dd hh:mm:ss" with exactly one blank.
 bool ParseLineDateTime(QByteArrayView text, QDate& date, QTime& time);
+// A time of day "H:mm" or "H:mm:ss" (hours of one or two digits).
+bool ParseClockTime(QByteArrayView text, QTime& time);
+// The line's comma-separated fields, each trimmed of blanks.
+using LineFields = QVarLengthArray<QByteArrayView, 24>;
+void SplitLineFields(QByteArrayView line, LineFields& fields);
+// The text trimmed of blanks and tabs.
+QByteArrayView TrimBlanks(QByteArrayView text);
+// The leading number of a field when it is a whole number from 1 to
+// maxProfile ("07" is 7), else 0: a number that names no profile.
+qint64 LineProfileNumber(QByteArrayView field, qint64 maxProfile);
 
 }  // namespace tilm

@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "clock.h"
+#include "joininglinereader.h"
+#include "linebreakfilter.h"
 #include "linereader.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -163,6 +167,9 @@ QString FileErrorText(const QString& filePath, const QString& opening) {
 struct ReadingsImport::FileContext {
     qint64 profileId = 0;
     Statement insert;
+    // Lines that name their profile: the insert of each profile met, an
+    // invalid statement for a profile that does not exist.
+    std::unordered_map<qint64, Statement> targets;
     bool imperial = false;
     QDate today;
     QTime now;
@@ -190,7 +197,11 @@ bool ReadingsImport::beginBatch() {
     m_fileError = false;
     m_stored = m_duplicates = m_future = m_unreadable = 0;
     m_missingProfiles.clear();
+    m_noProfileFiles.clear();
+    m_noProfile = 0;
     m_failed.clear();
+    m_batchFolder.clear();
+    if (m_member.leaveFileInPlace) return true;
     m_batchFolder = CreateImportBackupFolder();
     if (m_batchFolder.isEmpty()) {
         tell(MessageIcon::Critical, ProgramTitle(),
@@ -221,13 +232,13 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_fileError = false;
     FileContext file;
     file.sourcePath = filePath;
-    if (batchFolder.isEmpty() && !m_member.leaveFileInPlace)
+    const bool keepFiles = m_member.leaveFileInPlace;
+    if (batchFolder.isEmpty() && !keepFiles)
         return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
     // A file imported again from the batch folder itself is its own backup.
-    const bool inBatchFolder =
-        m_member.leaveFileInPlace ||
-        QFileInfo(filePath).absolutePath() == QFileInfo(batchFolder).absoluteFilePath();
-    file.profileId = ParseProfileId(profileId);
+    const bool inBatchFolder = !keepFiles && QFileInfo(filePath).absolutePath() ==
+                                                 QFileInfo(batchFolder).absoluteFilePath();
+    file.profileId = m_member.profilePerLine ? 0 : ParseProfileId(profileId);
     if (file.profileId < 0)
         return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
                         file.result);
@@ -244,7 +255,9 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     try {
         Transaction transaction(m_db);
 
+        // Members whose lines name their profile check each line's profile.
         const bool profileExists =
+            m_member.profilePerLine ||
             m_db.scalar(QStringLiteral("SELECT 1 FROM Profile WHERE Profile_ID = ?1"),
                         {file.profileId})
                 .isValid();
@@ -258,12 +271,14 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
             return failFile(filePath, QStringLiteral("There is no profile %1.").arg(file.profileId),
                             file.result);
         }
-        if (!m_db.hasTable(table))
+        if (!m_member.profilePerLine && !m_db.hasTable(table))
             return failFile(filePath,
                             QStringLiteral("Profile %1 has no readings table.").arg(file.profileId),
                             file.result);
-        ensureDateTimeIndex(m_db, table);
-        file.insert = m_db.prepare(insertSql(table));
+        if (!m_member.profilePerLine) {
+            ensureDateTimeIndex(m_db, table);
+            file.insert = m_db.prepare(insertSql(table));
+        }
         file.imperial = CelsiusToProgramUnits(0.0) != 0.0;
         const QDateTime now = Now();
         file.today = now.date();
@@ -277,7 +292,11 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                                 ? filePath
                                 : futureFile;
 
-        LineReader reader(in, LineReader::kDefaultMaxLine, m_member.recordEnd);
+        std::optional<LineBreakFilterDevice> filter;
+        QIODevice* source = &in;
+        if (m_member.filterLineBreaks) source = &filter.emplace(in);
+        JoiningLineReader reader(*source, m_member.joinBelowFields, LineReader::kDefaultMaxLine,
+                                 m_member.recordEnd);
         LineReader::Line line;
         while (reader.next(line)) {
             if (progress) progress(line.text.size() + 2);
@@ -295,7 +314,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         in.close();
 
         QString error;
-        if (!inBatchFolder && !copyIntoFolder(filePath, batchFolder, error))
+        if (!keepFiles && !inBatchFolder && !copyIntoFolder(filePath, batchFolder, error))
             return failFile(filePath, error, file.result);
         transaction.commit();
     } catch (const DbError& e) {
@@ -309,6 +328,10 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_duplicates += file.result.duplicates;
     m_unreadable += file.result.unreadable;
     m_future += file.result.future;
+    if (file.result.noProfile > 0) {
+        m_noProfile += file.result.noProfile;
+        m_noProfileFiles << filePath;
+    }
     const bool keptInPlace = file.future && sameFile(file.futureTarget, filePath);
     if (file.future && !file.future->commit()) {
         m_future -= file.result.future;
@@ -317,7 +340,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                             file.futureTarget + QStringLiteral("; the file stays in place."),
                         file.result, true);
     }
-    if (!keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
+    if (!keepFiles && !keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
         return failFile(filePath,
                         QStringLiteral("The file was imported but could not be removed from "
                                        "the data folder."),
@@ -338,7 +361,8 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             return LineResult::Unreadable;
         case LineStatus::Broken:
             m_fileError = true;
-            file.error = LoadText(1514);
+            file.error = LoadText(1514) + QStringLiteral("\r\n") +
+                         QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80)));
             return LineResult::Unreadable;
         case LineStatus::Reading:
             break;
@@ -357,8 +381,13 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         }
     }
 
-    if (!m_member.storeFutureReadings &&
-        (r.date > file.today || (r.date == file.today && r.time > file.now))) {
+    const bool future = r.date > file.today || (r.date == file.today && r.time > file.now);
+    if (future && m_member.leaveFileInPlace && !m_member.storeFutureReadings) {
+        // The file stays where it is, with this reading in it.
+        ++file.result.future;
+        return LineResult::Future;
+    }
+    if (future && !m_member.storeFutureReadings) {
         // Kept for later, never dropped.
         if (!file.future) {
             file.future = std::make_unique<QSaveFile>(file.futureTarget);
@@ -393,7 +422,16 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         return LineResult::Future;
     }
 
-    Statement& st = file.insert;
+    Statement* target = &file.insert;
+    if (m_member.profilePerLine) {
+        target = lineTarget(r.profileId, file);
+        if (m_fileError) return LineResult::Unreadable;
+        if (!target) {
+            ++file.result.noProfile;
+            return LineResult::Skipped;
+        }
+    }
+    Statement& st = *target;
     st.reset();
     st.bindText(1, dateText(r.date));
     st.bindText(2, timeText(r.time));
@@ -409,6 +447,27 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     }
     ++file.result.duplicates;
     return LineResult::Duplicate;
+}
+
+Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
+    auto it = file.targets.find(profileId);
+    if (it == file.targets.end()) {
+        Statement insert;
+        if (profileId > 0 &&
+            m_db.scalar(QStringLiteral("SELECT 1 FROM Profile WHERE Profile_ID = ?1"), {profileId})
+                .isValid()) {
+            const QString table = ReadingsTableName(profileId);
+            if (!m_db.hasTable(table)) {
+                m_fileError = true;
+                file.error = QStringLiteral("Profile %1 has no readings table.").arg(profileId);
+                return nullptr;
+            }
+            ensureDateTimeIndex(m_db, table);
+            insert = m_db.prepare(insertSql(table));
+        }
+        it = file.targets.emplace(profileId, std::move(insert)).first;
+    }
+    return it->second.isValid() ? &it->second : nullptr;
 }
 
 QString ReadingsImport::summaryText() const { return countsText() + notesText(); }
@@ -433,6 +492,10 @@ QString ReadingsImport::notesText() const {
                     "These files were left in the data folder because their profile "
                     "does not exist:");
         for (const QString& path : m_missingProfiles) text += crlf() + QFileInfo(path).fileName();
+    }
+    if (!m_noProfileFiles.isEmpty()) {
+        text += crlf() + crlf() + LoadText(1400).arg(m_noProfile);
+        for (const QString& path : m_noProfileFiles) text += crlf() + QFileInfo(path).fileName();
     }
     return text;
 }

@@ -51,10 +51,22 @@ struct ImportMember {
     // Readings dated later than now are stored like any other.
     bool storeFutureReadings = false;
     // An imported file is neither copied into the batch folder nor removed
-    // (no batch folder is needed).
+    // (no batch folder is needed). Unless they are stored, readings dated
+    // later than now stay in the file, to be imported again once their time
+    // has come.
     bool leaveFileInPlace = false;
     // The first words of the file-error box; empty: "There was an error in file ".
     QString fileErrorOpening;
+    // Every line names its own profile (Reading::profileId); the profile
+    // given for the file is not used. Lines of a profile that does not exist
+    // are skipped, counted and the file is named in the summary.
+    bool profilePerLine = false;
+    // Records end at any run of CR, LF and "*", and a last record without a
+    // line end still counts (the mobile logger's captures).
+    bool filterLineBreaks = false;
+    // A line of fewer comma-separated fields than this is joined directly
+    // with the next line; 0: lines are never joined.
+    int joinBelowFields = 0;
 };
 
 // The data folder of the cable logger (and the RF download): <data>/Rivasonde.
@@ -76,6 +88,7 @@ struct FileImportResult {
     qint64 duplicates = 0;  // readings already stored
     qint64 future = 0;      // readings kept for later
     qint64 unreadable = 0;  // lines that were not readable
+    qint64 noProfile = 0;   // readings of profiles that do not exist (per-line profiles)
     QString error;          // why the file failed
 };
 
@@ -84,8 +97,9 @@ class ReadingsImport {
   public:
     explicit ReadingsImport(SqliteDb& db, ImportMember member = ImportMember());
 
-    // Starts a batch: clears the batch state and makes the backup folder.
-    // Returns false (after a message) when the folder cannot be made.
+    // Starts a batch: clears the batch state and makes the backup folder
+    // (none for a member that keeps its files). Returns false (after a
+    // message) when the folder cannot be made.
     bool beginBatch();
     QString batchFolder() const { return m_batchFolder; }
 
@@ -96,7 +110,8 @@ class ReadingsImport {
     // on a worker thread hands them to the user-interface thread here.
     std::function<void(MessageIcon icon, const QString& title, const QString& text)> showMessage;
 
-    // Imports one file of profileId into its readings table. A failed file
+    // Imports one file of profileId into its readings table (profileId is
+    // not used when the member's lines name their profiles). A failed file
     // shows the file-error box and leaves the season file as it was.
     FileImportResult ImportReadingsFile(const QString& batchFolder, const QString& filePath,
                                         const QString& profileId);
@@ -116,6 +131,10 @@ class ReadingsImport {
     qint64 unreadableCount() const { return m_unreadable; }
     // Files left in place because their profile does not exist.
     QStringList missingProfileFiles() const { return m_missingProfiles; }
+    // Files with lines of profiles that do not exist (per-line profiles), and
+    // the number of those readings.
+    QStringList noProfileFiles() const { return m_noProfileFiles; }
+    qint64 noProfileCount() const { return m_noProfile; }
     QStringList failedFiles() const { return m_failed; }
 
     // The lines that follow "Finished with import!": the batch's counts
@@ -132,6 +151,7 @@ class ReadingsImport {
     struct FileContext;
     enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable };
     LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
+    Statement* lineTarget(qint64 profileId, FileContext& file);
     void tell(MessageIcon icon, const QString& title, const QString& text);
     // stored: the file's readings were committed before the step that failed.
     FileImportResult failFile(const QString& filePath, const QString& reason,
@@ -147,6 +167,8 @@ class ReadingsImport {
     qint64 m_future = 0;
     qint64 m_unreadable = 0;
     QStringList m_missingProfiles;
+    QStringList m_noProfileFiles;
+    qint64 m_noProfile = 0;
     QStringList m_failed;
 };
 

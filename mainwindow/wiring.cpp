@@ -6,6 +6,8 @@
 
 #include "backupcommands.h"
 #include "formregistry.h"
+#include "frmdownloadprobec.h"
+#include "frmdownloadzyvo.h"
 #include "frmdownloadgprs.h"
 #include "frmdownloadautostatus.h"
 #include "frmdownloadranchsystem.h"
@@ -36,6 +38,8 @@ void WireMainWindow(MDITilmarvex& window) {
     window.setWindowOpener(QStringLiteral("riva"), [&window] { ShowDownloadRiva(&window); });
     window.setWindowOpener(QStringLiteral("rivarf"), [&window] { ShowDownloadRivaRF(&window); });
     window.setWindowOpener(QStringLiteral("ftp"), [&window] { ShowDownloadGPRS(&window); });
+    window.setWindowOpener(QStringLiteral("probec"), [&window] { ShowDownloadProbec(&window); });
+    window.setWindowOpener(QStringLiteral("zyvo"), [&window] { ShowDownloadZyvo(&window); });
     if (!MainPrintCommand(window)) new PrintCommand(window);
     window.setWindowOpener(QStringLiteral("ranch"),
                            [&window] { ShowDownloadRanchSystem(&window); });

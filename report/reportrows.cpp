@@ -101,18 +101,6 @@ QString Recommendation(double pct, double full, double scale, const QString& uni
 
 }  // namespace
 
-double RoundHalfEven(double x, int decimals) {
-    if (!std::isfinite(x)) return x;
-    // to_chars writes the exact decimal value rounded to the precision, an
-    // exact tie going to the even digit.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-    if (res.ec != std::errc()) return x;
-    double y = 0;
-    std::from_chars(buf, res.ptr, y, std::chars_format::fixed);
-    return y == 0 ? 0.0 : y;
-}
-
 QString RecommendationNumberText(double value) {
     const double v = RoundHalfEven(value, 2);
     char buf[400];

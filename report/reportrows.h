@@ -40,10 +40,6 @@ ReportRows ComputeReportRows(SqliteDb& db, const QDate& today);
 // On the shared connection, for the program's today.
 ReportRows ComputeReportRows();
 
-// x rounded to the given decimals on its exact value, an exact half going to
-// the even neighbour (0.125 -> 0.12, 0.375 -> 0.38). A result of zero is
-// always +0.
-double RoundHalfEven(double x, int decimals);
 // A number already rounded to at most two decimals as the user reads it:
 // the locale's decimal symbol, no thousands separators, only the decimals it
 // has, "0" for zero.

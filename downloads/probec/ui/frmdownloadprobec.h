@@ -1,0 +1,78 @@
+#pragma once
+
+// The window for other makers' files: Probec .DAT files and Diviner 2000
+// .CSV exports, one mode at a time. It lists the mode's folder, lets the user
+// choose the folder, starts the maker's dump utility and imports the ticked
+// files.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
+#include "probecfolders.h"
+
+namespace tilm {
+
+class frmDownloadProbec : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmDownloadProbec(QWidget* parent = nullptr);
+
+    ProbecMode mode() const { return m_mode; }
+    QString folder() const { return ProbecModeFolder(m_mode); }
+
+    void ApplyCaptions();
+    void Form_Activate();
+    void optProbe_Click(int index);
+    void chkSelectAll_Click();
+    void cmdBrowse_Click();
+    void cmdDownloadProbe_Click();
+    void cmdZyvoImport_Click();
+    // Refills the list from the mode's folder. quiet: no box for a folder
+    // without files (the refresh after an import that emptied it).
+    void ListDownloadedFiles(bool quiet = false);
+    void ImportDivinerFiles();
+    void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
+
+    void reject() override;
+
+    // Browse's file dialog; tests replace it. Returns the chosen file or "".
+    std::function<QString(const QString& folder, const QString& filter)> chooseFile;
+
+    static constexpr int kFileNameRole = Qt::UserRole;
+
+    QLabel* lblZyvo = nullptr;
+    QListWidget* lstProbecData = nullptr;
+    QGroupBox* frmProbe = nullptr;
+    QRadioButton* optProbe[2] = {};
+    QLabel* ProbecDir = nullptr;
+    QCheckBox* chkSelectAll = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QPushButton* cmdDownloadProbe = nullptr;
+    QPushButton* cmdZyvoImport = nullptr;
+    QProgressBar* pgb = nullptr;
+    QLabel* lblFilecnt = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildControls();
+    void applyMode();
+    QList<QListWidgetItem*> tickedItems() const;
+
+    ProbecMode m_mode = ProbecMode::Probec;
+    bool m_activated = false;
+    bool m_importing = false;
+};
+
+// Opens the window modally (the main window's "probec" device).
+void ShowDownloadProbec(QWidget* parent);
+
+}  // namespace tilm

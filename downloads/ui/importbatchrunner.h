@@ -1,0 +1,45 @@
+#pragma once
+
+// Runs one batch of the readings import for a download window: the files one
+// after the other on a worker thread with a connection of its own, so that
+// the window keeps painting; the window stays disabled and shows the file
+// counter and the progress bar meanwhile. The file-error boxes appear as each
+// file ends; the batch's closing messages are the window's.
+
+#include <QLabel>
+#include <QList>
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+
+#include "readingsimport.h"
+
+namespace tilm {
+
+struct BatchFile {
+    QString path;
+    QString profileId;  // not used by members whose lines name their profile
+};
+
+struct BatchOutcome {
+    bool ran = false;         // false: the batch could not start (a message was shown)
+    bool batchError = false;  // some line was not readable
+    QString summary;          // the engine's summary lines (may be empty)
+};
+
+// Moves a progress bar by n, never past its maximum, repainting it only when
+// it visibly moves.
+void AdvanceProgressBar(QProgressBar* bar, qint64 n);
+
+// Imports files with member; title heads the messages of a batch that cannot
+// start.
+BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilecnt,
+                            const ImportMember& member, const QList<BatchFile>& files,
+                            const QString& title);
+
+// The window's closing messages of a batch: the box about unreadable lines,
+// then "Finished with import!" followed by extra text and the summary.
+void ShowBatchEnd(const BatchOutcome& outcome, const QString& unreadableText,
+                  const QString& extraText = QString());
+
+}  // namespace tilm

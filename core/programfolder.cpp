@@ -1,5 +1,7 @@
 #include "programfolder.h"
 
+#include "mlstrings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,27 @@ bool EnsureProgramFolders() {
                               QStringLiteral("Images"),           QStringLiteral("Other")};
     for (const QString& s : subs) ok = dir.mkpath(pf + QLatin1Char('/') + s) && ok;
     return ok;
+}
+
+ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
+    lock.setStaleLockTime(0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (lock.tryLock(0)) return ProgramLock::Taken;
+        if (lock.error() == QLockFile::PermissionError) {
+            if (reason) *reason = LoadText(1713);
+            return ProgramLock::Failed;
+        }
+        if (lock.error() != QLockFile::LockFailedError) break;
+        // A lock of a copy that no longer runs is removed by tryLock itself;
+        // one that names no process was left by no running copy.
+        qint64 pid = 0;
+        QString host, application;
+        if (lock.getLockInfo(&pid, &host, &application) && pid > 0)
+            return ProgramLock::OtherInstance;
+        if (!lock.removeStaleLockFile()) break;
+    }
+    if (reason) *reason = LoadText(1714);
+    return ProgramLock::Failed;
 }
 
 bool EnsureTemplateInProgramFolder() {

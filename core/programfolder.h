@@ -3,6 +3,7 @@
 // Where the program keeps its files: the per-user program folder with the
 // season databases, the template, the settings file and the data folders.
 
+#include <QLockFile>
 #include <QString>
 
 namespace tilm {
@@ -26,6 +27,16 @@ QString SharedResourceFolder();
 // data/Rivasonde, data/FTPDownloads, data/Diviner, data/Probec, Images,
 // Other). Returns false when one could not be created.
 bool EnsureProgramFolders();
+
+// The lock that keeps a second copy of the program out of the program folder.
+enum class ProgramLock {
+    Taken,          // this copy holds it
+    OtherInstance,  // a running copy holds it
+    Failed,         // it cannot be taken (reason says why)
+};
+// Takes the lock file. A lock left by a copy that no longer runs, or an
+// empty or garbled lock file, is replaced; only a running copy keeps it.
+ProgramLock TakeProgramLock(QLockFile& lock, QString* reason);
 
 // Copies the installed template into the program folder when it is missing
 // there. Returns true when the program folder then holds it.

@@ -108,6 +108,8 @@ QString ApplicationTitle() {
 
 QString ExecutableName() { return QStringLiteral("tilmarvex"); }
 
+QString SettingsFilePath(SettingsRoot root) { return configFile(root); }
+
 QString RootName(SettingsRoot root) {
     switch (root) {
         case SettingsRoot::Product:

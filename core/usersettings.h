@@ -26,6 +26,8 @@ QString ExecutableName();
 // major.minor.revision
 QString VersionText();
 QString RootName(SettingsRoot root);
+// The full path of a root's settings file.
+QString SettingsFilePath(SettingsRoot root);
 
 // Reads a value; returns the default (as text) when the key is missing.
 QString GetSetting(SettingsRoot root, const QString& section, const QString& key,

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "mlstrings.h"
 #include "programfolder.h"
 #include "readingsimport.h"
 #include "usersettings.h"
@@ -13,7 +14,8 @@ namespace tilm {
 QList<DownloadedFile> ListDownloadedFiles(const QString& folder, const QString& extension) {
     QList<DownloadedFile> files;
     const QString ext = extension.toUpper();
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    // Regular files only: links are never listed (nor followed by the import).
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& name : names) {
         if (!name.toUpper().endsWith(ext)) continue;
         files.append({name.left(name.indexOf(QLatin1Char('.'))), name});
@@ -32,23 +34,23 @@ QString RivasondeConverterPath() {
 
 bool StartConverterProgram(const QString& program, QString* error) {
     const QFileInfo info(program);
-    const QString hint = QStringLiteral(
-        "\r\n\r\nSet the converter's path as RivasondeConverter in the section Settings of the "
-        "Tilmarvex settings.");
+    const QString hint = QStringLiteral("\r\n\r\n") +
+                         LoadText(1706).arg(SettingsFilePath(SettingsRoot::Product)) +
+                         QStringLiteral("\r\n\r\n") + LoadText(1707);
     if (!info.isFile()) {
         if (error)
-            *error = QStringLiteral("The converter program was not found:\r\n") + program + hint;
+            *error = LoadText(1708) + QStringLiteral("\r\n") + program + hint;
         return false;
     }
     if (!info.isExecutable()) {
         if (error)
-            *error = QStringLiteral("The converter program cannot be run:\r\n") + program + hint;
+            *error = LoadText(1709) + QStringLiteral("\r\n") + program + hint;
         return false;
     }
     if (!QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath())) {
         if (error)
             *error =
-                QStringLiteral("The converter program could not be started:\r\n") + program + hint;
+                LoadText(1710) + QStringLiteral("\r\n") + program + hint;
         return false;
     }
     return true;

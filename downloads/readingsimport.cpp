@@ -195,7 +195,7 @@ void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString&
 bool ReadingsImport::beginBatch() {
     m_batchError = false;
     m_fileError = false;
-    m_stored = m_duplicates = m_future = 0;
+    m_stored = m_duplicates = m_future = m_unreadable = 0;
     m_missingProfiles.clear();
     m_noProfileFiles.clear();
     m_noProfile = 0;
@@ -213,13 +213,15 @@ bool ReadingsImport::beginBatch() {
 }
 
 FileImportResult ReadingsImport::failFile(const QString& filePath, const QString& reason,
-                                          FileImportResult result) {
+                                          FileImportResult result, bool stored) {
     m_fileError = true;
     m_failed << filePath;
     result.outcome = FileImportResult::Outcome::Failed;
     result.error = reason;
     QString text = FileErrorText(filePath, m_member.fileErrorOpening);
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
+    // Each file is one transaction: the box says what became of this one.
+    text += crlf() + crlf() + LoadText(stored ? 1701 : 1700);
     tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
 }
@@ -241,6 +243,10 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
                         file.result);
 
+    // Only regular files: a link in the data folder is never followed.
+    const QFileInfo info(filePath);
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        return failFile(filePath, LoadText(1705).arg(info.fileName()), file.result);
     QFile in(filePath);
     if (!in.open(QIODevice::ReadOnly))
         return failFile(filePath, QStringLiteral("The file could not be opened."), file.result);
@@ -320,6 +326,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     file.result.outcome = FileImportResult::Outcome::Imported;
     m_stored += file.result.stored;
     m_duplicates += file.result.duplicates;
+    m_unreadable += file.result.unreadable;
     m_future += file.result.future;
     if (file.result.noProfile > 0) {
         m_noProfile += file.result.noProfile;
@@ -331,13 +338,13 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         return failFile(filePath,
                         QStringLiteral("The readings dated later than now could not be kept in ") +
                             file.futureTarget + QStringLiteral("; the file stays in place."),
-                        file.result);
+                        file.result, true);
     }
     if (!keepFiles && !keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
         return failFile(filePath,
                         QStringLiteral("The file was imported but could not be removed from "
                                        "the data folder."),
-                        file.result);
+                        file.result, true);
     }
     return file.result;
 }
@@ -463,7 +470,14 @@ Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
     return it->second.isValid() ? &it->second : nullptr;
 }
 
-QString ReadingsImport::summaryText() const {
+QString ReadingsImport::summaryText() const { return countsText() + notesText(); }
+
+QString ReadingsImport::countsText() const {
+    return crlf() + crlf() + LoadText(1702).arg(m_stored) + crlf() +
+           LoadText(1703).arg(m_duplicates) + crlf() + LoadText(1704).arg(m_unreadable);
+}
+
+QString ReadingsImport::notesText() const {
     QString text;
     if (m_future > 0) {
         text += crlf() + crlf() +

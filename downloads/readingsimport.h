@@ -127,6 +127,8 @@ class ReadingsImport {
     qint64 storedCount() const { return m_stored; }
     qint64 duplicateCount() const { return m_duplicates; }
     qint64 futureCount() const { return m_future; }
+    // Lines of the imported files that were not readable.
+    qint64 unreadableCount() const { return m_unreadable; }
     // Files left in place because their profile does not exist.
     QStringList missingProfileFiles() const { return m_missingProfiles; }
     // Files with lines of profiles that do not exist (per-line profiles), and
@@ -135,9 +137,15 @@ class ReadingsImport {
     qint64 noProfileCount() const { return m_noProfile; }
     QStringList failedFiles() const { return m_failed; }
 
-    // The lines the summary adds for readings kept for later and files of
-    // unknown profiles; empty when there are none. Starts with CR LF.
+    // The lines that follow "Finished with import!": the batch's counts
+    // (readings stored, readings already stored, lines not readable), then
+    // readings kept for later and files of unknown profiles when there are
+    // any. Starts with CR LF.
     QString summaryText() const;
+    // The two parts of the summary: the counts, and the notes on readings
+    // kept for later and files of unknown profiles (empty when none).
+    QString countsText() const;
+    QString notesText() const;
 
   private:
     struct FileContext;
@@ -145,8 +153,9 @@ class ReadingsImport {
     LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
     Statement* lineTarget(qint64 profileId, FileContext& file);
     void tell(MessageIcon icon, const QString& title, const QString& text);
+    // stored: the file's readings were committed before the step that failed.
     FileImportResult failFile(const QString& filePath, const QString& reason,
-                              FileImportResult result);
+                              FileImportResult result, bool stored = false);
 
     SqliteDb& m_db;
     ImportMember m_member;
@@ -156,6 +165,7 @@ class ReadingsImport {
     qint64 m_stored = 0;
     qint64 m_duplicates = 0;
     qint64 m_future = 0;
+    qint64 m_unreadable = 0;
     QStringList m_missingProfiles;
     QStringList m_noProfileFiles;
     qint64 m_noProfile = 0;

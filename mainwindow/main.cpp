@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QLockFile>
 
+#include <sys/stat.h>
+
 #include "formregistry.h"
 #include "frmprogress.h"
 #include "frmsplash.h"
@@ -9,6 +11,7 @@
 #include "languageselect.h"
 #include "mditilmarvex.h"
 #include "messagebox.h"
+#include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
 #include "toolbaricons.h"
@@ -16,24 +19,41 @@
 #include "wiring.h"
 
 int main(int argc, char** argv) {
+    // Every file and folder the program creates is the user's alone.
+    umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName(tilm::ProgramTitle());
     QApplication::setApplicationVersion(tilm::VersionText());
 
-    // Only one instance may use the program folder: a second start ends
-    // before it shows anything or touches a setting.
-    tilm::EnsureProgramFolders();
-    QLockFile lock(tilm::ProgramFolder() + QStringLiteral("/tilmarvex.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return 0;
-
     QApplication::setWindowIcon(tilm::ProgramIcon());
     tilm::InstallMessageBoxPresenter();
+    tilm::InitStrings();
+
+    // Only one instance may use the program folder: a second start ends
+    // before it shows anything or touches a setting. A folder that cannot be
+    // made or locked ends the program with a message saying so.
+    const QString folder = tilm::ProgramFolder();
+    if (!tilm::EnsureProgramFolders()) {
+        tilm::ShowUserMessage(tilm::MessageIcon::Critical, tilm::ProgramTitle(),
+                              tilm::LoadText(1711).arg(folder));
+        return 1;
+    }
+    QLockFile lock(folder + QStringLiteral("/tilmarvex.lock"));
+    QString reason;
+    switch (tilm::TakeProgramLock(lock, &reason)) {
+        case tilm::ProgramLock::Taken:
+            break;
+        case tilm::ProgramLock::OtherInstance:
+            return 0;
+        case tilm::ProgramLock::Failed:
+            tilm::ShowUserMessage(tilm::MessageIcon::Critical, tilm::ProgramTitle(),
+                                  tilm::LoadText(1712).arg(folder, reason));
+            return 1;
+    }
     tilm::frmProgress::install();
     tilm::KeyringStore keyring;
     tilm::SetSecretStore(&keyring);
 
-    tilm::InitStrings();
     tilm::ResetFormRegistry();
     tilm::LanguageSelect::ShowDialog(true);
 

@@ -99,6 +99,13 @@ MDITilmarvex::MDITilmarvex(QWidget* parent) : QMainWindow(parent) {
 }
 
 MDITilmarvex::~MDITilmarvex() {
+    // The child windows go first, while this window is still whole: their
+    // destruction reaches this window's slots (the blocks window's buttons).
+    if (m_mdi) {
+        m_mdi->disconnect(this);
+        delete m_mdi;
+        m_mdi = nullptr;
+    }
     SetFormRegistryArea(nullptr);
 }
 

@@ -8,6 +8,10 @@ namespace tilm {
 
 ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent) {}
 
+QSize ChildWindow::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(minimumSize());
+}
+
 void ChildWindow::load() {
     if (m_loaded) return;
     m_loaded = true;

@@ -25,6 +25,10 @@ public:
     virtual void SetupForm() {}
 
     bool isLoaded() const { return m_loaded; }
+
+    // Never smaller than the window's minimum size: Cascade sizes the
+    // windows by their hints.
+    QSize sizeHint() const override;
     void load();
 
 protected:

@@ -66,6 +66,8 @@ ChildWindow* OpenChildWindow(const QString& key, ChildWindow* window) {
     if (g_area) {
         QMdiSubWindow* sub = g_area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The frame keeps the window's minimum size through Cascade and Tile.
+        sub->setMinimumSize(sub->minimumSizeHint());
         sub->show();
     } else {
         window->show();

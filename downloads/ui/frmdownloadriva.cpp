@@ -252,7 +252,8 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
     const QString lowBattery =
         ListLowBatteryProfiles(DbConnection(), items, chkWarnBatt->isChecked());
     ShowUserMessage(MessageIcon::Information, QStringLiteral("Import finished"),
-                    QStringLiteral("Finished with import!") + lowBattery + batch.summaryText());
+                    QStringLiteral("Finished with import!") + batch.countsText() + lowBattery +
+                        batch.notesText());
 
     ListDownloadedFiles();
     pgb->hide();

@@ -12,6 +12,7 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmgraphsparts.h"
+#include "twips.h"
 #include "graphstyle.h"
 #include "graphviewsettings.h"
 #include "messages.h"
@@ -26,6 +27,7 @@ namespace tilm {
 namespace {
 
 constexpr int kSettingsWidth = 210;
+constexpr int kMinimumWidth = 820, kMinimumHeight = 560;
 
 QString Indexed(const QString& name, int i) {
     return name + QLatin1Char('_') + QString::number(i);
@@ -321,12 +323,17 @@ QString frmGraphs::windowTag() const {
 
 void frmGraphs::Form_Load() {
     ApplyCaptions();
-    if (QMdiArea* area = FormRegistryArea()) {
-        const int left = logicalDpiX() * 2415 / 1440;
-        resize(std::max(400, area->width() - left), std::max(300, area->height()));
-    } else {
-        resize(1100, 700);
-    }
+    // Below this the settings frame and the chart no longer fit side by side.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    if (!FormRegistryArea()) resize(1100, 700);
+}
+
+void frmGraphs::showEvent(QShowEvent* event) {
+    ChildWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    // Beside the blocks list, filling the rest of the main window.
+    PlaceBesideBlocksWindow(this);
 }
 
 void frmGraphs::ApplyCaptions() {

@@ -165,7 +165,11 @@ class frmGraphs : public ChildWindow {
     QGroupBox* frameDaysBackTemp = nullptr;
     std::array<QRadioButton*, 4> optDaysBackTemp{};
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    bool m_placed = false;
     struct TimeTabBoxes {
         QGroupBox* frame;
         QCheckBox *marker, *legend, *autoScale;

@@ -27,11 +27,36 @@ QString depthLabel(int cm) {
                       QStringLiteral("SenDepth%1").arg(cm), cm);
 }
 
+// The columns of the dialog are wider than a single language needs: the
+// longest of the four languages fits. ShiftX moves a left edge (twips) by the
+// room added to the columns before it.
+int ShiftX(int left) {
+    static constexpr struct {
+        int from, extra;
+    } kColumns[] = {
+        {1080, 200},   // labels
+        {2280, 225},   // depth offset
+        {3360, 1005},  // probe kind
+        {4560, 845},   // RAW length and unit
+        {12300, 420},  // extra sensors
+        {13080, 100},  // distance
+    };
+    int shifted = left;
+    for (const auto& c : kColumns)
+        if (left >= c.from) shifted += c.extra;
+    return shifted;
+}
+constexpr int kAddedWidth = 200 + 225 + 1005 + 845 + 420 + 100;
+
+void PlaceShifted(QWidget* w, int left, int top, int width, int height) {
+    PlaceTwips(w, ShiftX(left), top, width, height);
+}
+
 QLabel* makeLabel(QWidget* parent, const QString& name, int left, int top, int width,
                   bool underline = false) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
-    PlaceTwips(l, left, top, width, 255);
+    PlaceShifted(l, left, top, width, 255);
     if (underline) {
         QFont f = l->font();
         f.setUnderline(true);
@@ -44,7 +69,7 @@ template <typename W>
 W* make(QWidget* parent, const QString& name, int left, int top, int width, int height = 315) {
     auto* w = new W(parent);
     w->setObjectName(name);
-    PlaceTwips(w, left, top, width, height);
+    PlaceShifted(w, left, top, width, height);
     return w;
 }
 
@@ -58,30 +83,30 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmBlockDetail"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Twips(14640), Twips(3225));
+    setFixedSize(Twips(14640 + kAddedWidth), Twips(3225));
 
-    lblBlockDetail[0] = makeLabel(this, QStringLiteral("lblBlockDetail_0"), 240, 240, 800);
+    lblBlockDetail[0] = makeLabel(this, QStringLiteral("lblBlockDetail_0"), 240, 240, 950);
     cmbBlock = make<QComboBox>(this, QStringLiteral("cmbBlock"), 1080, 240, 1815);
     cmbBlock->setAccessibleName(QStringLiteral("Block"));
     txtBlockName = make<QLineEdit>(this, QStringLiteral("txtBlockName"), 3000, 240, 1815);
     txtBlockName->setMaxLength(20);
     lblBlockDetail[0]->setBuddy(txtBlockName);
-    Label1 = makeLabel(this, QStringLiteral("Label1"), 240, 600, 800);
+    Label1 = makeLabel(this, QStringLiteral("Label1"), 240, 600, 950);
     cmbCultivar = make<QComboBox>(this, QStringLiteral("cmbCultivar"), 1080, 600, 1815);
     Label1->setBuddy(cmbCultivar);
     cmdOpenCultivar =
         make<QPushButton>(this, QStringLiteral("cmdOpenCultivar"), 3000, 600, 375, 375);
     cmdOpenCultivar->setAccessibleName(LoadText(65));
-    lblBlockDetail[7] = makeLabel(this, QStringLiteral("lblBlockDetail_7"), 4560, 840, 1100, true);
-    cmdProbeUsed = make<QPushButton>(this, QStringLiteral("cmdProbeUsed"), 3360, 1020, 1095, 495);
+    lblBlockDetail[7] = makeLabel(this, QStringLiteral("lblBlockDetail_7"), 4560, 840, 1700, true);
+    cmdProbeUsed = make<QPushButton>(this, QStringLiteral("cmdProbeUsed"), 3360, 1020, 1950, 495);
     {
         QFont f = cmdProbeUsed->font();
         f.setUnderline(true);
         cmdProbeUsed->setFont(f);
     }
     lblBlockDetail[4] = makeLabel(this, QStringLiteral("lblBlockDetail_4"), 1080, 1260, 1095, true);
-    lblBlockDetail[5] = makeLabel(this, QStringLiteral("lblBlockDetail_5"), 2280, 1260, 975, true);
-    cmbIrrReccom = make<QComboBox>(this, QStringLiteral("cmbIrrReccom"), 4560, 1200, 900);
+    lblBlockDetail[5] = makeLabel(this, QStringLiteral("lblBlockDetail_5"), 2280, 1260, 1200, true);
+    cmbIrrReccom = make<QComboBox>(this, QStringLiteral("cmbIrrReccom"), 4560, 1200, 1700);
     lblBlockDetail[7]->setBuddy(cmbIrrReccom);
     lblBlockDetail[18] =
         makeLabel(this, QStringLiteral("lblBlockDetail_18"), 5520, 960, 4695, true);
@@ -91,35 +116,35 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
         lblBlockDetail[7 + k] = makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(7 + k),
                                           5520 + 480 * (k - 1), 1200, 470);
         // Up to two lines ("100" over "cm") in the space above the root boxes.
-        PlaceTwips(lblBlockDetail[7 + k], 5520 + 480 * (k - 1), 1200, 470, 355);
+        PlaceShifted(lblBlockDetail[7 + k], 5520 + 480 * (k - 1), 1200, 470, 355);
         lblBlockDetail[7 + k]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         lblBlockDetail[7 + k]->setWordWrap(true);
     }
-    lblBlockDetail[6] = makeLabel(this, QStringLiteral("lblBlockDetail_6"), 10320, 960, 1900, true);
+    lblBlockDetail[6] = makeLabel(this, QStringLiteral("lblBlockDetail_6"), 10320, 960, 2400, true);
     lblBlockDetail[22] =
-        makeLabel(this, QStringLiteral("lblBlockDetail_22"), 12360, 720, 1400, true);
+        makeLabel(this, QStringLiteral("lblBlockDetail_22"), 12360, 720, 1500, true);
     lblBlockDetail[20] =
         makeLabel(this, QStringLiteral("lblBlockDetail_20"), 12360, 960, 700, true);
     lblBlockDetail[21] =
-        makeLabel(this, QStringLiteral("lblBlockDetail_21"), 13080, 960, 800, true);
+        makeLabel(this, QStringLiteral("lblBlockDetail_21"), 13080, 960, 900, true);
     lblBlockDetail[19] =
         makeLabel(this, QStringLiteral("lblBlockDetail_19"), 13920, 765, 700, true);
     lblBlockDetail[19]->setWordWrap(true);
-    PlaceTwips(lblBlockDetail[19], 13920, 765, 700, 460);
+    PlaceShifted(lblBlockDetail[19], 13920, 765, 700, 460);
 
     for (int i = 0; i < 3; ++i) {
         const int y = 1560 + 360 * i;
         lblBlockDetail[1 + i] =
-            makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(1 + i), 240, y, 800);
+            makeLabel(this, QStringLiteral("lblBlockDetail_%1").arg(1 + i), 240, y, 950);
         cmbProf[i] = make<QComboBox>(this, QStringLiteral("cmbProf_%1").arg(i), 1080, y, 1095);
         cmbProf[i]->setEditable(true);
         cmbProf[i]->setInsertPolicy(QComboBox::NoInsert);
         // A typed number stays as typed: no completion into a free profile's number.
         cmbProf[i]->setCompleter(nullptr);
         lblBlockDetail[1 + i]->setBuddy(cmbProf[i]);
-        cmbOffset[i] = make<QComboBox>(this, QStringLiteral("cmbOffset_%1").arg(i), 2280, y, 975);
+        cmbOffset[i] = make<QComboBox>(this, QStringLiteral("cmbOffset_%1").arg(i), 2280, y, 1200);
         cmbHardware[i] =
-            make<QComboBox>(this, QStringLiteral("cmbHardware_%1").arg(i), 3360, y, 1095);
+            make<QComboBox>(this, QStringLiteral("cmbHardware_%1").arg(i), 3360, y, 2100);
         txtIrrReccomScale[i] =
             make<QLineEdit>(this, QStringLiteral("txtIrrReccomScale_%1").arg(i), 4560, y, 855);
         for (int k = 1; k <= 10; ++k) {
@@ -130,7 +155,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
             root->setText(QStringLiteral("10"));
         }
         fraSensor[i] =
-            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10260, y, 2080, 315);
+            make<QFrame>(this, QStringLiteral("fraSensor_%1").arg(i), 10260, y, 2500, 315);
         fraSensor[i]->setFrameShape(QFrame::NoFrame);
         m_sensorGroups[i] = new QButtonGroup(this);
         for (int j = 0; j < 2; ++j) {
@@ -176,7 +201,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
 
         connect(cmbProf[i], &QComboBox::activated, this, [this, i] { cmbProf_Click(i); });
     }
-    chkRGActive = make<QCheckBox>(this, QStringLiteral("chkRGActive"), 4560, 2640, 1500);
+    chkRGActive = make<QCheckBox>(this, QStringLiteral("chkRGActive"), 4560, 2640, 2300);
     cmdSave = make<QPushButton>(this, QStringLiteral("cmdSave"), 7920, 2760, 1095, 375);
     cmdSave->setDefault(true);
     cmdCancel = make<QPushButton>(this, QStringLiteral("cmdCancel"), 9120, 2760, 1095, 375);

@@ -79,15 +79,9 @@ void frmBlocks::Form_Load() {
     ApplyCaptions();
     if (QMdiArea* area = FormRegistryArea()) {
         if (QWidget* main = area->window()) setWindowIcon(main->windowIcon());
-        // Once framed, the window takes a narrow strip along the left edge.
-        QTimer::singleShot(0, this, [this] {
-            QMdiSubWindow* sub = SubWindowOf(this);
-            QMdiArea* a = FormRegistryArea();
-            if (!sub || !a) return;
-            sub->move(0, 0);
-            sub->resize(Twips(2415), a->viewport()->height());
-        });
     }
+    // The list and its three buttons stay usable down to this size.
+    setMinimumSize(Twips(2100, this), Twips(4500, this, true));
     layoutControls();
     FillBlockList(lstBlock);
     if (auto& enable = RecordsWindowHooks().enableBlockCommands) enable(true);
@@ -97,6 +91,17 @@ void frmBlocks::Form_Load() {
         SettingToInt(GetSetting(SettingsRoot::Product, kSettings, kReportOnBlock)) == 1);
     if (chkOpenReport->isChecked())
         if (auto& open = RecordsWindowHooks().openReport) open();
+}
+
+void frmBlocks::showEvent(QShowEvent* event) {
+    ChildWindow::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    // Once framed, the window takes a narrow strip along the left edge.
+    QMdiSubWindow* sub = SubWindowOf(this);
+    QMdiArea* a = FormRegistryArea();
+    if (!sub || !a) return;
+    sub->setGeometry(0, 0, Twips(kBlocksStripTwips, a), a->viewport()->height());
 }
 
 void frmBlocks::layoutControls() {

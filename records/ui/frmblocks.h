@@ -35,12 +35,14 @@ class frmBlocks : public ChildWindow {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Form_Resize();
     void layoutControls();
     int m_rowBeforePress = -1;
+    bool m_placed = false;
 };
 
 }  // namespace tilm

@@ -110,6 +110,8 @@ void frmPrec::ApplyCaptions() {
 
 void frmPrec::Form_Load() {
     ApplyCaptions();
+    // The grid and the buttons stay usable down to this size.
+    setMinimumSize(Twips(7500, this), Twips(6000, this, true));
     if (QWidget* main = QApplication::activeWindow()) setWindowIcon(main->windowIcon());
     SetupForm();
     // The latest day in view and current.

@@ -1,4 +1,5 @@
 #include "frmreadings.h"
+#include "headerfit.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -178,6 +179,8 @@ int frmReadings::twips(int t) const { return Twips(t, this); }
 
 void frmReadings::Form_Load() {
     ApplyCaptions();
+    // The period frame, the grid and the buttons stay usable down to this size.
+    setMinimumSize(Twips(9000, this), Twips(6000, this, true));
     if (QWidget* main = QApplication::activeWindow()) setWindowIcon(main->windowIcon());
 }
 
@@ -329,6 +332,7 @@ void frmReadings::LoadReadings(qint64 profileId) {
         msfDataGrid->setColumnWidth(1, twips(1000));
         msfDataGrid->setColumnWidth(2 * l.sensorCount + 4, twips(1200));
         msfDataGrid->setColumnWidth(2 * l.sensorCount + 5, twips(1700));
+        WidenColumnsToHeaders(msfDataGrid);
         if (rows > 0) msfDataGrid->setCurrentIndex(m_model->index(0, 0));
     } catch (const DbError& e) {
         clearGrid();

@@ -1,5 +1,8 @@
 #include "frmreport.h"
+#include "headerfit.h"
+#include "twips.h"
 
+#include <utility>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
@@ -203,6 +206,7 @@ void frmReport::buildControls() {
             [this](int column, int, int size) {
                 if (m_settingWidths || column < 0 || column >= kReportColumnCount) return;
                 m_colTwips[column] = pxToTwips(size, msfReport);
+                m_userWidth[column] = true;
             });
 
     // Withdrawal.
@@ -257,6 +261,7 @@ void frmReport::ApplyReportCaptions() {
     static constexpr int kTabIds[4] = {189, 63, 190, 182};
     for (int i = 0; i < 4; ++i) SSTab1->setTabText(i, LoadText(kTabIds[i]));
     msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
+    if (m_storedWidthsRead) fitColumnsToHeadings();
     fitCaptions();
 }
 
@@ -297,6 +302,8 @@ void frmReport::Form_Load() {
     connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
             &frmReport::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     m_loading = true;
+    // Every page of the tab control stays usable down to this size.
+    setMinimumSize(Twips(10500, this), Twips(8900, this, true));
     ApplyReportCaptions();
 
     const QString backdrop = ProgramFolder() + QStringLiteral("/Images/ReportBackdrop.jpg");
@@ -429,7 +436,22 @@ void frmReport::applyColumnWidths(const std::array<int, kReportColumnCount>& twi
     m_colTwips = twips;
     for (int c = 0; c < kReportColumnCount; ++c)
         msfReport->setColumnWidth(c, twipsToPx(twips[c], msfReport));
+    fitColumnsToHeadings();
     m_settingWidths = false;
+}
+
+void frmReport::fitColumnsToHeadings() {
+    // A column narrower than its heading in the current language is shown
+    // wide enough for it, unless the user has set its width; the stored
+    // widths stay as they were.
+    std::array<int, kReportColumnCount> userSized{};
+    for (int c = 0; c < kReportColumnCount; ++c)
+        userSized[c] = m_userWidth[c] ? msfReport->columnWidth(c) : -1;
+    const bool setting = std::exchange(m_settingWidths, true);
+    WidenColumnsToHeaders(msfReport);
+    for (int c = 0; c < kReportColumnCount; ++c)
+        if (userSized[c] >= 0) msfReport->setColumnWidth(c, userSized[c]);
+    m_settingWidths = setting;
 }
 
 void frmReport::setColumnWidthTwips(int column, int twips) {

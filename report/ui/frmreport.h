@@ -141,6 +141,7 @@ class frmReport : public ChildWindow {
     void SSTab1_Click(int index);
     void placeInMainWindow();
     void applyColumnWidths(const std::array<int, kReportColumnCount>& twips);
+    void fitColumnsToHeadings();
     void buildMapIcons();
     ProfileIcon* loadIcon();
     QPixmap iconPicture(const ReportRow& row);
@@ -152,6 +153,8 @@ class frmReport : public ChildWindow {
     QStringList CategoryColours;
     std::array<int, kReportColumnCount> m_colTwips = DefaultReportColumnWidths();
     bool m_settingWidths = false;
+    // Columns whose width the user has dragged while the window is open.
+    std::array<bool, kReportColumnCount> m_userWidth{};
     bool m_storedWidthsRead = false;
     bool m_loading = true;  // until the load has run: option changes run no handlers
     bool m_placed = false;

@@ -66,7 +66,8 @@ TEST_F(RivaWindowTest, ListsReadingsFilesByTheirRealNamesAndImportsThem) {
     shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].title, QStringLiteral("Import finished"));
-    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!\r\n\r\nReadings stored: 2\r\n"
+                                            "Readings already stored: 0\r\nLines not readable: 0"));
     EXPECT_EQ(rows(102), 1);
     EXPECT_EQ(rows(105), 1);
     EXPECT_EQ(texts(w.lstRivaData), (QStringList{"101", "103"}));
@@ -111,7 +112,8 @@ TEST_F(RivaWindowTest, FailureInTheSecondOfThreeFiles) {
     EXPECT_EQ(shown[1].text, QStringLiteral("There were some errors in the file(s). These records "
                                             "were not imported!"));
     EXPECT_EQ(shown[2].text,
-              QStringLiteral("Finished with import!\r\n\r\nThe following probes have low battery "
+              QStringLiteral("Finished with import!\r\n\r\nReadings stored: 4\r\nReadings already "
+                             "stored: 0\r\nLines not readable: 2\r\n\r\nThe following probes have low battery "
                              "warnings:\r\n103\r\n\r\nThese files were left in the data folder "
                              "because their profile does not exist:\r\n999.csv"));
     EXPECT_EQ(rows(101), 2);
@@ -129,7 +131,8 @@ TEST_F(RivaWindowTest, IgnoringLowBatteryWarningsLeavesOnlyTheFinishedText) {
     QTest::mouseClick(w.cmdZyvoImport, Qt::LeftButton);
     const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!\r\n\r\nReadings stored: 1\r\n"
+                                            "Readings already stored: 0\r\nLines not readable: 0"));
     EXPECT_EQ(rows(101), 1);
 }
 

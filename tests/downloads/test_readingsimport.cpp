@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <map>
 
+#include "downloadedfiles.h"
 #include "importfixture.h"
 #include "linereader.h"
 #include "usersettings.h"
@@ -299,6 +300,11 @@ TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
                                              QStringLiteral("\r\nSome records may have been "
                                                             "imported!\r\n\r\nPlease contact your "
                                                             "Dealer!")));
+        // Its last line says what became of the file.
+        EXPECT_TRUE(shown[0].text.endsWith(
+            QStringLiteral("\r\n\r\nNothing of this file was stored; the file stays in the "
+                           "data folder.")))
+            << qPrintable(shown[0].text);
     }
 }
 
@@ -424,4 +430,47 @@ TEST(ReadingsCsvLine, WrittenLinesReadBack) {
     }
     EXPECT_EQ(FormatReadingsCsvLine(r, 101, false).left(25),
               QByteArray("\"2024/05/01 07:05:09,101,"));
+}
+
+// The summary after "Finished with import!" counts the batch, so a second
+// import of the same files reads differently from the first.
+TEST_F(ImportTest, SummaryCountsTheBatch) {
+    addProfile(101);
+    const QByteArray content = line(1, "08:00") + line(1, "09:00") + QByteArray("garbage\r\n");
+    struct Case {
+        const char* name;
+        const char* counts;
+    } cases[] = {
+        {"first import", "Readings stored: 2\r\nReadings already stored: 0\r\nLines not readable: 1"},
+        {"again", "Readings stored: 0\r\nReadings already stored: 2\r\nLines not readable: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("101.csv"), content);
+        ReadingsImport batch(db);
+        ASSERT_TRUE(batch.beginBatch());
+        batch.ImportReadingsFile(path, QStringLiteral("101"));
+        EXPECT_EQ(batch.summaryText(), QStringLiteral("\r\n\r\n") + QLatin1String(c.counts));
+        TakeShownMessages();
+    }
+}
+
+// A link in the data folder is neither listed nor imported, wherever it points.
+TEST_F(ImportTest, LinksAreNeitherListedNorImported) {
+    addProfile(101);
+    const QString target = writeFile(QStringLiteral("101.txt"), line(1, "08:00"), env.home());
+    const QString link = dataFolder() + QStringLiteral("/101.csv");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(ListDownloadedFiles(dataFolder(), QStringLiteral(".CSV")).isEmpty());
+
+    ReadingsImport batch(db);
+    ASSERT_TRUE(batch.beginBatch());
+    const auto r = batch.ImportReadingsFile(link, QStringLiteral("101"));
+    EXPECT_EQ(r.outcome, FileImportResult::Outcome::Failed);
+    EXPECT_EQ(rows(101), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFile::exists(batch.batchFolder() + QStringLiteral("/101.csv")));
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("101.csv is not a regular file.")));
 }

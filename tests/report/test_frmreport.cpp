@@ -269,10 +269,12 @@ TEST_F(ReportWindowTest, GridFollowsTheWindowSizeOnTheReportTab) {
     ASSERT_EQ(w->SSTab1->currentIndex(), frmReport::kTabReport);
     const int dpi = w->logicalDpiX();
     auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
+    w->setMinimumSize(0, 0);
     w->resize(px(9000), px(6000));
     EXPECT_EQ(w->SSTab1->size(), w->size());
     const QSize big = w->msfReport->size();
     EXPECT_NEAR(big.height(), px(6000 - 1740), 2);
+    w->setMinimumSize(0, 0);  // below the window's usable size, as a frame could be
     w->resize(px(9000), px(1700));
     EXPECT_EQ(w->msfReport->size(), big);  // too low: the grid keeps its size
 }
@@ -285,6 +287,7 @@ TEST_F(ReportWindowTest, GraphOfAProfileOpensThroughTheHook) {
     w->OpenGraphOfProfile(4);
     w->OpenGraphOfProfile(99);  // not linked: nothing
     EXPECT_EQ(opened, (std::vector<qint64>{2}));
+    w->setMinimumSize(0, 0);
     w->resize(100, 600);  // narrower than 2500 twips
     w->OpenGraphOfProfile(4);
     EXPECT_EQ(opened.size(), 1u);

@@ -144,7 +144,8 @@ TEST_F(ProbecWindowTest, ImportsInBothModes) {
     w.cmdZyvoImport->click();
     shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_TRUE(shown[0].text.startsWith(
+        QStringLiteral("Finished with import!\r\n\r\nReadings stored: ")));
     EXPECT_EQ(rows(12), 2);
     EXPECT_EQ(w.lstProbecData->count(), 0);
     EXPECT_FALSE(QFile::exists(divinerFolder() + QStringLiteral("/farm12A.CSV")));

@@ -145,7 +145,9 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClears) {
     EXPECT_EQ(rows(6726), 1);
     EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2346", "6731"}));
     EXPECT_EQ(asked, (QStringList{
-                         "Import Finished|Finished with import. Do you want to clear the logger?",
+                         "Import Finished|Finished with import.\r\n\r\nReadings stored: 2\r\n"
+                         "Readings already stored: 0\r\nLines not readable: 0\r\n"
+                         "Do you want to clear the logger?",
                          "Clear Logger|Are you sure you want to clear the logger?"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
 }

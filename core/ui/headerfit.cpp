@@ -1,0 +1,31 @@
+#include "headerfit.h"
+
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+
+namespace tilm {
+
+void WidenColumnsToHeaders(QTableView* view) {
+    QHeaderView* header = view->horizontalHeader();
+    const QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        QFont font = header->font();
+        if (const QVariant f = model->headerData(c, Qt::Horizontal, Qt::FontRole); f.isValid())
+            font = f.value<QFont>();
+        const QFontMetrics fm(font);
+        int need = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            need = std::max(need, fm.horizontalAdvance(line));
+        need += 2 * margin + 2;
+        if (header->sectionSize(c) < need) view->setColumnWidth(c, need);
+    }
+}
+
+}  // namespace tilm

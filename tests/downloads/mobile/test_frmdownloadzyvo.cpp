@@ -58,7 +58,8 @@ TEST_F(ZyvoWindowTest, CapturesAndImports) {
     EXPECT_EQ(rows(7), 2);
     shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Finished with import!"));
+    EXPECT_TRUE(shown[0].text.startsWith(
+        QStringLiteral("Finished with import!\r\n\r\nReadings stored: 2\r\n")));
     EXPECT_EQ(w.lstZyvoData->count(), 2);  // the captures stay
 }
 

@@ -1,5 +1,6 @@
 #include "frmprogressimport.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -98,6 +99,11 @@ QString frmProgressImport::ProgressText(int seconds) {
 void frmProgressImport::ApplyCaptions() {
     CancelProgress->setText(LoadText(33));
     ProgressTime->setText(isVisible() ? ProgressText(m_elapsed) : LoadText(297));
+    // Room for the running time as well as the caption, whichever is longer.
+    const QFontMetrics fm(ProgressTime->font());
+    ProgressTime->setMinimumWidth(
+        std::max(fm.horizontalAdvance(ProgressText(0)), fm.horizontalAdvance(LoadText(297))) +
+        2 * ProgressTime->margin() + 4);
 }
 
 void frmProgressImport::Form_Activate() {

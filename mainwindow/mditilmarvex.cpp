@@ -1,5 +1,7 @@
 #include "mditilmarvex.h"
 
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
@@ -102,9 +104,10 @@ MDITilmarvex::~MDITilmarvex() {
     // The child windows go first, while this window is still whole: their
     // destruction reaches this window's slots (the blocks window's buttons).
     if (m_mdi) {
+        m_mdi->viewport()->removeEventFilter(this);
         m_mdi->disconnect(this);
-        delete m_mdi;
-        m_mdi = nullptr;
+        QMdiArea* area = std::exchange(m_mdi, nullptr);
+        delete area;
     }
     SetFormRegistryArea(nullptr);
 }
@@ -789,7 +792,7 @@ void MDITilmarvex::mnuRightMouseCopy_Click() {
 }
 
 bool MDITilmarvex::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_mdi->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    if (m_mdi && watched == m_mdi->viewport() && e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         MDIForm_MouseUp(me->button(), me->globalPosition().toPoint());
     }

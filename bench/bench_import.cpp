@@ -1,8 +1,10 @@
 // The readings import of a generated readings file into an empty profile
-// table, and of the same file again (every reading already stored), against
-// inserting the same rows with a raw sqlite3 prepared statement in one
-// transaction. The peak resident memory is reported after each case; a
-// file four times as long shows that it does not grow with the file.
+// table against inserting the same rows with a raw sqlite3 prepared statement
+// in one transaction; and the import of the same file again (every reading
+// already stored) against a raw INSERT OR IGNORE of the same rows into the
+// filled table. The peak resident memory is reported after each case; a file
+// four times as long shows that it does not grow with the file. Each case
+// runs several times (see benchmain.cpp): an import takes about a second.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "benchratio.h"
@@ -141,9 +144,7 @@ struct RawRow {
     double values[23];
 };
 
-void BM_RawInsert(benchmark::State& state) {
-    const int lines = int(state.range(0));
-    Fixture& f = fixture();
+std::vector<RawRow> rawRows(int lines) {
     std::vector<RawRow> rows(lines);
     for (int i = 0; i < lines; ++i) {
         const tilm::Reading r = readingAt(i);
@@ -156,12 +157,42 @@ void BM_RawInsert(benchmark::State& state) {
         rows[i].values[n++] = r.tempSensor;
         rows[i].values[n++] = r.rainGauge;
     }
-    const char* sql =
-        "INSERT INTO Data_Prof_101 (Reading_Date, Reading_Time, Depth_1, Depth_2, Depth_3, "
+    return rows;
+}
+
+// Inserts the rows in one transaction with one prepared statement: insertVerb
+// is "INSERT" or "INSERT OR IGNORE".
+void rawInsertRows(sqlite3* db, const std::vector<RawRow>& rows, const char* insertVerb) {
+    const std::string sql = std::string(insertVerb) +
+        " INTO Data_Prof_101 (Reading_Date, Reading_Time, Depth_1, Depth_2, Depth_3, "
         "Depth_4, Depth_5, Depth_6, Depth_7, Depth_8, Depth_9, Depth_10, Temp_1, Temp_2, Temp_3, "
         "Temp_4, Temp_5, Temp_6, Temp_7, Temp_8, Temp_9, Temp_10, Batt_Voltage, Temp_Sensor, "
         "Rain_Gauge) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
         "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25)";
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    for (const RawRow& row : rows) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, row.date.constData(), int(row.date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, row.time.constData(), int(row.time.size()), SQLITE_TRANSIENT);
+        for (int k = 0; k < 23; ++k) sqlite3_bind_double(st, 3 + k, row.values[k]);
+        sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+sqlite3* openRaw(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    return db;
+}
+
+void BM_RawInsert(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    Fixture& f = fixture();
+    const std::vector<RawRow> rows = rawRows(lines);
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -169,21 +200,9 @@ void BM_RawInsert(benchmark::State& state) {
             db.open(f.season());
             f.emptyTable(db);
         }
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(f.season()).constData(), &db);
+        sqlite3* db = openRaw(f.season());
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        for (const RawRow& row : rows) {
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, row.date.constData(), int(row.date.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, row.time.constData(), int(row.time.size()), SQLITE_TRANSIENT);
-            for (int k = 0; k < 23; ++k) sqlite3_bind_double(st, 3 + k, row.values[k]);
-            sqlite3_step(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        rawInsertRows(db, rows, "INSERT");
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
@@ -191,17 +210,38 @@ void BM_RawInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
+// The same rows again into the table that holds them all: every row is
+// passed over by the table's unique date-time index.
+void BM_RawInsertOrIgnore(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    Fixture& f = fixture();
+    const std::vector<RawRow> rows = rawRows(lines);
+    {
+        tilm::SqliteDb db;
+        db.open(f.season());
+        f.emptyTable(db);
+    }
+    sqlite3* db = openRaw(f.season());
+    rawInsertRows(db, rows, "INSERT");
+    for (auto _ : state) rawInsertRows(db, rows, "INSERT OR IGNORE");
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportFirst)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The long file shows the memory only: fewer runs.
 BENCHMARK(BM_ImportFirst)
-    ->Arg(kLines)
     ->Arg(4 * kLines)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ImportDuplicates)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawInsert)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawInsertOrIgnore)->Arg(kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 TILM_BENCH_RATIO(import_first, "BM_ImportFirst/100000/real_time", "BM_RawInsert/100000/real_time");
 TILM_BENCH_RATIO(import_duplicates, "BM_ImportDuplicates/100000/real_time",
-                 "BM_RawInsert/100000/real_time");
+                 "BM_RawInsertOrIgnore/100000/real_time");
 TILM_BENCH_RATIO(reimport_vs_first, "BM_ImportDuplicates/100000/real_time",
                  "BM_ImportFirst/100000/real_time");

@@ -27,8 +27,10 @@ QString ActiveDatabasePath() { return g_activePath; }
 void SetActiveDatabasePath(const QString& path) { g_activePath = path; }
 
 void OpenDatabaseConnection() {
+    // The program's connection belongs to the window thread; work on other
+    // threads opens connections of its own.
     auto db = std::make_unique<SqliteDb>();
-    db->open(g_activePath);
+    db->open(g_activePath, SqliteDb::Mode::ReadWrite, SqliteDb::Threads::One);
     g_connection = std::move(db);
 }
 

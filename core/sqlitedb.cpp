@@ -17,6 +17,20 @@ QString errorText(sqlite3* db, int rc) {
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// Holds the connection's mutex, when it has one, for a scope.
+class ConnectionLock {
+  public:
+    explicit ConnectionLock(sqlite3* db) : m_mutex(db ? sqlite3_db_mutex(db) : nullptr) {
+        sqlite3_mutex_enter(m_mutex);
+    }
+    ~ConnectionLock() { sqlite3_mutex_leave(m_mutex); }
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+  private:
+    sqlite3_mutex* m_mutex;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- Statement
@@ -175,6 +189,22 @@ QString Statement::toText(int column) const {
     return text ? QString::fromUtf8(text, size) : QString();
 }
 
+// The column's value is read once and looked at under the connection's
+// mutex, which a connection for one thread does not have.
+std::optional<double> Statement::toOptionalDouble(int column) const {
+    const ConnectionLock lock(m_db);
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_double(v);
+}
+
+QByteArrayView Statement::textView(int column) const {
+    const ConnectionLock lock(m_db);
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return text ? QByteArrayView(text, sqlite3_value_bytes(v)) : QByteArrayView();
+}
+
 // ---------------------------------------------------------------- SqliteDb
 
 SqliteDb::~SqliteDb() { close(); }
@@ -239,10 +269,11 @@ void SqliteDb::checkOurs() {
     }
 }
 
-void SqliteDb::open(const QString& path, Mode mode) {
+void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    flags |= threads == Threads::One ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     openHandle(path, flags);
     configure();
     checkOurs();

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QByteArrayView>
+
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -84,6 +87,10 @@ public:
     qint64 toInt(int column) const;
     double toDouble(int column) const;
     QString toText(int column) const;
+    // The column's number, none when it is Null: the column is read once.
+    std::optional<double> toOptionalDouble(int column) const;
+    // The column's text as UTF-8, valid until the next step or reset.
+    QByteArrayView textView(int column) const;
 
 private:
     friend class SqliteDb;
@@ -97,6 +104,10 @@ private:
 class SqliteDb {
 public:
     enum class Mode { ReadWrite, ReadOnly };
+    // Shared: the engine serializes calls from several threads on the
+    // connection (the default). One: only one thread uses the connection and
+    // its statements at a time, so the engine takes no mutex for each call.
+    enum class Threads { Shared, One };
 
     // Files made by this program carry this application id.
     static constexpr int kApplicationId = 0x544C4D58;  // "TLMX"
@@ -111,7 +122,8 @@ public:
 
     // Opens an existing season file. A missing file is an error and a file
     // that is not one of ours is refused; nothing is ever created here.
-    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    void open(const QString& path, Mode mode = Mode::ReadWrite,
+              Threads threads = Threads::Shared);
     // Creates a new, empty database file marked as ours (mode 0600). Fails
     // when the file exists.
     void create(const QString& path);

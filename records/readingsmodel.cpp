@@ -17,23 +17,33 @@ std::optional<double> present(double v) {
 
 ReadingsModel::ReadingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+void ReadingsModel::forgetRows() {
+    m_pages.clear();
+    m_lastPageNumber = -1;
+    m_lastPage = nullptr;
+    m_pageStatement = Statement();
+    m_rowStatement = Statement();
+}
+
 void ReadingsModel::clear() {
     beginResetModel();
+    forgetRows();
     m_db = nullptr;
     m_profileId = 0;
     m_layout = ReadingsGridLayout{};
     m_ids.clear();
-    m_pages.clear();
     endResetModel();
 }
 
 void ReadingsModel::BuildReadingsGridHeader(SqliteDb& db, qint64 profileId, qint64 blockId) {
+    ReadingsGridLayout layout = ReadReadingsGridLayout(db, profileId, blockId);
     beginResetModel();
+    forgetRows();
     m_db = &db;
     m_profileId = profileId;
-    m_layout = ReadReadingsGridLayout(db, profileId, blockId);
+    m_layout = std::move(layout);
+    m_depthFactText = QString::number(m_layout.senFact);
     m_ids.clear();
-    m_pages.clear();
     endResetModel();
 }
 
@@ -42,20 +52,22 @@ int ReadingsModel::LoadReadings(SqliteDb& db, qint64 profileId, qint64 blockId, 
     ReadingsGridLayout layout = ReadReadingsGridLayout(db, profileId, blockId);
     std::vector<qint64> ids;
     {
-        // Served by the table's (Reading_Date, Reading_Time) index alone.
+        // Served by the table's (Reading_Date, Reading_Time) index alone, in
+        // the order the pages are read in.
         Statement st =
             db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE Reading_Date BETWEEN ?1 AND ?2 "
-                                      "ORDER BY Reading_Date, Reading_Time")
+                                      "ORDER BY Reading_Date, Reading_Time, ID")
                            .arg(QuoteIdent(ReadingsTableName(profileId))));
         st.bind(1, DbDate(from)).bind(2, DbDate(to));
         while (st.step()) ids.push_back(st.toInt(0));
     }
     beginResetModel();
+    forgetRows();
     m_db = &db;
     m_profileId = profileId;
     m_layout = std::move(layout);
+    m_depthFactText = QString::number(m_layout.senFact);
     m_ids = std::move(ids);
-    m_pages.clear();
     endResetModel();
     return int(m_ids.size());
 }
@@ -76,65 +88,136 @@ QString ReadingsModel::selectColumns() const {
     return cols.join(QStringLiteral(", "));
 }
 
-void ReadingsModel::readRow(Statement& st, Row& row) const {
-    row.date = st.toText(1);
-    row.time = st.toText(2);
-    if (row.date != m_lastDate) {
-        m_lastDate = row.date;
-        m_lastDateText = ReadingDateText(row.date);
+Statement& ReadingsModel::pageStatement() const {
+    // The rows after a row, along the date-time index.
+    if (!m_pageStatement.isValid())
+        m_pageStatement = m_db->prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE (Reading_Date, Reading_Time, ID) > (?1, ?2, ?3) "
+                           "ORDER BY Reading_Date, Reading_Time, ID LIMIT ?4")
+                .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId))));
+    return m_pageStatement;
+}
+
+Statement& ReadingsModel::rowStatement() const {
+    if (!m_rowStatement.isValid())
+        m_rowStatement =
+            m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?1")
+                              .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId))));
+    return m_rowStatement;
+}
+
+namespace {
+// Resets a statement when the scope ends, so that no read stays open.
+struct ResetAtEnd {
+    Statement& st;
+    ~ResetAtEnd() { st.reset(); }
+};
+}  // namespace
+
+void ReadingsModel::readRow(const Statement& st, Row& row) const {
+    const QByteArrayView date = st.textView(1);
+    if (date != m_lastDate || m_lastDate.isNull()) {
+        m_lastDate = date.toByteArray();
+        m_lastDateText = ReadingDateText(QString::fromUtf8(date));
     }
     row.dateText = m_lastDateText;
+    row.timeText = ReadingTimeText(QString::fromUtf8(st.textView(2)));
     const int values = 2 * m_layout.sensorCount + 3;
-    row.values.assign(size_t(values), kNull);
-    for (int i = 0; i < values; ++i)
-        if (!st.isNull(3 + i)) row.values[size_t(i)] = st.toDouble(3 + i);
+    row.values.resize(size_t(values));
+    for (int i = 0; i < values; ++i) row.values[size_t(i)] = st.toOptionalDouble(3 + i).value_or(kNull);
+    row.texts.clear();
     row.loaded = true;
 }
 
+bool ReadingsModel::readRowById(int row, Row& r) const {
+    Statement& st = rowStatement();
+    const ResetAtEnd reset{st};
+    st.bindInt(1, m_ids[size_t(row)]);
+    if (!st.step()) return false;
+    readRow(st, r);
+    return true;
+}
+
 void ReadingsModel::loadPage(int page) const {
-    if (int(m_pages.size()) >= kMaxPages) m_pages.clear();
+    if (int(m_pages.size()) >= kMaxPages) {
+        m_pages.clear();
+        m_lastPageNumber = -1;
+        m_lastPage = nullptr;
+    }
     const int first = page * kPageSize;
-    const int count = std::min(kPageSize, int(m_ids.size()) - first);
-    Page rows(size_t(std::max(count, 0)));
+    const int count = std::max(0, std::min(kPageSize, int(m_ids.size()) - first));
+    Page rows(static_cast<size_t>(count));
     if (count > 0 && m_db) {
-        QString marks;
-        for (int i = 1; i <= count; ++i) {
-            if (i > 1) marks += QLatin1Char(',');
-            marks += QLatin1Char('?');
+        // The page's first row by its ID, then the rows that follow it.
+        Statement& one = rowStatement();
+        bool started = false;
+        QString date, time;
+        {
+            const ResetAtEnd reset{one};
+            one.bindInt(1, m_ids[size_t(first)]);
+            if (one.step()) {
+                readRow(one, rows[0]);
+                date = one.toText(1);
+                time = one.toText(2);
+                started = true;
+            }
         }
-        Statement st = m_db->prepare(
-            QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (%3)")
-                .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId)), marks));
-        std::unordered_map<qint64, int> where;
-        where.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const qint64 id = m_ids[size_t(first + i)];
-            st.bindInt(i + 1, id);
-            where.emplace(id, i);
+        if (started && count > 1) {
+            Statement& st = pageStatement();
+            const ResetAtEnd reset{st};
+            st.bindText(1, date).bindText(2, time).bindInt(3, m_ids[size_t(first)]);
+            st.bindInt(4, count - 1);
+            int next = 1;
+            while (next < count && st.step()) {
+                // Rows come in the order of the IDs read at opening; a row
+                // added or changed since then is passed over.
+                const qint64 id = st.toInt(0);
+                int at = next;
+                while (at < count && m_ids[size_t(first + at)] != id) ++at;
+                if (at == count) continue;
+                readRow(st, rows[size_t(at)]);
+                next = at + 1;
+            }
         }
-        while (st.step()) {
-            const auto it = where.find(st.toInt(0));
-            if (it != where.end()) readRow(st, rows[size_t(it->second)]);
-        }
+        // Rows the walk did not meet (the table changed since the opening)
+        // are read one by one; a row deleted since stays empty.
+        for (int i = 0; i < count; ++i)
+            if (!rows[size_t(i)].loaded) readRowById(first + i, rows[size_t(i)]);
     }
     m_pages[page] = std::move(rows);
 }
 
 const ReadingsModel::Row& ReadingsModel::rowAt(int row) const {
     const int page = row / kPageSize;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        loadPage(page);
-        it = m_pages.find(page);
+    if (page != m_lastPageNumber || !m_lastPage) {
+        auto it = m_pages.find(page);
+        if (it == m_pages.end()) {
+            loadPage(page);
+            it = m_pages.find(page);
+        }
+        m_lastPageNumber = page;
+        m_lastPage = &it->second;
     }
-    return it->second[size_t(row % kPageSize)];
+    return (*m_lastPage)[size_t(row % kPageSize)];
+}
+
+const QStringList& ReadingsModel::textsOf(const Row& r) const {
+    const QChar symbol = DecimalSymbol();
+    if (r.texts.isEmpty() || r.textsSymbol != symbol) {
+        const int columns = columnCount();
+        r.texts.clear();
+        r.texts.reserve(columns);
+        for (int c = 0; c < columns; ++c) r.texts << cellText(r, c);
+        r.textsSymbol = symbol;
+    }
+    return r.texts;
 }
 
 QString ReadingsModel::cellText(const Row& r, int column) const {
     const int n = m_layout.sensorCount;
     if (column == 0) return r.dateText;
-    if (column == 1) return ReadingTimeText(r.time);
-    if (column == m_layout.depthFactColumn()) return QString::number(m_layout.senFact);
+    if (column == 1) return r.timeText;
+    if (column == m_layout.depthFactColumn()) return m_depthFactText;
     if (column == m_layout.rainColumn()) {
         const std::optional<double> raw = present(r.values[size_t(2 * n + 2)]);
         if (!raw) return QString();
@@ -153,7 +236,8 @@ QStringList ReadingsModel::rowTexts(int row) const {
     QStringList cells;
     if (row < 0 || row >= rowCount()) return cells;
     const Row& r = rowAt(row);
-    for (int c = 0; c < columnCount(); ++c) cells << (r.loaded ? cellText(r, c) : QString());
+    if (r.loaded) return textsOf(r);
+    for (int c = 0; c < columnCount(); ++c) cells << QString();
     return cells;
 }
 
@@ -168,13 +252,7 @@ QString ReadingsModel::copyText(int rowA, int rowB) const {
 void ReadingsModel::RefreshReadingRow(int row) {
     if (row < 0 || row >= rowCount() || !m_db) return;
     const auto it = m_pages.find(row / kPageSize);
-    if (it != m_pages.end()) {
-        Statement st =
-            m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?1")
-                              .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId))));
-        st.bind(1, m_ids[size_t(row)]);
-        if (st.step()) readRow(st, it->second[size_t(row % kPageSize)]);
-    }
+    if (it != m_pages.end()) readRowById(row, it->second[size_t(row % kPageSize)]);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -187,6 +265,8 @@ void ReadingsModel::DeleteReadingRows(int rowA, int rowB) {
     beginRemoveRows(QModelIndex(), first, last);
     m_ids.erase(m_ids.begin() + first, m_ids.begin() + last + 1);
     m_pages.clear();
+    m_lastPageNumber = -1;
+    m_lastPage = nullptr;
     endRemoveRows();
 }
 
@@ -206,7 +286,7 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     try {
         const Row& r = rowAt(index.row());
         if (!r.loaded) return QVariant();
-        return cellText(r, index.column());
+        return textsOf(r).at(index.column());
     } catch (const DbError&) {
         // Views ask while painting, where no error may pass; the page is read
         // again at the next request, and commands that read rows report it.

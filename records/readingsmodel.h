@@ -3,7 +3,10 @@
 // The readings of one profile and period as a table model. Opening reads only
 // the IDs of the period's rows in date and time order (from the table's
 // date-time index); the rows themselves are read page by page when a view
-// asks for them, so a season of readings opens at once. Every row carries its
+// asks for them, so a season of readings opens at once: a page is its first
+// row, found by its ID, and the rows after it along the date-time index, each
+// with one statement prepared once per opening. A row's cell texts are made
+// once, when it is first shown, and kept with its page. Every row carries its
 // reading's ID (IdRole).
 
 #include <QAbstractTableModel>
@@ -22,7 +25,7 @@ class ReadingsModel : public QAbstractTableModel {
   public:
     static constexpr int IdRole = Qt::UserRole;
     static constexpr int kPageSize = 256;
-    static constexpr int kMaxPages = 64;
+    static constexpr int kMaxPages = 32;
 
     explicit ReadingsModel(QObject* parent = nullptr);
 
@@ -58,26 +61,41 @@ class ReadingsModel : public QAbstractTableModel {
 
   private:
     struct Row {
-        QString date, time;          // as stored
-        QString dateText;            // as shown
+        QString dateText, timeText;  // as shown
         std::vector<double> values;  // moisture, temperature, battery, sensor, rain; NaN = Null
         bool loaded = false;
+        // The cell texts, made at the first request with this decimal symbol.
+        mutable QStringList texts;
+        mutable QChar textsSymbol;
     };
     using Page = std::vector<Row>;
 
+    // Drops the pages and the prepared statements (the rows are read anew).
+    void forgetRows();
     const Row& rowAt(int row) const;
+    const QStringList& textsOf(const Row& r) const;
     void loadPage(int page) const;
     QString selectColumns() const;
-    void readRow(Statement& st, Row& row) const;
+    Statement& pageStatement() const;
+    Statement& rowStatement() const;
+    // Reads row's reading (by its ID) into r; false when it is not there.
+    bool readRowById(int row, Row& r) const;
+    void readRow(const Statement& st, Row& row) const;
     QString cellText(const Row& r, int column) const;
 
     SqliteDb* m_db = nullptr;
     qint64 m_profileId = 0;
     ReadingsGridLayout m_layout;
+    QString m_depthFactText;
     std::vector<qint64> m_ids;  // the rows' reading IDs in date and time order
     mutable std::unordered_map<int, Page> m_pages;
+    // The page asked for last: a view asks for a row's cells one by one.
+    mutable int m_lastPageNumber = -1;
+    mutable const Page* m_lastPage = nullptr;
+    mutable Statement m_pageStatement, m_rowStatement;
     // Readings come many to a day: the last date shown is kept.
-    mutable QString m_lastDate, m_lastDateText;
+    mutable QByteArray m_lastDate;
+    mutable QString m_lastDateText;
 };
 
 }  // namespace tilm

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "schema.h"
 #include "sqlitedb.h"
 #include "testenv.h"
@@ -51,6 +53,36 @@ TEST_F(EnvTest, BoundValuesNeverBecomeSql) {
     EXPECT_DOUBLE_EQ(st.value(QStringLiteral("B")).toDouble(), 2.5);
     EXPECT_TRUE(st.isNull(2));
     EXPECT_FALSE(st.step());
+}
+
+TEST_F(EnvTest, ColumnsReadOnceOnConnectionsForOneOrManyThreads) {
+    const QString path = env.path(QStringLiteral("x.mdb"));
+    {
+        SqliteDb db;
+        db.create(path);
+        db.exec(QStringLiteral("CREATE TABLE t (n INTEGER, a TEXT, b REAL)"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1, NULL, NULL), (2, 'Août', 0), "
+                               "(3, '', 2.5), (4, '7', '1.25')"));
+    }
+    const struct {
+        std::optional<double> b;
+        QByteArray a;
+        bool aNull;
+    } rows[] = {{std::nullopt, {}, true}, {0.0, "Ao\xc3\xbbt", false}, {2.5, "", false},
+                {1.25, "7", false}};
+    for (const auto threads : {SqliteDb::Threads::Shared, SqliteDb::Threads::One}) {
+        SCOPED_TRACE(int(threads));
+        SqliteDb db;
+        db.open(path, SqliteDb::Mode::ReadOnly, threads);
+        Statement st = db.prepare(QStringLiteral("SELECT a, b FROM t ORDER BY n"));
+        for (const auto& row : rows) {
+            ASSERT_TRUE(st.step());
+            EXPECT_EQ(st.toOptionalDouble(1), row.b);
+            EXPECT_EQ(st.textView(0).toByteArray(), row.a);
+            EXPECT_EQ(st.textView(0).isNull(), row.aNull);
+        }
+        EXPECT_FALSE(st.step());
+    }
 }
 
 TEST_F(EnvTest, TransactionRollsBackUnlessCommittedAndNests) {

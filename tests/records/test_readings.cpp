@@ -282,6 +282,67 @@ TEST_F(ReadingsTest, RowsThatCannotBeReadShowEmptyCells) {
     EXPECT_THROW(m.copyText(0, 0), DbError);
 }
 
+TEST_F(ReadingsTest, PagesKeepEachRowWithItsReadingWhateverTheTableDoes) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 6);
+    // Readings stored out of order over several pages: the one at moment j
+    // has Depth_1 = j + 1.
+    const int n = 3 * ReadingsModel::kPageSize + 17;
+    const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
+    const auto moment = [&](int j) { return start.addSecs(qint64(j) * 900); };
+    {
+        Transaction t(db);
+        for (int i = 0; i < n; ++i) {
+            const int j = int(qint64(i) * 7919 % n);
+            addReading(101, moment(j).date(), moment(j).time(), j);
+        }
+        t.commit();
+    }
+    const auto depthOf = [](int j) { return QString::number(j + 1); };
+
+    const struct {
+        const char* change;
+        int deleted;  // the row whose reading is gone, -1 for none
+        int insertedAfter;
+    } cases[] = {{"none", -1, -1},
+                 {"a reading deleted since the opening", ReadingsModel::kPageSize + 44, -1},
+                 {"the first reading of a page deleted", 2 * ReadingsModel::kPageSize, -1},
+                 {"a reading added between two rows", -1, ReadingsModel::kPageSize + 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ReadingsModel m;
+        ASSERT_EQ(m.LoadReadings(db, 101, block, start.date(), moment(n).date()), n);
+        if (c.deleted >= 0)
+            db.exec(QStringLiteral("DELETE FROM Data_Prof_101 WHERE ID = ?1"),
+                    {m.readingId(c.deleted)});
+        qint64 added = 0;
+        if (c.insertedAfter >= 0)
+            added = addReading(101, moment(c.insertedAfter).date(),
+                               moment(c.insertedAfter).time().addSecs(60), 5000);
+        // A jump into the middle first, then every row from the top.
+        (void)m.index(2 * ReadingsModel::kPageSize + 3, 2).data();
+        for (int r = 0; r < n; ++r) {
+            const QVariant depth = m.index(r, 2).data();
+            if (r == c.deleted) {
+                EXPECT_FALSE(depth.isValid());
+                continue;
+            }
+            ASSERT_EQ(depth.toString(), depthOf(r)) << r;
+            ASSERT_EQ(m.index(r, 1).data().toString(), moment(r).time().toString("HH:mm:ss"));
+        }
+        // Reading the pages left no read open: another connection writes.
+        SqliteDb other;
+        other.open(path);
+        EXPECT_EQ(other.exec(QStringLiteral("UPDATE Data_Prof_101 SET Rain_Gauge = 1")), n - (c.deleted >= 0) + (added != 0));
+        // Put the table back for the next case.
+        if (added) db.exec(QStringLiteral("DELETE FROM Data_Prof_101 WHERE ID = ?1"), {added});
+        if (c.deleted >= 0) {
+            const int j = c.deleted;
+            addReading(101, moment(j).date(), moment(j).time(), j);
+        }
+    }
+}
+
 TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
     const double values[] = {0,
                              -0.0,

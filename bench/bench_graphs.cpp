@@ -165,9 +165,10 @@ void BM_SumRedrawAfterRefill(benchmark::State& state) {
     Fixture& f = fixture();
     const tilm::SumChartData d = tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
     tilm::SumView v;
+    tilm::DrawSumChart(*f.chart, d, v);
     for (auto _ : state) {
         v.refill[0] += 1;
-        tilm::DrawSumChart(*f.chart, d, v);
+        tilm::RedrawSumRefill(*f.chart, d, v);
     }
 }
 

@@ -9,7 +9,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <atomic>
+
+#include "readingsfilelist.h"
 
 namespace tilm {
 
@@ -37,7 +38,7 @@ class frmDownloadRiva : public QDialog {
     void reject() override;
 
     // The role of lstRivaData's items that holds the file name.
-    static constexpr int kFileNameRole = Qt::UserRole;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
     QLabel* lblZyvo = nullptr;
     QLabel* lblZyvoProc[5] = {};
@@ -52,13 +53,9 @@ class frmDownloadRiva : public QDialog {
   private:
     void Form_Load();
     void buildControls();
-    // Moves the bar by what the import has read since the last call.
-    void takeProgress();
 
     QString m_dataFolder;
-    int m_shownPercent = -1;
-    bool m_importing = false;
-    std::atomic<qint64> m_pendingProgress{0};
+    ImportBatchRunner* m_batch = nullptr;
 };
 
 // Opens the cable logger window modally (the main window's "riva" device).

@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "commportlist.h"
-#include "downloadedfiles.h"
 #include "importbatchrunner.h"
 #include "messages.h"
 #include "mlstrings.h"
+#include "readingsfilelist.h"
 #include "zyvoline.h"
 
 namespace tilm {
@@ -35,14 +35,7 @@ frmDownloadZyvo::~frmDownloadZyvo() {
 
 void frmDownloadZyvo::buildControls() {
     setWindowTitle(QStringLiteral("Zyvosonde"));
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
+    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
 
     // The instructions keep their texts in every language.
     lblZyvoProc[1] = new QLabel(
@@ -74,6 +67,7 @@ void frmDownloadZyvo::buildControls() {
     pgb->setObjectName(QStringLiteral("pgb"));
     pgb->setTextVisible(false);
     pgb->hide();
+    m_batch = new ImportBatchRunner(this, pgb, lblFilecnt);
     tmrImportPGB = new QTimer(this);
     tmrImportPGB->setInterval(300);
     connect(tmrImportPGB, &QTimer::timeout, this, [this] { CycleProgress(1); });
@@ -143,14 +137,7 @@ void frmDownloadZyvo::Form_Activate() {
 }
 
 void frmDownloadZyvo::ListDownloadedFiles() {
-    lstZyvoData->clear();
-    for (const DownloadedFile& f :
-         tilm::ListDownloadedFiles(m_dataFolder, QStringLiteral(".DAT"))) {
-        auto* item = new QListWidgetItem(f.listText, lstZyvoData);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kFileNameRole, f.fileName);
-    }
+    FillReadingsFileList(lstZyvoData, m_dataFolder, QStringLiteral(".DAT"));
 }
 
 void frmDownloadZyvo::CycleProgress(int n) {
@@ -160,7 +147,7 @@ void frmDownloadZyvo::CycleProgress(int n) {
 // ---------------------------------------------------------------- capture
 
 void frmDownloadZyvo::MSComm1_OnComm(const QString& text) {
-    if (m_importing || !m_capture) return;
+    if (m_batch->running() || !m_capture) return;
     m_capture->receive(text.toLatin1());
 }
 
@@ -196,40 +183,27 @@ void frmDownloadZyvo::captureFailed(const QString& message) {
 // ---------------------------------------------------------------- import
 
 void frmDownloadZyvo::cmdZyvoImport_Click() {
-    QList<BatchFile> files;
-    for (int i = 0; i < lstZyvoData->count(); ++i) {
-        QListWidgetItem* item = lstZyvoData->item(i);
-        if (item->checkState() == Qt::Checked)
-            files.append(
-                {m_dataFolder + QLatin1Char('/') + item->data(kFileNameRole).toString(), {}});
-    }
-    if (files.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
+    const QList<BatchFile> files = TickedBatchFiles(lstZyvoData, m_dataFolder);
+    if (files.isEmpty()) return;
     // No capture while importing: the port is closed meanwhile.
     const bool reopen = MSComm1->isOpen();
     MSComm1->close();
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, ZyvoImportMember(), files,
-                                                QStringLiteral("Zyvosonde"));
-    m_importing = false;
+    const BatchOutcome outcome =
+        m_batch->run(ZyvoImportMember(), files, QStringLiteral("Zyvosonde"));
     if (outcome.ran)
         ShowBatchEnd(outcome, QStringLiteral("There were some errors in the file. These records "
                                              "were not imported!"));
     if (reopen) MSComm1->open(MSComm1->port());
-    pgb->hide();
-    lblFilecnt->clear();
+    m_batch->finish();
 }
 
 void frmDownloadZyvo::reject() {
-    if (m_importing || capturing()) return;
+    if (m_batch->running() || capturing()) return;
     QDialog::reject();
 }
 
 void frmDownloadZyvo::closeEvent(QCloseEvent* event) {
-    if (m_importing || capturing()) {
+    if (m_batch->running() || capturing()) {
         event->ignore();
         return;
     }

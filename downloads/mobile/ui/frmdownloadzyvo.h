@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "readingsfilelist.h"
 #include "seriallink.h"
 #include "zyvocapture.h"
 
@@ -40,7 +41,7 @@ class frmDownloadZyvo : public QDialog {
     // Refused during a capture or an import.
     void reject() override;
 
-    static constexpr int kFileNameRole = Qt::UserRole;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
     QLabel* lblZyvo = nullptr;
     QLabel* lblZyvoProc[3] = {};  // indexes 1 and 2
@@ -70,7 +71,7 @@ class frmDownloadZyvo : public QDialog {
     std::unique_ptr<ZyvoCapture> m_capture;
     QString m_dataFolder;
     bool m_activated = false;
-    bool m_importing = false;
+    ImportBatchRunner* m_batch = nullptr;
 };
 
 // Opens the window modally (the main window's "zyvo" device).

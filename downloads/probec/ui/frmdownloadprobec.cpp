@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "probecline.h"
+#include "readingsfilelist.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -62,14 +63,7 @@ frmDownloadProbec::frmDownloadProbec(QWidget* parent)
 }
 
 void frmDownloadProbec::buildControls() {
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
+    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
 
     frmProbe = new QGroupBox(this);
     frmProbe->setObjectName(QStringLiteral("frmProbe"));
@@ -108,6 +102,7 @@ void frmDownloadProbec::buildControls() {
     pgb->setObjectName(QStringLiteral("pgb"));
     pgb->setTextVisible(false);
     pgb->hide();
+    m_batch = new ImportBatchRunner(this, pgb, lblFilecnt);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(frmProbe);
@@ -192,18 +187,11 @@ void frmDownloadProbec::ListDownloadedFiles(bool quiet) {
             ShowUserMessage(MessageIcon::Critical, ProgramTitle(), modeTexts(m_mode).missing);
         return;
     }
-    for (const DownloadedFile& f : tilm::ListDownloadedFiles(dir, ProbecModeExtension(m_mode))) {
-        auto* item = new QListWidgetItem(f.listText, lstProbecData);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kFileNameRole, f.fileName);
-    }
+    FillReadingsFileList(lstProbecData, dir, ProbecModeExtension(m_mode));
 }
 
 void frmDownloadProbec::chkSelectAll_Click() {
-    if (lstProbecData->currentRow() < 0) return;
-    const Qt::CheckState state = chkSelectAll->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int i = 0; i < lstProbecData->count(); ++i) lstProbecData->item(i)->setCheckState(state);
+    TickAllItems(lstProbecData, chkSelectAll->isChecked());
 }
 
 void frmDownloadProbec::cmdBrowse_Click() {
@@ -219,60 +207,35 @@ void frmDownloadProbec::cmdDownloadProbe_Click() {
         ShowUserMessage(MessageIcon::Warning, modeTexts(m_mode).caption, error);
 }
 
-QList<QListWidgetItem*> frmDownloadProbec::tickedItems() const {
-    QList<QListWidgetItem*> ticked;
-    for (int i = 0; i < lstProbecData->count(); ++i)
-        if (lstProbecData->item(i)->checkState() == Qt::Checked) ticked << lstProbecData->item(i);
-    return ticked;
-}
-
 void frmDownloadProbec::cmdZyvoImport_Click() {
     if (m_mode == ProbecMode::Diviner) {
         ImportDivinerFiles();
         return;
     }
-    const QList<QListWidgetItem*> ticked = tickedItems();
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
-    QList<BatchFile> files;
-    for (QListWidgetItem* item : ticked)
-        files.append({folder() + QLatin1Char('/') + item->data(kFileNameRole).toString(), {}});
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, ProbecImportMember(), files,
-                                                modeTexts(m_mode).caption);
-    m_importing = false;
+    const QList<BatchFile> files = TickedBatchFiles(lstProbecData, folder());
+    if (files.isEmpty()) return;
+    const BatchOutcome outcome =
+        m_batch->run(ProbecImportMember(), files, modeTexts(m_mode).caption);
     if (outcome.ran) ShowBatchEnd(outcome, kUnreadable);
     // The Probec files stay in their folder; the list keeps its ticks.
-    pgb->hide();
-    lblFilecnt->clear();
+    m_batch->finish();
 }
 
 void frmDownloadProbec::ImportDivinerFiles() {
-    const QList<QListWidgetItem*> ticked = tickedItems();
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
-    QList<BatchFile> files;
-    for (QListWidgetItem* item : ticked)
-        files.append({folder() + QLatin1Char('/') + item->data(kFileNameRole).toString(),
-                      DivinerProfileId(item->text())});
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, DivinerImportMember(), files,
-                                                modeTexts(m_mode).caption);
-    m_importing = false;
+    const QList<BatchFile> files =
+        TickedBatchFiles(lstProbecData, folder(), [](const QListWidgetItem* item) {
+            return DivinerProfileId(item->text());
+        });
+    if (files.isEmpty()) return;
+    const BatchOutcome outcome =
+        m_batch->run(DivinerImportMember(), files, modeTexts(m_mode).caption);
     if (outcome.ran) ShowBatchEnd(outcome, kUnreadable);
     ListDownloadedFiles(true);
-    pgb->hide();
-    lblFilecnt->clear();
+    m_batch->finish();
 }
 
 void frmDownloadProbec::reject() {
-    if (m_importing) return;
+    if (m_batch->running()) return;
     QDialog::reject();
 }
 

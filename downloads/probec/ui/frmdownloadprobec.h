@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "probecfolders.h"
+#include "readingsfilelist.h"
 
 namespace tilm {
 
@@ -45,7 +46,7 @@ class frmDownloadProbec : public QDialog {
     // Browse's file dialog; tests replace it. Returns the chosen file or "".
     std::function<QString(const QString& folder, const QString& filter)> chooseFile;
 
-    static constexpr int kFileNameRole = Qt::UserRole;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
     QLabel* lblZyvo = nullptr;
     QListWidget* lstProbecData = nullptr;
@@ -65,11 +66,10 @@ class frmDownloadProbec : public QDialog {
   private:
     void buildControls();
     void applyMode();
-    QList<QListWidgetItem*> tickedItems() const;
 
     ProbecMode m_mode = ProbecMode::Probec;
     bool m_activated = false;
-    bool m_importing = false;
+    ImportBatchRunner* m_batch = nullptr;
 };
 
 // Opens the window modally (the main window's "probec" device).

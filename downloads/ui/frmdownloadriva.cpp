@@ -20,9 +20,7 @@ int twipsToPixels(int twips, const QWidget* w) { return Twips(twips, w); }
 }  // namespace
 
 frmDownloadRiva::frmDownloadRiva(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("frmDownloadRiva"));
+    : ImportWindow(parent, QStringLiteral("frmDownloadRiva")) {
     buildControls();
     Form_Load();
 }
@@ -30,8 +28,6 @@ frmDownloadRiva::frmDownloadRiva(QWidget* parent)
 frmDownloadRiva::~frmDownloadRiva() = default;
 
 void frmDownloadRiva::buildControls() {
-    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
-
     // The step labels keep their texts in every language.
     auto* steps = new QGroupBox(this);
     auto* stepsLayout = new QVBoxLayout(steps);
@@ -57,14 +53,7 @@ void frmDownloadRiva::buildControls() {
     for (QPushButton* b : {cmdDownload, cmdRefresh, cmdZyvoImport}) b->setAutoDefault(false);
     chkWarnBatt = new QCheckBox(QStringLiteral("Ignore Low battery warnings"), this);
     chkWarnBatt->setObjectName(QStringLiteral("chkWarnBatt"));
-    lblFilecnt = new QLabel(this);
-    lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
     lblFilecnt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pgb = new QProgressBar(this);
-    pgb->setObjectName(QStringLiteral("pgb"));
-    pgb->setTextVisible(false);
-    pgb->hide();
-    m_batch = new ImportBatchRunner(this, pgb, lblFilecnt);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdDownload);
@@ -96,8 +85,6 @@ void frmDownloadRiva::buildControls() {
 }
 
 void frmDownloadRiva::Form_Load() {
-    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            &frmDownloadRiva::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     ApplyCaptions();
     if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
     m_dataFolder = RivasondeDataFolder();
@@ -110,11 +97,6 @@ void frmDownloadRiva::ApplyCaptions() {
     cmdZyvoImport->setText(LoadText(10));
     cmdRefresh->setText(LoadText(8));
     lblZyvo->setText(LoadText(16));
-}
-
-void frmDownloadRiva::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
-    SetCurrentLanguage(languageId);
-    ApplyCaptions();
 }
 
 void frmDownloadRiva::ListDownloadedFiles() {
@@ -153,11 +135,6 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
         ListDownloadedFiles();
     }
     m_batch->finish();
-}
-
-void frmDownloadRiva::reject() {
-    if (m_batch->running()) return;
-    QDialog::reject();
 }
 
 void ShowDownloadRiva(QWidget* parent) {

@@ -25,8 +25,16 @@ void AdvanceProgressBar(QProgressBar* bar, qint64 n) {
     if (bar->isVisible() && percent(before) != percent(bar->value())) bar->repaint();
 }
 
-ImportBatchRunner::ImportBatchRunner(QWidget* window, QProgressBar* pgb, QLabel* lblFilecnt)
-    : QObject(window), m_window(window), m_pgb(pgb), m_lblFilecnt(lblFilecnt) {}
+ImportBatchRunner::ImportBatchRunner(QWidget* window)
+    : QObject(window),
+      m_window(window),
+      m_pgb(new QProgressBar(window)),
+      m_lblFilecnt(new QLabel(window)) {
+    m_lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
+    m_pgb->setObjectName(QStringLiteral("pgb"));
+    m_pgb->setTextVisible(false);
+    m_pgb->hide();
+}
 
 BatchOutcome ImportBatchRunner::run(const ImportMember& member, const QList<BatchFile>& files,
                                     const QString& title) {

@@ -32,11 +32,15 @@ struct BatchOutcome {
 // it visibly moves.
 void AdvanceProgressBar(QProgressBar* bar, qint64 n);
 
-// A window's batches, shown with its progress bar pgb and its file counter
-// lblFilecnt. A child of the window.
+// A window's batches, shown with a progress bar and a file counter of the
+// window's (made here, hidden and empty, for the window to place). A child
+// of the window.
 class ImportBatchRunner : public QObject {
   public:
-    ImportBatchRunner(QWidget* window, QProgressBar* pgb, QLabel* lblFilecnt);
+    explicit ImportBatchRunner(QWidget* window);
+
+    QProgressBar* progressBar() const { return m_pgb; }
+    QLabel* fileCounter() const { return m_lblFilecnt; }
 
     // A batch runs: the window refuses to close meanwhile.
     bool running() const { return m_running; }

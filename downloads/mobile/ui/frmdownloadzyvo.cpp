@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "commportlist.h"
@@ -15,16 +14,12 @@
 namespace tilm {
 
 frmDownloadZyvo::frmDownloadZyvo(QWidget* parent, std::unique_ptr<SerialLink> link)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : ImportWindow(parent, QStringLiteral("frmDownloadZyvo")),
       m_link(link ? std::move(link) : std::make_unique<QSerialLink>()) {
-    setObjectName(QStringLiteral("frmDownloadZyvo"));
     MSComm1 = m_link.get();
     connect(MSComm1, &SerialLink::received, this, &frmDownloadZyvo::MSComm1_OnComm);
     m_dataFolder = ZyvosondeDataFolder();
     buildControls();
-    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            &frmDownloadZyvo::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     ApplyCaptions();
 }
 
@@ -35,8 +30,6 @@ frmDownloadZyvo::~frmDownloadZyvo() {
 
 void frmDownloadZyvo::buildControls() {
     setWindowTitle(QStringLiteral("Zyvosonde"));
-    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
-
     // The instructions keep their texts in every language.
     lblZyvoProc[1] = new QLabel(
         QStringLiteral("1 - Make sure that the serial cable is plugged in properly."), this);
@@ -61,13 +54,6 @@ void frmDownloadZyvo::buildControls() {
     cmdZyvoImport = new QPushButton(this);
     cmdZyvoImport->setObjectName(QStringLiteral("cmdZyvoImport"));
     cmdZyvoImport->setAutoDefault(false);
-    lblFilecnt = new QLabel(this);
-    lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
-    pgb = new QProgressBar(this);
-    pgb->setObjectName(QStringLiteral("pgb"));
-    pgb->setTextVisible(false);
-    pgb->hide();
-    m_batch = new ImportBatchRunner(this, pgb, lblFilecnt);
     tmrImportPGB = new QTimer(this);
     tmrImportPGB->setInterval(300);
     connect(tmrImportPGB, &QTimer::timeout, this, [this] { CycleProgress(1); });
@@ -97,19 +83,6 @@ void frmDownloadZyvo::ApplyCaptions() {
     cmdZyvoImport->setText(LoadText(10));
     lblZyvo->setText(LoadText(168));
     setFixedSize(sizeHint().expandedTo(QSize(480, 400)).expandedTo(size()));
-}
-
-void frmDownloadZyvo::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
-    SetCurrentLanguage(languageId);
-    ApplyCaptions();
-}
-
-void frmDownloadZyvo::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_activated) {
-        m_activated = true;
-        Form_Activate();
-    }
 }
 
 void frmDownloadZyvo::Form_Activate() {
@@ -197,13 +170,8 @@ void frmDownloadZyvo::cmdZyvoImport_Click() {
     m_batch->finish();
 }
 
-void frmDownloadZyvo::reject() {
-    if (m_batch->running() || capturing()) return;
-    QDialog::reject();
-}
-
 void frmDownloadZyvo::closeEvent(QCloseEvent* event) {
-    if (m_batch->running() || capturing()) {
+    if (busy()) {
         event->ignore();
         return;
     }

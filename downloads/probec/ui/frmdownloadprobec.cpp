@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "downloadedfiles.h"
@@ -49,12 +48,8 @@ const QString kUnreadable =
 }  // namespace
 
 frmDownloadProbec::frmDownloadProbec(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("frmDownloadProbec"));
+    : ImportWindow(parent, QStringLiteral("frmDownloadProbec")) {
     buildControls();
-    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            &frmDownloadProbec::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     chooseFile = [this](const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder, filter);
     };
@@ -63,8 +58,6 @@ frmDownloadProbec::frmDownloadProbec(QWidget* parent)
 }
 
 void frmDownloadProbec::buildControls() {
-    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
-
     frmProbe = new QGroupBox(this);
     frmProbe->setObjectName(QStringLiteral("frmProbe"));
     auto* modes = new QHBoxLayout(frmProbe);
@@ -96,13 +89,6 @@ void frmDownloadProbec::buildControls() {
     cmdBrowse->setAutoDefault(false);
     cmdZyvoImport->setAutoDefault(false);
     cmdDownloadProbe->setDefault(true);
-    lblFilecnt = new QLabel(this);
-    lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
-    pgb = new QProgressBar(this);
-    pgb->setObjectName(QStringLiteral("pgb"));
-    pgb->setTextVisible(false);
-    pgb->hide();
-    m_batch = new ImportBatchRunner(this, pgb, lblFilecnt);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(frmProbe);
@@ -149,19 +135,6 @@ void frmDownloadProbec::applyMode() {
     // Wide enough for the longest folder, caption and language; never shrinks.
     const QSize hint = sizeHint().expandedTo(QSize(560, 380));
     setFixedSize(hint.expandedTo(size()));
-}
-
-void frmDownloadProbec::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
-    SetCurrentLanguage(languageId);
-    ApplyCaptions();
-}
-
-void frmDownloadProbec::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_activated) {
-        m_activated = true;
-        Form_Activate();
-    }
 }
 
 void frmDownloadProbec::Form_Activate() {
@@ -232,11 +205,6 @@ void frmDownloadProbec::ImportDivinerFiles() {
     if (outcome.ran) ShowBatchEnd(outcome, kUnreadable);
     ListDownloadedFiles(true);
     m_batch->finish();
-}
-
-void frmDownloadProbec::reject() {
-    if (m_batch->running()) return;
-    QDialog::reject();
 }
 
 void ShowDownloadProbec(QWidget* parent) {

@@ -1,5 +1,4 @@
 #include "frmdownloadriva.h"
-#include "twips.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -18,11 +17,14 @@
 #include "mlstrings.h"
 #include "moddb.h"
 #include "readingsimport.h"
+#include "twips.h"
 
 namespace tilm {
 
 namespace {
-int twipsToPixels(int twips, const QWidget* w) { return Twips(twips, w); }
+int twipsToPixels(int twips, const QWidget* w) {
+    return Twips(twips, w);
+}
 }  // namespace
 
 frmDownloadRiva::frmDownloadRiva(QWidget* parent)
@@ -172,8 +174,7 @@ void frmDownloadRiva::cmdZyvoImport_Click() {
         return;
     }
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, LoadText(16),
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, LoadText(16), LoadText(1785));
         return;
     }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 
 namespace tilm {
@@ -30,8 +31,7 @@ BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilec
                             const QString& title) {
     BatchOutcome outcome;
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, title,
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, title, LoadText(1785));
         return outcome;
     }
     SqliteDb connection;

@@ -33,7 +33,9 @@ constexpr int kBallFrom = 720;
 constexpr int kBallTo = 2535;
 constexpr int kFileNameRole = Qt::UserRole + 1;
 
-QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+QLabel* Caption(const QString& text, QWidget* parent) {
+    return new QLabel(text, parent);
+}
 
 }  // namespace
 
@@ -66,7 +68,9 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     Form_Load();
 }
 
-frmDownloadRanchSystem::~frmDownloadRanchSystem() { Form_Unload(); }
+frmDownloadRanchSystem::~frmDownloadRanchSystem() {
+    Form_Unload();
+}
 
 void frmDownloadRanchSystem::buildControls() {
     auto* top = new QVBoxLayout(this);
@@ -80,11 +84,11 @@ void frmDownloadRanchSystem::buildControls() {
     lblZyvo->setFont(title);
     top->addWidget(lblZyvo);
 
-    const char* captions[] = {"Comm Port", "Date / Time", nullptr,    "Logger ID", nullptr,
-                              "Unit Password", "Batterry", nullptr, nullptr,     nullptr};
+    const char* captions[] = {"Comm Port",     "Date / Time", nullptr, "Logger ID", nullptr,
+                              "Unit Password", "Batterry",    nullptr, nullptr,     nullptr};
     for (int i = 0; i < 10; ++i) {
-        lblRF[i] = Caption(captions[i] ? QString::fromLatin1(captions[i]) : QStringLiteral("N/A"),
-                           this);
+        lblRF[i] =
+            Caption(captions[i] ? QString::fromLatin1(captions[i]) : QStringLiteral("N/A"), this);
         lblRF[i]->setObjectName(QStringLiteral("lblRF_%1").arg(i));
     }
     RivaRFPort = new QComboBox(this);
@@ -300,7 +304,9 @@ void frmDownloadRanchSystem::cmdRefreshRF_Click() {
     ConnectLogger();
 }
 
-void frmDownloadRanchSystem::RivaRFPort_Click() { cmdRefreshRF_Click(); }
+void frmDownloadRanchSystem::RivaRFPort_Click() {
+    cmdRefreshRF_Click();
+}
 
 void frmDownloadRanchSystem::ConnectLogger() {
     if (RivaRFPort->currentIndex() < 0) {
@@ -349,9 +355,9 @@ void frmDownloadRanchSystem::EndDumpProcess() {
 void frmDownloadRanchSystem::FormatVdataFile() {
     VdataConverter converter(DataDir);
     if (!converter.ConvertVdataFile(CapturePath()))
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
-                        FileErrorText(CapturePath(),
-                                      QStringLiteral("There was a major error in file ")));
+        ShowUserMessage(
+            MessageIcon::Information, QStringLiteral("Errors in file!"),
+            FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
     else if (converter.badDateRows() > 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
                         LoadText(1606).arg(converter.badDateRows()));
@@ -391,8 +397,7 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     }
     if (!CheckRanchSelection(listed, ticked)) return;
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1785));
         return;
     }
     const RanchBatch batch = ImportRanchFiles(DbConnection(), DataDir, ticked);
@@ -428,7 +433,9 @@ void frmDownloadRanchSystem::chkLog_Click() {
 
 // ---- the wait ----------------------------------------------------------------
 
-bool frmDownloadRanchSystem::IsWaiting() const { return !frmProgress->isHidden(); }
+bool frmDownloadRanchSystem::IsWaiting() const {
+    return !frmProgress->isHidden();
+}
 
 void frmDownloadRanchSystem::ShowCommand(const QString& text) {
     lblCommand->setText(text.trimmed());

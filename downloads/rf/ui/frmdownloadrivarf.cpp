@@ -537,8 +537,7 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
         return;
     }
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1785));
         return;
     }
     const RfImportResult result =

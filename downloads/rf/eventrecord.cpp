@@ -55,6 +55,7 @@ constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
 // the trailing zeros (the digits of a fraction).
 struct ThreeDigits {
     char text[3];
+    char number[4];  // the number's own digits, then zeros
     qint8 width;
     qint8 fractionWidth;
 };
@@ -65,6 +66,8 @@ constexpr std::array<ThreeDigits, 1000> kThreeDigits = [] {
         t[i].text[1] = char('0' + i / 10 % 10);
         t[i].text[2] = char('0' + i % 10);
         t[i].width = qint8(i >= 100 ? 3 : i >= 10 ? 2 : 1);
+        for (int k = 0; k < 4; ++k)
+            t[i].number[k] = k < t[i].width ? t[i].text[3 - t[i].width + k] : '0';
         int f = 3;
         while (f > 0 && t[i].text[f - 1] == '0') --f;
         t[i].fractionWidth = qint8(f);
@@ -75,7 +78,8 @@ constexpr std::array<ThreeDigits, 1000> kThreeDigits = [] {
 // Writes magnitude / 10^Decimals at p in plain notation; returns the end.
 // The scale is a constant, so no division here is a true one. The
 // fraction's digits are written in full and the trailing zeros left behind
-// the end, so p needs room for all of them.
+// the end, so p needs room for all of them (and a whole part below 1000
+// takes four characters' room).
 template <int Decimals, typename U>
 char* writeMagnitude(U magnitude, char* p) {
     static_assert(Decimals <= 5);
@@ -84,7 +88,7 @@ char* writeMagnitude(U magnitude, char* p) {
     const U frac = magnitude % scale;
     if (whole < 1000) {
         const ThreeDigits& d = kThreeDigits[whole];
-        std::copy_n(d.text + 3 - d.width, d.width, p);
+        std::copy_n(d.number, 4, p);  // one fixed-size copy; the end leaves the zeros behind
         p += d.width;
     } else {
         int n = 1;

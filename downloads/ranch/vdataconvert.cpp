@@ -118,8 +118,7 @@ const char* NextBlank(const char* p, const char* end) {
         const quint64 space = w ^ (kOnes * ' ');
         const quint64 tab = w ^ (kOnes * '\t');
         // The lowest flagged byte is the first byte equal to a blank.
-        const quint64 found =
-            ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
+        const quint64 found = ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
         if (found) return p + (qCountTrailingZeroBits(found) >> 3);
     }
 #endif
@@ -315,8 +314,8 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
     const bool channelNumeric = IsNumericText(channelText);
     const bool endsAt62 = EndsWith(address, ":62");
-    const bool accepted = EndsWith(address, "1301") || EndsWith(address, "1302") ||
-                          (channelNumeric && endsAt62);
+    const bool accepted =
+        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
     const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
     const bool temperature = accepted && Equals(kind, "SSTP");
     const bool stars = Equals(channelText, "**");

@@ -7,13 +7,16 @@
 #include <cstring>
 
 #include "linereader.h"
+#include "mlstrings.h"
 #include "readingscsvline.h"
 
 namespace tilm {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArrayView Trimmed(QByteArrayView s) {
     while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
@@ -88,7 +91,9 @@ qint64 RoundHalfEven(qint64 n, qint64 d) {
 }
 
 // Int(x / 6) for whole x: the next whole number not above.
-int FloorDiv6(qint64 x) { return int(x >= 0 ? x / 6 : -((-x + 5) / 6)); }
+int FloorDiv6(qint64 x) {
+    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
+}
 
 // Comparisons with short literals, done in line: they run for every row.
 template <std::size_t N>
@@ -130,7 +135,9 @@ bool IsDashed(QByteArrayView line) {
     return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
 }
 
-bool IsTableRow(QByteArrayView line) { return line.size() > 73 && IsNumericText(line.first(5)); }
+bool IsTableRow(QByteArrayView line) {
+    return line.size() > 73 && IsNumericText(line.first(5));
+}
 
 bool SmallNumber(QByteArrayView s, int digits, int& out) {
     if (s.isEmpty() || s.size() > digits) return false;
@@ -144,7 +151,9 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
 
 }  // namespace
 
-double VdataMoisture(qint64 raw) { return double(RoundHalfEven(raw, 10)) / 1000.0; }
+double VdataMoisture(qint64 raw) {
+    return double(RoundHalfEven(raw, 10)) / 1000.0;
+}
 
 double VdataTemperature(qint64 raw) {
     // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
@@ -172,10 +181,10 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
     const QByteArrayView minutes =
         second < 0 ? text.sliced(first + 1) : text.sliced(first + 1, second - first - 1);
     int h, m, s = 0;
-    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 ||
-        !SmallNumber(minutes, 2, m))
+    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 || !SmallNumber(minutes, 2, m))
         return false;
-    if (second >= 0 && (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
+    if (second >= 0 &&
+        (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
         return false;
     time = QTime(h, m, s);
     return time.isValid();
@@ -183,7 +192,9 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
 
 VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {}
 
-VdataConverter::~VdataConverter() { closeFiles(); }
+VdataConverter::~VdataConverter() {
+    closeFiles();
+}
 
 void VdataConverter::reset() {
     closeFiles();
@@ -219,7 +230,7 @@ void VdataConverter::fail(const QString& why) {
 void VdataConverter::closeFiles() {
     for (auto& f : m_files) {
         if (f->isOpen() && (!f->flush() || f->error() != QFileDevice::NoError))
-            fail(QStringLiteral("Could not write ") + f->fileName());
+            fail(LoadText(1794).arg(f->fileName()));
         f->close();
     }
     m_files.clear();
@@ -256,14 +267,13 @@ void VdataConverter::WriteProfileLine() {
     }
     QFile* f = fileFor(m_collected);
     if (!f) {
-        fail(QStringLiteral("Could not open the readings file of profile ") +
-             QString::number(m_collected));
+        fail(LoadText(1797).arg(m_collected));
         return;
     }
     QByteArray line = FormatReadingsCsvLine(r, m_collected, true);
     line.append("\r\n");
     if (f->write(line) != line.size()) {
-        fail(QStringLiteral("Could not write ") + f->fileName());
+        fail(LoadText(1794).arg(f->fileName()));
         return;
     }
     ++m_lines;
@@ -383,7 +393,7 @@ bool VdataConverter::convert(QIODevice& in, const QString& name) {
         if (inTable && IsTableRow(l.text)) ConvertVdataRow(l.text);
         if (IsDashed(l.text)) inTable = true;
     }
-    if (reader.error()) fail(QStringLiteral("Could not read ") + name);
+    if (reader.error()) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last profile.
     if (!m_error) EndTable();
     closeFiles();
@@ -402,7 +412,7 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     reset();
     QFile in(capturePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Could not read ") + capturePath);
+        fail(LoadText(1793).arg(capturePath));
         return false;
     }
     return convert(in, capturePath);

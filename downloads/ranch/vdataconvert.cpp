@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QtAlgorithms>
 #include <cstring>
 
 #include "linereader.h"
@@ -108,6 +109,26 @@ qsizetype IndexOf(QByteArrayView s, char c) {
     for (qsizetype i = 0; i < s.size(); ++i)
         if (s.data()[i] == c) return i;
     return -1;
+}
+
+// The first blank (space or tab) in [p, end), or end. Eight bytes at a
+// time: a row's fields are a few words long.
+const char* NextBlank(const char* p, const char* end) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        const quint64 space = w ^ (kOnes * ' ');
+        const quint64 tab = w ^ (kOnes * '\t');
+        // The lowest flagged byte is the first byte equal to a blank.
+        const quint64 found = ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
+        if (found) return p + (qCountTrailingZeroBits(found) >> 3);
+    }
+#endif
+    while (p < end && !IsBlank(*p)) ++p;
+    return p;
 }
 
 bool IsDashed(QByteArrayView line) {
@@ -277,8 +298,7 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         while (p < end && IsBlank(*p)) ++p;
         if (p == end) break;
         const char* start = p;
-        // Most characters are above the blank: one comparison each.
-        while (p < end && (uchar(*p) > ' ' || !IsBlank(*p))) ++p;
+        p = NextBlank(p, end);
         fields[count++] = QByteArrayView(start, p - start);
     }
     if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));

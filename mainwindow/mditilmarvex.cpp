@@ -1,7 +1,5 @@
 #include "mditilmarvex.h"
 
-#include <utility>
-
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
@@ -20,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <utility>
 
 #include "childwindow.h"
 #include "clock.h"
@@ -32,6 +31,7 @@
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
+#include "numerictext.h"
 #include "programfolder.h"
 #include "season.h"
 #include "toolbaricons.h"
@@ -438,6 +438,8 @@ void MDITilmarvex::ApplyCaptions() {
     refreshWindowMenu();
     m_panels[3]->setText(LoadText(48));
     m_panels[4]->setText(LoadText(49));
+    // The open season stays named after a change of language.
+    if (IsDatabaseConnectionOpen() && !ActiveDatabasePath().isEmpty()) showDatabasePanel();
 }
 
 void MDITilmarvex::MDIForm_Activate() {
@@ -559,17 +561,14 @@ bool MDITilmarvex::DatabaseSettings() {
         return false;
     }
     if (choice.outcome == SeasonChoice::Outcome::CreateFailed) {
-        QMessageBox::critical(
-            this, ProgramTitle(),
-            QStringLiteral("Could not create the season database %1.").arg(choice.path));
+        QMessageBox::critical(this, ProgramTitle(), LoadText(1798).arg(choice.path));
         return false;
     }
     try {
         MakeDatabaseCurrent(choice.path);
     } catch (const DbError& e) {
         QMessageBox::critical(this, ProgramTitle(),
-                              QStringLiteral("Could not open the season database %1.\n%2")
-                                  .arg(choice.path, e.message()));
+                              LoadText(1799).arg(choice.path) + QLatin1Char('\n') + e.message());
         return false;
     }
     showDatabasePanel();
@@ -601,17 +600,15 @@ bool MDITilmarvex::OpenOtherDatabase(const QString& path) {
         showDatabasePanel();
         return true;
     } catch (const DbError& e) {
-        QMessageBox::critical(
-            this, ApplicationTitle(),
-            QStringLiteral("Could not open the database %1.\n%2").arg(path, e.message()));
+        QMessageBox::critical(this, ApplicationTitle(),
+                              LoadText(1799).arg(path) + QLatin1Char('\n') + e.message());
     }
     // Back to the database that was open before.
     try {
         MakeDatabaseCurrent(previous);
     } catch (const DbError& e) {
-        QMessageBox::critical(
-            this, ApplicationTitle(),
-            QStringLiteral("Could not open the database %1.\n%2").arg(previous, e.message()));
+        QMessageBox::critical(this, ApplicationTitle(),
+                              LoadText(1799).arg(previous) + QLatin1Char('\n') + e.message());
     }
     showDatabasePanel();
     return false;
@@ -691,8 +688,7 @@ void MDITilmarvex::mnuDBUnit_Click(int index) {
         OpenDatabaseConnection();
     } catch (const DbError& e) {
         ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
-                        QStringLiteral("Could not open the database %1.\n%2")
-                            .arg(ActiveDatabasePath(), e.message()));
+                        LoadText(1799).arg(ActiveDatabasePath()) + QLatin1Char('\n') + e.message());
     }
 }
 
@@ -708,9 +704,9 @@ QString MDITilmarvex::inputBox(const QString& prompt, const QString& title,
 void MDITilmarvex::mnuDefDaysBack_Click() {
     const DaysBackAnswer a =
         ParseDaysBackAnswer(inputBox(LoadText(618), LoadText(619), QString::number(DaysBack)));
-    if (a.outcome == DaysBackAnswer::Outcome::OutOfRange) {
+    if (a.outcome == DaysBackAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(619),
-                        QStringLiteral("Please enter a number of days between 0 and 32767."));
+                        NumberRefusalMessage(LoadText(618), a.refusal, DaysBackLimits()));
     } else if (a.outcome == DaysBackAnswer::Outcome::Set) {
         DaysBack = a.days;
     }
@@ -720,10 +716,9 @@ void MDITilmarvex::mnuBattWarning_Click() {
     const QString current = RealSettingText(SettingToReal(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"))));
     const BatteryAnswer a = ParseBatteryAnswer(inputBox(LoadText(616), LoadText(617), current));
-    if (a.outcome == BatteryAnswer::Outcome::NotANumber) {
+    if (a.outcome == BatteryAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(617),
-                        QStringLiteral("Please enter the battery level in volts, for example %1.")
-                            .arg(RealSettingText(3.5)));
+                        NumberRefusalMessage(LoadText(616), a.refusal, BatteryLimits()));
     } else if (a.outcome == BatteryAnswer::Outcome::Set) {
         SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"),
                     RealSettingText(a.volts));

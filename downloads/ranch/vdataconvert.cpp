@@ -3,16 +3,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QVarLengthArray>
+#include <QtAlgorithms>
+#include <cstring>
 
 #include "linereader.h"
+#include "mlstrings.h"
 #include "readingscsvline.h"
 
 namespace tilm {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArrayView Trimmed(QByteArrayView s) {
     while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
@@ -87,11 +91,53 @@ qint64 RoundHalfEven(qint64 n, qint64 d) {
 }
 
 // Int(x / 6) for whole x: the next whole number not above.
-int FloorDiv6(qint64 x) { return int(x >= 0 ? x / 6 : -((-x + 5) / 6)); }
+int FloorDiv6(qint64 x) {
+    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
+}
 
-bool IsDashed(QByteArrayView line) { return line.startsWith("-----"); }
+// Comparisons with short literals, done in line: they run for every row.
+template <std::size_t N>
+bool Equals(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() == qsizetype(N - 1) && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+template <std::size_t N>
+bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() >= qsizetype(N - 1) &&
+           std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
+}
+qsizetype IndexOf(QByteArrayView s, char c) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s.data()[i] == c) return i;
+    return -1;
+}
 
-bool IsTableRow(QByteArrayView line) { return line.size() > 73 && IsNumericText(line.first(5)); }
+// The first blank (space or tab) in [p, end), or end. Eight bytes at a
+// time: a row's fields are a few words long.
+const char* NextBlank(const char* p, const char* end) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        const quint64 space = w ^ (kOnes * ' ');
+        const quint64 tab = w ^ (kOnes * '\t');
+        // The lowest flagged byte is the first byte equal to a blank.
+        const quint64 found = ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
+        if (found) return p + (qCountTrailingZeroBits(found) >> 3);
+    }
+#endif
+    while (p < end && !IsBlank(*p)) ++p;
+    return p;
+}
+
+bool IsDashed(QByteArrayView line) {
+    return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
+}
+
+bool IsTableRow(QByteArrayView line) {
+    return line.size() > 73 && IsNumericText(line.first(5));
+}
 
 bool SmallNumber(QByteArrayView s, int digits, int& out) {
     if (s.isEmpty() || s.size() > digits) return false;
@@ -105,7 +151,9 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
 
 }  // namespace
 
-double VdataMoisture(qint64 raw) { return double(RoundHalfEven(raw, 10)) / 1000.0; }
+double VdataMoisture(qint64 raw) {
+    return double(RoundHalfEven(raw, 10)) / 1000.0;
+}
 
 double VdataTemperature(qint64 raw) {
     // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
@@ -133,10 +181,10 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
     const QByteArrayView minutes =
         second < 0 ? text.sliced(first + 1) : text.sliced(first + 1, second - first - 1);
     int h, m, s = 0;
-    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 ||
-        !SmallNumber(minutes, 2, m))
+    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 || !SmallNumber(minutes, 2, m))
         return false;
-    if (second >= 0 && (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
+    if (second >= 0 &&
+        (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
         return false;
     time = QTime(h, m, s);
     return time.isValid();
@@ -144,7 +192,9 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
 
 VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {}
 
-VdataConverter::~VdataConverter() { closeFiles(); }
+VdataConverter::~VdataConverter() {
+    closeFiles();
+}
 
 void VdataConverter::reset() {
     closeFiles();
@@ -157,6 +207,8 @@ void VdataConverter::reset() {
     m_current = 0;
     m_date = QDate();
     m_time = QTime();
+    m_dateText.clear();
+    m_timeText.clear();
     ResetProfileValues();
 }
 
@@ -178,7 +230,7 @@ void VdataConverter::fail(const QString& why) {
 void VdataConverter::closeFiles() {
     for (auto& f : m_files) {
         if (f->isOpen() && (!f->flush() || f->error() != QFileDevice::NoError))
-            fail(QStringLiteral("Could not write ") + f->fileName());
+            fail(LoadText(1794).arg(f->fileName()));
         f->close();
     }
     m_files.clear();
@@ -215,14 +267,13 @@ void VdataConverter::WriteProfileLine() {
     }
     QFile* f = fileFor(m_collected);
     if (!f) {
-        fail(QStringLiteral("Could not open the readings file of profile ") +
-             QString::number(m_collected));
+        fail(LoadText(1797).arg(m_collected));
         return;
     }
     QByteArray line = FormatReadingsCsvLine(r, m_collected, true);
     line.append("\r\n");
     if (f->write(line) != line.size()) {
-        fail(QStringLiteral("Could not write ") + f->fileName());
+        fail(LoadText(1794).arg(f->fileName()));
         return;
     }
     ++m_lines;
@@ -237,18 +288,24 @@ void VdataConverter::EndTable() {
 void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     row = Trimmed(row);
     if (row.isEmpty()) return;
-    QVarLengthArray<QByteArrayView, 12> fields;
-    for (qsizetype i = 0; i < row.size();) {
-        while (i < row.size() && IsBlank(row[i])) ++i;
-        const qsizetype start = i;
-        while (i < row.size() && !IsBlank(row[i])) ++i;
-        if (i > start) fields.append(row.sliced(start, i - start));
+    // The first six fields: row, address, kind, date, time, value; the
+    // unit's further columns are not read.
+    std::array<QByteArrayView, 6> fields;
+    int count = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    while (count < 6) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        p = NextBlank(p, end);
+        fields[count++] = QByteArrayView(start, p - start);
     }
-    if (fields.size() < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
+    if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
 
-    const qsizetype colon = address.indexOf(':');
+    const qsizetype colon = IndexOf(address, ':');
     if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
     const QByteArrayView unitText = address.first(colon);
     qint64 unit = 0;
@@ -261,17 +318,17 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
         digits[k] = c - '0';
     }
-    const qsizetype dot = address.indexOf('.');
+    const qsizetype dot = IndexOf(address, '.');
     const QByteArrayView channelText =
         dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
     const bool channelNumeric = IsNumericText(channelText);
-    const bool endsAt62 = address.endsWith(":62");
+    const bool endsAt62 = EndsWith(address, ":62");
     const bool accepted =
-        address.endsWith("1301") || address.endsWith("1302") || (channelNumeric && endsAt62);
-    const bool moisture = accepted && (kind == "SM" || (kind == "??" && endsAt62));
-    const bool temperature = accepted && kind == "SSTP";
-    const bool stars = channelText == "**";
+        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
+    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
+    const bool temperature = accepted && Equals(kind, "SSTP");
+    const bool stars = Equals(channelText, "**");
 
     qint64 profile = unit;
     int group = 0;
@@ -298,14 +355,20 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         m_current = profile;
     }
     if (moisture) {
-        QDate date;
-        QTime time;
-        if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
-            ++m_badDates;
-            return;
+        // The rows of one reading share their date and time: the texts of
+        // the last row read are parsed again only when they change.
+        if (fields[3] != m_dateText || fields[4] != m_timeText) {
+            QDate date;
+            QTime time;
+            if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
+                ++m_badDates;
+                return;
+            }
+            m_date = date;
+            m_time = time;
+            m_dateText = fields[3].toByteArray();
+            m_timeText = fields[4].toByteArray();
         }
-        m_date = date;
-        m_time = time;
         m_profileHasDate = true;
         if (m_moistCount < 6) {
             qint64 raw = 0;
@@ -330,7 +393,7 @@ bool VdataConverter::convert(QIODevice& in, const QString& name) {
         if (inTable && IsTableRow(l.text)) ConvertVdataRow(l.text);
         if (IsDashed(l.text)) inTable = true;
     }
-    if (reader.error()) fail(QStringLiteral("Could not read ") + name);
+    if (reader.error()) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last profile.
     if (!m_error) EndTable();
     closeFiles();
@@ -349,7 +412,7 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     reset();
     QFile in(capturePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Could not read ") + capturePath);
+        fail(LoadText(1793).arg(capturePath));
         return false;
     }
     return convert(in, capturePath);

@@ -627,7 +627,7 @@ void MDITilmarvex::closeDatabase() {
         }
     }
     CloseDatabaseConnection();
-    if (!ActiveDatabasePath().isEmpty()) CompactDatabase(ActiveDatabasePath());
+    if (!ActiveDatabasePath().isEmpty()) CompactDatabaseShowingProgress(ActiveDatabasePath());
 }
 
 void MDITilmarvex::closeEvent(QCloseEvent* event) {

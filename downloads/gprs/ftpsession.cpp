@@ -45,6 +45,34 @@ QString formatFtpError(const Failure& f, const QString& procedure) {
     return lines.join(crlf());
 }
 
+// One operation's failure: fail() writes its error text into the caller's
+// error string and returns false.
+struct Report {
+    Report(const QString& procedureName, const QString& message, QString& errorText)
+        : procedure(procedureName), error(errorText) {
+        f.message = message;
+    }
+    bool fail() {
+        error = formatFtpError(f, procedure);
+        return false;
+    }
+    bool fail(const QString& description) {
+        f.description = description;
+        return fail();
+    }
+
+    Failure f;
+    QString procedure;
+    QString& error;
+};
+
+// Every part of a server folder ("a/b") is a plain name.
+bool isPlainServerFolder(const QString& folder) {
+    for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (!IsPlainServerName(part)) return false;
+    return true;
+}
+
 size_t appendToBuffer(char* data, size_t size, size_t count, void* user) {
     static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
     return size * count;
@@ -130,14 +158,13 @@ struct FTP::Impl {
         return text;
     }
 
-    QByteArray folderUrl() const {
+    QByteArray folderUrl(const QString& serverFolder) const {
         QByteArray url = base;
-        if (!folder.isEmpty()) {
-            for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-                url += QUrl::toPercentEncoding(part) + '/';
-        }
+        for (const QString& part : serverFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            url += QUrl::toPercentEncoding(part) + '/';
         return url;
     }
+    QByteArray folderUrl() const { return folderUrl(folder); }
 
     QByteArray fileUrl(const QString& name) const {
         return folderUrl() + QUrl::toPercentEncoding(name);
@@ -145,6 +172,14 @@ struct FTP::Impl {
 
     QString serverPath(const QString& name) const {
         return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    }
+
+    // A session is open and name (a file or a folder) is plain; else r fails.
+    bool ready(Report& r, const QString& name, bool isFolder = false) const {
+        if (!curl) return r.fail();
+        if (!(isFolder ? isPlainServerFolder(name) : IsPlainServerName(name)))
+            return r.fail(LoadText(1503).arg(name));
+        return true;
     }
 
     // Options that differ between requests go back to their defaults.
@@ -211,24 +246,14 @@ bool FTP::FTPInit(const QString& sURL, const QString& sUserName, const QString& 
     const QString text = QStringLiteral("Error initializing FTP connection.");
     d->close();
     d->password = sPassword;
-    Failure f;
-    f.message = text;
-    auto fail = [&] {
-        sError = formatFtpError(f, procedure);
-        return false;
-    };
+    Report r(procedure, text, sError);
     const int fallback = g_defaultTimeout.load();
     d->timeout = iTimeOut > 0 ? iTimeOut : (fallback > 0 ? fallback : 60);
 
-    bool folderOk = true;
-    for (const QString& part : sFTPFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        folderOk = folderOk && IsPlainServerName(part);
-    if (!validHost(sURL) || !folderOk) {
-        f.description = LoadText(1503).arg(validHost(sURL) ? sFTPFolder : sURL);
-        return fail();
-    }
+    if (!validHost(sURL) || !isPlainServerFolder(sFTPFolder))
+        return r.fail(LoadText(1503).arg(validHost(sURL) ? sFTPFolder : sURL));
     d->curl = curl_easy_init();
-    if (!d->curl) return fail();
+    if (!d->curl) return r.fail();
     CURL* c = d->curl;
     d->base = "ftp://" + sURL.toUtf8() + '/';
     d->folder = sFTPFolder;
@@ -263,13 +288,13 @@ bool FTP::FTPInit(const QString& sURL, const QString& sUserName, const QString& 
     if (!d->perform(d->folderUrl(), text, refused)) {
         // The message stays the fixed one; the server's reply or the cause
         // follows as the description.
-        f = refused;
+        r.f = refused;
         if (refused.message != text) {
-            f.description = refused.message;
-            f.message = text;
+            r.f.description = refused.message;
+            r.f.message = text;
         }
         d->close();
-        return fail();
+        return r.fail();
     }
     return true;
 }
@@ -277,24 +302,17 @@ bool FTP::FTPInit(const QString& sURL, const QString& sUserName, const QString& 
 bool FTP::FTPGetDirFiles(const QString&, QStringList& sFTPFiles, QString& sError) {
     const QString procedure = QStringLiteral("FTPGetDirFiles");
     const QString text = QStringLiteral("Error during FTP files list retrieval.");
-    Failure f;
-    f.message = text;
+    Report r(procedure, text, sError);
     sFTPFiles.clear();
-    if (!d->curl) {
-        sError = formatFtpError(f, procedure);
-        return false;
-    }
+    if (!d->curl) return r.fail();
     QByteArray listing;
     d->resetRequest();
     curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &appendToBuffer);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
-    const bool ok = d->perform(d->folderUrl(), text, f);
+    const bool ok = d->perform(d->folderUrl(), text, r.f);
     d->resetRequest();
-    if (!ok) {
-        sError = formatFtpError(f, procedure);
-        return false;
-    }
+    if (!ok) return r.fail();
     for (QByteArray line : listing.split('\n')) {
         while (line.endsWith('\r')) line.chop(1);
         if (!line.isEmpty()) sFTPFiles << QString::fromUtf8(line);
@@ -305,118 +323,71 @@ bool FTP::FTPGetDirFiles(const QString&, QStringList& sFTPFiles, QString& sError
 
 bool FTP::FTPGet(const QString& sLocalFolder, const QString& sFileName, const QString&,
                  QString& sError, bool) {
-    const QString procedure = QStringLiteral("FTPGet");
-    Failure f;
-    f.message = QStringLiteral("Error during FTP Get operation.");
-    auto fail = [&] {
-        sError = formatFtpError(f, procedure);
-        return false;
-    };
-    if (!d->curl) return fail();
-    if (!IsPlainServerName(sFileName)) {
-        f.description = LoadText(1503).arg(sFileName);
-        return fail();
-    }
+    Report r(QStringLiteral("FTPGet"), QStringLiteral("Error during FTP Get operation."), sError);
+    if (!d->ready(r, sFileName)) return false;
+    const QString notWritten = LoadText(1502).arg(sFileName, sLocalFolder);
     const QString folder = QFileInfo(sLocalFolder).canonicalFilePath();
     const QString target = folder + QLatin1Char('/') + sFileName;
-    if (folder.isEmpty() || QFileInfo(target).absolutePath() != folder) {
-        f.description = LoadText(1502).arg(sFileName, sLocalFolder);
-        return fail();
-    }
+    if (folder.isEmpty() || QFileInfo(target).absolutePath() != folder) return r.fail(notWritten);
     // A read-only local copy is replaced all the same.
     QFileInfo existing(target);
     if (existing.exists() && !existing.isWritable())
         QFile::setPermissions(target, existing.permissions() | QFileDevice::WriteOwner);
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        f.description = LoadText(1502).arg(sFileName, sLocalFolder);
-        return fail();
-    }
+    if (!out.open(QIODevice::WriteOnly)) return r.fail(notWritten);
     d->resetRequest();
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &out);
-    const bool ok = d->perform(d->fileUrl(sFileName), f.message, f);
+    const bool ok = d->perform(d->fileUrl(sFileName), r.f.message, r.f);
     d->resetRequest();
     if (!ok) {
-        if (out.error() != QFileDevice::NoError && f.number == long(CURLE_WRITE_ERROR))
-            f.description = LoadText(1502).arg(sFileName, sLocalFolder);
+        if (out.error() != QFileDevice::NoError && r.f.number == long(CURLE_WRITE_ERROR))
+            r.f.description = notWritten;
         out.cancelWriting();
-        return fail();
+        return r.fail();
     }
-    if (!out.commit()) {
-        f.description = LoadText(1502).arg(sFileName, sLocalFolder);
-        return fail();
-    }
+    if (!out.commit()) return r.fail(notWritten);
     return true;
 }
 
 bool FTP::FTPDel(const QString& sFileName, const QString&, QString& sError, bool) {
-    const QString procedure = QStringLiteral("FTPDel");
-    Failure f;
-    f.message = QStringLiteral("Error during FTP Delete operation.");
-    if (!d->curl || !IsPlainServerName(sFileName)) {
-        if (d->curl) f.description = LoadText(1503).arg(sFileName);
-        sError = formatFtpError(f, procedure);
-        return false;
-    }
+    Report r(QStringLiteral("FTPDel"), QStringLiteral("Error during FTP Delete operation."),
+             sError);
+    if (!d->ready(r, sFileName)) return false;
     const QByteArray command = "DELE " + d->serverPath(sFileName).toUtf8();
     curl_slist* quote = curl_slist_append(nullptr, command.constData());
     d->resetRequest();
     curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(d->curl, CURLOPT_QUOTE, quote);
-    const bool ok = d->perform(d->base, f.message, f);
+    const bool ok = d->perform(d->base, r.f.message, r.f);
     d->resetRequest();
     curl_slist_free_all(quote);
-    if (!ok) sError = formatFtpError(f, procedure);
-    return ok;
+    return ok || r.fail();
 }
 
 bool FTP::FTPPut(const QString& sLocalFolder, const QString& sFileName, const QString& sFTPFolder,
                  QString& sError) {
-    const QString procedure = QStringLiteral("FTPPut");
-    Failure f;
-    f.message = QStringLiteral("Error during FTP Put operation.");
-    auto fail = [&] {
-        sError = formatFtpError(f, procedure);
-        return false;
-    };
-    if (!d->curl) return fail();
-    if (!IsPlainServerName(sFileName)) {
-        f.description = LoadText(1503).arg(sFileName);
-        return fail();
-    }
+    Report r(QStringLiteral("FTPPut"), QStringLiteral("Error during FTP Put operation."), sError);
+    if (!d->ready(r, sFileName)) return false;
     QFile in(sLocalFolder + QLatin1Char('/') + sFileName);
-    if (!in.open(QIODevice::ReadOnly)) {
-        f.description = LoadText(1505).arg(in.fileName());
-        return fail();
-    }
-    QByteArray url = d->base;
-    for (const QString& part : sFTPFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        url += QUrl::toPercentEncoding(part) + '/';
-    url += QUrl::toPercentEncoding(sFileName);
+    if (!in.open(QIODevice::ReadOnly)) return r.fail(LoadText(1505).arg(in.fileName()));
+    const QByteArray url = d->folderUrl(sFTPFolder) + QUrl::toPercentEncoding(sFileName);
     d->resetRequest();
     curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(d->curl, CURLOPT_READDATA, &in);
     curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(in.size()));
-    const bool ok = d->perform(url, f.message, f);
+    const bool ok = d->perform(url, r.f.message, r.f);
     d->resetRequest();
-    return ok ? true : fail();
+    return ok || r.fail();
 }
 
 bool FTP::FTPGetAll(const QString& sLocalFolder, const QString& sFileNameString,
                     const QString& sFTPFolder, QString& sError) {
-    bool folderOk = true;
-    for (const QString& part : sFTPFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        folderOk = folderOk && IsPlainServerName(part);
-    if (!d->curl || !folderOk) {
-        Failure f;
-        f.message = QStringLiteral("Error during FTP Get operation.");
-        if (d->curl) f.description = LoadText(1503).arg(sFTPFolder);
-        sError = formatFtpError(f, QStringLiteral("FTPGetAll"));
-        return false;
-    }
+    Report r(QStringLiteral("FTPGetAll"), QStringLiteral("Error during FTP Get operation."),
+             sError);
+    if (!d->ready(r, sFTPFolder, true)) return false;
     d->folder = sFTPFolder;
     QStringList names;
     QString listError;

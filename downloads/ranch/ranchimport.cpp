@@ -11,20 +11,6 @@ ImportMember RanchImportMember() {
     return member;
 }
 
-bool CheckRanchSelection(const QList<DownloadedFile>& listed, const QList<DownloadedFile>& ticked) {
-    if (listed.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No available profile files!"),
-                        QStringLiteral("There are no profile files to import!"));
-        return false;
-    }
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No profiles Selected!"),
-                        QStringLiteral("Please select at least one profile!"));
-        return false;
-    }
-    return true;
-}
-
 RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,
                             const QList<DownloadedFile>& ticked) {
     RanchBatch out;

@@ -24,8 +24,6 @@ struct RanchBatch {
     QString summary;          // the engine's summary lines (may be empty)
 };
 
-// An empty list or none ticked is refused with its message.
-bool CheckRanchSelection(const QList<DownloadedFile>& listed, const QList<DownloadedFile>& ticked);
 // Imports the ticked files from folder; unreadable lines give one box at the end.
 RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,
                             const QList<DownloadedFile>& ticked);

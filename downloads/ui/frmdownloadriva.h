@@ -4,16 +4,16 @@
 // the readings files it leaves in the data folder and imports the ticked ones.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
-#include <atomic>
+
+#include "importwindow.h"
+#include "readingsfilelist.h"
 
 namespace tilm {
 
-class frmDownloadRiva : public QDialog {
+class frmDownloadRiva : public ImportWindow {
     Q_OBJECT
   public:
     explicit frmDownloadRiva(QWidget* parent = nullptr);
@@ -21,7 +21,7 @@ class frmDownloadRiva : public QDialog {
 
     QString dataFolder() const { return m_dataFolder; }
 
-    void ApplyCaptions();
+    void ApplyCaptions() override;
     // Refills lstRivaData from the data folder: one unticked item per
     // readings file, its real file name kept as the item's data.
     void ListDownloadedFiles();
@@ -31,34 +31,22 @@ class frmDownloadRiva : public QDialog {
     void cmdDownload_Click();
     void cmdRefresh_Click();
     void cmdZyvoImport_Click();
-    void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
-
-    // Refused while a batch runs.
-    void reject() override;
 
     // The role of lstRivaData's items that holds the file name.
-    static constexpr int kFileNameRole = Qt::UserRole;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
-    QLabel* lblZyvo = nullptr;
     QLabel* lblZyvoProc[5] = {};
     QListWidget* lstRivaData = nullptr;
     QPushButton* cmdDownload = nullptr;
     QPushButton* cmdRefresh = nullptr;
     QPushButton* cmdZyvoImport = nullptr;
     QCheckBox* chkWarnBatt = nullptr;
-    QLabel* lblFilecnt = nullptr;
-    QProgressBar* pgb = nullptr;
 
   private:
     void Form_Load();
     void buildControls();
-    // Moves the bar by what the import has read since the last call.
-    void takeProgress();
 
     QString m_dataFolder;
-    int m_shownPercent = -1;
-    bool m_importing = false;
-    std::atomic<qint64> m_pendingProgress{0};
 };
 
 // Opens the cable logger window modally (the main window's "riva" device).

@@ -25,9 +25,19 @@ void AdvanceProgressBar(QProgressBar* bar, qint64 n) {
     if (bar->isVisible() && percent(before) != percent(bar->value())) bar->repaint();
 }
 
-BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilecnt,
-                            const ImportMember& member, const QList<BatchFile>& files,
-                            const QString& title) {
+ImportBatchRunner::ImportBatchRunner(QWidget* window)
+    : QObject(window),
+      m_window(window),
+      m_pgb(new QProgressBar(window)),
+      m_lblFilecnt(new QLabel(window)) {
+    m_lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
+    m_pgb->setObjectName(QStringLiteral("pgb"));
+    m_pgb->setTextVisible(false);
+    m_pgb->hide();
+}
+
+BatchOutcome ImportBatchRunner::run(const ImportMember& member, const QList<BatchFile>& files,
+                                    const QString& title) {
     BatchOutcome outcome;
     if (!IsDatabaseConnectionOpen()) {
         ShowUserMessage(MessageIcon::Critical, title,
@@ -47,7 +57,7 @@ BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilec
     // The worker never waits for the user: its messages (at most the
     // file-error box of its file) are shown as soon as its file ends.
     QList<UserMessage> messages;
-    QThread* ui = window->thread();
+    QThread* ui = m_window->thread();
     batch.showMessage = [ui, &messages](MessageIcon icon, const QString& t, const QString& text) {
         if (QThread::currentThread() == ui)
             ShowUserMessage(icon, t, text);
@@ -56,23 +66,24 @@ BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilec
     };
     if (!batch.beginBatch()) return outcome;
 
-    pgb->show();
-    window->setEnabled(false);
+    m_running = true;
+    m_pgb->show();
+    m_window->setEnabled(false);
     auto take = [&] {
         const qint64 n = pending.exchange(0);
-        if (n > 0) AdvanceProgressBar(pgb, n);
+        if (n > 0) AdvanceProgressBar(m_pgb, n);
     };
     QTimer poll;
     poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, window, take);
+    QObject::connect(&poll, &QTimer::timeout, m_window, take);
     const int total = int(files.size());
     for (int n = 1; n <= total; ++n) {
         const BatchFile file = files.at(n - 1);
-        lblFilecnt->setText(QStringLiteral("File %1 of %2").arg(n).arg(total));
-        lblFilecnt->repaint();
-        pgb->setRange(
+        m_lblFilecnt->setText(QStringLiteral("File %1 of %2").arg(n).arg(total));
+        m_lblFilecnt->repaint();
+        m_pgb->setRange(
             0, int(std::min<qint64>(QFileInfo(file.path).size(), std::numeric_limits<int>::max())));
-        pgb->setValue(0);
+        m_pgb->setValue(0);
         pending = 0;
         QEventLoop loop;
         std::thread worker([&batch, &loop, file] {
@@ -88,11 +99,18 @@ BatchOutcome RunImportBatch(QWidget* window, QProgressBar* pgb, QLabel* lblFilec
             ShowUserMessage(m.icon, m.title, m.text);
     }
     connection.close();
-    window->setEnabled(true);
+    m_window->setEnabled(true);
+    m_running = false;
     outcome.ran = true;
     outcome.batchError = batch.batchError();
-    outcome.summary = batch.summaryText();
+    outcome.counts = batch.countsText();
+    outcome.notes = batch.notesText();
     return outcome;
+}
+
+void ImportBatchRunner::finish() {
+    m_pgb->hide();
+    m_lblFilecnt->clear();
 }
 
 void ShowBatchEnd(const BatchOutcome& outcome, const QString& unreadableText,
@@ -101,7 +119,8 @@ void ShowBatchEnd(const BatchOutcome& outcome, const QString& unreadableText,
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
                         unreadableText);
     ShowUserMessage(MessageIcon::Information, QStringLiteral("Import finished"),
-                    QStringLiteral("Finished with import!") + extraText + outcome.summary);
+                    QStringLiteral("Finished with import!") + outcome.counts + extraText +
+                        outcome.notes);
 }
 
 }  // namespace tilm

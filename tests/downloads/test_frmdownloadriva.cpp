@@ -6,6 +6,7 @@
 
 #include "frmdownloadriva.h"
 #include "importfixture.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "usersettings.h"
 
@@ -222,4 +223,14 @@ TEST_F(RivaWindowTest, StartsTheConverterFromItsSetting) {
     EXPECT_EQ(w.lstRivaData->count(), 0);  // only a refresh shows it
     QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
     EXPECT_EQ(texts(w.lstRivaData), QStringList{"201"});
+}
+
+TEST_F(RivaWindowTest, TakesTheNewLanguageAtOnce) {
+    frmDownloadRiva w;
+    EXPECT_EQ(w.cmdZyvoImport->text(), QStringLiteral("Import"));
+    AnnounceLanguage(kLangFrench, QStringLiteral("French"));
+    EXPECT_EQ(w.cmdZyvoImport->text(), QStringLiteral("Importer"));
+    EXPECT_EQ(w.lblZyvo->text(), QStringLiteral("Téléchargement Rivasonde"));
+    AnnounceLanguage(kLangEnglish, QStringLiteral("English"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Rivasonde"));
 }

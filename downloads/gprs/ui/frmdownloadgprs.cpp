@@ -19,6 +19,7 @@
 #include "moddb.h"
 #include "modgen.h"
 #include "programfolder.h"
+#include "readingsfilelist.h"
 #include "twips.h"
 #include "usersettings.h"
 
@@ -62,14 +63,7 @@ frmDownloadGPRS::frmDownloadGPRS(QWidget* parent)
 frmDownloadGPRS::~frmDownloadGPRS() = default;
 
 void frmDownloadGPRS::buildControls() {
-    lblGPRS = new QLabel(this);
-    lblGPRS->setObjectName(QStringLiteral("lblGPRS"));
-    lblGPRS->setAlignment(Qt::AlignCenter);
-    QFont header = lblGPRS->font();
-    header.setPointSize(12);
-    header.setBold(true);
-    header.setUnderline(true);
-    lblGPRS->setFont(header);
+    lblGPRS = NewHeadingLabel(QStringLiteral("lblGPRS"), this);
 
     frmDownloadFTP = new QGroupBox(this);
     frmDownloadFTP->setObjectName(QStringLiteral("frmDownloadFTP"));
@@ -321,12 +315,11 @@ void frmDownloadGPRS::cmdRefresh_Click() {
 void frmDownloadGPRS::chkMarkAll_Click() {
     if (lstGPRSProfiles->currentRow() < 0) return;
     const bool ticked = chkMarkAll->isChecked();
-    for (int i = 0; i < lstGPRSProfiles->count(); ++i) {
-        QListWidgetItem* item = lstGPRSProfiles->item(i);
+    // Profiles without files on the server keep their tick boxes.
+    TickAllItems(lstGPRSProfiles, ticked, [this](const QListWidgetItem* item) {
         const size_t entry = size_t(item->data(kEntryRole).toInt());
-        if (entry >= m_profiles.size() || m_profiles[entry].FileCount == 0) continue;
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    }
+        return entry < m_profiles.size() && m_profiles[entry].FileCount != 0;
+    });
     saveSettingText("GPRSMarkAll", ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -2,29 +2,24 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "commportlist.h"
-#include "downloadedfiles.h"
 #include "importbatchrunner.h"
 #include "messages.h"
 #include "mlstrings.h"
+#include "readingsfilelist.h"
 #include "zyvoline.h"
 
 namespace tilm {
 
 frmDownloadZyvo::frmDownloadZyvo(QWidget* parent, std::unique_ptr<SerialLink> link)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : ImportWindow(parent, QStringLiteral("frmDownloadZyvo")),
       m_link(link ? std::move(link) : std::make_unique<QSerialLink>()) {
-    setObjectName(QStringLiteral("frmDownloadZyvo"));
     MSComm1 = m_link.get();
     connect(MSComm1, &SerialLink::received, this, &frmDownloadZyvo::MSComm1_OnComm);
     m_dataFolder = ZyvosondeDataFolder();
     buildControls();
-    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            &frmDownloadZyvo::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     ApplyCaptions();
 }
 
@@ -35,15 +30,6 @@ frmDownloadZyvo::~frmDownloadZyvo() {
 
 void frmDownloadZyvo::buildControls() {
     setWindowTitle(QStringLiteral("Zyvosonde"));
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
-
     // The instructions keep their texts in every language.
     lblZyvoProc[1] = new QLabel(
         QStringLiteral("1 - Make sure that the serial cable is plugged in properly."), this);
@@ -68,12 +54,6 @@ void frmDownloadZyvo::buildControls() {
     cmdZyvoImport = new QPushButton(this);
     cmdZyvoImport->setObjectName(QStringLiteral("cmdZyvoImport"));
     cmdZyvoImport->setAutoDefault(false);
-    lblFilecnt = new QLabel(this);
-    lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
-    pgb = new QProgressBar(this);
-    pgb->setObjectName(QStringLiteral("pgb"));
-    pgb->setTextVisible(false);
-    pgb->hide();
     tmrImportPGB = new QTimer(this);
     tmrImportPGB->setInterval(300);
     connect(tmrImportPGB, &QTimer::timeout, this, [this] { CycleProgress(1); });
@@ -105,19 +85,6 @@ void frmDownloadZyvo::ApplyCaptions() {
     setFixedSize(sizeHint().expandedTo(QSize(480, 400)).expandedTo(size()));
 }
 
-void frmDownloadZyvo::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
-    SetCurrentLanguage(languageId);
-    ApplyCaptions();
-}
-
-void frmDownloadZyvo::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_activated) {
-        m_activated = true;
-        Form_Activate();
-    }
-}
-
 void frmDownloadZyvo::Form_Activate() {
     if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
     m_dataFolder = ZyvosondeDataFolder();
@@ -143,14 +110,7 @@ void frmDownloadZyvo::Form_Activate() {
 }
 
 void frmDownloadZyvo::ListDownloadedFiles() {
-    lstZyvoData->clear();
-    for (const DownloadedFile& f :
-         tilm::ListDownloadedFiles(m_dataFolder, QStringLiteral(".DAT"))) {
-        auto* item = new QListWidgetItem(f.listText, lstZyvoData);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kFileNameRole, f.fileName);
-    }
+    FillReadingsFileList(lstZyvoData, m_dataFolder, QStringLiteral(".DAT"));
 }
 
 void frmDownloadZyvo::CycleProgress(int n) {
@@ -160,7 +120,7 @@ void frmDownloadZyvo::CycleProgress(int n) {
 // ---------------------------------------------------------------- capture
 
 void frmDownloadZyvo::MSComm1_OnComm(const QString& text) {
-    if (m_importing || !m_capture) return;
+    if (m_batch->running() || !m_capture) return;
     m_capture->receive(text.toLatin1());
 }
 
@@ -196,40 +156,22 @@ void frmDownloadZyvo::captureFailed(const QString& message) {
 // ---------------------------------------------------------------- import
 
 void frmDownloadZyvo::cmdZyvoImport_Click() {
-    QList<BatchFile> files;
-    for (int i = 0; i < lstZyvoData->count(); ++i) {
-        QListWidgetItem* item = lstZyvoData->item(i);
-        if (item->checkState() == Qt::Checked)
-            files.append(
-                {m_dataFolder + QLatin1Char('/') + item->data(kFileNameRole).toString(), {}});
-    }
-    if (files.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
+    const QList<BatchFile> files = TickedBatchFiles(lstZyvoData, m_dataFolder);
+    if (files.isEmpty()) return;
     // No capture while importing: the port is closed meanwhile.
     const bool reopen = MSComm1->isOpen();
     MSComm1->close();
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, ZyvoImportMember(), files,
-                                                QStringLiteral("Zyvosonde"));
-    m_importing = false;
+    const BatchOutcome outcome =
+        m_batch->run(ZyvoImportMember(), files, QStringLiteral("Zyvosonde"));
     if (outcome.ran)
         ShowBatchEnd(outcome, QStringLiteral("There were some errors in the file. These records "
                                              "were not imported!"));
     if (reopen) MSComm1->open(MSComm1->port());
-    pgb->hide();
-    lblFilecnt->clear();
-}
-
-void frmDownloadZyvo::reject() {
-    if (m_importing || capturing()) return;
-    QDialog::reject();
+    m_batch->finish();
 }
 
 void frmDownloadZyvo::closeEvent(QCloseEvent* event) {
-    if (m_importing || capturing()) {
+    if (busy()) {
         event->ignore();
         return;
     }

@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <memory>
 
+#include "importwindow.h"
+#include "readingsfilelist.h"
 #include "seriallink.h"
 #include "zyvocapture.h"
 
 namespace tilm {
 
-class frmDownloadZyvo : public QDialog {
+class frmDownloadZyvo : public ImportWindow {
     Q_OBJECT
   public:
     // link: the serial port to listen on (a QSerialLink when none is given).
@@ -29,33 +31,27 @@ class frmDownloadZyvo : public QDialog {
     bool capturing() const { return m_capture && m_capture->capturing(); }
     ZyvoCapture* capture() const { return m_capture.get(); }
 
-    void ApplyCaptions();
-    void Form_Activate();
+    void ApplyCaptions() override;
+    void Form_Activate() override;
     void ListDownloadedFiles();
     void cmdZyvoImport_Click();
     // The busy bar: 0, 1, 2, 3, 0, 1, ...
     void CycleProgress(int n);
-    void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
 
-    // Refused during a capture or an import.
-    void reject() override;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
-    static constexpr int kFileNameRole = Qt::UserRole;
-
-    QLabel* lblZyvo = nullptr;
     QLabel* lblZyvoProc[3] = {};  // indexes 1 and 2
     QLabel* lblZyvoComm = nullptr;
     QListWidget* lstZyvoData = nullptr;
     QPushButton* cmdZyvoImport = nullptr;
-    QLabel* lblFilecnt = nullptr;
-    QProgressBar* pgb = nullptr;
     QTimer* tmrImportPGB = nullptr;
     // The mobile logger's port list ("Comm 1" to "Comm 10"), pruned by probing.
     QComboBox* ZyvoPort = nullptr;
     SerialLink* MSComm1 = nullptr;
 
   protected:
-    void showEvent(QShowEvent* event) override;
+    // Also during a capture: no closing then.
+    bool busy() const override { return ImportWindow::busy() || capturing(); }
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -69,8 +65,6 @@ class frmDownloadZyvo : public QDialog {
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<ZyvoCapture> m_capture;
     QString m_dataFolder;
-    bool m_activated = false;
-    bool m_importing = false;
 };
 
 // Opens the window modally (the main window's "zyvo" device).

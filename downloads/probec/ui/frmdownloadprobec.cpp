@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "downloadedfiles.h"
@@ -11,6 +10,7 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "probecline.h"
+#include "readingsfilelist.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -48,12 +48,8 @@ const QString kUnreadable =
 }  // namespace
 
 frmDownloadProbec::frmDownloadProbec(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("frmDownloadProbec"));
+    : ImportWindow(parent, QStringLiteral("frmDownloadProbec")) {
     buildControls();
-    connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            &frmDownloadProbec::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
     chooseFile = [this](const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder, filter);
     };
@@ -62,15 +58,6 @@ frmDownloadProbec::frmDownloadProbec(QWidget* parent)
 }
 
 void frmDownloadProbec::buildControls() {
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
-
     frmProbe = new QGroupBox(this);
     frmProbe->setObjectName(QStringLiteral("frmProbe"));
     auto* modes = new QHBoxLayout(frmProbe);
@@ -102,12 +89,6 @@ void frmDownloadProbec::buildControls() {
     cmdBrowse->setAutoDefault(false);
     cmdZyvoImport->setAutoDefault(false);
     cmdDownloadProbe->setDefault(true);
-    lblFilecnt = new QLabel(this);
-    lblFilecnt->setObjectName(QStringLiteral("lblFilecnt"));
-    pgb = new QProgressBar(this);
-    pgb->setObjectName(QStringLiteral("pgb"));
-    pgb->setTextVisible(false);
-    pgb->hide();
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(frmProbe);
@@ -156,19 +137,6 @@ void frmDownloadProbec::applyMode() {
     setFixedSize(hint.expandedTo(size()));
 }
 
-void frmDownloadProbec::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
-    SetCurrentLanguage(languageId);
-    ApplyCaptions();
-}
-
-void frmDownloadProbec::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && !m_activated) {
-        m_activated = true;
-        Form_Activate();
-    }
-}
-
 void frmDownloadProbec::Form_Activate() {
     if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
     m_mode = SavedProbecMode();
@@ -192,18 +160,11 @@ void frmDownloadProbec::ListDownloadedFiles(bool quiet) {
             ShowUserMessage(MessageIcon::Critical, ProgramTitle(), modeTexts(m_mode).missing);
         return;
     }
-    for (const DownloadedFile& f : tilm::ListDownloadedFiles(dir, ProbecModeExtension(m_mode))) {
-        auto* item = new QListWidgetItem(f.listText, lstProbecData);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kFileNameRole, f.fileName);
-    }
+    FillReadingsFileList(lstProbecData, dir, ProbecModeExtension(m_mode));
 }
 
 void frmDownloadProbec::chkSelectAll_Click() {
-    if (lstProbecData->currentRow() < 0) return;
-    const Qt::CheckState state = chkSelectAll->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int i = 0; i < lstProbecData->count(); ++i) lstProbecData->item(i)->setCheckState(state);
+    TickAllItems(lstProbecData, chkSelectAll->isChecked());
 }
 
 void frmDownloadProbec::cmdBrowse_Click() {
@@ -219,61 +180,31 @@ void frmDownloadProbec::cmdDownloadProbe_Click() {
         ShowUserMessage(MessageIcon::Warning, modeTexts(m_mode).caption, error);
 }
 
-QList<QListWidgetItem*> frmDownloadProbec::tickedItems() const {
-    QList<QListWidgetItem*> ticked;
-    for (int i = 0; i < lstProbecData->count(); ++i)
-        if (lstProbecData->item(i)->checkState() == Qt::Checked) ticked << lstProbecData->item(i);
-    return ticked;
-}
-
 void frmDownloadProbec::cmdZyvoImport_Click() {
     if (m_mode == ProbecMode::Diviner) {
         ImportDivinerFiles();
         return;
     }
-    const QList<QListWidgetItem*> ticked = tickedItems();
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
-    QList<BatchFile> files;
-    for (QListWidgetItem* item : ticked)
-        files.append({folder() + QLatin1Char('/') + item->data(kFileNameRole).toString(), {}});
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, ProbecImportMember(), files,
-                                                modeTexts(m_mode).caption);
-    m_importing = false;
+    const QList<BatchFile> files = TickedBatchFiles(lstProbecData, folder());
+    if (files.isEmpty()) return;
+    const BatchOutcome outcome =
+        m_batch->run(ProbecImportMember(), files, modeTexts(m_mode).caption);
     if (outcome.ran) ShowBatchEnd(outcome, kUnreadable);
     // The Probec files stay in their folder; the list keeps its ticks.
-    pgb->hide();
-    lblFilecnt->clear();
+    m_batch->finish();
 }
 
 void frmDownloadProbec::ImportDivinerFiles() {
-    const QList<QListWidgetItem*> ticked = tickedItems();
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("No files are ticked for import!"),
-                        QStringLiteral("Please tick the box next to a file to import it!"));
-        return;
-    }
-    QList<BatchFile> files;
-    for (QListWidgetItem* item : ticked)
-        files.append({folder() + QLatin1Char('/') + item->data(kFileNameRole).toString(),
-                      DivinerProfileId(item->text())});
-    m_importing = true;
-    const BatchOutcome outcome = RunImportBatch(this, pgb, lblFilecnt, DivinerImportMember(), files,
-                                                modeTexts(m_mode).caption);
-    m_importing = false;
+    const QList<BatchFile> files =
+        TickedBatchFiles(lstProbecData, folder(), [](const QListWidgetItem* item) {
+            return DivinerProfileId(item->text());
+        });
+    if (files.isEmpty()) return;
+    const BatchOutcome outcome =
+        m_batch->run(DivinerImportMember(), files, modeTexts(m_mode).caption);
     if (outcome.ran) ShowBatchEnd(outcome, kUnreadable);
     ListDownloadedFiles(true);
-    pgb->hide();
-    lblFilecnt->clear();
-}
-
-void frmDownloadProbec::reject() {
-    if (m_importing) return;
-    QDialog::reject();
+    m_batch->finish();
 }
 
 void ShowDownloadProbec(QWidget* parent) {

@@ -15,11 +15,13 @@
 #include <QRadioButton>
 #include <functional>
 
+#include "importwindow.h"
 #include "probecfolders.h"
+#include "readingsfilelist.h"
 
 namespace tilm {
 
-class frmDownloadProbec : public QDialog {
+class frmDownloadProbec : public ImportWindow {
     Q_OBJECT
   public:
     explicit frmDownloadProbec(QWidget* parent = nullptr);
@@ -27,8 +29,8 @@ class frmDownloadProbec : public QDialog {
     ProbecMode mode() const { return m_mode; }
     QString folder() const { return ProbecModeFolder(m_mode); }
 
-    void ApplyCaptions();
-    void Form_Activate();
+    void ApplyCaptions() override;
+    void Form_Activate() override;
     void optProbe_Click(int index);
     void chkSelectAll_Click();
     void cmdBrowse_Click();
@@ -38,16 +40,12 @@ class frmDownloadProbec : public QDialog {
     // without files (the refresh after an import that emptied it).
     void ListDownloadedFiles(bool quiet = false);
     void ImportDivinerFiles();
-    void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
-
-    void reject() override;
 
     // Browse's file dialog; tests replace it. Returns the chosen file or "".
     std::function<QString(const QString& folder, const QString& filter)> chooseFile;
 
-    static constexpr int kFileNameRole = Qt::UserRole;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
-    QLabel* lblZyvo = nullptr;
     QListWidget* lstProbecData = nullptr;
     QGroupBox* frmProbe = nullptr;
     QRadioButton* optProbe[2] = {};
@@ -56,20 +54,12 @@ class frmDownloadProbec : public QDialog {
     QPushButton* cmdBrowse = nullptr;
     QPushButton* cmdDownloadProbe = nullptr;
     QPushButton* cmdZyvoImport = nullptr;
-    QProgressBar* pgb = nullptr;
-    QLabel* lblFilecnt = nullptr;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
 
   private:
     void buildControls();
     void applyMode();
-    QList<QListWidgetItem*> tickedItems() const;
 
     ProbecMode m_mode = ProbecMode::Probec;
-    bool m_activated = false;
-    bool m_importing = false;
 };
 
 // Opens the window modally (the main window's "probec" device).

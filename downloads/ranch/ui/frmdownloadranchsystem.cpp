@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "commportlist.h"
-#include "downloadedfiles.h"
 #include "frmprogressimport.h"
 #include "mainmenu.h"
 #include "messages.h"
@@ -17,6 +16,7 @@
 #include "programfolder.h"
 #include "ranchimport.h"
 #include "ranchsettings.h"
+#include "readingsfilelist.h"
 #include "readingsimport.h"
 #include "seriallink.h"
 #include "twips.h"
@@ -31,7 +31,6 @@ const QString kPortKey = QStringLiteral("ranchsystemcomm");
 constexpr int kBallWidth = 240;  // twips
 constexpr int kBallFrom = 720;
 constexpr int kBallTo = 2535;
-constexpr int kFileNameRole = Qt::UserRole + 1;
 
 QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
@@ -70,14 +69,7 @@ frmDownloadRanchSystem::~frmDownloadRanchSystem() { Form_Unload(); }
 
 void frmDownloadRanchSystem::buildControls() {
     auto* top = new QVBoxLayout(this);
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
+    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
     top->addWidget(lblZyvo);
 
     const char* captions[] = {"Comm Port", "Date / Time", nullptr,    "Logger ID", nullptr,
@@ -369,27 +361,12 @@ void frmDownloadRanchSystem::cmdRFClear_Click() {
 // ---- the readings files and their import ---------------------------------------
 
 void frmDownloadRanchSystem::ListDownloadedFiles() {
-    lstProfiles->clear();
-    for (const DownloadedFile& f : tilm::ListDownloadedFiles(DataDir, QStringLiteral(".CSV"))) {
-        const qint64 profile = ParseProfileId(f.listText);
-        if (profile < 0) continue;
-        auto* item = new QListWidgetItem(f.listText, lstProfiles);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, profile);
-        item->setData(kFileNameRole, f.fileName);  // opened by its real name
-    }
+    FillReadingsFileList(lstProfiles, DataDir, QStringLiteral(".CSV"), ListedFiles::ProfileNamed);
 }
 
 void frmDownloadRanchSystem::cmdRFImport_Click() {
-    QList<DownloadedFile> listed, ticked;
-    for (int i = 0; i < lstProfiles->count(); ++i) {
-        const QListWidgetItem* item = lstProfiles->item(i);
-        const DownloadedFile f{item->text(), item->data(kFileNameRole).toString()};
-        listed << f;
-        if (item->checkState() == Qt::Checked) ticked << f;
-    }
-    if (!CheckRanchSelection(listed, ticked)) return;
+    const QList<DownloadedFile> ticked = TickedProfileFiles(lstProfiles);
+    if (ticked.isEmpty()) return;
     if (!IsDatabaseConnectionOpen()) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
                         QStringLiteral("No season database is open."));

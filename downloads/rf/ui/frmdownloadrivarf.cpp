@@ -15,13 +15,13 @@
 #include "clock.h"
 #include "commportlist.h"
 #include "dbsettings.h"
-#include "downloadedfiles.h"
 #include "frmprogressimport.h"
 #include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "programfolder.h"
+#include "readingsfilelist.h"
 #include "readingsimport.h"
 #include "rfimport.h"
 #include "seriallink.h"
@@ -90,14 +90,7 @@ frmDownloadRivaRF::~frmDownloadRivaRF() {
 }
 
 void frmDownloadRivaRF::buildControls() {
-    lblZyvo = new QLabel(this);
-    lblZyvo->setObjectName(QStringLiteral("lblZyvo"));
-    lblZyvo->setAlignment(Qt::AlignCenter);
-    QFont title = lblZyvo->font();
-    title.setPointSize(12);
-    title.setBold(true);
-    title.setUnderline(true);
-    lblZyvo->setFont(title);
+    lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
 
     auto button = [this](const char* name) {
         auto* b = new QPushButton(this);
@@ -507,35 +500,15 @@ bool frmDownloadRivaRF::clearingOffered() const {
 }
 
 void frmDownloadRivaRF::ListDownloadedFiles() {
-    lstProfiles->clear();
-    for (const DownloadedFile& f :
-         tilm::ListDownloadedFiles(m_dataFolder, QStringLiteral(".CSV"))) {
-        if (ParseProfileId(f.listText) < 0) continue;  // numeric names only
-        auto* item = new QListWidgetItem(f.listText, lstProfiles);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, ParseProfileId(f.listText));
-        item->setData(kFileNameRole, f.fileName);
-    }
+    FillReadingsFileList(lstProfiles, m_dataFolder, QStringLiteral(".CSV"),
+                         ListedFiles::ProfileNamed);
 }
 
 void frmDownloadRivaRF::cmdRFImport_Click() {
-    if (lstProfiles->count() == 0) {
-        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No available profile files!"),
-                        QStringLiteral("There are no profile files to import!"));
-        return;
-    }
     QList<RfImportFile> ticked;
-    for (int i = 0; i < lstProfiles->count(); ++i) {
-        const QListWidgetItem* item = lstProfiles->item(i);
-        if (item->checkState() == Qt::Checked)
-            ticked.append({item->text(), item->data(kFileNameRole).toString()});
-    }
-    if (ticked.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, QStringLiteral("No profiles Selected!"),
-                        QStringLiteral("Please select at least one profile!"));
-        return;
-    }
+    for (const DownloadedFile& f : TickedProfileFiles(lstProfiles))
+        ticked.append({f.listText, f.fileName});
+    if (ticked.isEmpty()) return;
     if (!IsDatabaseConnectionOpen()) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
                         QStringLiteral("No season database is open."));

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "commandqueue.h"
+#include "readingsfilelist.h"
 #include "rfdownload.h"
 #include "rfgroups.h"
 #include "rfprotocol.h"
@@ -75,7 +76,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     // complete and every file it wrote has been imported to its end.
     bool clearingOffered() const;
 
-    static constexpr int kFileNameRole = Qt::UserRole + 1;
+    static constexpr int kFileNameRole = kReadingsFileRole;
 
     QLabel* lblZyvo = nullptr;
     QComboBox* RivaRFPort = nullptr;

@@ -3,11 +3,13 @@
 // date window and a refill keystroke, each against reading the same rows
 // with a raw sqlite3 query (the keystroke against a full build). The
 // builders end with the chart's redraw, which paints it once at the size
-// of a graph window.
+// of a graph window. Each case and its baseline run in turns within every
+// iteration, so a busy machine slows both alike.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 #include "benchratio.h"
@@ -137,51 +139,112 @@ const QStringList kTempColumns =
     Columns("Temp_", 10, {QStringLiteral("Batt_Voltage"), QStringLiteral("Temp_Sensor"),
                           QStringLiteral("Rain_Gauge")});
 
+// Runs ours and the baseline in turns, both in every iteration and in
+// alternating order, and reports the time of one of them (the pair's two
+// benchmarks report one each); next runs after each iteration.
+template <class Ours, class Baseline, class Next = void (*)()>
+void Paired(benchmark::State& state, bool reportOurs, Ours ours, Baseline baseline,
+            Next next = [] {}) {
+    auto timed = [](auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o = 0, b = 0;
+        if (oursFirst) {
+            o = timed(ours);
+            b = timed(baseline);
+        } else {
+            b = timed(baseline);
+            o = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(reportOurs ? o : b);
+        next();
+    }
+}
+
 // The Sum chart, or the Root SUM chart (root), of the whole season.
-void SumBuild(benchmark::State& state, bool root) {
+void SumBuild(bool root) {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        const tilm::SumChartData d =
-            tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays(), root);
-        tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
-        benchmark::DoNotOptimize(d.profiles.size());
-    }
+    const tilm::SumChartData d =
+        tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays(), root);
+    tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
+    benchmark::DoNotOptimize(d.profiles.size());
 }
 
+void SumRawRead() {
+    Fixture& f = fixture();
+    double s = 0;
+    for (int p = 1; p <= 3; ++p) s += RawRead(f.db.handle(), p, kSumColumns);
+    benchmark::DoNotOptimize(s);
+}
+
+void SumPair(benchmark::State& state, bool root, bool reportOurs) {
+    fixture();  // made before anything is timed
+    Paired(state, reportOurs, [root] { SumBuild(root); }, SumRawRead);
+}
 void BM_SumChart(benchmark::State& state) {
-    SumBuild(state, false);
+    SumPair(state, false, true);
 }
-
 void BM_SumRawRead(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        double s = 0;
-        for (int p = 1; p <= 3; ++p) s += RawRead(f.db.handle(), p, kSumColumns);
-        benchmark::DoNotOptimize(s);
-    }
+    SumPair(state, false, false);
+}
+void BM_RootChart(benchmark::State& state) {
+    SumPair(state, true, true);
+}
+void BM_RootRawRead(benchmark::State& state) {
+    SumPair(state, true, false);
 }
 
-void BM_SumRedrawAfterRefill(benchmark::State& state) {
+// A refill keystroke on the Sum tab (the loaded season drawn again with
+// the new value), against a full build.
+void RefillPair(benchmark::State& state, bool reportOurs) {
     Fixture& f = fixture();
     const tilm::SumChartData d = tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
     tilm::SumView v;
-    for (auto _ : state) {
-        v.refill[0] += 1;
-        tilm::DrawSumChart(*f.chart, d, v);
-    }
+    tilm::DrawSumChart(*f.chart, d, v);
+    Paired(
+        state, reportOurs,
+        [&] {
+            v.refill[0] += 1;
+            tilm::RedrawSumRefill(*f.chart, d, v);
+        },
+        [&] {
+            const tilm::SumChartData full =
+                tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, f.last, f.seasonDays());
+            tilm::DrawSumChart(*f.chart, full, v);
+        });
+}
+void BM_SumRefillKeystroke(benchmark::State& state) {
+    RefillPair(state, true);
+}
+void BM_SumFullBuild(benchmark::State& state) {
+    RefillPair(state, false);
 }
 
-void BM_SingleChart(benchmark::State& state) {
+void SinglePair(benchmark::State& state, bool reportOurs) {
     Fixture& f = fixture();
-    tilm::SingleView v;
-    for (auto _ : state) {
-        const tilm::SingleChartData d =
-            tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
-        tilm::DrawSingleChart(*f.chart, d, v);
-        benchmark::DoNotOptimize(d.readings);
-    }
+    Paired(
+        state, reportOurs,
+        [&f] {
+            const tilm::SingleChartData d =
+                tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
+            tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
+            benchmark::DoNotOptimize(d.readings);
+        },
+        [&f] { benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kSingleColumns)); });
+}
+void BM_SingleChart(benchmark::State& state) {
+    SinglePair(state, true);
+}
+void BM_SingleRawRead(benchmark::State& state) {
+    SinglePair(state, false);
 }
 
+// Where the Single chart's time goes: loading, and drawing what was loaded.
 void BM_SingleLoadOnly(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -194,49 +257,34 @@ void BM_SingleLoadOnly(benchmark::State& state) {
 void BM_SingleDrawOnly(benchmark::State& state) {
     Fixture& f = fixture();
     const tilm::SingleChartData d = tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
-    for (auto _ : state) {
-        tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
-    }
+    for (auto _ : state) tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
 }
 
-void BM_SingleRawRead(benchmark::State& state) {
+void TempPair(benchmark::State& state, bool reportOurs) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kSingleColumns));
+    Paired(
+        state, reportOurs,
+        [&f] {
+            const tilm::TempChartData d =
+                tilm::LoadTempChartData(f.db, 1, 2, f.last, f.seasonDays());
+            tilm::BuildTempGraphSeries(*f.chart, d, tilm::SingleView{});
+            benchmark::DoNotOptimize(d.readings);
+        },
+        [&f] { benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kTempColumns)); });
 }
-
-void BM_RootChart(benchmark::State& state) {
-    SumBuild(state, true);
-}
-
 void BM_TempChart(benchmark::State& state) {
-    Fixture& f = fixture();
-    tilm::SingleView v;
-    for (auto _ : state) {
-        const tilm::TempChartData d = tilm::LoadTempChartData(f.db, 1, 2, f.last, f.seasonDays());
-        tilm::BuildTempGraphSeries(*f.chart, d, v);
-        benchmark::DoNotOptimize(d.readings);
-    }
+    TempPair(state, true);
 }
-
 void BM_TempRawRead(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kTempColumns));
+    TempPair(state, false);
 }
 
 // The Depth chart over the whole season: two moments, and Min and Max of
-// every depth over every reading between them.
-void BM_DepthChart(benchmark::State& state) {
+// every depth over every reading between them, against one raw query of
+// the same ranges.
+void DepthPair(benchmark::State& state, bool reportOurs) {
     Fixture& f = fixture();
     const tilm::DepthMoment first{kFirst, QTime(0, 2)}, second{f.last, QTime(23, 47)};
-    for (auto _ : state) {
-        const tilm::DepthChartData d = tilm::LoadDepthChartData(f.db, 1, 2, first, second);
-        tilm::DrawDepthGraph(*f.chart, d, true, true);
-        benchmark::DoNotOptimize(d.low.size());
-    }
-}
-
-void BM_DepthRawQuery(benchmark::State& state) {
-    Fixture& f = fixture();
     QString ranges;
     for (int k = 1; k <= 10; ++k)
         ranges += QStringLiteral("%1MIN(Depth_%2), MAX(Depth_%2)").arg(k > 1 ? ", " : "").arg(k);
@@ -246,77 +294,93 @@ void BM_DepthRawQuery(benchmark::State& state) {
             .arg(ranges)
             .toUtf8();
     const QByteArray last = tilm::DbDate(f.last).toUtf8();
-    for (auto _ : state) {
-        double s = 0;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(f.db.handle(), text.constData(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, last.constData(), -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 20; ++c) s += sqlite3_column_double(st, c);
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(s);
-    }
+    Paired(
+        state, reportOurs,
+        [&] {
+            const tilm::DepthChartData d = tilm::LoadDepthChartData(f.db, 1, 2, first, second);
+            tilm::DrawDepthGraph(*f.chart, d, true, true);
+            benchmark::DoNotOptimize(d.low.size());
+        },
+        [&] {
+            double s = 0;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(f.db.handle(), text.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, last.constData(), -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < 20; ++c) s += sqlite3_column_double(st, c);
+            sqlite3_finalize(st);
+            benchmark::DoNotOptimize(s);
+        });
+}
+void BM_DepthChart(benchmark::State& state) {
+    DepthPair(state, true);
+}
+void BM_DepthRawQuery(benchmark::State& state) {
+    DepthPair(state, false);
 }
 
 // A day step of a 30-day window on the Sum tab rebuilds the chart. The
-// window steps back and forth by a day; work(end) runs for each end date.
+// window steps back and forth by a day; both sides read the same window.
 constexpr int kStepDays = 30;
-template <class Work>
-void DaySteps(benchmark::State& state, Work work) {
-    QDate end = fixture().last.addDays(-60);
+void DayStepPair(benchmark::State& state, bool reportOurs) {
+    Fixture& f = fixture();
+    QDate end = f.last.addDays(-60);
     int step = 1;
-    for (auto _ : state) {
-        end = end.addDays(step);
-        step = -step;
-        work(end);
-    }
+    Paired(
+        state, reportOurs,
+        [&] {
+            const tilm::SumChartData d =
+                tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, end, kStepDays);
+            tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
+            benchmark::DoNotOptimize(d.profiles.size());
+        },
+        [&] {
+            const QByteArray from = tilm::DbDate(end.addDays(1 - kStepDays)).toUtf8(),
+                             to = tilm::DbDate(end).toUtf8();
+            double s = 0;
+            for (int p = 1; p <= 3; ++p)
+                s += RawRead(f.db.handle(), p, kSumColumns, from.constData(), to.constData());
+            benchmark::DoNotOptimize(s);
+        },
+        [&] {
+            end = end.addDays(step);
+            step = -step;
+        });
 }
-
 void BM_DayStep(benchmark::State& state) {
-    Fixture& f = fixture();
-    DaySteps(state, [&f](const QDate& end) {
-        const tilm::SumChartData d = tilm::LoadSumChartData(f.db, 1, {1, 2, 3}, end, kStepDays);
-        tilm::DrawSumChart(*f.chart, d, tilm::SumView{});
-        benchmark::DoNotOptimize(d.profiles.size());
-    });
+    DayStepPair(state, true);
 }
-
 void BM_DayStepRawRead(benchmark::State& state) {
-    Fixture& f = fixture();
-    DaySteps(state, [&f](const QDate& end) {
-        const QByteArray from = tilm::DbDate(end.addDays(1 - kStepDays)).toUtf8(),
-                         to = tilm::DbDate(end).toUtf8();
-        double s = 0;
-        for (int p = 1; p <= 3; ++p)
-            s += RawRead(f.db.handle(), p, kSumColumns, from.constData(), to.constData());
-        benchmark::DoNotOptimize(s);
-    });
+    DayStepPair(state, false);
 }
 
 }  // namespace
 
 // Several repetitions each, so a ratio rests on more than one sample.
 #define TILM_GRAPH_BENCH(fn) \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
-TILM_GRAPH_BENCH(BM_SumChart);
-TILM_GRAPH_BENCH(BM_SumRawRead);
-TILM_GRAPH_BENCH(BM_SumRedrawAfterRefill);
-TILM_GRAPH_BENCH(BM_SingleChart);
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TILM_GRAPH_PAIR(fn) TILM_GRAPH_BENCH(fn)->UseManualTime()
+TILM_GRAPH_PAIR(BM_SumChart);
+TILM_GRAPH_PAIR(BM_SumRawRead);
+TILM_GRAPH_PAIR(BM_SumRefillKeystroke);
+TILM_GRAPH_PAIR(BM_SumFullBuild);
+TILM_GRAPH_PAIR(BM_SingleChart);
+TILM_GRAPH_PAIR(BM_SingleRawRead);
 TILM_GRAPH_BENCH(BM_SingleLoadOnly);
 TILM_GRAPH_BENCH(BM_SingleDrawOnly);
-TILM_GRAPH_BENCH(BM_SingleRawRead);
-TILM_GRAPH_BENCH(BM_RootChart);
-TILM_GRAPH_BENCH(BM_TempChart);
-TILM_GRAPH_BENCH(BM_TempRawRead);
-TILM_GRAPH_BENCH(BM_DepthChart);
-TILM_GRAPH_BENCH(BM_DepthRawQuery);
-TILM_GRAPH_BENCH(BM_DayStep);
-TILM_GRAPH_BENCH(BM_DayStepRawRead);
+TILM_GRAPH_PAIR(BM_RootChart);
+TILM_GRAPH_PAIR(BM_RootRawRead);
+TILM_GRAPH_PAIR(BM_TempChart);
+TILM_GRAPH_PAIR(BM_TempRawRead);
+TILM_GRAPH_PAIR(BM_DepthChart);
+TILM_GRAPH_PAIR(BM_DepthRawQuery);
+TILM_GRAPH_PAIR(BM_DayStep);
+TILM_GRAPH_PAIR(BM_DayStepRawRead);
 TILM_BENCH_RATIO(sum_chart, "BM_SumChart", "BM_SumRawRead");
 // A refill keystroke draws again from what was loaded: against a full build.
-TILM_BENCH_RATIO(sum_refill_keystroke, "BM_SumRedrawAfterRefill", "BM_SumChart");
+TILM_BENCH_RATIO(sum_refill_keystroke, "BM_SumRefillKeystroke", "BM_SumFullBuild");
 TILM_BENCH_RATIO(single_chart, "BM_SingleChart", "BM_SingleRawRead");
-TILM_BENCH_RATIO(root_chart, "BM_RootChart", "BM_SumRawRead");
+TILM_BENCH_RATIO(root_chart, "BM_RootChart", "BM_RootRawRead");
 TILM_BENCH_RATIO(temp_chart, "BM_TempChart", "BM_TempRawRead");
 TILM_BENCH_RATIO(depth_chart, "BM_DepthChart", "BM_DepthRawQuery");
 TILM_BENCH_RATIO(day_step, "BM_DayStep", "BM_DayStepRawRead");

@@ -1,7 +1,9 @@
-// The RF road: 100,000 event records decoded into a readings file and
-// imported, against the cable import of the same readings (ratio against
-// BM_ImportFirst/100000); and decoding 100,000 records against reading the
-// same digit groups with a bare std::from_chars loop.
+// The RF road: 100,000 event records received by the event download (which
+// decodes each into its profile's readings file) and the file imported by
+// the RF member, against the cable import of a file holding the same
+// readings into the same empty table; and decoding 100,000 records into
+// readings lines against reading the same digit groups with a bare
+// std::from_chars loop.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -11,9 +13,12 @@
 
 #include "benchratio.h"
 #include "benchseason.h"
+#include "commandqueue.h"
 #include "eventrecord.h"
 #include "readingsimport.h"
+#include "rfdownload.h"
 #include "rfimport.h"
+#include "rfprotocol.h"
 #include "schema.h"
 #include "sqlitedb.h"
 
@@ -42,6 +47,29 @@ const std::vector<QByteArray>& theRecords() {
     return list;
 }
 
+// The items of each record's "LOAD" reply, as the protocol hands them on.
+const std::vector<QStringList>& theReplies() {
+    static const std::vector<QStringList> replies = [] {
+        std::vector<QStringList> list;
+        list.reserve(kEvents);
+        for (const QByteArray& r : theRecords())
+            list.push_back(tilm::SplitNonEmpty(QString::fromLatin1(r)));
+        return list;
+    }();
+    return replies;
+}
+
+// The readings file of every record, as the download writes it.
+const QByteArray& theReadingsFile() {
+    static const QByteArray text = [] {
+        QByteArray t;
+        for (const QByteArray& r : theRecords())
+            t += tilm::DecodeEventRecord(tilm::SplitEventRecord(r)) + "\r\n";
+        return t;
+    }();
+    return text;
+}
+
 void BM_RfDecode(benchmark::State& state) {
     const auto& list = theRecords();
     QByteArray out;
@@ -49,7 +77,7 @@ void BM_RfDecode(benchmark::State& state) {
     for (auto _ : state) {
         qint64 bytes = 0;
         for (const QByteArray& r : list) {
-            out.clear();
+            out.resize(0);  // keeps its room, as the download's buffers do
             tilm::AppendEventRecordLine(tilm::SplitEventRecord(r), out);
             bytes += out.size();
         }
@@ -95,35 +123,83 @@ void BM_FromCharsFields(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
-// Decoded into the profile's readings file, then imported by the RF member.
-void BM_RfDumpAndImport(benchmark::State& state) {
+// A wait that is shown from its first command on: the batch never ends by
+// itself.
+class SilentWait : public tilm::ReplyWait {
+  public:
+    bool IsWaiting() const override { return m_waiting; }
+    void BeginWait() override { m_waiting = true; }
+    void ShowCommand(const QString&) override {}
+    void StopWait() override { m_waiting = false; }
+    void ResetTimeout() override {}
+
+  private:
+    bool m_waiting = false;
+};
+
+// The program folder with profile 101 and its empty readings table.
+struct ImportSetUp {
     QTemporaryDir home;
-    const QString season = tilmbench::MakeBenchSeason(home.path(), kProfile);
-    const QString target = tilm::RivasondeDataFolder() + QStringLiteral("/101.csv");
-    const auto& list = theRecords();
+    QString season = tilmbench::MakeBenchSeason(home.path(), kProfile);
+    QString target = tilm::RivasondeDataFolder() + QStringLiteral("/101.csv");
     tilm::SqliteDb db;
-    db.open(season);
-    for (auto _ : state) {
-        state.PauseTiming();
+
+    ImportSetUp() { db.open(season); }
+    void emptyTable() {
         db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + tilm::ReadingsTableName(kProfile));
         tilm::CreateReadingsTable(db, kProfile);
-        tilm::ReadingsImport batch(db, tilm::RfImportMember(false));
+    }
+};
+
+void importOnce(benchmark::State& state, ImportSetUp& s, tilm::ReadingsImport& batch) {
+    const auto r = batch.ImportReadingsFile(s.target, QString::number(kProfile));
+    if (r.outcome != tilm::FileImportResult::Outcome::Imported || r.stored != kEvents)
+        state.SkipWithError("import failed");
+}
+
+// The events received by the download, written into the profile's readings
+// file, then imported by the RF member.
+void BM_RfDumpAndImport(benchmark::State& state) {
+    ImportSetUp s;
+    const auto& replies = theReplies();
+    tilm::RfProtocol protocol;
+    SilentWait wait;
+    tilm::CommandQueue queue(protocol, wait);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.emptyTable();
+        QFile::remove(s.target);
+        tilm::ReadingsImport batch(s.db, tilm::RfImportMember(false));
         batch.beginBatch();
+        tilm::RfEventDownload download(queue, tilm::RivasondeDataFolder());
+        download.RequestEventCount();
+        download.StartDownload({QString::number(kEvents)});
         state.ResumeTiming();
+        for (const QStringList& items : replies) download.UpdateFormLoad(items);
+        download.UpdateFormLoad({QStringLiteral("0")});  // no further events
+        if (!download.lastDumpComplete() || download.receivedCount() != kEvents)
+            state.SkipWithError("dump failed");
+        importOnce(state, s, batch);
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+// The cable import of the same readings file.
+void BM_RfCableImport(benchmark::State& state) {
+    ImportSetUp s;
+    const QByteArray& text = theReadingsFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.emptyTable();
         {
-            QByteArray text;
-            text.reserve(kEvents * 120);
-            for (const QByteArray& r : list) {
-                tilm::AppendEventRecordLine(tilm::SplitEventRecord(r), text);
-                text += "\r\n";
-            }
-            QFile f(target);
+            QFile f(s.target);
             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
             f.write(text);
         }
-        const auto r = batch.ImportReadingsFile(target, QString::number(kProfile));
-        if (r.outcome != tilm::FileImportResult::Outcome::Imported || r.stored != kEvents)
-            state.SkipWithError("import failed");
+        tilm::ReadingsImport batch(s.db);
+        batch.beginBatch();
+        state.ResumeTiming();
+        importOnce(state, s, batch);
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
@@ -133,5 +209,6 @@ void BM_RfDumpAndImport(benchmark::State& state) {
 BENCHMARK(BM_RfDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FromCharsFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RfDumpAndImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RfCableImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 TILM_BENCH_RATIO(rf_decode, "BM_RfDecode/real_time", "BM_FromCharsFields/real_time");
-TILM_BENCH_RATIO(rf_import, "BM_RfDumpAndImport/real_time", "BM_ImportFirst/100000/real_time");
+TILM_BENCH_RATIO(rf_import, "BM_RfDumpAndImport/real_time", "BM_RfCableImport/real_time");

@@ -58,9 +58,9 @@ class NoWait : public tilm::ReplyWait {
     bool waiting = false;
 };
 
-// The same dump through the command queue and the console protocol, as the
-// serial link hands it over (Latin-1 text), the "vdata" reply going into
-// the capture file.
+// The same dump through the command queue and the console protocol, in the
+// chunks the serial link hands over, the "vdata" reply going into the
+// capture file.
 void BM_RanchConsoleReceive(benchmark::State& state) {
     const QByteArray& dump = Dump(int(state.range(0)));
     QTemporaryDir dir;
@@ -76,17 +76,19 @@ void BM_RanchConsoleReceive(benchmark::State& state) {
         queue.AddCommand(QStringLiteral("vdata"));
         queue.SendCommands();
         for (qsizetype at = 0; at < dump.size(); at += 16)
-            queue.ReceiveData(QString::fromLatin1(dump.constData() + at,
-                                                  std::min<qsizetype>(16, dump.size() - at)));
+            queue.ReceiveData(
+                QByteArrayView(dump.constData() + at, std::min<qsizetype>(16, dump.size() - at)));
         if (!done) state.SkipWithError("the reply did not complete");
     }
     state.SetBytesProcessed(state.iterations() * dump.size());
 }
 
-// The baseline: the same bytes copied into a buffer in the same chunks and
-// scanned once for the prompt's first character.
+// The baseline: the same bytes copied into a buffer in the same chunks,
+// scanned once for the prompt's first character and written to the capture
+// file, the useful work of receiving a dump.
 void BM_MemchrScan(benchmark::State& state) {
     const QByteArray& dump = Dump(int(state.range(0)));
+    QTemporaryDir dir;
     for (auto _ : state) {
         QByteArray copy;
         std::size_t found = 0;
@@ -95,6 +97,10 @@ void BM_MemchrScan(benchmark::State& state) {
             copy.append(dump.constData() + at, n);
             found += std::memchr(dump.constData() + at, ':', std::size_t(n)) != nullptr;
         }
+        QFile capture(dir.path() + QStringLiteral("/capture.txt"));
+        if (!capture.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            capture.write(copy) != copy.size())
+            state.SkipWithError("the capture could not be written");
         benchmark::DoNotOptimize(found + copy.size());
     }
     state.SetBytesProcessed(state.iterations() * dump.size());
@@ -145,13 +151,19 @@ void BM_WriteLinesOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RanchConsoleReceive)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Repeated: both sides write a file, whose time varies with the machine's load.
+BENCHMARK(BM_RanchConsoleReceive)
+    ->Arg(6)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_VdataConvert)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteLinesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
-TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/real_time",
-                 "BM_MemchrScan/6/real_time");
-TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/real_time",
-                 "BM_RanchConsoleReceive/6/real_time");
+TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/repeats:5/real_time",
+                 "BM_MemchrScan/6/repeats:5/real_time");
+TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/repeats:5/real_time",
+                 "BM_RanchConsoleReceive/6/repeats:5/real_time");
 TILM_BENCH_RATIO(vdata_convert, "BM_VdataConvert/70000/real_time",
                  "BM_WriteLinesOnly/70000/real_time");

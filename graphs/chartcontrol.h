@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -84,6 +85,20 @@ class ChartControl {
     virtual bool seriesHidden(int index) const = 0;
     // Replaces the series' points (x ascending).
     virtual void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) = 0;
+    // Replaces a line's points with the slots that hold one (x not 0), in
+    // slot order.
+    virtual void setSeriesSlots(int index, const std::vector<double>& x,
+                                const std::vector<double>& y) {
+        QVector<double> px, py;
+        px.reserve(qsizetype(x.size()));
+        py.reserve(qsizetype(x.size()));
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            if (x[i] == 0) continue;
+            px.push_back(x[i]);
+            py.push_back(y[i]);
+        }
+        setSeriesPoints(index, px, py);
+    }
 
     // Turns the chart round for a profile against depth: axis 1 becomes the
     // depth axis on the left, titled depthTitle, with labels[p] at position

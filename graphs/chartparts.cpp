@@ -59,16 +59,4 @@ int AddRainIrrigationSeries(ChartControl& chart, int axis, const PercepWindow& p
     return rain;
 }
 
-void SlotPoints(const SlotSeries& s, QVector<double>& x, QVector<double>& y) {
-    x.clear();
-    y.clear();
-    x.reserve(int(s.x.size()));
-    y.reserve(int(s.x.size()));
-    for (size_t i = 0; i < s.x.size(); ++i) {
-        if (s.x[i] == 0) continue;
-        x.push_back(s.x[i]);
-        y.push_back(s.y[i]);
-    }
-}
-
 }  // namespace tilm

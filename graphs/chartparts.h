@@ -25,9 +25,6 @@ int AddGaugeAxis(ChartControl& chart, const GaugeUnit& unit);
 int AddRainIrrigationSeries(ChartControl& chart, int axis, const PercepWindow& percep,
                             bool rainHidden, bool irrigationHidden);
 
-// The occupied slots as points.
-void SlotPoints(const SlotSeries& s, QVector<double>& x, QVector<double>& y);
-
 QString DistUnitLabel();
 
 }  // namespace tilm

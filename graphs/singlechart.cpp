@@ -4,6 +4,7 @@
 #include "graphstyle.h"
 #include "mlstrings.h"
 #include "progress.h"
+#include "usersettings.h"
 
 namespace tilm {
 
@@ -19,10 +20,11 @@ std::vector<SingleSensor> ActiveSensors(SqliteDb& db, qint64 profileId) {
     return out;
 }
 
-std::vector<DataLine> SingleDataLines(SqliteDb& db, qint64 profileId) {
+std::vector<DataLine> ProfileDataLines(SqliteDb& db, qint64 profileId, bool temp) {
     std::vector<DataLine> lines;
     for (const SingleSensor& s : ActiveSensors(db, profileId))
         lines.push_back(DataLine{s.unitLabel, s.code});
+    if (temp) lines.push_back(DataLine{QStringLiteral("Batt"), kCodeBattery});
     lines.push_back(DataLine{AirPlantLineName(db, profileId), kCodeExtraSensor});
     lines.push_back(DataLine{LoadText(164), kCodeRain});
     lines.push_back(DataLine{LoadText(163), kCodeIrrigation});
@@ -30,9 +32,10 @@ std::vector<DataLine> SingleDataLines(SqliteDb& db, qint64 profileId) {
     return lines;
 }
 
-SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profileId, const QDate& to,
-                                    int viewDays) {
-    SingleChartData d;
+ProfileChartData LoadProfileChartData(SqliteDb& db, qint64 blockId, qint64 profileId,
+                                      const QDate& to, int viewDays, bool temp) {
+    ProfileChartData d;
+    d.temp = temp;
     d.blockId = blockId;
     d.profileId = profileId;
     d.to = to;
@@ -48,32 +51,40 @@ SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profile
         d.extraAxisTitle = ReadAirPlantAxis(details.tempType);
     }
 
+    // The sensors' columns, then Batt_Voltage (Temp chart), Temp_Sensor, Rain_Gauge.
+    const QString sensorColumn = temp ? QStringLiteral("Temp_%1") : QStringLiteral("Depth_%1");
     QStringList columns;
-    for (const SingleSensor& s : d.sensors) columns << QStringLiteral("Depth_%1").arg(s.column);
+    for (const SingleSensor& s : d.sensors) columns << sensorColumn.arg(s.column);
     const int n = int(d.sensors.size());
+    if (temp) columns << QStringLiteral("Batt_Voltage");
+    const int extraColumn = int(columns.size());
+    const int gaugeColumn = extraColumn + 1;
     columns << QStringLiteral("Temp_Sensor") << QStringLiteral("Rain_Gauge");
-    ProgressSetSteps(n + 2);
+    ProgressSetSteps(n + (temp ? 3 : 2));
     ProgressShow();
     const ProfileWindow w = LoadProfileWindow(db, profileId, d.from, d.to, columns);
     d.readings = int(w.rows());
-    const bool smooth = IsFixedProbe(details);
-    for (int k = 0; k < n; ++k) {
-        d.moisture.push_back(w.slotSeries(d.from, d.to, [k](const double* row) { return row[k]; }));
-        if (smooth) FilterSeries(d.moisture.back().y, d.moisture.back().x);
+    const bool smooth = IsFixedProbe(details);  // fixed probes are smoothed
+    auto line = [&](SlotSeries s) {
+        if (smooth) FilterSeries(s.y, s.x);
         ProgressStep();
-    }
+        return s;
+    };
+    d.sensorLines.reserve(size_t(n));
+    for (int k = 0; k < n; ++k)
+        d.sensorLines.push_back(
+            line(w.slotSeries(d.from, d.to, [k](const double* row) { return row[k]; })));
     const int kind = details.tempType;
     const double factor = details.plantFactor;
     const int metric = d.metricFlag;
-    d.extra = w.slotSeries(d.from, d.to, [=](const double* row) {
-        return ExtraSensorValue(row[n], kind, factor, metric);
-    });
-    if (smooth) FilterSeries(d.extra.y, d.extra.x);
-    ProgressStep();
+    d.extra = line(w.slotSeries(d.from, d.to, [=](const double* row) {
+        return ExtraSensorValue(row[extraColumn], kind, factor, metric);
+    }));
+    if (temp) d.battery = line(w.slotSeries(d.from, d.to, [n](const double* row) { return row[n]; }));
     // Every reading of the window with a gauge value gets its bar (a bar of
     // 0 has no height, so it is left out).
     for (size_t r = 0; r < w.rows(); ++r) {
-        const double raw = w.value(r, n + 1);
+        const double raw = w.value(r, gaugeColumn);
         if (raw == 0 || std::isnan(raw)) continue;
         d.gaugeX.push_back(w.x[r]);
         d.gaugeValue.push_back(RainGaugeValue(raw, d.gauge.id));
@@ -83,53 +94,61 @@ SingleChartData LoadSingleChartData(SqliteDb& db, qint64 blockId, qint64 profile
     return d;
 }
 
-std::vector<QColor> SingleLineColours(const SingleChartData& d) {
+std::vector<QColor> ProfileLineColours(const ProfileChartData& d) {
     std::vector<QColor> colours;
     for (const SingleSensor& s : d.sensors) colours.push_back(ColourSetting(s.label));
-    colours.push_back(ColourSetting(QStringLiteral("AirPlant")));
-    colours.push_back(ColourSetting(QStringLiteral("Rain")));
-    colours.push_back(ColourSetting(QStringLiteral("Irrigation")));
-    colours.push_back(ColourSetting(QStringLiteral("Rain Gauge")));
+    if (d.temp) colours.push_back(ColourSetting(QStringLiteral("Batt")));
+    for (const char* key : {"AirPlant", "Rain", "Irrigation", "Rain Gauge"})
+        colours.push_back(ColourSetting(QLatin1String(key)));
     return colours;
 }
 
-AutoLimits BuildSLGraphSeries(ChartControl& chart, const SingleChartData& d, const SingleView& v) {
+AutoLimits BuildProfileChart(ChartControl& chart, const ProfileChartData& d, const SingleView& v) {
     const int n = int(d.sensors.size());
     auto hidden = [&v](int item) { return item < int(v.hidden.size()) && v.hidden[item]; };
-    StartTimeChart(chart, LoadText(516) + QString::number(d.profileId) + d.caption, d.from, d.to,
-                   LoadText(517), QStringLiteral("0.0##"));
+    if (d.temp)
+        StartTimeChart(chart, LoadText(530) + QString::number(d.profileId) + d.caption, d.from,
+                       d.to,
+                       QStringLiteral("Soil Temperature ") +
+                           GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                                      QStringLiteral("TempUnit"), QString()),
+                       QStringLiteral("0.0##"));
+    else
+        StartTimeChart(chart, LoadText(516) + QString::number(d.profileId) + d.caption, d.from,
+                       d.to, LoadText(517), QStringLiteral("0.0##"));
     chart.setLegendVisible(v.legend);
+    int battAxis = 0;
+    if (d.temp) {
+        battAxis = chart.addAxis(LoadText(180) + QStringLiteral(" [V]"));
+        chart.setAxisScale(battAxis, kBatteryAxisMin, kBatteryAxisMax, true,
+                           QStringLiteral("0.0##"));
+    }
     const int extraAxis = chart.addAxis(d.extraAxisTitle);
     chart.setAxisScale(extraAxis, 0, 0, false, QStringLiteral("0.0##"));
     const int rainAxis = AddRainAxis(chart, d.percep, d.metricFlag);
     const int gaugeAxis = d.rainGaugeActive ? AddGaugeAxis(chart, d.gauge) : rainAxis + 1;
 
-    QVector<double> x, y;
-    for (int k = 0; k < n; ++k) {
-        const SingleSensor& s = d.sensors[k];
-        const int symbol = CodeSetting(s.label + QStringLiteral("-Sym"));
-        const int i = chart.addSeries(s.unitLabel, SeriesKind::Line, 1);
-        chart.setSeriesLook(i, SeriesLook{ColourSetting(s.label), 2,
-                                          CodeSetting(s.label + QStringLiteral("-Sty")), symbol});
+    // One line of the list: its Colours key names its colour, style and symbol.
+    int item = 0;
+    auto addLine = [&](const QString& name, const QString& key, int axis, const SlotSeries& s) {
+        const int symbol = CodeSetting(key + QStringLiteral("-Sym"));
+        const int i = chart.addSeries(name, SeriesKind::Line, axis);
+        chart.setSeriesLook(i, SeriesLook{ColourSetting(key), 2,
+                                          CodeSetting(key + QStringLiteral("-Sty")), symbol});
         chart.setSeriesMarker(i, v.markers ? symbol : 0);
-        chart.setSeriesHidden(i, hidden(k));
-        SlotPoints(d.moisture[k], x, y);
-        chart.setSeriesPoints(i, x, y);
-    }
-    const int extraSymbol = CodeSetting(QStringLiteral("AirPlant-Sym"));
-    const int e = chart.addSeries(d.extraName, SeriesKind::Line, extraAxis);
-    chart.setSeriesLook(e, SeriesLook{ColourSetting(QStringLiteral("AirPlant")), 2,
-                                      CodeSetting(QStringLiteral("AirPlant-Sty")), extraSymbol});
-    chart.setSeriesMarker(e, v.markers ? extraSymbol : 0);
-    chart.setSeriesHidden(e, hidden(n));
-    SlotPoints(d.extra, x, y);
-    chart.setSeriesPoints(e, x, y);
+        chart.setSeriesHidden(i, hidden(item++));
+        chart.setSeriesSlots(i, s.x, s.y);
+    };
+    for (int k = 0; k < n; ++k)
+        addLine(d.sensors[k].unitLabel, d.sensors[k].label, 1, d.sensorLines[k]);
+    if (d.temp) addLine(QStringLiteral("Batt"), QStringLiteral("Batt"), battAxis, d.battery);
+    addLine(d.extraName, QStringLiteral("AirPlant"), extraAxis, d.extra);
 
-    AddRainIrrigationSeries(chart, rainAxis, d.percep, hidden(n + 1), hidden(n + 2));
+    AddRainIrrigationSeries(chart, rainAxis, d.percep, hidden(item), hidden(item + 1));
     const int g = chart.addSeries(LoadText(521), SeriesKind::Bar, gaugeAxis);
     chart.setSeriesLook(g, SeriesLook{ColourSetting(QStringLiteral("Rain Gauge")), 1});
     chart.setSeriesMarker(g, 1);
-    chart.setSeriesHidden(g, !d.rainGaugeActive || hidden(n + 3));
+    chart.setSeriesHidden(g, !d.rainGaugeActive || hidden(item + 2));
     chart.setSeriesPoints(g, QVector<double>(d.gaugeX.begin(), d.gaugeX.end()),
                           QVector<double>(d.gaugeValue.begin(), d.gaugeValue.end()));
 

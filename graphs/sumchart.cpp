@@ -111,6 +111,31 @@ SumChartData LoadSumChartData(SqliteDb& db, qint64 blockId, const std::vector<qi
     return d;
 }
 
+namespace {
+
+// The refill values and cultivar stage lines of profile t (its four
+// companion series after the n profile lines) as the view sets them.
+void SetRefillLines(ChartControl& chart, const SumChartData& d, const SumView& v, int n, int t) {
+    const int first = SumCompanionIndex(n, t);
+    const double u = v.refill[2 * t], l = v.refill[2 * t + 1];
+    chart.setSeriesConstant(first, u);
+    chart.setSeriesConstant(first + 1, l);
+    for (int k = 0; k < 2; ++k) {
+        const LinePoints p = StageLine(d.stages, d.from, d.to, u, l, k == 0);
+        chart.setSeriesPoints(first + 2 + k, QVector<double>(p.x.begin(), p.x.end()),
+                              QVector<double>(p.y.begin(), p.y.end()));
+    }
+}
+
+AutoLimits ScaleAndRedraw(ChartControl& chart) {
+    const auto [lo, hi] = chart.autoScale(1);
+    chart.redraw();
+    chart.setBusy(false);
+    return AutoLimits{lo, hi};
+}
+
+}  // namespace
+
 AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumView& v) {
     // The view holds three profiles: further rows (a merged file) are left out.
     const int n = std::min(int(d.profiles.size()), kMaxProfiles);
@@ -118,7 +143,6 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
                    QStringLiteral("0.0#"));
     chart.setLegendVisible(v.legend);
 
-    QVector<double> x, y;
     for (int t = 0; t < n; ++t) {
         const QString key = QStringLiteral("Profile%1").arg(t + 1);
         const int s = chart.addSeries(QString::number(d.profiles[t].id), SeriesKind::Line, 1);
@@ -126,22 +150,18 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
         chart.setSeriesLook(s, SeriesLook{v.profileColours[t], 2,
                                           CodeSetting(key + QStringLiteral("Sty")), symbol});
         chart.setSeriesMarker(s, v.markers ? symbol : 0);
-        SlotPoints(d.profiles[t].line, x, y);
-        chart.setSeriesPoints(s, x, y);
+        chart.setSeriesSlots(s, d.profiles[t].line.x, d.profiles[t].line.y);
     }
     for (int t = 0; t < n; ++t) {
         chart.setSeriesHidden(t, !v.shown[t]);
         const QColor colour = v.profileColours[t];
-        const double u = v.refill[2 * t], l = v.refill[2 * t + 1];
+        const QString id = QString::number(d.profiles[t].id);
         const int ur = chart.addSeries(QStringLiteral("URaw"), SeriesKind::Constant, 1);
         chart.setSeriesLook(ur, SeriesLook{colour, 1});
-        chart.setSeriesConstant(ur, u);
         chart.setSeriesHidden(ur, !v.shown[t]);
-        const QString id = QString::number(d.profiles[t].id);
         chart.setSeriesLegendText(ur, id + QStringLiteral(" URaw"));
         const int lr = chart.addSeries(QStringLiteral("LRaw"), SeriesKind::Constant, 1);
         chart.setSeriesLook(lr, SeriesLook{n == 1 ? QColor(Qt::red) : colour, 1});
-        chart.setSeriesConstant(lr, l);
         chart.setSeriesHidden(lr, !v.shown[t]);
         chart.setSeriesLegendText(lr, id + QStringLiteral(" LRaw"));
         for (bool full : {true, false}) {
@@ -152,10 +172,8 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
             chart.setSeriesHidden(c, !v.shown[t] || !v.cultivar[t]);
             chart.setSeriesLegendText(c, id + (full ? QStringLiteral(" Cultivar Full")
                                                     : QStringLiteral(" Cultivar Refill")));
-            const LinePoints p = StageLine(d.stages, d.from, d.to, u, l, full);
-            chart.setSeriesPoints(c, QVector<double>(p.x.begin(), p.x.end()),
-                                  QVector<double>(p.y.begin(), p.y.end()));
         }
+        SetRefillLines(chart, d, v, n, t);
     }
 
     const int rainAxis = AddRainAxis(chart, d.percep, d.metricFlag);
@@ -181,8 +199,7 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
     chart.setSeriesMarker(ave, v.markers ? aveSymbol : 0);
     // A single profile is its own average.
     chart.setSeriesHidden(ave, !v.shown[5] || n <= 1);
-    x.clear();
-    y.clear();
+    QVector<double> x, y;
     if (d.ave.x.size() >= 3) {
         for (size_t i = 0; i < d.ave.x.size(); ++i) {
             if (d.ave.weight[i] <= 0) continue;
@@ -191,11 +208,14 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
         }
     }
     chart.setSeriesPoints(ave, x, y);
+    return ScaleAndRedraw(chart);
+}
 
-    const auto [lo, hi] = chart.autoScale(1);
-    chart.redraw();
-    chart.setBusy(false);
-    return AutoLimits{lo, hi};
+AutoLimits RedrawSumRefill(ChartControl& chart, const SumChartData& d, const SumView& v) {
+    const int n = std::min(int(d.profiles.size()), kMaxProfiles);
+    if (n == 0 || chart.seriesCount() != SumSeriesCount(n)) return DrawSumChart(chart, d, v);
+    for (int t = 0; t < n; ++t) SetRefillLines(chart, d, v, n, t);
+    return ScaleAndRedraw(chart);
 }
 
 }  // namespace tilm

@@ -74,6 +74,10 @@ struct AutoLimits {
 // AVE. Returns the automatic range of axis 1. The Root SUM chart is drawn
 // by the same routine from root-weighted data.
 AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& data, const SumView& view);
+// A changed refill value on a chart DrawSumChart drew from data: only the
+// refill and cultivar stage lines are set again before the chart is scaled
+// and drawn (a chart of other series is drawn whole).
+AutoLimits RedrawSumRefill(ChartControl& chart, const SumChartData& data, const SumView& view);
 
 // Indexes in the Sum chart for P + 1 profiles.
 inline int SumRainIndex(int profiles) {

@@ -14,15 +14,15 @@ void RanchConsoleProtocol::RequestCapture(const QString& path) {
     m_capturePath = path;
 }
 
-void RanchConsoleProtocol::closeCapture() {
+void RanchConsoleProtocol::closeCapture(QByteArrayView reply) {
     if (!m_capture.isOpen()) return;
-    m_capture.write(m_captureBuffer);
-    m_captureBuffer.clear();
+    m_capture.write(reply.data(), reply.size());
     m_capture.close();
 }
 
 void RanchConsoleProtocol::EndCapture() {
-    closeCapture();
+    // What has arrived of the reply is kept.
+    closeCapture(m_queue ? m_queue->currentReply() : QByteArrayView());
     m_captureRequested = false;
 }
 
@@ -40,36 +40,27 @@ QString RanchConsoleProtocol::ShownCommand(const LoggerCommand& command) const {
                                                    : line);
 }
 
-bool RanchConsoleProtocol::EndsReply(const QString& buffer) const {
+bool RanchConsoleProtocol::EndsReply(QByteArrayView buffer) const {
     // With every CR and LF left out, the last three characters are ":/>".
     qsizetype i = buffer.size();
     for (qsizetype k = kRanchPrompt.size(); k-- > 0;) {
-        while (i > 0 && (buffer[i - 1] == QLatin1Char('\r') || buffer[i - 1] == QLatin1Char('\n')))
-            --i;
-        if (i == 0 || buffer[i - 1] != QLatin1Char(kRanchPrompt[k])) return false;
+        while (i > 0 && (buffer[i - 1] == '\r' || buffer[i - 1] == '\n')) --i;
+        if (i == 0 || buffer[i - 1] != kRanchPrompt[k]) return false;
         --i;
     }
     return true;
 }
 
-bool RanchConsoleProtocol::HoldsReply(const QString& buffer) const {
-    if (buffer.size() < m_searched) {  // parsed and filled anew
-        m_searched = 0;
-        m_holds = false;
-    }
-    if (!m_holds) {
-        const qsizetype from = std::max<qsizetype>(0, m_searched - (kRanchPrompt.size() - 1));
-        m_holds = buffer.indexOf(QLatin1String(":/>"), from) >= 0;
-    }
-    m_searched = buffer.size();
-    return m_holds;
+bool RanchConsoleProtocol::HoldsReply(QByteArrayView buffer, qsizetype newFrom) const {
+    // Only the new bytes and the tail before them, where a prompt split
+    // across chunks begins: a long dump is searched once.
+    const qsizetype from = std::max<qsizetype>(0, newFrom - (kRanchPrompt.size() - 1));
+    return FindRanchPrompt(buffer, from) >= 0;
 }
 
-void RanchConsoleProtocol::ParseReplies(QString& buffer) {
-    const RanchReplyInfo info = ParseRanchReply(buffer.toLatin1());
+void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
+    const RanchReplyInfo info = ParseRanchReply(buffer);
     buffer.clear();
-    m_searched = 0;
-    m_holds = false;
     if (info.dateTime) emit dateTimeRead(*info.dateTime);
     if (info.unitId) emit unitIdRead(*info.unitId);
     if (info.battery) emit batteryRead(*info.battery);
@@ -89,22 +80,14 @@ void RanchConsoleProtocol::ParseReplies(QString& buffer) {
     if (info.prompt && !info.passwordRequest) emit connected();
 }
 
-void RanchConsoleProtocol::ChunkReceived(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
+void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
     if (m_logs) m_logs->AppendReceived(bytes);
-    if (m_capture.isOpen()) {
-        // Written in large pieces: a dump arrives in chunks of a few bytes.
-        m_captureBuffer += bytes;
-        if (m_captureBuffer.size() >= 64 * 1024) {
-            m_capture.write(m_captureBuffer);
-            m_captureBuffer.clear();
-        }
-    }
 }
 
-void RanchConsoleProtocol::ReplyCompleted() {
+void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
+    // The captured reply is written whole once it is complete.
     if (!m_capture.isOpen()) return;
-    closeCapture();
+    closeCapture(reply);
     m_captureRequested = false;
     emit captureComplete(m_capturePath);
 }

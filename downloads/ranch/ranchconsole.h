@@ -45,12 +45,12 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // LoggerProtocol
     QByteArray CommandLine(const LoggerCommand& command) const override;
     QString ShownCommand(const LoggerCommand& command) const override;
-    bool EndsReply(const QString& buffer) const override;
-    bool HoldsReply(const QString& buffer) const override;
-    void ParseReplies(QString& buffer) override;
+    bool EndsReply(QByteArrayView buffer) const override;
+    bool HoldsReply(QByteArrayView buffer, qsizetype newFrom) const override;
+    void ParseReplies(QByteArray& buffer) override;
     bool ResetTimeoutOnEveryChunk() const override { return true; }
-    void ChunkReceived(const QString& text) override;
-    void ReplyCompleted() override;
+    void ChunkReceived(QByteArrayView bytes) override;
+    void ReplyCompleted(QByteArrayView reply) override;
     void CommandSending(const LoggerCommand& command, const QByteArray& line) override;
 
   signals:
@@ -66,7 +66,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
 
   private:
     bool isPassword(const LoggerCommand& command) const;
-    void closeCapture();
+    void closeCapture(QByteArrayView reply);
 
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
@@ -75,10 +75,6 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     bool m_captureRequested = false;
     QString m_capturePath;
     QFile m_capture;
-    QByteArray m_captureBuffer;
-    // The prompt search goes over each chunk once.
-    mutable qsizetype m_searched = 0;
-    mutable bool m_holds = false;
 };
 
 }  // namespace tilm

@@ -1,30 +1,78 @@
 #include "ranchreply.h"
 
+#include <cstring>
+
 namespace tilm {
 
 namespace {
 
-// The text after label up to the end of its line, trimmed and cut.
-std::optional<QString> ValueAfter(const QByteArray& upper, QByteArrayView label, int length) {
-    const qsizetype at = upper.indexOf(label);
-    if (at < 0) return std::nullopt;
-    qsizetype end = at + label.size();
-    while (end < upper.size() && upper[end] != '\r' && upper[end] != '\n') ++end;
+// The bytes before end spell label (in capitals) in any letter case.
+bool LabelEndsAt(QByteArrayView text, qsizetype end, QByteArrayView label) {
+    if (end < label.size()) return false;
+    const char* at = text.data() + end - label.size();
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        char c = at[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != label[i]) return false;
+    }
+    return true;
+}
+
+// The text from from up to the end of its line, trimmed, cut and in capitals.
+QString ValueFrom(QByteArrayView text, qsizetype from, int length) {
+    qsizetype end = from;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     const QByteArray value =
-        upper.mid(at + label.size(), end - at - label.size()).trimmed().left(length).trimmed();
+        text.sliced(from, end - from).toByteArray().trimmed().left(length).trimmed().toUpper();
     return QString::fromLatin1(value);
 }
 
 }  // namespace
 
+qsizetype FindRanchPrompt(QByteArrayView text, qsizetype from) {
+    // The prompt's ">" is rare in a reply (a data dump has none): it is
+    // searched for, then the two characters before it are checked.
+    const char* data = text.data();
+    for (qsizetype at = std::max<qsizetype>(from, 0) + 2; at < text.size();) {
+        const void* hit = std::memchr(data + at, '>', size_t(text.size() - at));
+        if (!hit) return -1;
+        const qsizetype end = static_cast<const char*>(hit) - data;
+        if (data[end - 1] == '/' && data[end - 2] == ':') return end - 2;
+        at = end + 1;
+    }
+    return -1;
+}
+
 RanchReplyInfo ParseRanchReply(QByteArrayView reply) {
-    const QByteArray upper = reply.toByteArray().toUpper();
     RanchReplyInfo info;
-    info.dateTime = ValueAfter(upper, "TIME IS:", 20);
-    info.unitId = ValueAfter(upper, "RSUID:", 4);
-    info.battery = ValueAfter(upper, "BATTERY:", 7);
-    info.passwordRequest = upper.contains("PASSWORD:");
-    info.prompt = upper.contains(kRanchPrompt);
+    struct Label {
+        QByteArrayView text;
+        int length;
+        std::optional<QString>* value;
+    } labels[] = {{"TIME IS:", 20, &info.dateTime},
+                  {"RSUID:", 4, &info.unitId},
+                  {"BATTERY:", 7, &info.battery}};
+    // Every label and the prompt hold a ":": one pass over the colons finds
+    // the first of each (a data dump is a long reply).
+    const char* data = reply.data();
+    for (qsizetype at = 0; at < reply.size();) {
+        const void* hit = std::memchr(data + at, ':', size_t(reply.size() - at));
+        if (!hit) break;
+        const qsizetype colon = static_cast<const char*>(hit) - data;
+        // Every label ends in S, D or Y (in either case) before its ":".
+        const char before = colon > 0 ? char(data[colon - 1] & ~0x20) : 0;
+        if (before == 'S' || before == 'D' || before == 'Y') {
+            for (Label& l : labels)
+                if (!*l.value && LabelEndsAt(reply, colon + 1, l.text))
+                    *l.value = ValueFrom(reply, colon + 1, l.length);
+            if (!info.passwordRequest && LabelEndsAt(reply, colon + 1, "PASSWORD:"))
+                info.passwordRequest = true;
+        }
+        if (!info.prompt && colon + 2 < reply.size() && data[colon + 1] == '/' &&
+            data[colon + 2] == '>')
+            info.prompt = true;
+        at = colon + 1;
+    }
     return info;
 }
 

@@ -27,6 +27,9 @@ struct RanchReplyInfo {
     bool prompt = false;              // holds ":/>"
 };
 
+// Where the first prompt at or after from begins; -1 when there is none.
+qsizetype FindRanchPrompt(QByteArrayView text, qsizetype from = 0);
+
 // Parses one reply (any case; the labels' values come back upper-cased).
 RanchReplyInfo ParseRanchReply(QByteArrayView reply);
 

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QVarLengthArray>
+#include <cstring>
 
 #include "linereader.h"
 #include "readingscsvline.h"
@@ -89,7 +89,25 @@ qint64 RoundHalfEven(qint64 n, qint64 d) {
 // Int(x / 6) for whole x: the next whole number not above.
 int FloorDiv6(qint64 x) { return int(x >= 0 ? x / 6 : -((-x + 5) / 6)); }
 
-bool IsDashed(QByteArrayView line) { return line.startsWith("-----"); }
+// Comparisons with short literals, done in line: they run for every row.
+template <std::size_t N>
+bool Equals(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() == qsizetype(N - 1) && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+template <std::size_t N>
+bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() >= qsizetype(N - 1) &&
+           std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
+}
+qsizetype IndexOf(QByteArrayView s, char c) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s.data()[i] == c) return i;
+    return -1;
+}
+
+bool IsDashed(QByteArrayView line) {
+    return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
+}
 
 bool IsTableRow(QByteArrayView line) { return line.size() > 73 && IsNumericText(line.first(5)); }
 
@@ -157,6 +175,8 @@ void VdataConverter::reset() {
     m_current = 0;
     m_date = QDate();
     m_time = QTime();
+    m_dateText.clear();
+    m_timeText.clear();
     ResetProfileValues();
 }
 
@@ -237,18 +257,25 @@ void VdataConverter::EndTable() {
 void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     row = Trimmed(row);
     if (row.isEmpty()) return;
-    QVarLengthArray<QByteArrayView, 12> fields;
-    for (qsizetype i = 0; i < row.size();) {
-        while (i < row.size() && IsBlank(row[i])) ++i;
-        const qsizetype start = i;
-        while (i < row.size() && !IsBlank(row[i])) ++i;
-        if (i > start) fields.append(row.sliced(start, i - start));
+    // The first six fields: row, address, kind, date, time, value; the
+    // unit's further columns are not read.
+    std::array<QByteArrayView, 6> fields;
+    int count = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    while (count < 6) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        // Most characters are above the blank: one comparison each.
+        while (p < end && (uchar(*p) > ' ' || !IsBlank(*p))) ++p;
+        fields[count++] = QByteArrayView(start, p - start);
     }
-    if (fields.size() < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
+    if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
 
-    const qsizetype colon = address.indexOf(':');
+    const qsizetype colon = IndexOf(address, ':');
     if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
     const QByteArrayView unitText = address.first(colon);
     qint64 unit = 0;
@@ -261,17 +288,17 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
         digits[k] = c - '0';
     }
-    const qsizetype dot = address.indexOf('.');
+    const qsizetype dot = IndexOf(address, '.');
     const QByteArrayView channelText =
         dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
     const bool channelNumeric = IsNumericText(channelText);
-    const bool endsAt62 = address.endsWith(":62");
-    const bool accepted =
-        address.endsWith("1301") || address.endsWith("1302") || (channelNumeric && endsAt62);
-    const bool moisture = accepted && (kind == "SM" || (kind == "??" && endsAt62));
-    const bool temperature = accepted && kind == "SSTP";
-    const bool stars = channelText == "**";
+    const bool endsAt62 = EndsWith(address, ":62");
+    const bool accepted = EndsWith(address, "1301") || EndsWith(address, "1302") ||
+                          (channelNumeric && endsAt62);
+    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
+    const bool temperature = accepted && Equals(kind, "SSTP");
+    const bool stars = Equals(channelText, "**");
 
     qint64 profile = unit;
     int group = 0;
@@ -298,14 +325,20 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         m_current = profile;
     }
     if (moisture) {
-        QDate date;
-        QTime time;
-        if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
-            ++m_badDates;
-            return;
+        // The rows of one reading share their date and time: the texts of
+        // the last row read are parsed again only when they change.
+        if (fields[3] != m_dateText || fields[4] != m_timeText) {
+            QDate date;
+            QTime time;
+            if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
+                ++m_badDates;
+                return;
+            }
+            m_date = date;
+            m_time = time;
+            m_dateText = fields[3].toByteArray();
+            m_timeText = fields[4].toByteArray();
         }
-        m_date = date;
-        m_time = time;
         m_profileHasDate = true;
         if (m_moistCount < 6) {
             qint64 raw = 0;

@@ -71,6 +71,8 @@ class VdataConverter {
     int m_group = 0;
     QDate m_date;  // of the last moisture row read
     QTime m_time;
+    QByteArray m_dateText;  // m_date and m_time as the row wrote them (never empty)
+    QByteArray m_timeText;
     bool m_profileHasDate = false;
     std::array<double, 6> m_moist{};
     std::array<double, 6> m_temp{};

@@ -1,51 +1,71 @@
 #include "eventrecord.h"
 
+#include <algorithm>
+
 namespace tilm {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each character as a hex digit, -1 for other characters.
+constexpr std::array<qint8, 256> kHexDigit = [] {
+    std::array<qint8, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int c = '0'; c <= '9'; ++c) t[c] = qint8(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = qint8(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = qint8(c - 'A' + 10);
+    return t;
+}();
 
-// The group of `width` hex digits at `start` of field; a full 4-digit group
-// is a signed word, a cut one reads as a positive number.
-qint64 group(QByteArrayView field, qsizetype start, qsizetype width, bool signedWord) {
+// The group of Width hex digits at start of field; a full 4-digit group is
+// a signed word, a cut one reads as a positive number.
+template <int Width, bool SignedWord>
+qint64 group(QByteArrayView field, qsizetype start) {
     if (start >= field.size()) return 0;
-    const qsizetype n = std::min(width, field.size() - start);
+    const char* p = field.data() + start;
+    const qsizetype n = std::min<qsizetype>(Width, field.size() - start);
     qint64 v = 0;
     qsizetype read = 0;
     for (; read < n; ++read) {
-        const int d = hexDigit(field[start + read]);
+        const int d = kHexDigit[uchar(p[read])];
         if (d < 0) break;
         v = v * 16 + d;
     }
-    if (signedWord && read == width && v >= 0x8000) v -= 0x10000;
+    if (SignedWord && read == Width && v >= 0x8000) v -= 0x10000;
     return v;
 }
 
-// Writes value / 10^decimals at p in plain notation; returns the end.
-char* writeScaled(qint64 value, int decimals, char* p) {
-    if (value < 0) {
-        *p++ = '-';
-        value = -value;
+// DivideHalfEven with a constant divisor.
+template <qint64 D>
+qint64 divideHalfEven(qint64 n) {
+    qint64 q = n / D;
+    qint64 r = n % D;
+    if (r < 0) {  // floor division
+        --q;
+        r += D;
     }
-    static constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
-    const qint64 scale = kScale[decimals];
-    qint64 whole = value / scale;
-    qint64 frac = value % scale;
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + whole % 10);
+    const qint64 twice = 2 * r;
+    if (twice > D || (twice == D && (q & 1))) ++q;
+    return q;
+}
+
+constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
+
+// Writes magnitude / 10^Decimals at p in plain notation; returns the end.
+// The scale is a constant, so no division here is a true one.
+template <int Decimals, typename U>
+char* writeMagnitude(U magnitude, char* p) {
+    constexpr U scale = U(kScale[Decimals]);
+    U whole = magnitude / scale;
+    U frac = magnitude % scale;
+    int n = 1;
+    for (U w = whole; w >= 10; w /= 10) ++n;
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = char('0' + whole % 10);
         whole /= 10;
-    } while (whole > 0);
-    while (n > 0) *p++ = digits[--n];
+    }
+    p += n;
     if (frac == 0) return p;
-    int places = decimals;
+    int places = Decimals;
     while (frac % 10 == 0) {
         frac /= 10;
         --places;
@@ -58,6 +78,36 @@ char* writeScaled(qint64 value, int decimals, char* p) {
     return p + places;
 }
 
+// Writes value / 10^Decimals at p; returns the end. Decoded values fit in
+// 32 bits, whose arithmetic is the quicker.
+template <int Decimals>
+char* writeScaled(qint64 value, char* p) {
+    quint64 magnitude = quint64(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude <= 0xffffffffu) return writeMagnitude<Decimals>(quint32(magnitude), p);
+    return writeMagnitude<Decimals>(magnitude, p);
+}
+
+char* writeScaled(qint64 value, int decimals, char* p) {
+    switch (decimals) {
+        case 0:
+            return writeScaled<0>(value, p);
+        case 1:
+            return writeScaled<1>(value, p);
+        case 2:
+            return writeScaled<2>(value, p);
+        case 3:
+            return writeScaled<3>(value, p);
+        case 4:
+            return writeScaled<4>(value, p);
+        default:
+            return writeScaled<5>(value, p);
+    }
+}
+
 // Up to two characters of the time field from start.
 char* writeTimePart(QByteArrayView t, qsizetype start, char* p) {
     for (qsizetype i = start; i < start + 2 && i < t.size(); ++i) *p++ = t[i];
@@ -66,8 +116,11 @@ char* writeTimePart(QByteArrayView t, qsizetype start, char* p) {
 
 void appendEvent(const EventFields& f, QByteArray& out, bool quoted) {
     const DecodedEvent e = DecodeEventValues(f);
-    // Every value takes at most 24 characters; the profile id is copied apart.
-    char buf[512];
+    // The date takes at most 20 characters and every value at most 25; a
+    // profile id of up to kIdInLine characters goes in the same buffer, a
+    // longer one is copied apart.
+    constexpr qsizetype kIdInLine = 64;
+    char buf[640];
     char* p = buf;
     if (quoted) *p++ = '"';
     *p++ = '2';
@@ -82,25 +135,29 @@ void appendEvent(const EventFields& f, QByteArray& out, bool quoted) {
     *p++ = ':';
     p = writeTimePart(f.time, 8, p);
     *p++ = ',';
-    out.append(buf, p - buf);
-    out.append(f.profileId.data(), f.profileId.size());
-    p = buf;
+    if (f.profileId.size() <= kIdInLine) {
+        p = std::copy_n(f.profileId.data(), f.profileId.size(), p);
+    } else {
+        out.append(buf, p - buf);
+        out.append(f.profileId.data(), f.profileId.size());
+        p = buf;
+    }
     for (qint64 m : e.moisture) {
         *p++ = ',';
-        p = writeScaled(m, 3, p);
+        p = writeScaled<3>(m, p);
     }
     for (qint64 c : e.temperature) {
         *p++ = ',';
-        p = writeScaled(c, 3, p);
+        p = writeScaled<3>(c, p);
     }
     *p++ = ',';
-    p = writeScaled(e.battery, 2, p);
+    p = writeScaled<2>(e.battery, p);
     if (quoted) *p++ = '"';
     *p++ = ',';
-    p = writeScaled(e.sensor, 5, p);
+    p = writeScaled<5>(e.sensor, p);
     if (quoted) *p++ = '"';
     *p++ = ',';
-    p = writeScaled(e.rain, 2, p);
+    p = writeScaled<2>(e.rain, p);
     if (quoted) *p++ = '"';
     out.append(buf, p - buf);
 }
@@ -136,14 +193,14 @@ DecodedEvent DecodeEventValues(const EventFields& f) {
     DecodedEvent e;
     for (int k = 0; k < 6; ++k) {
         // 100 - word / 327.67, in thousandths: (3276700 - 100 word) * 1000 / 32767.
-        const qint64 word = group(f.moisture, 4 * k, 4, true);
-        e.moisture[k] = DivideHalfEven((3276700 - 100 * word) * 1000, 32767);
+        const qint64 word = group<4, true>(f.moisture, 4 * k);
+        e.moisture[k] = divideHalfEven<32767>((3276700 - 100 * word) * 1000);
         // byte x 0.2 degrees, in thousandths.
-        e.temperature[k] = group(f.temperature, 2 * k, 2, false) * 200;
+        e.temperature[k] = group<2, false>(f.temperature, 2 * k) * 200;
     }
-    e.sensor = DivideHalfEven(group(f.tail, 0, 4, true) * 100000, 1024);  // word / 1024
-    e.rain = group(f.tail, 4, 4, true) * 20;                              // word x 0.2
-    e.battery = group(f.tail, 8, 2, false) * 10;                          // byte / 10
+    e.sensor = divideHalfEven<1024>(group<4, true>(f.tail, 0) * 100000);  // word / 1024
+    e.rain = group<4, true>(f.tail, 4) * 20;                              // word x 0.2
+    e.battery = group<2, false>(f.tail, 8) * 10;                          // byte / 10
     return e;
 }
 

@@ -18,8 +18,13 @@ RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder,
     connect(&queue, &CommandQueue::batchFinished, this, &RfEventDownload::onBatchFinished);
 }
 
+RfEventDownload::~RfEventDownload() {
+    writeAllPending();
+}
+
 void RfEventDownload::RequestEventCount() {
     tmrSubmit->stop();
+    writeAllPending();
     m_downloading = true;
     m_awaiting = true;
     m_countKnown = false;
@@ -76,29 +81,59 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
 }
 
 bool RfEventDownload::AppendEventRecord(const QStringList& items) {
-    QString text = items.join(QLatin1Char(','));
-    for (QChar c : {QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('@'), QLatin1Char('#')})
-        text.remove(c);
-    const QByteArray record = text.toLatin1();
-    const EventFields fields = SplitEventRecord(record);
+    // The record: the items joined by commas, without line ends or reply marks.
+    qsizetype length = items.size();
+    for (const QString& item : items) length += item.size();
+    m_record.resize(length);  // keeps its room from one event to the next
+    char* const start = m_record.data();
+    char* p = start;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0) *p++ = ',';
+        for (QChar c : items.at(i)) {
+            const char16_t u = c.unicode();
+            if (u == '\n' || u == '\r' || u == '@' || u == '#') continue;
+            *p++ = u > 0xff ? '?' : char(u);
+        }
+    }
+    const EventFields fields = SplitEventRecord(QByteArrayView(start, p - start));
     // The profile id names a file: 1 to 9 digits only.
     const QByteArrayView id = fields.profileId;
     bool digits = !id.isEmpty() && id.size() <= 9;
-    for (char c : id) digits = digits && c >= '0' && c <= '9';
+    qint64 profile = 0;
+    for (char c : id) {
+        digits = digits && c >= '0' && c <= '9';
+        profile = profile * 10 + (c - '0');
+    }
     if (!digits) {
         ++m_skipped;
         return true;
     }
-    QByteArray line = DecodeEventRecord(fields);
-    line.append("\r\n");
-    const qint64 profile = QByteArray(id.data(), id.size()).toLongLong();
+    QByteArray& pending = m_pending[profile];
+    AppendEventRecordLine(fields, pending);
+    pending.append("\r\n");
+    // The first event of a profile goes to its file at once: a file that
+    // cannot be written stops the dump there.
+    const bool first = !m_written.contains(profile);
+    m_written.insert(profile);
+    return (!first && pending.size() < kPendingBytes) || writePending(profile, pending);
+}
+
+bool RfEventDownload::writePending(qint64 profile, QByteArray& pending) {
+    if (pending.isEmpty()) return true;
     QDir().mkpath(m_dataFolder);
     QFile file(m_dataFolder + QLatin1Char('/') + QString::number(profile) + QStringLiteral(".csv"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() ||
-        !file.flush())
-        return false;
-    m_written.insert(profile);
-    return true;
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                    file.write(pending) == pending.size() && file.flush();
+    pending.resize(0);  // keeps its room for the next lines
+    return ok;
+}
+
+bool RfEventDownload::writeAllPending() {
+    bool ok = true;
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        ok = writePending(it.key(), it.value()) && ok;
+    m_pending.clear();
+    return ok;
 }
 
 void RfEventDownload::onBatchFinished() {
@@ -108,6 +143,8 @@ void RfEventDownload::onBatchFinished() {
 
 void RfEventDownload::end(bool complete) {
     tmrSubmit->stop();
+    // The readings files hold every event received before the dump ends.
+    if (!writeAllPending()) complete = false;
     m_downloading = false;
     m_awaiting = false;
     m_complete = complete;

@@ -3,9 +3,14 @@
 // The RF event download ("Dump Logger"): asks the station for its event
 // count, requests the events one by one, paced by a 100 ms timer, and
 // appends each decoded record to the readings file of its profile
-// (<profile>.csv in the data folder). A dump cut short by the reply timeout
-// or Cancel stops for good: a late reply does not start it again.
+// (<profile>.csv in the data folder). The first line of each profile is
+// written at once, the others are gathered per profile and written in large
+// pieces, the last of them when the dump ends. A dump
+// cut short by the reply timeout or Cancel stops for good: a late reply does
+// not start it again.
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -22,6 +27,7 @@ class RfEventDownload : public QObject {
     static constexpr int kPacingMs = 100;
 
     RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent = nullptr);
+    ~RfEventDownload() override;
 
     // Starts a dump: "*LOAD?" on a clean queue.
     void RequestEventCount();
@@ -52,6 +58,10 @@ class RfEventDownload : public QObject {
     void tmrSubmit_Timer();
     void onBatchFinished();
     bool AppendEventRecord(const QStringList& items);
+    // Appends the gathered lines of a profile to its file and empties them;
+    // false when the file could not be written.
+    bool writePending(qint64 profile, QByteArray& pending);
+    bool writeAllPending();
     void end(bool complete);
 
     CommandQueue& m_queue;
@@ -65,6 +75,9 @@ class RfEventDownload : public QObject {
     qint64 m_received = 0;
     qint64 m_skipped = 0;
     QSet<qint64> m_written;
+    static constexpr qsizetype kPendingBytes = 64 * 1024;
+    QHash<qint64, QByteArray> m_pending;  // lines not yet in their file
+    QByteArray m_record;
 };
 
 // The message for a dump cut short.

@@ -44,7 +44,11 @@ ImportMember RfImportMember(bool autoAddProfiles) {
             CreateRfProfile(db, profileId);
             return true;
         };
-    member.adjustReading = [](Reading& reading) { return CorrectReadingYear(reading, Today()); };
+    // The clock is read only for the readings that need the correction.
+    member.adjustReading = [](Reading& reading) {
+        return reading.date.year() > 2015 ? LineStatus::Reading
+                                          : CorrectReadingYear(reading, Today());
+    };
     return member;
 }
 

@@ -20,19 +20,20 @@ QString RfProtocol::ShownCommand(const LoggerCommand& command) const {
     return line.mid(1, line.size() - 2);
 }
 
-bool RfProtocol::EndsWithTerminator(const QString& text) {
+bool RfProtocol::EndsWithTerminator(QByteArrayView text) {
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) continue;
-        return c == QLatin1Char('#');
+        const char c = text.at(i);
+        if (c == '\n' || c == '\r') continue;
+        return c == '#';
     }
     return false;
 }
 
-void RfProtocol::ParseReplies(QString& buffer) {
+void RfProtocol::ParseReplies(QByteArray& buffer) {
     qsizetype end;
-    while ((end = buffer.indexOf(QLatin1Char('#'))) >= 0) {
-        const QString segment = buffer.left(end + 1);
+    while ((end = buffer.indexOf('#')) >= 0) {
+        // Items are read in capitals.
+        const QString segment = QString::fromLatin1(buffer.first(end + 1)).toUpper();
         buffer.remove(0, end + 1);
         parseReply(segment);
     }

@@ -38,14 +38,14 @@ class RfProtocol : public LoggerProtocol {
 
     QByteArray CommandLine(const LoggerCommand& command) const override;
     QString ShownCommand(const LoggerCommand& command) const override;
-    bool EndsReply(const QString& buffer) const override { return EndsWithTerminator(buffer); }
-    bool HoldsReply(const QString& buffer) const override {
-        return buffer.contains(QLatin1Char('#'));
+    bool EndsReply(QByteArrayView buffer) const override { return EndsWithTerminator(buffer); }
+    bool HoldsReply(QByteArrayView buffer, qsizetype) const override {
+        return buffer.contains('#');
     }
-    void ParseReplies(QString& buffer) override;
+    void ParseReplies(QByteArray& buffer) override;
 
     // With every LF and CR removed, the last character is "#".
-    static bool EndsWithTerminator(const QString& text);
+    static bool EndsWithTerminator(QByteArrayView text);
 
   private:
     void parseReply(const QString& segment);

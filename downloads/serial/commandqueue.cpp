@@ -2,6 +2,8 @@
 
 #include "seriallink.h"
 
+#include <cstring>
+
 namespace tilm {
 
 LoggerProtocol::~LoggerProtocol() = default;
@@ -14,7 +16,8 @@ void CommandQueue::setLink(SerialLink* link) {
     if (m_linkConnection) disconnect(m_linkConnection);
     m_link = link;
     if (link)
-        m_linkConnection = connect(link, &SerialLink::received, this, &CommandQueue::ReceiveData);
+        m_linkConnection = connect(link, &SerialLink::received, this,
+                                   [this](const QByteArray& bytes) { ReceiveData(bytes); });
 }
 
 void CommandQueue::ClearCommandQueue() {
@@ -44,15 +47,21 @@ void CommandQueue::RemoveFirstCommand() {
 }
 
 void CommandQueue::ParseReplyBuffer() {
-    if (!m_buffer.trimmed().isEmpty()) m_protocol.ParseReplies(m_buffer);
+    for (char c : std::as_const(m_buffer)) {
+        if (!QChar::isSpace(uchar(c))) {  // not only blanks and line ends
+            m_protocol.ParseReplies(m_buffer);
+            m_replyFrom = 0;  // what is left has not been parsed
+            return;
+        }
+    }
 }
 
 void CommandQueue::SendNextCommand() {
-    m_buffer = m_buffer.toUpper();
     ParseReplyBuffer();
     if (m_queue.empty()) return;
     const LoggerCommand command = m_queue.front();
     const QByteArray line = m_protocol.CommandLine(command);
+    m_replyFrom = m_buffer.size();
     m_protocol.CommandSending(command, line);
     if (m_link) m_link->write(line);
     m_wait.ShowCommand(m_protocol.ShownCommand(command));
@@ -65,20 +74,22 @@ void CommandQueue::SendNextCommand() {
     emit commandSent(line);
 }
 
-void CommandQueue::ReceiveData(const QString& text) {
+void CommandQueue::ReceiveData(QByteArrayView bytes) {
+    const qsizetype newFrom = m_buffer.size();
     // Room grows by doubling, so a long reply (a data dump in small chunks)
     // is copied a bounded number of times.
-    if (m_buffer.capacity() - m_buffer.size() < text.size())
-        m_buffer.reserve(std::max(2 * m_buffer.capacity(), m_buffer.size() + text.size()) + 64);
-    m_buffer += text;
+    if (m_buffer.capacity() - newFrom < bytes.size())
+        m_buffer.reserve(std::max(2 * m_buffer.capacity(), newFrom + bytes.size()) + 64);
+    m_buffer.resize(newFrom + bytes.size());
+    if (!bytes.isEmpty()) std::memcpy(m_buffer.data() + newFrom, bytes.data(), bytes.size());
     if (m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
     if (m_protocol.EndsReply(m_buffer)) {
         m_wait.ResetTimeout();
         if (m_wait.IsWaiting()) m_wait.StopWait();
     }
-    m_protocol.ChunkReceived(text);
-    if (m_protocol.HoldsReply(m_buffer)) {
-        m_protocol.ReplyCompleted();
+    m_protocol.ChunkReceived(bytes);
+    if (m_protocol.HoldsReply(m_buffer, newFrom)) {
+        m_protocol.ReplyCompleted(currentReply());
         m_wait.ResetTimeout();
         SendNextCommand();
     }

@@ -8,11 +8,16 @@
 // LoggerProtocol; how the wait is shown (a busy window, a progress frame)
 // is a ReplyWait.
 //
+// The queue keeps the received bytes as they came; a protocol turns them
+// into text only where a reply is complete.
+//
 // Everything is event-driven on the user-interface thread: SendCommands
 // sends the first command and returns; batchFinished() tells when the batch
 // has ended (the queue ran empty after a reply, the reply timeout ran out,
 // or the user cancelled).
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,20 +43,23 @@ class LoggerProtocol {
     // The command as the wait shows it (and a log may write it).
     virtual QString ShownCommand(const LoggerCommand& command) const = 0;
     // The buffer ends with a complete reply: the wait stops.
-    virtual bool EndsReply(const QString& buffer) const = 0;
+    virtual bool EndsReply(QByteArrayView buffer) const = 0;
     // The buffer holds a complete reply somewhere: the next command goes out.
-    virtual bool HoldsReply(const QString& buffer) const = 0;
-    // Parses the complete replies in the (upper-cased) buffer and removes
-    // what it consumed.
-    virtual void ParseReplies(QString& buffer) = 0;
+    // The bytes from newFrom on arrived since the last call; what came
+    // before held no complete reply.
+    virtual bool HoldsReply(QByteArrayView buffer, qsizetype newFrom) const = 0;
+    // Parses the complete replies in the buffer (letters in any case) and
+    // removes what it consumed.
+    virtual void ParseReplies(QByteArray& buffer) = 0;
     // True: every received chunk restarts the reply timeout; false: only a
     // chunk that completes a reply.
     virtual bool ResetTimeoutOnEveryChunk() const { return false; }
     // Hooks: a chunk arrived (after the wait was stopped when it ended a
-    // reply); a complete reply is about to move the queue on; a command is
-    // about to be written.
-    virtual void ChunkReceived(const QString& text) { Q_UNUSED(text); }
-    virtual void ReplyCompleted() {}
+    // reply); a complete reply is about to move the queue on (reply: what
+    // arrived since the last command went out); a command is about to be
+    // written.
+    virtual void ChunkReceived(QByteArrayView bytes) { Q_UNUSED(bytes); }
+    virtual void ReplyCompleted(QByteArrayView reply) { Q_UNUSED(reply); }
     virtual void CommandSending(const LoggerCommand& command, const QByteArray& line) {
         Q_UNUSED(command);
         Q_UNUSED(line);
@@ -82,7 +90,7 @@ class CommandQueue : public QObject {
     // protocol and wait must outlive the queue.
     CommandQueue(LoggerProtocol& protocol, ReplyWait& wait, QObject* parent = nullptr);
 
-    // The link commands go to; its received text comes to ReceiveData.
+    // The link commands go to; the bytes it receives come to ReceiveData.
     void setLink(SerialLink* link);
     SerialLink* link() const { return m_link; }
 
@@ -103,7 +111,7 @@ class CommandQueue : public QObject {
     // Parses the buffer and sends the next queued command, if any.
     void SendNextCommand();
     // A received chunk.
-    void ReceiveData(const QString& text);
+    void ReceiveData(QByteArrayView bytes);
 
     // The wait's reply timeout ran out / the user pressed Cancel: the
     // queue is emptied and the batch ends (Cancel also sets StopNow).
@@ -115,7 +123,11 @@ class CommandQueue : public QObject {
     // A batch is running (a command went out and the batch has not ended).
     bool isBusy() const { return m_busy; }
     // Characters received that no parse has consumed yet.
-    QString replyBuffer() const { return m_buffer; }
+    QString replyBuffer() const { return QString::fromLatin1(m_buffer); }
+    // What arrived since the last command went out (all of it before any).
+    QByteArrayView currentReply() const {
+        return QByteArrayView(m_buffer).sliced(std::min(m_replyFrom, m_buffer.size()));
+    }
 
   signals:
     void commandSent(const QByteArray& line);
@@ -133,7 +145,8 @@ class CommandQueue : public QObject {
     SerialLink* m_link = nullptr;
     QMetaObject::Connection m_linkConnection;
     std::deque<LoggerCommand> m_queue;
-    QString m_buffer;
+    QByteArray m_buffer;
+    qsizetype m_replyFrom = 0;  // where the reply to the last command begins
     bool m_stopNow = false;
     bool m_busy = false;
 };

@@ -57,7 +57,7 @@ bool QSerialLink::write(const QByteArray& bytes) {
 
 void QSerialLink::readAvailable() {
     const QByteArray bytes = m_serial->readAll();
-    if (!bytes.isEmpty()) emit received(QString::fromLatin1(bytes));
+    if (!bytes.isEmpty()) emit received(bytes);
 }
 
 bool TryOpenCommPort(int port) {

@@ -2,8 +2,8 @@
 
 // The serial link every serial logger talks through: open a numbered port
 // (see commports.h) at 9600 baud, no parity, 8 data bits, 1 stop bit, write
-// whole commands, and receive whatever arrives as Latin-1 text, on the
-// user-interface thread, in arrival order (a reply may come split over
+// whole commands, and receive whatever bytes arrive, on the user-interface
+// thread, in arrival order (a reply may come split over
 // several chunks, or several replies in one).
 //
 // SerialLink is the interface the protocols and windows use; QSerialLink is
@@ -34,8 +34,8 @@ class SerialLink : public QObject {
     virtual bool write(const QByteArray& bytes) = 0;
 
   signals:
-    // Characters received, as Latin-1 text.
-    void received(const QString& text);
+    // Bytes received (a logger's text is Latin-1).
+    void received(const QByteArray& bytes);
 };
 
 // The real serial port.

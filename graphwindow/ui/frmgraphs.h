@@ -208,9 +208,13 @@ class frmGraphs : public ChildWindow {
     QDate tabLast(TimeTab tab) const;
     qint64 checkedProfile(const std::array<QRadioButton*, 3>& options) const;
     void setProfileBounds(qint64 profile);
-    void RenderSum(bool root);
-    void RenderSL();
-    void RenderTemp();
+    void drawSumTab(bool root);
+    // refillOnly: a refill value changed; the loaded data are drawn as they were.
+    void RenderSum(bool root, bool refillOnly = false);
+    void drawProfileTab(bool temp, qint64 profile);
+    void renderProfileTab(bool temp);
+    void RenderSL() { renderProfileTab(false); }
+    void RenderTemp() { renderProfileTab(true); }
     void fillDataLines(bool temp, qint64 profile);
     void updateSwatches(bool temp);
     SumView sumView(bool root) const;

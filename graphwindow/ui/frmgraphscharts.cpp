@@ -42,44 +42,37 @@ SumView frmGraphs::sumView(bool root) const {
 }
 
 void frmGraphs::DrawSumGraph() {
-    const std::vector<qint64> ids = profileIds();
-    if (ids.empty()) return;
-    try {
-        m_sumData = LoadSumChartData(DbConnection(), m_state.BlockID, ids, dtpToSum->date(),
-                                     m_state.ViewDays);
-    } catch (const DbError& e) {
-        m_sumData.reset();
-        ReportBuildFailure(LoadText(309), e);
-        return;
-    }
-    m_state.DateFrom = m_sumData->from;
-    m_state.DateTo = m_sumData->to;
-    m_state.MetricFlag = m_sumData->metricFlag;
-    RenderSum(false);
+    drawSumTab(false);
 }
 
 void frmGraphs::DrawRootGraph() {
-    const std::vector<qint64> ids = profileIds();
-    if (ids.empty()) return;
-    try {
-        m_rootData = LoadRootChartData(DbConnection(), m_state.BlockID, ids, dtpToRoot->date(),
-                                       m_state.ViewDays);
-    } catch (const DbError& e) {
-        m_rootData.reset();
-        ReportBuildFailure(LoadText(310), e);
-        return;
-    }
-    m_state.DateFrom = m_rootData->from;
-    m_state.DateTo = m_rootData->to;
-    m_state.MetricFlag = m_rootData->metricFlag;
-    RenderSum(true);
+    drawSumTab(true);
 }
 
-void frmGraphs::RenderSum(bool root) {
+void frmGraphs::drawSumTab(bool root) {
+    const std::vector<qint64> ids = profileIds();
+    if (ids.empty()) return;
+    auto& data = root ? m_rootData : m_sumData;
+    try {
+        data = LoadSumChartData(DbConnection(), m_state.BlockID, ids,
+                                (root ? dtpToRoot : dtpToSum)->date(), m_state.ViewDays, root);
+    } catch (const DbError& e) {
+        data.reset();
+        ReportBuildFailure(LoadText(root ? 310 : 309), e);
+        return;
+    }
+    m_state.DateFrom = data->from;
+    m_state.DateTo = data->to;
+    m_state.MetricFlag = data->metricFlag;
+    RenderSum(root);
+}
+
+void frmGraphs::RenderSum(bool root, bool refillOnly) {
     const auto& data = root ? m_rootData : m_sumData;
     if (!data) return;
     QcpChart* chart = root ? RootGraph : SumGraph;
-    const AutoLimits lim = DrawSumChart(*chart, *data, sumView(root));
+    const AutoLimits lim = refillOnly ? RedrawSumRefill(*chart, *data, sumView(root))
+                                      : DrawSumChart(*chart, *data, sumView(root));
     const size_t t = size_t(root ? TimeTab::Root : TimeTab::Sum);
     m_state.AutoMax[t] = lim.max;
     m_state.AutoMin[t] = lim.min;
@@ -126,58 +119,32 @@ void frmGraphs::fillDataLines(bool temp, qint64 profile) {
 
 void frmGraphs::updateSwatches(bool temp) {
     QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
-    std::vector<QColor> colours;
-    if (temp && m_tempData)
-        colours = TempLineColours(*m_tempData);
-    else if (!temp && m_singleData)
-        colours = SingleLineColours(*m_singleData);
+    const auto& data = temp ? m_tempData : m_singleData;
+    if (!data) return;
+    const std::vector<QColor> colours = ProfileLineColours(*data);
     for (int i = 0; i < list->count() && i < int(colours.size()); ++i)
         list->item(i)->setIcon(Swatch(colours[size_t(i)]));
 }
 
 void frmGraphs::DrawSLGraph(qint64 profile) {
-    // The list always shows the lines of the profile asked for, also when
-    // its window holds no readings.
-    if (m_slListProfile != profile) fillDataLines(false, profile);
-    std::optional<SingleChartData> data;
-    try {
-        data = LoadSingleChartData(DbConnection(), m_state.BlockID, profile, dtpToSL->date(),
-                                   m_state.ViewDays);
-    } catch (const DbError& e) {
-        ReportBuildFailure(LoadText(308), e);
-        return;
-    }
-    m_state.DateFrom = data->from;
-    m_state.DateTo = data->to;
-    m_state.MetricFlag = data->metricFlag;
-    if (data->readings == 0) {
-        NoInfoMessage();
-        lstDataLines->setEnabled(false);
-        return;
-    }
-    lstDataLines->setEnabled(true);
-    m_singleData = std::move(data);
-    RenderSL();
-    lstDataLines->scrollToTop();
-    m_state.LastSingleProfile = profile;
-}
-
-void frmGraphs::RenderSL() {
-    if (!m_singleData || m_slListProfile != m_singleData->profileId) return;
-    const AutoLimits lim = BuildSLGraphSeries(*SLGraph, *m_singleData, lineView(false));
-    m_state.AutoMax[size_t(TimeTab::Single)] = lim.max;
-    m_state.AutoMin[size_t(TimeTab::Single)] = lim.min;
-    updateSwatches(false);
+    drawProfileTab(false, profile);
 }
 
 void frmGraphs::DrawTempGraph(qint64 profile) {
-    if (m_tempListProfile != profile) fillDataLines(true, profile);
-    std::optional<TempChartData> data;
+    drawProfileTab(true, profile);
+}
+
+void frmGraphs::drawProfileTab(bool temp, qint64 profile) {
+    // The list always shows the lines of the profile asked for, also when
+    // its window holds no readings.
+    QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
+    if ((temp ? m_tempListProfile : m_slListProfile) != profile) fillDataLines(temp, profile);
+    std::optional<ProfileChartData> data;
     try {
-        data = LoadTempChartData(DbConnection(), m_state.BlockID, profile, dtpToTemp->date(),
-                                 m_state.ViewDays);
+        data = LoadProfileChartData(DbConnection(), m_state.BlockID, profile,
+                                    (temp ? dtpToTemp : dtpToSL)->date(), m_state.ViewDays, temp);
     } catch (const DbError& e) {
-        ReportBuildFailure(LoadText(113), e);
+        ReportBuildFailure(LoadText(temp ? 113 : 308), e);
         return;
     }
     m_state.DateFrom = data->from;
@@ -185,22 +152,25 @@ void frmGraphs::DrawTempGraph(qint64 profile) {
     m_state.MetricFlag = data->metricFlag;
     if (data->readings == 0) {
         NoInfoMessage();
-        lstDataLinesTemp->setEnabled(false);
+        list->setEnabled(false);
         return;
     }
-    lstDataLinesTemp->setEnabled(true);
-    m_tempData = std::move(data);
-    RenderTemp();
-    lstDataLinesTemp->scrollToTop();
-    m_state.LastTempProfile = profile;
+    list->setEnabled(true);
+    (temp ? m_tempData : m_singleData) = std::move(data);
+    renderProfileTab(temp);
+    list->scrollToTop();
+    (temp ? m_state.LastTempProfile : m_state.LastSingleProfile) = profile;
 }
 
-void frmGraphs::RenderTemp() {
-    if (!m_tempData || m_tempListProfile != m_tempData->profileId) return;
-    const AutoLimits lim = BuildTempGraphSeries(*TempGraph, *m_tempData, lineView(true));
-    m_state.AutoMax[size_t(TimeTab::Temp)] = lim.max;
-    m_state.AutoMin[size_t(TimeTab::Temp)] = lim.min;
-    updateSwatches(true);
+void frmGraphs::renderProfileTab(bool temp) {
+    const auto& data = temp ? m_tempData : m_singleData;
+    if (!data || (temp ? m_tempListProfile : m_slListProfile) != data->profileId) return;
+    const AutoLimits lim =
+        BuildProfileChart(*(temp ? TempGraph : SLGraph), *data, lineView(temp));
+    const size_t t = size_t(temp ? TimeTab::Temp : TimeTab::Single);
+    m_state.AutoMax[t] = lim.max;
+    m_state.AutoMin[t] = lim.min;
+    updateSwatches(temp);
 }
 
 }  // namespace tilm

@@ -12,7 +12,12 @@ void frmGraphs::syncBoxes(int tab, bool markers) {
                 : std::array<QCheckBox*, 5>{chkLegendSLG, chkLegendSum, chkLegendV, chkLegendRoot,
                                             chkLegendTemp};
     const bool on = boxes[size_t(tab)]->isChecked();
-    // The own chart, from what it loaded.
+    // The own chart, from what it loaded, painted once.
+    const QcpChart::RedrawOnce once(tab == 0   ? SLGraph
+                                    : tab == 1 ? SumGraph
+                                    : tab == 2 ? VGraph
+                                    : tab == 3 ? RootGraph
+                                               : TempGraph);
     switch (tab) {
         case 0:
             RenderSL();

@@ -54,6 +54,7 @@ qint64 frmGraphs::checkedProfile(const std::array<QRadioButton*, 3>& options) co
 
 void frmGraphs::rebuildTab(TimeTab tab) {
     m_state.Rebuilding = true;
+    const QcpChart::RedrawOnce once(tabControls(tab).chart);
     switch (tab) {
         case TimeTab::Single:
             if (const qint64 p = checkedProfile(optProfileSL)) DrawSLGraph(p);

@@ -14,8 +14,11 @@ namespace tilm {
 void frmGraphs::txtAx_Change(bool root) {
     if (!(root ? m_state.RootLoaded : m_state.SumLoaded)) return;
     m_state.Rebuilding = true;
-    RenderSum(root);
-    ApplyScale(root ? TimeTab::Root : TimeTab::Sum);
+    {
+        const QcpChart::RedrawOnce once(root ? RootGraph : SumGraph);
+        RenderSum(root, true);
+        ApplyScale(root ? TimeTab::Root : TimeTab::Sum);
+    }
     m_state.Rebuilding = false;
     updateSpinners(root);
 }

@@ -312,9 +312,16 @@ bool QcpChart::seriesHidden(int index) const {
 
 void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) {
     Entry& e = m_series.at(size_t(index));
-    if (e.kind == SeriesKind::Bar)
-        static_cast<QCPBars*>(e.plottable)->setData(x, y, true);
-    else if (e.kind == SeriesKind::Line && m_depth) {
+    if (e.kind == SeriesKind::Bar) {
+        // A bar of 0 has no height: only the others are drawn.
+        QVector<QCPBarsData> bars;
+        bars.reserve(x.size());
+        for (qsizetype i = 0; i < x.size() && i < y.size(); ++i)
+            if (y[i] != 0) bars.append(QCPBarsData(x[i], y[i]));
+        auto data = QSharedPointer<QCPBarsDataContainer>::create();
+        data->set(bars, true);
+        static_cast<QCPBars*>(e.plottable)->setData(data);
+    } else if (e.kind == SeriesKind::Line && m_depth) {
         static_cast<QCPGraph*>(e.plottable)->setData(y, x);
         e.points = int(x.size());
         applyLook(e);
@@ -323,6 +330,25 @@ void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVecto
         e.points = int(x.size());
         applyLook(e);
     }
+}
+
+void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
+                              const std::vector<double>& y) {
+    Entry& e = m_series.at(size_t(index));
+    if (e.kind != SeriesKind::Line || m_depth) {
+        ChartControl::setSeriesSlots(index, x, y);
+        return;
+    }
+    // The graph's points are made in one pass and handed over whole.
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(x.size()));
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        if (x[i] != 0) points.append(QCPGraphData(x[i], y[i]));
+    auto data = QSharedPointer<QCPGraphDataContainer>::create();
+    data->set(points, true);
+    static_cast<QCPGraph*>(e.plottable)->setData(data);
+    e.points = int(points.size());
+    applyLook(e);
 }
 
 std::pair<double, double> QcpChart::autoScale(int number) {
@@ -361,6 +387,8 @@ void QcpChart::rebuildLegend() {
 }
 
 void QcpChart::redraw() {
+    m_redrawHeld = m_holdRedraw > 0;
+    if (m_redrawHeld) return;
     if (m_depth) {
         xAxis->rescale(true);
         const double pad = std::max(xAxis->range().size() * 0.05, 0.5);

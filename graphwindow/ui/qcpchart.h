@@ -38,11 +38,27 @@ class QcpChart : public QCustomPlot, public ChartControl {
     bool seriesHidden(int index) const override;
     void setSeriesLegendText(int index, const QString& text) override;
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
+    void setSeriesSlots(int index, const std::vector<double>& x,
+                        const std::vector<double>& y) override;
     void setDepthAxis(const QString& depthTitle, const QStringList& labels,
                       const QString& valueTitle) override;
     QStringList axisTitles() const override;
     std::pair<double, double> autoScale(int axis) override;
     void redraw() override;
+    // Within its scope the chart's redraws are held back and made once at
+    // its end (a build followed by a change of scale paints once).
+    class RedrawOnce {
+      public:
+        explicit RedrawOnce(QcpChart* chart) : m_chart(chart) { ++m_chart->m_holdRedraw; }
+        ~RedrawOnce() {
+            if (--m_chart->m_holdRedraw == 0 && m_chart->m_redrawHeld) m_chart->redraw();
+        }
+        RedrawOnce(const RedrawOnce&) = delete;
+        RedrawOnce& operator=(const RedrawOnce&) = delete;
+
+      private:
+        QcpChart* m_chart;
+    };
     // Draws the chart as shapes and text on a device of the screen's
     // resolution (a printer set to it prints it sharp at any size); on other
     // devices as a picture.
@@ -77,6 +93,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
     void rebuildLegend();
 
     bool m_busy = false;
+    int m_holdRedraw = 0;
+    bool m_redrawHeld = false;
     QCPTextElement* m_title = nullptr;
     std::vector<QCPAxis*> m_axes;  // axis n at n-1; axis 1 is yAxis
     std::vector<bool> m_fixed;

@@ -32,8 +32,9 @@ class FakeSerialLink : public tilm::SerialLink {
         written << bytes;
         return true;
     }
-    // Delivers text as if the port had received it.
-    void feed(const QString& text) { emit received(text); }
+    // Delivers text (Latin-1) or bytes as if the port had received them.
+    void feed(const QString& text) { emit received(text.toLatin1()); }
+    void feed(const QByteArray& bytes) { emit received(bytes); }
 
     QList<QByteArray> written;
 

@@ -119,9 +119,9 @@ void frmDownloadZyvo::CycleProgress(int n) {
 
 // ---------------------------------------------------------------- capture
 
-void frmDownloadZyvo::MSComm1_OnComm(const QString& text) {
+void frmDownloadZyvo::MSComm1_OnComm(const QByteArray& bytes) {
     if (m_batch->running() || !m_capture) return;
-    m_capture->receive(text.toLatin1());
+    m_capture->receive(bytes);
 }
 
 void frmDownloadZyvo::captureStarted() {

@@ -56,7 +56,7 @@ class frmDownloadZyvo : public ImportWindow {
 
   private:
     void buildControls();
-    void MSComm1_OnComm(const QString& text);
+    void MSComm1_OnComm(const QByteArray& bytes);
     void captureStarted();
     void captureSaved(const QString& path);
     void captureFailed(const QString& message);

@@ -26,11 +26,12 @@ TEST(RanchConsole, FindsThePromptAcrossChunks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RanchConsoleProtocol protocol;
-        QString buffer;  // as the queue hands it over, chunk by chunk
+        QByteArray buffer;  // as the queue hands it over, chunk by chunk
         bool complete = false;
         for (const QByteArray& chunk : c.chunks) {
-            buffer += QString::fromLatin1(chunk);
-            complete = protocol.HoldsReply(buffer);
+            const qsizetype newFrom = buffer.size();
+            buffer += chunk;
+            complete = complete || protocol.HoldsReply(buffer, newFrom);
         }
         EXPECT_EQ(complete, c.complete);
         EXPECT_EQ(protocol.EndsReply(buffer), c.endsWithPrompt);
@@ -39,12 +40,12 @@ TEST(RanchConsole, FindsThePromptAcrossChunks) {
 
 TEST(RanchConsole, AParsedReplyRearmsTheSearch) {
     RanchConsoleProtocol protocol;
-    QString buffer = QStringLiteral(":/>");
-    EXPECT_TRUE(protocol.HoldsReply(buffer));
+    QByteArray buffer = ":/>";
+    EXPECT_TRUE(protocol.HoldsReply(buffer, 0));
     protocol.ParseReplies(buffer);
     EXPECT_TRUE(buffer.isEmpty());
-    buffer = QStringLiteral("next");
-    EXPECT_FALSE(protocol.HoldsReply(buffer));
+    buffer = "next";
+    EXPECT_FALSE(protocol.HoldsReply(buffer, 0));
 }
 
 TEST(RanchReply, ParsesLabelsInAnyCase) {
@@ -58,6 +59,32 @@ TEST(RanchReply, ParsesLabelsInAnyCase) {
     EXPECT_TRUE(info.prompt);
     EXPECT_FALSE(info.passwordRequest);
     EXPECT_FALSE(ParseRanchReply("\r\n:/>").dateTime);
+}
+
+TEST(RanchReply, LabelsAnywhereInALongReply) {
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        const char* unitId;  // nullptr: none
+        bool passwordRequest;
+        bool prompt;
+    } cases[] = {
+        {"label at the very start", "RSUID:12\r\n", "12", false, false},
+        {"the first of two wins", "x rsuid: 7 \r\nRSUID: 8\r\n:/>", "7", false, true},
+        {"value at the end without a line end", "Password:\r\nrsuid:  ab", "AB", true, false},
+        {"label broken by a line break", "RSU\r\nID: 9\r\n:/", nullptr, false, false},
+        {"prompt after many rows", QByteArray(5000, 'a') + "12:30:00\r\n:/>", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RanchReplyInfo info = ParseRanchReply(c.reply);
+        if (c.unitId)
+            EXPECT_EQ(info.unitId.value_or(QStringLiteral("none")), QString::fromLatin1(c.unitId));
+        else
+            EXPECT_FALSE(info.unitId);
+        EXPECT_EQ(info.passwordRequest, c.passwordRequest);
+        EXPECT_EQ(info.prompt, c.prompt);
+    }
 }
 
 TEST(RanchLogin, ThreeTriesThenFailure) {

@@ -164,8 +164,8 @@ TEST(RfProtocolText, LinesAndArguments) {
               QStringLiteral("2403050709"));
     EXPECT_EQ(AfterLastBlank(QStringLiteral("Base")), QStringLiteral("Base"));
     EXPECT_EQ(RfClockText(QStringLiteral("2403151030")), QStringLiteral("2024/03/15 10:30"));
-    EXPECT_TRUE(RfProtocol::EndsWithTerminator(QStringLiteral("@A#\r\n")));
-    EXPECT_FALSE(RfProtocol::EndsWithTerminator(QStringLiteral("@A#@B")));
+    EXPECT_TRUE(RfProtocol::EndsWithTerminator("@A#\r\n"));
+    EXPECT_FALSE(RfProtocol::EndsWithTerminator("@A#@B"));
 }
 
 TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {

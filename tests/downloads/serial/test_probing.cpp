@@ -77,9 +77,9 @@ TEST_F(Probing, LinkCarriesTextBothWays) {
     ASSERT_TRUE(peer.open(2));
     QSignalSpy got(&peer, &SerialLink::received);
     ASSERT_TRUE(program.write("*VER?#\xe9"));
-    QString text;
-    while (text.size() < 7 && got.wait(3000)) text += got.takeFirst().at(0).toString();
-    EXPECT_EQ(text, QStringLiteral("*VER?#\u00e9"));
+    QByteArray bytes;
+    while (bytes.size() < 7 && got.wait(3000)) bytes += got.takeFirst().at(0).toByteArray();
+    EXPECT_EQ(bytes, QByteArray("*VER?#\xe9"));
     program.close();
     EXPECT_FALSE(program.write("x"));
 }

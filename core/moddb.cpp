@@ -120,9 +120,14 @@ bool CompactDatabaseShowingProgress(const QString& path) {
     try {
         SqliteDb db;
         db.open(path, SqliteDb::Mode::ReadOnly);
-        const qint64 used = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() -
-                            db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-        expected = used * db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        expected = (pages - freePages) * db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        // Nothing to copy: done at once, on this thread.
+        if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) {
+            db.close();
+            return CompactDatabase(path);
+        }
     } catch (const DbError&) {
         return false;
     }

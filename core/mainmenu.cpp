@@ -23,35 +23,6 @@ QString VersionLabelText() {
     return LoadText(358) + VersionText();
 }
 
-DaysBackAnswer ParseDaysBackAnswer(const QString& answer) {
-    DaysBackAnswer a;
-    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
-    const double n = std::nearbyint(Val(answer));  // the default rounding: half to even
-    if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max()) {
-        a.outcome = DaysBackAnswer::Outcome::OutOfRange;
-        return a;
-    }
-    a.outcome = DaysBackAnswer::Outcome::Set;
-    a.days = qint16(n);
-    return a;
-}
-
-BatteryAnswer ParseBatteryAnswer(const QString& answer) {
-    BatteryAnswer a;
-    const QString t = answer.trimmed();
-    if (answer.isNull() || t.isEmpty()) return a;
-    bool ok = false;
-    double v = QLocale::system().toDouble(t, &ok);
-    if (!ok) v = ToInvariantDecimal(t).toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        a.outcome = BatteryAnswer::Outcome::NotANumber;
-        return a;
-    }
-    a.outcome = BatteryAnswer::Outcome::Set;
-    a.volts = v;
-    return a;
-}
-
 QString HelpDocumentPath(const QString& command) {
     QString name;
     if (command == QLatin1String("Getting Started"))

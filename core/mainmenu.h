@@ -21,25 +21,6 @@ QString MainCaption();
 // "Version: 3.5.12" in the current language.
 QString VersionLabelText();
 
-// Settings > Default Enquiry Period.
-struct DaysBackAnswer {
-    enum class Outcome { Keep, Set, OutOfRange } outcome = Outcome::Keep;
-    qint16 days = 0;
-};
-// Cancel (a null text) or blanks keep the value; otherwise the number at the
-// start of the answer (period as decimal point; none gives 0), rounded half
-// to even. A number outside 16 bits is refused.
-DaysBackAnswer ParseDaysBackAnswer(const QString& answer);
-
-// Settings > Battery Warning Level.
-struct BatteryAnswer {
-    enum class Outcome { Keep, Set, NotANumber } outcome = Outcome::Keep;
-    double volts = 0;
-};
-// Cancel or blanks keep the value; the answer is read in the locale's number
-// format (a period is accepted as well); anything else is not a number.
-BatteryAnswer ParseBatteryAnswer(const QString& answer);
-
 // The help document of a Help command ("Getting Started", "Manual",
 // "AgroSupport", "Licence") in the program folder's Other folder.
 QString HelpDocumentPath(const QString& command);

@@ -15,6 +15,8 @@
 #include "filecreation.h"
 #include "progress.h"
 
+#include "mlstrings.h"
+
 namespace tilm {
 
 namespace {
@@ -32,9 +34,13 @@ qsizetype lastSeparator(const QString& path) {
 }
 }  // namespace
 
-QString ActiveDatabasePath() { return g_activePath; }
+QString ActiveDatabasePath() {
+    return g_activePath;
+}
 
-void SetActiveDatabasePath(const QString& path) { g_activePath = path; }
+void SetActiveDatabasePath(const QString& path) {
+    g_activePath = path;
+}
 
 void OpenDatabaseConnection() {
     auto db = std::make_unique<SqliteDb>();
@@ -42,12 +48,16 @@ void OpenDatabaseConnection() {
     g_connection = std::move(db);
 }
 
-void CloseDatabaseConnection() { g_connection.reset(); }
+void CloseDatabaseConnection() {
+    g_connection.reset();
+}
 
-bool IsDatabaseConnectionOpen() { return g_connection && g_connection->isOpen(); }
+bool IsDatabaseConnectionOpen() {
+    return g_connection && g_connection->isOpen();
+}
 
 SqliteDb& DbConnection() {
-    if (!g_connection) throw DbError(QStringLiteral("No season database is open."));
+    if (!g_connection) throw DbError(LoadText(1785));
     return *g_connection;
 }
 
@@ -182,19 +192,33 @@ void SetCompactionRenameForTesting(bool (*rename)(const QString&, const QString&
     g_rename = rename ? rename : systemRename;
 }
 
-QString DatabasePath() { return g_activePath; }
+QString DatabasePath() {
+    return g_activePath;
+}
 
-QString DatabaseFileName() { return PathFileName(g_activePath); }
+QString DatabaseFileName() {
+    return PathFileName(g_activePath);
+}
 
-QString DatabaseTitle() { return PathTitle(g_activePath); }
+QString DatabaseTitle() {
+    return PathTitle(g_activePath);
+}
 
-QString DatabaseFolder() { return PathFolder(g_activePath); }
+QString DatabaseFolder() {
+    return PathFolder(g_activePath);
+}
 
-double MmToInch(double x) { return x / 25.0; }
+double MmToInch(double x) {
+    return x / 25.0;
+}
 
-double InchToMm(double x) { return x * 25.0; }
+double InchToMm(double x) {
+    return x * 25.0;
+}
 
-QString PathFileName(const QString& path) { return path.mid(lastSeparator(path) + 1); }
+QString PathFileName(const QString& path) {
+    return path.mid(lastSeparator(path) + 1);
+}
 
 QString PathTitle(const QString& path) {
     const QString name = PathFileName(path);
@@ -202,6 +226,8 @@ QString PathTitle(const QString& path) {
     return dot >= 0 ? name.left(dot) : name;
 }
 
-QString PathFolder(const QString& path) { return path.left(lastSeparator(path) + 1); }
+QString PathFolder(const QString& path) {
+    return path.left(lastSeparator(path) + 1);
+}
 
 }  // namespace tilm

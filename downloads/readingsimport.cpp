@@ -100,13 +100,13 @@ bool copyIntoFolder(const QString& source, const QString& folder, QString& error
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     if (!QFile::copy(source, part)) {
-        error = QStringLiteral("The file could not be copied into %1.").arg(folder);
+        error = LoadText(1774).arg(folder);
         return false;
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) !=
         0) {
         QFile::remove(part);
-        error = QStringLiteral("The file could not be copied into %1.").arg(folder);
+        error = LoadText(1774).arg(folder);
         return false;
     }
     return true;
@@ -157,9 +157,8 @@ QString CreateImportBackupFolder() {
 
 QString FileErrorText(const QString& filePath, const QString& opening) {
     return (opening.isEmpty() ? QStringLiteral("There was an error in file ") : opening) +
-           filePath + crlf() +
-           QStringLiteral("Some records may have been imported!") + crlf() + crlf() +
-           QStringLiteral("Please contact your Dealer!");
+           filePath + crlf() + QStringLiteral("Some records may have been imported!") + crlf() +
+           crlf() + QStringLiteral("Please contact your Dealer!");
 }
 
 // ---------------------------------------------------------------- the import
@@ -204,9 +203,7 @@ bool ReadingsImport::beginBatch() {
     if (m_member.leaveFileInPlace) return true;
     m_batchFolder = CreateImportBackupFolder();
     if (m_batchFolder.isEmpty()) {
-        tell(MessageIcon::Critical, ProgramTitle(),
-             QStringLiteral("The backup folder of this import could not be made in ") +
-                 BackupFolder() + QStringLiteral(". Nothing was imported."));
+        tell(MessageIcon::Critical, ProgramTitle(), LoadText(1775).arg(BackupFolder()));
         return false;
     }
     return true;
@@ -233,23 +230,19 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     FileContext file;
     file.sourcePath = filePath;
     const bool keepFiles = m_member.leaveFileInPlace;
-    if (batchFolder.isEmpty() && !keepFiles)
-        return failFile(filePath, QStringLiteral("The import has no backup folder."), file.result);
+    if (batchFolder.isEmpty() && !keepFiles) return failFile(filePath, LoadText(1776), file.result);
     // A file imported again from the batch folder itself is its own backup.
     const bool inBatchFolder = !keepFiles && QFileInfo(filePath).absolutePath() ==
                                                  QFileInfo(batchFolder).absoluteFilePath();
     file.profileId = m_member.profilePerLine ? 0 : ParseProfileId(profileId);
-    if (file.profileId < 0)
-        return failFile(filePath, QStringLiteral("\"%1\" is not a profile number.").arg(profileId),
-                        file.result);
+    if (file.profileId < 0) return failFile(filePath, LoadText(1777).arg(profileId), file.result);
 
     // Only regular files: a link in the data folder is never followed.
     const QFileInfo info(filePath);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         return failFile(filePath, LoadText(1705).arg(info.fileName()), file.result);
     QFile in(filePath);
-    if (!in.open(QIODevice::ReadOnly))
-        return failFile(filePath, QStringLiteral("The file could not be opened."), file.result);
+    if (!in.open(QIODevice::ReadOnly)) return failFile(filePath, LoadText(1778), file.result);
 
     const QString table = ReadingsTableName(file.profileId);
     try {
@@ -268,13 +261,10 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
                 file.result.outcome = FileImportResult::Outcome::ProfileMissing;
                 return file.result;
             }
-            return failFile(filePath, QStringLiteral("There is no profile %1.").arg(file.profileId),
-                            file.result);
+            return failFile(filePath, LoadText(1779).arg(file.profileId), file.result);
         }
         if (!m_member.profilePerLine && !m_db.hasTable(table))
-            return failFile(filePath,
-                            QStringLiteral("Profile %1 has no readings table.").arg(file.profileId),
-                            file.result);
+            return failFile(filePath, LoadText(1780).arg(file.profileId), file.result);
         if (!m_member.profilePerLine) {
             ensureDateTimeIndex(m_db, table);
             file.insert = m_db.prepare(insertSql(table));
@@ -308,9 +298,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
             ImportReadingsLine(line.text, line.terminated, file);
             if (m_fileError) return failFile(filePath, file.error, file.result);
         }
-        if (reader.error())
-            return failFile(filePath, QStringLiteral("The file could not be read to its end."),
-                            file.result);
+        if (reader.error()) return failFile(filePath, LoadText(1781), file.result);
         in.close();
 
         QString error;
@@ -335,16 +323,10 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     const bool keptInPlace = file.future && sameFile(file.futureTarget, filePath);
     if (file.future && !file.future->commit()) {
         m_future -= file.result.future;
-        return failFile(filePath,
-                        QStringLiteral("The readings dated later than now could not be kept in ") +
-                            file.futureTarget + QStringLiteral("; the file stays in place."),
-                        file.result, true);
+        return failFile(filePath, LoadText(1782).arg(file.futureTarget), file.result, true);
     }
     if (!keepFiles && !keptInPlace && !inBatchFolder && !QFile::remove(filePath)) {
-        return failFile(filePath,
-                        QStringLiteral("The file was imported but could not be removed from "
-                                       "the data folder."),
-                        file.result, true);
+        return failFile(filePath, LoadText(1783), file.result, true);
     }
     return file.result;
 }
@@ -403,10 +385,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             }
             if (!ok) {
                 m_fileError = true;
-                file.error = QStringLiteral(
-                                 "The readings dated later than now could not be "
-                                 "kept in ") +
-                             file.futureTarget + QLatin1Char('.');
+                file.error = LoadText(1784).arg(file.futureTarget);
                 return LineResult::Unreadable;
             }
         }
@@ -414,8 +393,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         text.append(kCrLf);
         if (file.future->write(text) != text.size()) {
             m_fileError = true;
-            file.error = QStringLiteral("The readings dated later than now could not be kept in ") +
-                         file.futureTarget + QLatin1Char('.');
+            file.error = LoadText(1784).arg(file.futureTarget);
             return LineResult::Unreadable;
         }
         ++file.result.future;
@@ -459,7 +437,7 @@ Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
             const QString table = ReadingsTableName(profileId);
             if (!m_db.hasTable(table)) {
                 m_fileError = true;
-                file.error = QStringLiteral("Profile %1 has no readings table.").arg(profileId);
+                file.error = LoadText(1780).arg(profileId);
                 return nullptr;
             }
             ensureDateTimeIndex(m_db, table);
@@ -470,7 +448,9 @@ Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
     return it->second.isValid() ? &it->second : nullptr;
 }
 
-QString ReadingsImport::summaryText() const { return countsText() + notesText(); }
+QString ReadingsImport::summaryText() const {
+    return countsText() + notesText();
+}
 
 QString ReadingsImport::countsText() const {
     return crlf() + crlf() + LoadText(1702).arg(m_stored) + crlf() +
@@ -480,17 +460,10 @@ QString ReadingsImport::countsText() const {
 QString ReadingsImport::notesText() const {
     QString text;
     if (m_future > 0) {
-        text += crlf() + crlf() +
-                QStringLiteral(
-                    "%1 reading(s) dated later than now were kept in the data folder, "
-                    "to be imported once their time has come.")
-                    .arg(m_future);
+        text += crlf() + crlf() + LoadText(1772).arg(m_future);
     }
     if (!m_missingProfiles.isEmpty()) {
-        text += crlf() + crlf() +
-                QStringLiteral(
-                    "These files were left in the data folder because their profile "
-                    "does not exist:");
+        text += crlf() + crlf() + LoadText(1773);
         for (const QString& path : m_missingProfiles) text += crlf() + QFileInfo(path).fileName();
     }
     if (!m_noProfileFiles.isEmpty()) {

@@ -1,7 +1,5 @@
 #include "mditilmarvex.h"
 
-#include <utility>
-
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
@@ -20,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <utility>
 
 #include "childwindow.h"
 #include "clock.h"
@@ -32,6 +31,7 @@
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
+#include "numerictext.h"
 #include "programfolder.h"
 #include "season.h"
 #include "toolbaricons.h"
@@ -438,6 +438,8 @@ void MDITilmarvex::ApplyCaptions() {
     refreshWindowMenu();
     m_panels[3]->setText(LoadText(48));
     m_panels[4]->setText(LoadText(49));
+    // The open season stays named after a change of language.
+    if (IsDatabaseConnectionOpen() && !ActiveDatabasePath().isEmpty()) showDatabasePanel();
 }
 
 void MDITilmarvex::MDIForm_Activate() {
@@ -708,9 +710,9 @@ QString MDITilmarvex::inputBox(const QString& prompt, const QString& title,
 void MDITilmarvex::mnuDefDaysBack_Click() {
     const DaysBackAnswer a =
         ParseDaysBackAnswer(inputBox(LoadText(618), LoadText(619), QString::number(DaysBack)));
-    if (a.outcome == DaysBackAnswer::Outcome::OutOfRange) {
+    if (a.outcome == DaysBackAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(619),
-                        QStringLiteral("Please enter a number of days between 0 and 32767."));
+                        NumberRefusalMessage(LoadText(618), a.refusal, DaysBackLimits()));
     } else if (a.outcome == DaysBackAnswer::Outcome::Set) {
         DaysBack = a.days;
     }
@@ -720,10 +722,9 @@ void MDITilmarvex::mnuBattWarning_Click() {
     const QString current = RealSettingText(SettingToReal(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"))));
     const BatteryAnswer a = ParseBatteryAnswer(inputBox(LoadText(616), LoadText(617), current));
-    if (a.outcome == BatteryAnswer::Outcome::NotANumber) {
+    if (a.outcome == BatteryAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(617),
-                        QStringLiteral("Please enter the battery level in volts, for example %1.")
-                            .arg(RealSettingText(3.5)));
+                        NumberRefusalMessage(LoadText(616), a.refusal, BatteryLimits()));
     } else if (a.outcome == BatteryAnswer::Outcome::Set) {
         SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"),
                     RealSettingText(a.volts));

@@ -176,7 +176,7 @@ void PrintCommand::print_Click() {
     auto* graphs = qobject_cast<frmGraphs*>(active);
     QcpChart* chart = graphs ? graphs->currentChart() : nullptr;
     if (!chart) {
-        printError(QStringLiteral("The graph window has no chart."));
+        printError(LoadText(1795));
         return;
     }
     QPainter painter;

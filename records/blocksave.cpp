@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "mlstrings.h"
 #include "modgen.h"
 #include "numerictext.h"
 #include "programfolder.h"
@@ -32,8 +33,7 @@ class PendingFileMoves {
         const QString dst = PendingReadingsFilePath(to);
         if (!QFileInfo::exists(src)) return;
         if (!QFileInfo::exists(dst)) {
-            if (!QFile::rename(src, dst))
-                throw DbError(QStringLiteral("Could not rename %1 to %2.").arg(src, dst));
+            if (!QFile::rename(src, dst)) throw DbError(LoadText(1791).arg(src, dst));
             m_done.push_back(Step{src, dst, QByteArray(), false});
             return;
         }
@@ -46,8 +46,7 @@ class PendingFileMoves {
         // The source is parked under a name no readings list shows.
         const QString parked = src + QStringLiteral(".moved");
         QFile::remove(parked);
-        if (!QFile::rename(src, parked))
-            throw DbError(QStringLiteral("Could not rename %1.").arg(src));
+        if (!QFile::rename(src, parked)) throw DbError(LoadText(1792).arg(src));
         m_done.push_back(Step{src, parked, QByteArray(), false});
         writeAll(dst, merged);
         m_done.push_back(Step{QString(), dst, original, true});
@@ -70,14 +69,13 @@ class PendingFileMoves {
 
     static void readAll(const QString& path, QByteArray& out) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("Could not read %1.").arg(path));
+        if (!f.open(QIODevice::ReadOnly)) throw DbError(LoadText(1793).arg(path));
         out = f.readAll();
     }
     static void writeAll(const QString& path, const QByteArray& data) {
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-            throw DbError(QStringLiteral("Could not write %1.").arg(path));
+            throw DbError(LoadText(1794).arg(path));
     }
 
     void undo() {
@@ -140,12 +138,13 @@ QString commonColumns(SqliteDb& db, const QString& from, const QString& to, bool
 }
 
 void checkProfileNumber(qint64 id) {
-    if (id < 0 || id > 2147483647LL)
-        throw DbError(QStringLiteral("%1 is not a valid profile number.").arg(id));
+    if (id < 0 || id > 2147483647LL) throw DbError(LoadText(1770).arg(id));
 }
 
-void saveProfiles(SqliteDb& db, qint64 blockId, const std::array<ProfileSlot, 3>& profileSlots,
-                  PendingFileMoves& files) {
+BlockSaveReport saveProfiles(SqliteDb& db, qint64 blockId,
+                             const std::array<ProfileSlot, 3>& profileSlots,
+                             PendingFileMoves& files) {
+    BlockSaveReport report;
     for (const ProfileSlot& s : profileSlots) checkProfileNumber(s.newProfileId);
     std::array<qint64, 3> old{};
     const std::vector<qint64> linked = ReadBlockProfileIds(db, blockId);
@@ -203,10 +202,11 @@ void saveProfiles(SqliteDb& db, qint64 blockId, const std::array<ProfileSlot, 3>
                 // target already holds stays there, and the moving row goes
                 // back to its own table.
                 const QString back = commonColumns(db, stagingTable(i), source, true);
-                db.exec(
+                const int kept = db.exec(
                     QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 m WHERE EXISTS "
                                    "(SELECT 1 FROM %4 t WHERE %5)")
                         .arg(QuoteIdent(source), back, staging, QuoteIdent(target), kReadingKey));
+                if (kept > 0) report.push_back({old[i], n, kept});
                 const QString cols = commonColumns(db, stagingTable(i), target, false);
                 db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 m WHERE NOT EXISTS "
                                        "(SELECT 1 FROM %1 t WHERE %4)")
@@ -223,6 +223,7 @@ void saveProfiles(SqliteDb& db, qint64 blockId, const std::array<ProfileSlot, 3>
             db.exec(
                 QStringLiteral("INSERT INTO Block_Profile (Block_ID, Profile_ID) VALUES (?1, ?2)"),
                 {blockId, s.newProfileId});
+    return report;
 }
 
 void ensurePercepColumn(SqliteDb& db, qint64 blockId) {
@@ -271,27 +272,36 @@ qint64 SaveNewBlock(SqliteDb& db, const BlockRecord& record) {
     return id;
 }
 
-void SaveEditedBlock(SqliteDb& db, qint64 blockId, const BlockRecord& record) {
+BlockSaveReport SaveEditedBlock(SqliteDb& db, qint64 blockId, const BlockRecord& record) {
     PendingFileMoves files;
     Transaction t(db);
     const int changed = db.exec(QStringLiteral("UPDATE Block SET Block_Desc = ?1, Cultivar_No = "
                                                "?2, Irr_Reccom_ID = ?3 WHERE Block_ID = ?4"),
                                 {record.desc, record.cultivarNo, record.irrReccomId, blockId});
-    if (changed == 0) throw DbError(QStringLiteral("The block %1 no longer exists.").arg(blockId));
+    if (changed == 0) throw DbError(LoadText(1771).arg(blockId));
     ensurePercepColumn(db, blockId);
-    saveProfiles(db, blockId, record.profileSlots, files);
+    BlockSaveReport report = saveProfiles(db, blockId, record.profileSlots, files);
     t.commit();
     files.finish();
     SaveRGActive(blockId, record.rgActive);
+    return report;
 }
 
-void SaveBlockProfiles(SqliteDb& db, qint64 blockId,
-                       const std::array<ProfileSlot, 3>& profileSlots) {
+BlockSaveReport SaveBlockProfiles(SqliteDb& db, qint64 blockId,
+                                  const std::array<ProfileSlot, 3>& profileSlots) {
     PendingFileMoves files;
     Transaction t(db);
-    saveProfiles(db, blockId, profileSlots, files);
+    BlockSaveReport report = saveProfiles(db, blockId, profileSlots, files);
     t.commit();
     files.finish();
+    return report;
+}
+
+QString KeptReadingsMessage(const BlockSaveReport& report) {
+    QStringList lines;
+    for (const KeptReadings& k : report)
+        lines << LoadText(1768).arg(k.count).arg(k.fromProfile).arg(k.toProfile);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void DeleteBlock(SqliteDb& db, qint64 blockId) {

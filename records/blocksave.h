@@ -37,6 +37,17 @@ struct BlockRecord {
     std::array<ProfileSlot, 3> profileSlots;
 };
 
+// Readings that a renumbered slot could not move: the target profile holds
+// readings at the same date and time, and these stay with their old profile.
+struct KeptReadings {
+    qint64 fromProfile = 0;
+    qint64 toProfile = 0;
+    int count = 0;
+};
+using BlockSaveReport = std::vector<KeptReadings>;
+// One line per entry for the user; empty for an empty report.
+QString KeptReadingsMessage(const BlockSaveReport& report);
+
 // The record of validated dialog entries.
 BlockRecord MakeBlockRecord(const BlockFormInput& input);
 
@@ -45,10 +56,10 @@ BlockRecord MakeBlockRecord(const BlockFormInput& input);
 qint64 SaveNewBlock(SqliteDb& db, const BlockRecord& record);
 // Writes the block row and its profiles. Throws DbError (also when the block
 // no longer exists); then nothing is changed.
-void SaveEditedBlock(SqliteDb& db, qint64 blockId, const BlockRecord& record);
+BlockSaveReport SaveEditedBlock(SqliteDb& db, qint64 blockId, const BlockRecord& record);
 // Applies the three profileSlots to the block's profiles and rebuilds its links.
-void SaveBlockProfiles(SqliteDb& db, qint64 blockId,
-                       const std::array<ProfileSlot, 3>& profileSlots);
+BlockSaveReport SaveBlockProfiles(SqliteDb& db, qint64 blockId,
+                                  const std::array<ProfileSlot, 3>& profileSlots);
 // Deletes the block row, its links and its irrigation column; profiles and
 // readings stay as free profiles. Throws DbError; then nothing is changed.
 void DeleteBlock(SqliteDb& db, qint64 blockId);

@@ -1,7 +1,9 @@
 #include "blockvalidation.h"
 
+#include "mlstrings.h"
 #include "modgen.h"
 #include "numerictext.h"
+#include "usersettings.h"
 
 namespace tilm {
 
@@ -15,7 +17,21 @@ bool allowedNameChar(QChar c) {
 
 BlockValidation fail(const QString& message, const QString& title,
                      BlockField field = BlockField::None, int slot = -1, int band = -1) {
-    return BlockValidation{false, message, title, field, slot, band};
+    return BlockValidation{
+        false, message, title, field, slot, band, BlockFieldCaption(field, slot, band)};
+}
+
+// A number that passed the checks above but that the box cannot hold as typed.
+BlockValidation refuse(NumberRefusal refusal, const NumberLimits& limits, BlockField field,
+                       int slot) {
+    const QString caption = BlockFieldCaption(field, slot, -1);
+    return BlockValidation{false,
+                           NumberRefusalMessage(caption, refusal, limits),
+                           QStringLiteral("Invalid Value!"),
+                           field,
+                           slot,
+                           -1,
+                           caption};
 }
 
 const QString kInvalidValue = QStringLiteral("Invalid Value!");
@@ -24,6 +40,60 @@ const QString kNotPositive = QStringLiteral("Please enter a positive numerical v
 const QString kNotAboveZero = QStringLiteral("Please enter a value greater than 0");
 
 }  // namespace
+
+QString BlockFieldCaption(BlockField field, int slot, int band) {
+    if (field == BlockField::None) return QString();
+    if (field == BlockField::Name) return LoadText(135);
+    if (field == BlockField::Unit) return LoadText(129);
+    static const int rows[3] = {134, 133, 132};
+    QString box;
+    switch (field) {
+        case BlockField::Number:
+            box = LoadText(131);
+            break;
+        case BlockField::Hardware:
+            box = LoadText(115);
+            break;
+        case BlockField::Root:
+            box = LoadText(118) + QLatin1Char(' ') +
+                  GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                             QStringLiteral("SenDepth%1").arg(10 * (band + 1)), 10 * (band + 1));
+            break;
+        case BlockField::AveWeight:
+            box = LoadText(116);
+            break;
+        case BlockField::RawLength:
+            box = LoadText(129);
+            break;
+        case BlockField::Volt:
+            box = LoadText(659);
+            break;
+        case BlockField::Dist:
+            box = LoadText(658);
+            break;
+        default:
+            break;
+    }
+    box = box.trimmed();
+    if (slot < 0 || slot > 2) return box;
+    return LoadText(rows[slot]).trimmed() + QStringLiteral(", ") + box;
+}
+
+QString BlockValidationText(const BlockValidation& v) {
+    switch (v.field) {
+        case BlockField::Number:
+        case BlockField::Root:
+        case BlockField::AveWeight:
+        case BlockField::RawLength:
+        case BlockField::Volt:
+        case BlockField::Dist:
+            break;
+        default:
+            return v.message;  // the message says what to choose
+    }
+    if (v.ok || v.box.isEmpty() || v.message.contains(v.box)) return v.message;
+    return v.message.trimmed() + QLatin1Char('\n') + LoadText(1765).arg(v.box);
+}
 
 ProfileLinks ReadProfileLinks(SqliteDb& db) {
     ProfileLinks links;
@@ -70,11 +140,7 @@ BlockValidation ValidateBlockForm(BlockFormInput& input, const ProfileLinks& lin
             return fail(QStringLiteral("0 is not a valid Profile ID!"), notValidNumber,
                         BlockField::Number, i);
         const std::optional<qint64> n = ParseProfileNumber(text);
-        if (!n)
-            return fail(
-                QStringLiteral(
-                    "A Profile ID is a whole number from 1 to 2147483647, written in digits only!"),
-                notValidNumber, BlockField::Number, i);
+        if (!n) return fail(LoadText(1790), notValidNumber, BlockField::Number, i);
         number[i] = *n;
     }
 
@@ -121,6 +187,10 @@ BlockValidation ValidateBlockForm(BlockFormInput& input, const ProfileLinks& lin
                         BlockField::AveWeight, i);
         if (NumericValue(s.aveWeight) <= 0)
             return fail(kNotPositive, kInvalidValue, BlockField::AveWeight, i);
+        // "1e-1" has no decimal symbol but is no whole number either.
+        const NumberLimits weight{std::nullopt, std::nullopt, true};
+        const TypedNumber w = ReadTypedNumber(s.aveWeight, weight);
+        if (!w.ok()) return refuse(w.refusal, weight, BlockField::AveWeight, i);
     }
 
     // 8: RAW lengths of every slot, and the unit after the first one.
@@ -130,12 +200,13 @@ BlockValidation ValidateBlockForm(BlockFormInput& input, const ProfileLinks& lin
         if (s.rawLength.isEmpty()) s.rawLength = QStringLiteral("0");
         if (!IsNumericText(s.rawLength))
             return fail(kNotNumeric, kInvalidValue, BlockField::RawLength, i);
-        const double raw = NumericValue(s.rawLength);
-        if (raw < 0) return fail(kNotPositive, kInvalidValue, BlockField::RawLength, i);
-        if (RoundHalfEven(raw) > kMaxRawLength)
-            return fail(
-                QStringLiteral("Please enter a value not greater than %1").arg(kMaxRawLength),
-                kInvalidValue, BlockField::RawLength, i);
+        if (NumericValue(s.rawLength) < 0)
+            return fail(kNotPositive, kInvalidValue, BlockField::RawLength, i);
+        // The profile row holds a whole number up to 32767; the value is
+        // checked as typed, before it becomes a whole number.
+        const NumberLimits raw{0.0, double(kMaxRawLength), true};
+        const TypedNumber n = ReadTypedNumber(s.rawLength, raw);
+        if (!n.ok()) return refuse(n.refusal, raw, BlockField::RawLength, i);
         if (i == 0 && !input.unitId)
             return fail(QStringLiteral("Please Select A Unit of Measurement!"),
                         QStringLiteral("No Measurement Unit Selected!"), BlockField::Unit);

@@ -55,7 +55,14 @@ struct BlockValidation {
     BlockField field = BlockField::None;  // where the focus goes
     int slot = -1;
     int band = -1;  // root band 0..9 for BlockField::Root
+    QString box;    // the caption of the offending box, empty when none
 };
+
+// The caption of a box of the block dialog: "Profile 2, RAW Length".
+QString BlockFieldCaption(BlockField field, int slot, int band);
+// The message the user sees: the check's message and, when it does not name
+// the box already, a line that does.
+QString BlockValidationText(const BlockValidation& v);
 
 // The block each linked profile belongs to.
 struct ProfileLink {

@@ -1,25 +1,82 @@
 #include "numerictext.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 
+#include "mlstrings.h"
 #include "modgen.h"
 
 namespace tilm {
 
-bool IsNumericText(const QString& text) {
+namespace {
+// A number written with "." as the decimal point, once the user's decimal
+// symbol has been turned into ".".
+const QRegularExpression& numberPattern() {
     static const QRegularExpression re(
-        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-    const QString invariant = ToInvariantDecimal(text.trimmed());
-    if (!re.match(invariant).hasMatch()) return false;
+        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    return re;
+}
+
+QString limitText(double v) {
+    return ToLocalDecimal(QVariant(v));
+}
+}  // namespace
+
+TypedNumber ReadTypedNumber(const QString& text, const NumberLimits& limits) {
+    TypedNumber n;
+    const QString t = text.trimmed();
+    const QChar symbol = DecimalSymbol();
+    // Only the user's decimal symbol marks the decimals: "14,1" is no number
+    // where the symbol is ".", nor "14.1" where it is ",".
+    if (t.isEmpty() || (symbol != QLatin1Char('.') && t.contains(QLatin1Char('.')))) return n;
+    QString invariant = t;
+    invariant.replace(symbol, QLatin1Char('.'));
+    if (!numberPattern().match(invariant).hasMatch()) return n;
     bool ok = false;
     const double v = invariant.toDouble(&ok);
-    return ok && std::isfinite(v);
+    if (!ok || !std::isfinite(v)) return n;
+    n.value = v == 0 ? 0.0 : v;
+    if (limits.whole && std::trunc(v) != v)
+        n.refusal = NumberRefusal::NotWhole;
+    else if ((limits.min && v < *limits.min) || (limits.max && v > *limits.max))
+        n.refusal = NumberRefusal::OutOfRange;
+    else
+        n.refusal = NumberRefusal::None;
+    return n;
+}
+
+QString NumberRefusalMessage(const QString& caption, NumberRefusal refusal,
+                             const NumberLimits& limits) {
+    QString box = caption.trimmed();
+    while (box.endsWith(QLatin1Char(':'))) box = box.chopped(1).trimmed();
+    switch (refusal) {
+        case NumberRefusal::None:
+            return QString();
+        case NumberRefusal::NotANumber:
+            return LoadText(1760).arg(box,
+                                      QStringLiteral("12") + DecimalSymbol() + QStringLiteral("5"));
+        case NumberRefusal::NotWhole:
+            return LoadText(1761).arg(box);
+        case NumberRefusal::OutOfRange:
+            if (limits.min && limits.max)
+                return LoadText(1762).arg(box, limitText(*limits.min), limitText(*limits.max));
+            if (limits.min) return LoadText(1763).arg(box, limitText(*limits.min));
+            if (limits.max) return LoadText(1764).arg(box, limitText(*limits.max));
+            break;
+    }
+    return LoadText(1760).arg(box, QStringLiteral("12") + DecimalSymbol() + QStringLiteral("5"));
+}
+
+bool IsNumericText(const QString& text) {
+    return ReadTypedNumber(text).ok();
 }
 
 double NumericValue(const QString& text) {
-    return Val(ToInvariantDecimal(text.trimmed()));
+    const TypedNumber n = ReadTypedNumber(text);
+    return n.ok() ? n.value : 0.0;
 }
 
 std::optional<qint64> ParseProfileNumber(const QString& text) {
@@ -37,6 +94,42 @@ qint64 RoundHalfEven(double value) {
     const double r = std::nearbyint(value);
     std::fesetround(old);
     return qint64(r);
+}
+
+NumberLimits DaysBackLimits() {
+    return NumberLimits{0.0, double(std::numeric_limits<qint16>::max()), true};
+}
+
+DaysBackAnswer ParseDaysBackAnswer(const QString& answer) {
+    DaysBackAnswer a;
+    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
+    const TypedNumber n = ReadTypedNumber(answer, DaysBackLimits());
+    if (!n.ok()) {
+        a.outcome = DaysBackAnswer::Outcome::Refused;
+        a.refusal = n.refusal;
+        return a;
+    }
+    a.outcome = DaysBackAnswer::Outcome::Set;
+    a.days = qint16(n.value);
+    return a;
+}
+
+NumberLimits BatteryLimits() {
+    return NumberLimits{0.0, std::nullopt, false};
+}
+
+BatteryAnswer ParseBatteryAnswer(const QString& answer) {
+    BatteryAnswer a;
+    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
+    const TypedNumber n = ReadTypedNumber(answer, BatteryLimits());
+    if (!n.ok()) {
+        a.outcome = BatteryAnswer::Outcome::Refused;
+        a.refusal = n.refusal;
+        return a;
+    }
+    a.outcome = BatteryAnswer::Outcome::Set;
+    a.volts = n.value;
+    return a;
 }
 
 }  // namespace tilm

@@ -1,23 +1,71 @@
 #pragma once
 
-// Reading numbers that the user typed into the records dialogs.
+// Reading numbers that the user typed into the records dialogs and the main
+// window's settings boxes. Every numeric box goes through ReadTypedNumber: a
+// box takes a complete number written in the user's decimal form, or it is
+// refused with a message that names the box; nothing is ever stored as a
+// different number than the one typed.
 
 #include <QString>
 #include <optional>
 
 namespace tilm {
 
-// True when the text, apart from leading and trailing blanks, reads as a
-// number written with the user's decimal symbol (a sign, digits, one decimal
-// symbol and an exponent are allowed). Values that do not fit a double are not
-// numbers.
+// What a box accepts beyond being a number.
+struct NumberLimits {
+    std::optional<double> min;  // smallest allowed value
+    std::optional<double> max;  // largest allowed value
+    bool whole = false;         // no fraction
+};
+
+enum class NumberRefusal { None, NotANumber, NotWhole, OutOfRange };
+
+struct TypedNumber {
+    NumberRefusal refusal = NumberRefusal::NotANumber;
+    double value = 0;
+    bool ok() const { return refusal == NumberRefusal::None; }
+};
+
+// The number in text: blanks around it, an optional sign, digits with at most
+// one decimal symbol (the user's, DecimalSymbol()) and an optional exponent;
+// nothing else, no group separators. The limits are checked on the value as
+// typed, before anything converts it to a whole number.
+TypedNumber ReadTypedNumber(const QString& text, const NumberLimits& limits = {});
+// The message for a refused box; caption is the text of the box's label.
+QString NumberRefusalMessage(const QString& caption, NumberRefusal refusal,
+                             const NumberLimits& limits = {});
+
+// True when the text is a complete number in the user's decimal form.
 bool IsNumericText(const QString& text);
-// The number at the start of the text after the decimal symbol became ".".
+// The number of a text that IsNumericText accepts; 0 for any other text.
 double NumericValue(const QString& text);
 // A profile number: digits only, from 1 to 2147483647; nothing else names a
 // readings table.
 std::optional<qint64> ParseProfileNumber(const QString& text);
 // Rounds to the nearest whole number, halves to the even neighbour.
 qint64 RoundHalfEven(double value);
+
+// Settings > Default Enquiry Period.
+struct DaysBackAnswer {
+    enum class Outcome { Keep, Set, Refused } outcome = Outcome::Keep;
+    qint16 days = 0;
+    NumberRefusal refusal = NumberRefusal::None;
+};
+// The limits of the enquiry period: whole days from 0 to 32767.
+NumberLimits DaysBackLimits();
+// Cancel (a null text) or blanks keep the value; otherwise the answer is a
+// whole number of days from 0 to 32767 or it is refused.
+DaysBackAnswer ParseDaysBackAnswer(const QString& answer);
+
+// Settings > Battery Warning Level.
+struct BatteryAnswer {
+    enum class Outcome { Keep, Set, Refused } outcome = Outcome::Keep;
+    double volts = 0;
+    NumberRefusal refusal = NumberRefusal::None;
+};
+// The limits of the warning level: volts from 0 up.
+NumberLimits BatteryLimits();
+// Cancel or blanks keep the value; otherwise a number of volts, 0 or more.
+BatteryAnswer ParseBatteryAnswer(const QString& answer);
 
 }  // namespace tilm

@@ -9,6 +9,7 @@
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
+#include "numerictext.h"
 #include "sensortables.h"
 #include "usersettings.h"
 
@@ -177,19 +178,13 @@ PercepDay LoadPercepDay(SqliteDb& db, const QDate& date) {
 }
 
 bool IsNumberText(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    // The whole text must read as the number that will be stored: a group
-    // separator ("2,500") would otherwise pass here and store 2.
-    bool ok = false;
-    const double v = ToInvariantDecimal(QVariant(t)).toDouble(&ok);
-    return ok && std::isfinite(v);
+    // The whole text must be the number that will be stored: "2,500" where
+    // the decimal symbol is "." is refused, never stored as 2.
+    return IsNumericText(text);
 }
 
 double PercepBoxValue(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return 0.0;
-    return Val(ToInvariantDecimal(QVariant(t)));
+    return NumericValue(text);
 }
 
 PercepInputError ValidatePrecInput(const QString& rainText, const QString& irrigationText) {

@@ -1,5 +1,6 @@
 #include "readingedit.h"
 
+#include "mlstrings.h"
 #include "modgen.h"
 #include "sensortables.h"
 
@@ -71,8 +72,8 @@ ReadingEditTexts ReadingShownTexts(const ReadingForEdit& r) {
     }
     t.tempSensor = numberText(r.tempSensor);
     if (r.rainGauge) {
-        const std::optional<double> f = RainGaugeFactor(r.rain.unitId);
-        t.rainGauge = numberText(f ? *r.rainGauge * *f : *r.rainGauge);
+        t.rainGauge = numberText(
+            RainGaugeFactor(r.rain.unitId) ? RainGaugeShown(r.rain, *r.rainGauge) : *r.rainGauge);
     }
     return t;
 }
@@ -80,18 +81,42 @@ ReadingEditTexts ReadingShownTexts(const ReadingForEdit& r) {
 double ReadingBoxValue(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return 0.0;
-    return Val(ToInvariantDecimal(QVariant(trimmed)));
+    return NumericValue(trimmed);
+}
+
+ReadingBoxRefusal CheckEditedReading(const ReadingForEdit& r, const ReadingEditTexts& shown,
+                                     const ReadingEditTexts& typed) {
+    auto refused = [](const QString& was, const QString& now) {
+        if (now.trimmed() == was.trimmed() || now.trimmed().isEmpty()) return NumberRefusal::None;
+        return ReadTypedNumber(now).refusal;
+    };
+    for (int k = 0; k < r.sensorCount && k < 10; ++k) {
+        const size_t i = size_t(k);
+        if (const NumberRefusal n = refused(shown.depth[i], typed.depth[i]);
+            n != NumberRefusal::None)
+            return {ReadingBox::Depth, k, n};
+        if (const NumberRefusal n = refused(shown.temp[i], typed.temp[i]); n != NumberRefusal::None)
+            return {ReadingBox::Temp, k, n};
+    }
+    if (const NumberRefusal n = refused(shown.tempSensor, typed.tempSensor);
+        n != NumberRefusal::None)
+        return {ReadingBox::TempSensor, -1, n};
+    if (const NumberRefusal n = refused(shown.rainGauge, typed.rainGauge); n != NumberRefusal::None)
+        return {ReadingBox::RainGauge, -1, n};
+    return {};
 }
 
 QString DuplicateReadingMessage(const QDate& date, const QTime& time) {
-    return QStringLiteral(
-               "Another reading of this profile is already stored for %1 %2. "
-               "The reading was not saved; choose another date or time.")
-        .arg(SlashDate(date), DbTime(time));
+    return LoadText(1766).arg(SlashDate(date), DbTime(time));
+}
+
+QString MissingReadingMessage() {
+    return LoadText(1767);
 }
 
 SaveReadingResult SaveEditedReading(SqliteDb& db, const ReadingForEdit& r,
                                     const ReadingEditTexts& shown, const ReadingEditTexts& typed) {
+    if (!CheckEditedReading(r, shown, typed).ok()) return SaveReadingResult::Refused;
     const QString table = QuoteIdent(ReadingsTableName(r.profileId));
     Transaction t(db);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ?1").arg(table), {r.rowId})
@@ -130,7 +155,7 @@ SaveReadingResult SaveEditedReading(SqliteDb& db, const ReadingForEdit& r,
     } else {
         const double v = ReadingBoxValue(typed.rainGauge);
         // Without a known factor the box shows and takes the raw value.
-        rain = RainGaugeRaw(r.rain.unitId, v).value_or(v);
+        rain = RainGaugeRaw(r.rain, v).value_or(v);
     }
     sets << QStringLiteral("Rain_Gauge = ?");
     values.push_back(rain);

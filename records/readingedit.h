@@ -6,8 +6,8 @@
 // A box whose text is still the text it was shown with keeps the stored value
 // exactly (an empty value stays empty, a rain gauge without a known unit keeps
 // its raw value). A changed box follows the box rule: empty gives 0, otherwise
-// the number the text begins with (the user's decimal symbol accepted), 0 when
-// it begins with none.
+// it must hold a complete number in the user's decimal form; any other text is
+// refused before anything is written.
 
 #include <QDate>
 #include <QString>
@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 
+#include "numerictext.h"
 #include "readingsgrid.h"
 #include "sqlitedb.h"
 
@@ -49,13 +50,26 @@ struct ReadingEditTexts {
 // unit without a factor.
 ReadingEditTexts ReadingShownTexts(const ReadingForEdit& reading);
 
-// The box rule for a changed box.
+// The box rule for a changed box whose text CheckEditedReading accepted.
 double ReadingBoxValue(const QString& text);
+
+// The editor's boxes.
+enum class ReadingBox { None, Depth, Temp, TempSensor, RainGauge };
+struct ReadingBoxRefusal {
+    ReadingBox box = ReadingBox::None;
+    int index = -1;  // 0..9 for Depth and Temp
+    NumberRefusal refusal = NumberRefusal::None;
+    bool ok() const { return box == ReadingBox::None; }
+};
+// The first changed box whose text is neither empty nor a number.
+ReadingBoxRefusal CheckEditedReading(const ReadingForEdit& reading, const ReadingEditTexts& shown,
+                                     const ReadingEditTexts& typed);
 
 enum class SaveReadingResult {
     Saved,
     Missing,    // the reading no longer exists
     Duplicate,  // another reading of the profile has that date and time
+    Refused,    // a box holds no number (CheckEditedReading); nothing written
 };
 // Writes the date, time, the sensors' moisture and temperature, the extra
 // sensor and the rain gauge; other columns stay. shown are the texts the
@@ -64,5 +78,7 @@ SaveReadingResult SaveEditedReading(SqliteDb& db, const ReadingForEdit& reading,
                                     const ReadingEditTexts& shown, const ReadingEditTexts& typed);
 // The message for a refused duplicate.
 QString DuplicateReadingMessage(const QDate& date, const QTime& time);
+// The message for a reading that was deleted meanwhile.
+QString MissingReadingMessage();
 
 }  // namespace tilm

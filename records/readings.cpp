@@ -58,11 +58,8 @@ std::optional<QDate> RightPeriodEnd(const QDate& dateTo, const ReadingDateBounds
     return dateTo.addDays(1);
 }
 
-int CustomDaysAnswer(const QString& answer) {
-    const double v = std::nearbyint(Val(answer));  // the default rounding: half to even
-    constexpr double lim = std::numeric_limits<qint16>::max();
-    if (!std::isfinite(v)) return 0;
-    return int(std::clamp(v, -lim, lim));
+DaysBackAnswer CustomDaysAnswer(const QString& answer) {
+    return ParseDaysBackAnswer(answer);
 }
 
 double MinBattWarningThreshold() {

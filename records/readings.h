@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "numerictext.h"
 #include "sqlitedb.h"
 
 namespace tilm {
@@ -37,10 +38,10 @@ QDate ReloadPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 std::optional<QDate> LeftPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 std::optional<QDate> RightPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 
-// The days of a Custom answer: the leading number of the text ("." as the
-// decimal point) to the nearest whole number, a half to the even one, kept
-// within a 16-bit integer. 0 means: keep the period as it is.
-int CustomDaysAnswer(const QString& answer);
+// The days of a Custom answer, by the rule of the enquiry period
+// (ParseDaysBackAnswer): whole days from 0 to 32767, anything else refused.
+// Set with 0 days, like Keep, leaves the period as it is.
+DaysBackAnswer CustomDaysAnswer(const QString& answer);
 
 // The low-battery threshold in volts (setting MinBattWarning, default 3.5).
 double MinBattWarningThreshold();

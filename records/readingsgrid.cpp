@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "mlstrings.h"
+#include "moddb.h"
 #include "modgen.h"
 #include "sensortables.h"
+#include "units.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -24,6 +26,13 @@ BlockRainUnit ReadBlockRainUnit(SqliteDb& db, qint64 blockId) {
         u.unitFound = true;
         u.unit = st.toText(0);
     }
+    if (u.unitFound && u.unitId == 1 && ProgramUnits() == kImperialUnits) {
+        u.inches = true;
+        QString label = GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                                   QStringLiteral("DistUnit"), QStringLiteral("[inch]"));
+        label.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        u.unit = label.trimmed();
+    }
     return u;
 }
 
@@ -37,6 +46,15 @@ BlockRainUnit ReadProfileRainUnit(SqliteDb& db, qint64 profileId) {
 double RainGaugeShown(qint64 unitId, double raw) {
     const std::optional<double> f = RainGaugeFactor(unitId);
     return f ? raw * *f : 0.0;
+}
+
+double RainGaugeShown(const BlockRainUnit& unit, double raw) {
+    const double shown = RainGaugeShown(unit.unitId, raw);
+    return unit.inches ? MmToInch(shown) : shown;
+}
+
+std::optional<double> RainGaugeRaw(const BlockRainUnit& unit, double shown) {
+    return RainGaugeRaw(unit.unitId, unit.inches ? InchToMm(shown) : shown);
 }
 
 std::optional<double> RainGaugeRaw(qint64 unitId, double shown) {

@@ -20,6 +20,9 @@ struct BlockRainUnit {
     qint64 unitId = 0;       // 0 when the block has none (or Null)
     bool unitFound = false;  // the Irr_Reccom row exists
     QString unit;            // Irr_Reccom_Unit, empty without a row
+    // A millimetre gauge (unit id 1) shown in inches because the program
+    // units are imperial; unit then holds the program's length label.
+    bool inches = false;
 };
 BlockRainUnit ReadBlockRainUnit(SqliteDb& db, qint64 blockId);
 // The unit of the block a profile belongs to (through Block_Profile).
@@ -31,6 +34,9 @@ double RainGaugeShown(qint64 unitId, double raw);
 // The raw value stored for a shown value v (the inverse of RainGaugeShown);
 // none for ids without a factor.
 std::optional<double> RainGaugeRaw(qint64 unitId, double shown);
+// The same for a block's unit, in inches where the unit says so.
+double RainGaugeShown(const BlockRainUnit& unit, double raw);
+std::optional<double> RainGaugeRaw(const BlockRainUnit& unit, double shown);
 
 // The depth label of a sensor at a nominal depth: the Units setting
 // "SenDepth<depth>", by default the depth number.

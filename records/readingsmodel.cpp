@@ -138,7 +138,7 @@ QString ReadingsModel::cellText(const Row& r, int column) const {
     if (column == m_layout.rainColumn()) {
         const std::optional<double> raw = present(r.values[size_t(2 * n + 2)]);
         if (!raw) return QString();
-        return ReadingNumberText(RainGaugeShown(m_layout.rain.unitId, *raw));
+        return ReadingNumberText(RainGaugeShown(m_layout.rain, *raw));
     }
     int value;  // index into values
     if (column < n + 2)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 
 namespace tilm {
@@ -40,8 +41,7 @@ BatchOutcome ImportBatchRunner::run(const ImportMember& member, const QList<Batc
                                     const QString& title) {
     BatchOutcome outcome;
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, title,
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, title, LoadText(1785));
         return outcome;
     }
     SqliteDb connection;

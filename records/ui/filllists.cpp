@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "listorder.h"
 #include "moddb.h"
 
 namespace tilm {
@@ -28,7 +29,9 @@ void FillList(QComboBox* list, const std::vector<ListEntry>& entries) {
 }
 
 void FillBlockList(QListWidget* list) {
-    FillList(list, ReadBlockList(DbConnection()));
+    std::vector<ListEntry> blocks = ReadBlockList(DbConnection());
+    SortForReader(blocks);
+    FillList(list, blocks);
 }
 void FillBlockList(QComboBox* list) {
     FillList(list, ReadBlockList(DbConnection()));

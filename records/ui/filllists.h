@@ -18,6 +18,7 @@ namespace tilm {
 // The role list entries keep their item data under.
 constexpr int kItemDataRole = Qt::UserRole;
 
+// The blocks in the reader's order (SortForReader), for the Blocks window.
 void FillBlockList(QListWidget* list);
 void FillBlockList(QComboBox* list);
 void FillCultivarList(QListWidget* list);

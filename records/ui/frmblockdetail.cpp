@@ -1,9 +1,11 @@
 #include "frmblockdetail.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <cmath>
 
 #include "blocksave.h"
@@ -199,7 +201,14 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
         txtDist[i]->setAccessibleName(row + QStringLiteral("distance"));
         txtAVEWeight[i]->setAccessibleName(row + QStringLiteral("AVE weight"));
 
-        connect(cmbProf[i], &QComboBox::activated, this, [this, i] { cmbProf_Click(i); });
+        // A typed number left with Enter or Tab is no choice from the list,
+        // although the combo then reports the matching entry as activated:
+        // only a choice in the open list or by the arrow keys (which puts the
+        // entry's text into the box) loads a profile.
+        cmbProf[i]->view()->parentWidget()->installEventFilter(this);
+        connect(cmbProf[i], &QComboBox::activated, this, [this, i] {
+            if (m_listOpen[i] || !cmbProf[i]->lineEdit()->isModified()) cmbProf_Click(i);
+        });
     }
     chkRGActive = make<QCheckBox>(this, QStringLiteral("chkRGActive"), 4560, 2640, 2300);
     cmdSave = make<QPushButton>(this, QStringLiteral("cmdSave"), 7920, 2760, 1095, 375);
@@ -293,6 +302,18 @@ void frmBlockDetail::Form_Activate() {
     for (int k = 1; k <= 10; ++k) lblBlockDetail[7 + k]->setFont(f);
 }
 
+bool frmBlockDetail::eventFilter(QObject* watched, QEvent* event) {
+    for (int i = 0; i < 3; ++i) {
+        if (watched != cmbProf[i]->view()->parentWidget()) continue;
+        // The list reports its choice right after it closes.
+        if (event->type() == QEvent::Show)
+            m_listOpen[i] = true;
+        else if (event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, [this, i] { m_listOpen[i] = false; });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void frmBlockDetail::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Form_Activate();
@@ -364,6 +385,12 @@ void frmBlockDetail::cmbBlock_Click() {
         for (QComboBox* prof : cmbProf) prof->addItem(QString::number(profiles[n]), profiles[n]);
         cmbProf[n]->setCurrentIndex(cmbProf[n]->count() - 1);
         cmbProf_Click(int(n));
+    }
+    // A slot that receives no profile stays empty: the first entry added to an
+    // empty list would otherwise show as its number.
+    for (size_t n = profiles.size(); n < 3; ++n) {
+        cmbProf[n]->setCurrentIndex(-1);
+        cmbProf[n]->setEditText(QString());
     }
 }
 
@@ -491,7 +518,7 @@ bool frmBlockDetail::ValidateBlockForm() {
         txtIrrReccomScale[i]->setText(in.profileSlots[i].rawLength);
     }
     if (v.ok) return true;
-    RecordsMessage(this, QMessageBox::Critical, v.title, v.message);
+    RecordsMessage(this, QMessageBox::Critical, v.title, BlockValidationText(v));
     focusField(v);
     return false;
 }
@@ -505,9 +532,8 @@ bool frmBlockDetail::runSave(const std::function<void()>& save) {
     try {
         save();
     } catch (const DbError& e) {
-        RecordsMessage(
-            this, QMessageBox::Critical, ProgramTitle(),
-            QStringLiteral("The block could not be saved; nothing was changed.\n") + e.message());
+        RecordsMessage(this, QMessageBox::Critical, ProgramTitle(),
+                       LoadText(1769) + QLatin1Char('\n') + e.message());
         return false;
     }
     refillBlocksWindow();
@@ -527,9 +553,13 @@ bool frmBlockDetail::SaveEditedBlock() {
     }
     UnloadChildWindow(QStringLiteral("R%1").arg(*id));
     UnloadChildWindow(QStringLiteral("G%1").arg(*id));
-    return runSave([this, id] {
-        tilm::SaveEditedBlock(DbConnection(), *id, MakeBlockRecord(CollectInput()));
+    BlockSaveReport report;
+    const bool saved = runSave([this, id, &report] {
+        report = tilm::SaveEditedBlock(DbConnection(), *id, MakeBlockRecord(CollectInput()));
     });
+    if (saved && !report.empty())
+        RecordsMessage(this, QMessageBox::Information, ProgramTitle(), KeptReadingsMessage(report));
+    return saved;
 }
 
 void frmBlockDetail::cmdSave_Click() {

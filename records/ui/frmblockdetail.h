@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
+#include <functional>
 
 #include "blockvalidation.h"
 
@@ -73,6 +72,7 @@ class frmBlockDetail : public QDialog {
     QPushButton* cmdCancel;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -82,6 +82,7 @@ class frmBlockDetail : public QDialog {
     // Runs a save; a database error is reported and nothing is changed.
     bool runSave(const std::function<void()>& save);
     std::array<QButtonGroup*, 3> m_sensorGroups{};
+    std::array<bool, 3> m_listOpen{};  // the slot's drop-down list is (just) open
 };
 
 }  // namespace tilm

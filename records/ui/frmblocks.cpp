@@ -35,7 +35,7 @@ frmBlocks::frmBlocks(QWidget* parent) : ChildWindow(parent) {
     chkOpenReport->setLayoutDirection(Qt::RightToLeft);  // box to the right of its text
     lstBlock = new QListWidget(this);
     lstBlock->setObjectName(QStringLiteral("lstBlock"));
-    lstBlock->setSortingEnabled(true);
+    // FillBlockList puts the blocks in the reader's order.
     lstBlock->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSizeF(9.75);
@@ -209,7 +209,7 @@ void frmBlocks::cmdDelBlock_Click() {
         DeleteBlock(DbConnection(), *id);
     } catch (const DbError& e) {
         RecordsMessage(this, QMessageBox::Critical, ProgramTitle(),
-                       QStringLiteral("The block could not be deleted.\n") + e.message());
+                       LoadText(1786) + QLatin1Char('\n') + e.message());
         return;
     }
     const QSignalBlocker block(lstBlock);

@@ -201,7 +201,7 @@ void frmCultivar::cmdDelete_Click() {
         DeleteCultivar(DbConnection(), *no);
     } catch (const DbError& e) {
         RecordsMessage(this, QMessageBox::Critical, ProgramTitle(),
-                       QStringLiteral("The cultivar could not be deleted.\n") + e.message());
+                       LoadText(1787) + QLatin1Char('\n') + e.message());
         return;
     }
     {
@@ -261,8 +261,7 @@ void frmCultivar::cmdSave_Click() {
         m_current = SaveCultivar(DbConnection(), m_current, in);
     } catch (const DbError& e) {
         RecordsMessage(this, QMessageBox::Critical, ProgramTitle(),
-                       QStringLiteral("The cultivar could not be saved; nothing was changed.\n") +
-                           e.message());
+                       LoadText(1788) + QLatin1Char('\n') + e.message());
         return;
     }
     RecordsMessage(this, QMessageBox::Information, QStringLiteral("Saved"),

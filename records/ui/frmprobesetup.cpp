@@ -1,13 +1,12 @@
 #include "frmprobesetup.h"
 
-#include "commportlist.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "commportlist.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "probekinds.h"
@@ -219,7 +218,7 @@ bool frmProbeSetup::saveKinds(int firstId, const QLineEdit* const* desc,
         return true;
     } catch (const DbError& e) {
         RecordsMessage(this, QMessageBox::Critical, ProgramTitle(),
-                       QStringLiteral("The probe setup could not be saved.\n") + e.message());
+                       LoadText(1789) + QLatin1Char('\n') + e.message());
         return false;
     }
 }

@@ -1,5 +1,4 @@
 #include "frmreadingedit.h"
-#include "savecancelrow.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -18,6 +17,7 @@
 #include "mlstrings.h"
 #include "moddb.h"
 #include "readingsgrid.h"
+#include "savecancelrow.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -185,7 +185,43 @@ ReadingEditTexts frmEditReading::typedTexts() const {
     return t;
 }
 
+bool frmEditReading::checkBoxes() {
+    const ReadingBoxRefusal r = CheckEditedReading(m_reading, m_shown, typedTexts());
+    if (r.ok()) return true;
+    QLineEdit* box = nullptr;
+    QString caption;
+    switch (r.box) {
+        case ReadingBox::Depth:
+            DataTab->setCurrentIndex(0);
+            box = txtDepth[size_t(r.index)];
+            caption = DataTab->tabText(0) + QLatin1Char(' ') + lblDepth[size_t(r.index)]->text();
+            break;
+        case ReadingBox::Temp:
+            DataTab->setCurrentIndex(1);
+            box = txtTemp[size_t(r.index)];
+            caption = DataTab->tabText(1) + QLatin1Char(' ') + lblTemp[size_t(r.index)]->text();
+            break;
+        case ReadingBox::TempSensor:
+            DataTab->setCurrentIndex(2);
+            box = txtTempSens;
+            caption = lblTempSens->text();
+            break;
+        case ReadingBox::RainGauge:
+            DataTab->setCurrentIndex(2);
+            box = txtRainGauge;
+            caption = lblRainGauge->text();
+            break;
+        case ReadingBox::None:
+            return true;
+    }
+    ShowUserMessage(MessageIcon::Warning, ProgramTitle(), NumberRefusalMessage(caption, r.refusal));
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
 void frmEditReading::cmdSave_Click() {
+    if (!checkBoxes()) return;
     try {
         switch (SaveEditedReading(DbConnection(), m_reading, m_shown, typedTexts())) {
             case SaveReadingResult::Duplicate:
@@ -194,9 +230,10 @@ void frmEditReading::cmdSave_Click() {
                 dtpTime->setFocus();
                 return;
             case SaveReadingResult::Missing:
-                ShowUserMessage(MessageIcon::Warning, ProgramTitle(),
-                                QStringLiteral("The reading no longer exists; nothing was saved."));
+                ShowUserMessage(MessageIcon::Warning, ProgramTitle(), MissingReadingMessage());
                 break;
+            case SaveReadingResult::Refused:
+                return;
             case SaveReadingResult::Saved:
                 break;
         }

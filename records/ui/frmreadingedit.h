@@ -54,6 +54,8 @@ class frmEditReading : public QDialog {
   private:
     void fill();
     ReadingEditTexts typedTexts() const;
+    // Refuses a box that holds no number, naming it, and focuses it.
+    bool checkBoxes();
 
     ReadingForEdit m_reading;
     ReadingEditTexts m_shown;

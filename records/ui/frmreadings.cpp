@@ -1,6 +1,4 @@
 #include "frmreadings.h"
-#include "headerfit.h"
-#include "twips.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,6 +23,7 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmreadingedit.h"
+#include "headerfit.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -32,6 +31,7 @@
 #include "readingsgrid.h"
 #include "readingsmodel.h"
 #include "sensortables.h"
+#include "twips.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -175,7 +175,9 @@ frmReadings::frmReadings(QWidget* parent) : ChildWindow(parent) {
 
 frmReadings::~frmReadings() = default;
 
-int frmReadings::twips(int t) const { return Twips(t, this); }
+int frmReadings::twips(int t) const {
+    return Twips(t, this);
+}
 
 void frmReadings::Form_Load() {
     ApplyCaptions();
@@ -291,9 +293,14 @@ void frmReadings::optDaysBack_Click(int index) {
                                QStringLiteral(" : ");
         const std::optional<QString> answer =
             askCustomDays(prompt, QStringLiteral("Enquiry Period"), QString::number(DaysBack));
-        const int days = answer ? CustomDaysAnswer(*answer) : 0;
-        if (days == 0) return;
-        WindowDays = days;
+        const DaysBackAnswer a = answer ? CustomDaysAnswer(*answer) : DaysBackAnswer{};
+        if (a.outcome == DaysBackAnswer::Outcome::Refused) {
+            ShowUserMessage(MessageIcon::Warning, QStringLiteral("Enquiry Period"),
+                            NumberRefusalMessage(prompt, a.refusal, DaysBackLimits()));
+            return;
+        }
+        if (a.outcome != DaysBackAnswer::Outcome::Set || a.days == 0) return;
+        WindowDays = a.days;
     }
     cmdReload_Click();
 }

@@ -125,15 +125,21 @@ TEST_F(MainWindowTest, SettingsCommands) {
         return answers.isEmpty() ? QString() : answers.takeFirst();
     });
     DaysBack = 7;
-    answers = {QStringLiteral("14.6")};
+    answers = {QStringLiteral("15")};
     w->mnuDefDaysBack_Click();
     EXPECT_EQ(DaysBack, 15);
     w->mnuDefDaysBack_Click();  // Cancel
     EXPECT_EQ(DaysBack, 15);
-    answers = {QStringLiteral("99999")};
-    w->mnuDefDaysBack_Click();
-    EXPECT_EQ(DaysBack, 15);
-    EXPECT_EQ(messages().size(), 1);
+    // Refused answers keep the period and say which box is wrong.
+    for (const char* refused : {"99999", "-3", "14.6"}) {
+        answers = {QString::fromLatin1(refused)};
+        w->mnuDefDaysBack_Click();
+        EXPECT_EQ(DaysBack, 15) << refused;
+    }
+    const QStringList refusals = messages();
+    ASSERT_EQ(refusals.size(), 3);
+    for (const QString& m : refusals)
+        EXPECT_TRUE(m.contains(QStringLiteral("\"Number of days passed\""))) << m.toStdString();
 
     answers = {QStringLiteral("low")};
     w->mnuBattWarning_Click();
@@ -226,9 +232,11 @@ TEST_F(MainWindowTest, HelpOpensOnlyAnExistingDocument) {
 }
 
 TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
-    EXPECT_NE(w->statusPanel(4)->text(), QStringLiteral("Database"));
+    const QString panel = w->statusPanel(4)->text();
+    EXPECT_TRUE(panel.contains(ActiveDatabasePath()));
     AnnounceLanguage(kLangSpanish, EnglishLanguageName(kLangSpanish));
-    EXPECT_EQ(w->statusPanel(4)->text(), LoadText(48));
+    // The open season stays named.
+    EXPECT_EQ(w->statusPanel(4)->text(), panel);
     EXPECT_EQ(w->statusPanel(5)->text(), LoadText(49));
     EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), LoadText(70));
     EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), LoadText(52));

@@ -221,7 +221,15 @@ TEST_F(BlockSave, RenumberToAnExistingFreeProfile) {
 
     BlockRecord r = block(QStringLiteral("B"), {300, 0, 0});
     r.profileSlots[0].rawLength = 77;
-    SaveEditedBlock(db, id, r);
+    const BlockSaveReport report = SaveEditedBlock(db, id, r);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].fromProfile, 101);
+    EXPECT_EQ(report[0].toProfile, 300);
+    EXPECT_EQ(report[0].count, 1);
+    EXPECT_EQ(KeptReadingsMessage(report),
+              QStringLiteral("1 readings of profile 101 have the same date and time as readings "
+                             "that profile 300 already holds. They were not moved and stay with "
+                             "profile 101."));
 
     // 300 keeps its own rows; the reading of 101 at a moment 300 already has
     // is skipped and stays with 101.
@@ -248,7 +256,7 @@ TEST_F(BlockSave, ExchangingTwoNumbersExchangesTheReadings) {
     BlockRecord r = block(QStringLiteral("B"), {102, 101, 0});
     r.profileSlots[0].hardwareId = 4;
     r.profileSlots[1].hardwareId = 6;
-    SaveEditedBlock(db, id, r);
+    EXPECT_TRUE(SaveEditedBlock(db, id, r).empty());  // nothing collides
     EXPECT_EQ(moments(101), r102);
     EXPECT_EQ(moments(102), r101);
     EXPECT_EQ(ReadProfileRow(db, 102)->hardwareId, 4);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QTest>
 
 #include "blocksave.h"
@@ -206,6 +207,84 @@ TEST_F(BlocksWindow, ATypedNumberStaysAsTyped) {
     EXPECT_EQ(d.CollectInput().profileSlots[0].number, QStringLiteral("50"));
 }
 
+// An existing block is saved unchanged: its unused slot opens empty.
+TEST_F(BlocksWindow, UnusedSlotsOpenEmpty) {
+    BlockRecord r;
+    r.desc = QStringLiteral("Two");
+    r.irrReccomId = 1;
+    r.profileSlots[0].newProfileId = 11;
+    r.profileSlots[0].hardwareId = 4;
+    r.profileSlots[1].newProfileId = 12;
+    r.profileSlots[1].hardwareId = 4;
+    const qint64 id = SaveNewBlock(DbConnection(), r);
+    OpenBlocksWindow();
+    frmBlockDetail e;
+    e.formMode = 1;
+    e.Form_Load();
+    EXPECT_EQ(e.cmbProf[1]->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(e.cmbProf[2]->currentText(), QString());
+    QTest::mouseClick(e.cmdSave, Qt::LeftButton);
+    for (const Shown& s : shown) ADD_FAILURE() << s.title.toStdString();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadBlockProfileIds(DbConnection(), id), (std::vector<qint64>{11, 12}));
+}
+
+// Typing the number of a stored free profile never loads its values over
+// what the user typed, whether the number is left with Enter or Tab; a
+// choice from the list does load them.
+TEST_F(BlocksWindow, TypingAFreeProfileNumberLoadsNothing) {
+    BlockRecord r;
+    r.desc = QStringLiteral("Old");
+    r.irrReccomId = 1;
+    r.profileSlots[0].newProfileId = 300;
+    r.profileSlots[0].hardwareId = 4;
+    r.profileSlots[0].roots.fill(55);
+    r.profileSlots[0].aveWeight = QStringLiteral("3");
+    DeleteBlock(DbConnection(), SaveNewBlock(DbConnection(), r));  // 300 is now free
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
+        SCOPED_TRACE(int(key));
+        frmBlockDetail d;
+        d.Form_Load();
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_EQ(d.cmbProf[0]->count(), 1);
+        d.cmbProf[0]->setFocus();
+        QTest::keyClicks(d.cmbProf[0], QStringLiteral("300"));
+        QTest::keyClick(d.cmbProf[0], key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.cmbProf[0]->currentText(), QStringLiteral("300"));
+        EXPECT_EQ(d.txtAVEWeight[0]->text(), QStringLiteral("1"));
+        EXPECT_EQ(d.txtRoot[0]->text(), QStringLiteral("10"));
+        d.reject();
+    }
+    // A choice from the list loads: by the arrow key, or in the open list
+    // even after the same number was typed.
+    for (const bool typedFirst : {false, true}) {
+        SCOPED_TRACE(typedFirst);
+        frmBlockDetail d;
+        d.Form_Load();
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.cmbProf[0]->setFocus();
+        if (typedFirst) {
+            QTest::keyClicks(d.cmbProf[0], QStringLiteral("300"));
+            d.cmbProf[0]->showPopup();
+            QAbstractItemView* list = d.cmbProf[0]->view();
+            ASSERT_TRUE(list->isVisible());
+            const QRect item = list->visualRect(list->model()->index(0, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        } else {
+            QTest::keyClick(d.cmbProf[0], Qt::Key_Down);
+        }
+        EXPECT_EQ(d.cmbProf[0]->currentText(), QStringLiteral("300"));
+        EXPECT_EQ(d.txtAVEWeight[0]->text(), QStringLiteral("3"));
+        EXPECT_EQ(d.txtRoot[0]->text(), QStringLiteral("55"));
+        d.reject();
+    }
+}
+
 TEST_F(BlocksWindow, ValidationStopsTheSave) {
     frmBlockDetail d;
     d.formMode = 0;
@@ -226,7 +305,8 @@ TEST_F(BlocksWindow, ValidationStopsTheSave) {
     d.txtIrrReccomScale[2]->setText(QStringLiteral("abc"));
     QTest::mouseClick(d.cmdSave, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[2].text, QStringLiteral("Please enter a valid numerical value "));
+    EXPECT_EQ(shown[2].text, QStringLiteral("Please enter a valid numerical value\nBox: "
+                                            "\"Profile 3, RAW Length\""));
     EXPECT_EQ(d.txtRoot[4]->text(), QStringLiteral("0"));  // tidied on the way
     EXPECT_TRUE(ReadBlockList(DbConnection()).empty());
 }

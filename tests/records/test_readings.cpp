@@ -5,6 +5,7 @@
 #include "readingsgrid.h"
 #include "readingsmodel.h"
 #include "test_readings_fixture.h"
+#include "units.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -75,14 +76,22 @@ TEST_F(ReadingsTest, PeriodEndStaysWithinTheData) {
     EXPECT_EQ(RightPeriodEnd(QDate(2025, 2, 19), b), QDate(2025, 2, 20));
 }
 
-TEST(ReadingsCustomDays, AnswerReadsItsLeadingNumber) {
+// A Custom period is a whole number of days from 0 up; anything else is
+// refused, never read as another number.
+TEST(ReadingsCustomDays, AnswerIsAWholeNumberOfDays) {
+    using O = DaysBackAnswer::Outcome;
     const struct {
         const char* answer;
+        O outcome;
         int days;
-    } cases[] = {{"14", 14}, {" 10 days", 10}, {"2.5", 2}, {"3.5", 4},      {"0", 0},
-                 {"abc", 0}, {"", 0},          {"-3", -3}, {"99999", 32767}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CustomDaysAnswer(QString::fromLatin1(c.answer)), c.days) << c.answer;
+    } cases[] = {{"14", O::Set, 14},     {" 10 ", O::Set, 10},        {"0", O::Set, 0},
+                 {"", O::Keep, 0},       {" 10 days", O::Refused, 0}, {"2.5", O::Refused, 0},
+                 {"abc", O::Refused, 0}, {"-3", O::Refused, 0},       {"99999", O::Refused, 0}};
+    for (const auto& c : cases) {
+        const DaysBackAnswer a = CustomDaysAnswer(QString::fromLatin1(c.answer));
+        EXPECT_EQ(a.outcome, c.outcome) << c.answer;
+        EXPECT_EQ(a.days, c.days) << c.answer;
+    }
 }
 
 TEST_F(ReadingsTest, BatteryAndOldDataWarnings) {
@@ -152,31 +161,42 @@ TEST_F(ReadingsTest, GridColumnsHeadersAndCells) {
     EXPECT_EQ(m.rowTexts(0).mid(1), (QStringList{"10:00:00", "-10", "", "7", "2"}));
 }
 
+// Imperial program units show a millimetre gauge in inches; the other units
+// stay as their block gives them.
 TEST_F(ReadingsTest, RainGaugeFactorsPerUnitBothWays) {
     const struct {
         qint64 unit;
+        bool imperial;
         double raw, shown;
         QString header;
-    } cases[] = {{1, 100, 2, "RainGauge (mm)"},     {2, 100, 100, "RainGauge (l)"},
-                 {3, 100, 0.002, "RainGauge (m3)"}, {4, 100, 4, "RainGauge (\")"},
-                 {5, 100, 0, "RainGauge ()"},       {0, 100, 0, "RainGauge ()"}};
+    } cases[] = {{1, false, 100, 2, "RainGauge (mm)"},     {2, false, 100, 100, "RainGauge (l)"},
+                 {3, false, 100, 0.002, "RainGauge (m3)"}, {4, false, 100, 4, "RainGauge (\")"},
+                 {5, false, 100, 0, "RainGauge ()"},       {0, false, 100, 0, "RainGauge ()"},
+                 {1, true, 100, 0.08, "RainGauge (inch)"}, {2, true, 100, 100, "RainGauge (l)"},
+                 {4, true, 100, 4, "RainGauge (\")"}};
+    qint64 profile = 200;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.unit);
-        EXPECT_DOUBLE_EQ(RainGaugeShown(c.unit, c.raw), c.shown);
-        if (c.shown != 0)
-            EXPECT_DOUBLE_EQ(*RainGaugeRaw(c.unit, c.shown), c.raw);
-        else
-            EXPECT_FALSE(RainGaugeRaw(c.unit, 1).has_value());
-
+        SCOPED_TRACE(testing::Message() << c.unit << (c.imperial ? " imperial" : " metric"));
+        SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("PCMetric"),
+                    c.imperial ? QStringLiteral("0") : QStringLiteral("1"));
+        SetUnitLabels();
         const qint64 block = addBlock(QStringLiteral("B"), c.unit);
-        const qint64 profile = 200 + c.unit;
-        addProfile(block, profile, 6);
+        addProfile(block, ++profile, 6);
         addReading(profile, QDate(2025, 3, 1), QTime(10, 0), 20, 3.9, c.raw);
         ReadingsModel m;
         m.LoadReadings(db, profile, block, QDate(2025, 3, 1), QDate(2025, 3, 1));
         EXPECT_EQ(m.headerData(m.layout().rainColumn(), Qt::Horizontal).toString(), c.header);
         EXPECT_EQ(m.index(0, m.layout().rainColumn()).data().toString(), ToLocalDecimal(c.shown));
+        const BlockRainUnit& u = m.layout().rain;
+        EXPECT_DOUBLE_EQ(RainGaugeShown(u, c.raw), c.shown);
+        if (c.shown != 0)
+            EXPECT_DOUBLE_EQ(*RainGaugeRaw(u, c.shown), c.raw);
+        else
+            EXPECT_FALSE(RainGaugeRaw(u, 1).has_value());
     }
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("PCMetric"),
+                QStringLiteral("1"));
+    SetUnitLabels();
     EXPECT_DOUBLE_EQ(*RainGaugeRaw(1, 2), 100);
     EXPECT_DOUBLE_EQ(*RainGaugeRaw(4, 3), 75);
 }

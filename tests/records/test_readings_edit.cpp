@@ -56,8 +56,8 @@ TEST_F(ReadingEditTest, EmptyValuesStayEmptyAndChangedBoxesFollowTheBoxRule) {
                    [](ReadingEditTexts& t) {
                        t.depth[1] = QString();  // emptied: 0
                        t.depth[2] = QStringLiteral("12,5");
-                       t.depth[3] = QStringLiteral("abc");  // no number: 0
-                       t.temp[0] = QStringLiteral(" 7,25 C");
+                       t.depth[3] = QStringLiteral(" 0 ");
+                       t.temp[0] = QStringLiteral(" 7,25 ");
                        t.rainGauge = QStringLiteral("2");
                    }),
               SaveReadingResult::Saved);
@@ -70,6 +70,44 @@ TEST_F(ReadingEditTest, EmptyValuesStayEmptyAndChangedBoxesFollowTheBoxRule) {
     // Beyond the probe kind's sensors and the battery nothing is written.
     EXPECT_DOUBLE_EQ(stored(id, "Depth_6").toDouble(), 99);
     EXPECT_TRUE(stored(id, "Batt_Voltage").isNull());
+    SetDecimalSymbol(QLatin1Char('.'));
+}
+
+// A changed box holds a complete number in the user's decimal form or the
+// save is refused, naming the box, and nothing is written.
+TEST_F(ReadingEditTest, TextsThatAreNoNumberAreRefused) {
+    const qint64 block = addBlock(QStringLiteral("North"), 1);
+    addProfile(block, 101, 5);  // 4 sensors
+    const qint64 id = addReading(101, QDate(2025, 3, 1), QTime(10, 0), 20, QVariant(), 50);
+    const struct {
+        char symbol;
+        const char* text;
+        ReadingBox box;
+        int index;
+        void (*put)(ReadingEditTexts&, const QString&);
+    } cases[] = {
+        {'.', "1x.5", ReadingBox::Depth, 2, [](auto& t, const QString& v) { t.depth[2] = v; }},
+        {'.', "14,1", ReadingBox::Temp, 3, [](auto& t, const QString& v) { t.temp[3] = v; }},
+        {',', "14.1", ReadingBox::TempSensor, -1,
+         [](auto& t, const QString& v) { t.tempSensor = v; }},
+        {'.', "abc", ReadingBox::RainGauge, -1, [](auto& t, const QString& v) { t.rainGauge = v; }},
+        {'.', "7 C", ReadingBox::Depth, 0, [](auto& t, const QString& v) { t.depth[0] = v; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetDecimalSymbol(QLatin1Char(c.symbol));
+        const ReadingForEdit r = LoadReadingForEdit(db, 101, id);
+        const ReadingEditTexts shown = ReadingShownTexts(r);
+        ReadingEditTexts typed = shown;
+        typed.depth[1] = QStringLiteral("33");  // a good change that must not be written either
+        c.put(typed, QString::fromLatin1(c.text));
+        const ReadingBoxRefusal refusal = CheckEditedReading(r, shown, typed);
+        EXPECT_EQ(refusal.box, c.box);
+        EXPECT_EQ(refusal.index, c.index);
+        EXPECT_EQ(SaveEditedReading(db, r, shown, typed), SaveReadingResult::Refused);
+        EXPECT_DOUBLE_EQ(stored(id, "Depth_2").toDouble(), 22);
+    }
+    SetDecimalSymbol(QLatin1Char('.'));
 }
 
 TEST_F(ReadingEditTest, RainGaugeUnits) {

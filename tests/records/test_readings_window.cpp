@@ -143,13 +143,21 @@ TEST_F(ReadingsWindowTest, PeriodCommandsAndSetUp) {
     w->cmdReload->click();
     EXPECT_EQ(w->dtpTo->date(), QDate(2025, 3, 10));
 
+    TakeShownMessages();
     for (const std::optional<QString>& answer :
          {std::optional<QString>(QStringLiteral("0")),
-          std::optional<QString>(QStringLiteral("abc")), std::optional<QString>()}) {
+          std::optional<QString>(QStringLiteral("abc")),
+          std::optional<QString>(QStringLiteral("-3")), std::optional<QString>()}) {
         w->customAnswer = answer;
         w->optDaysBack[3]->click();
         EXPECT_EQ(w->WindowDays, 14);
     }
+    // The two refused answers say which box is wrong.
+    const QList<UserMessage> refused = TakeShownMessages();
+    ASSERT_EQ(refused.size(), 2);
+    for (const UserMessage& m : refused)
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Number of days before")))
+            << m.text.toStdString();
     w->optDaysBack[0]->click();
     EXPECT_EQ(w->WindowDays, 1);
     EXPECT_EQ(w->msfDataGrid->model()->rowCount(), 1);

@@ -44,6 +44,8 @@ const QString kNotPos = QStringLiteral("Please enter a positive numerical value 
 const QString kNotAbove = QStringLiteral("Please enter a value greater than 0");
 const QString kBadProfile = QStringLiteral("Not a valid Profile Number!");
 const QString kNaN = QStringLiteral("Not a Number for a Profile ID!");
+const QString kRawRange =
+    QStringLiteral("The box \"Profile 1, RAW Length\" takes numbers from 0 to 32767.");
 const QString kRange =
     QStringLiteral("A Profile ID is a whole number from 1 to 2147483647, written in digits only!");
 
@@ -171,13 +173,29 @@ TEST(BlockValidation, TableOfCases) {
          BlockField::RawLength, 2},
         {"RAW negative", [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("-3"); },
          kNotPos, kInvalid, BlockField::RawLength, 0},
+        // RAW lengths are checked as typed, before any whole-number conversion.
         {"RAW too large", [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("32768"); },
-         QStringLiteral("Please enter a value not greater than 32767"), kInvalid,
-         BlockField::RawLength, 0},
-        {"RAW 32767.4 passes",
-         [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("32767.4"); },
+         kRawRange, kInvalid, BlockField::RawLength, 0},
+        {"RAW 1e300", [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("1e300"); },
+         kRawRange, kInvalid, BlockField::RawLength, 0},
+        {"RAW beyond a double", [](auto& in) { in.profileSlots[0].rawLength = "1e400"; }, kNotNum,
+         kInvalid, BlockField::RawLength, 0},
+        {"RAW with a fraction",
+         [](auto& in) { in.profileSlots[1].rawLength = QStringLiteral("32767.4"); },
+         QStringLiteral("The box \"Profile 2, RAW Length\" takes whole numbers only."), kInvalid,
+         BlockField::RawLength, 1},
+        {"RAW 1e3 passes",
+         [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("1e3"); },
          {},
          {}},
+        {"RAW 1x.5", [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("1x.5"); },
+         kNotNum, kInvalid, BlockField::RawLength, 0},
+        {"RAW 14,1 where the symbol is a period",
+         [](auto& in) { in.profileSlots[0].rawLength = QStringLiteral("14,1"); }, kNotNum, kInvalid,
+         BlockField::RawLength, 0},
+        {"AVE 1e-1", [](auto& in) { in.profileSlots[0].aveWeight = QStringLiteral("1e-1"); },
+         QStringLiteral("The box \"Profile 1, AVE Weight\" takes whole numbers only."), kInvalid,
+         BlockField::AveWeight, 0},
         {"no unit", [](auto& in) { in.unitId.reset(); },
          QStringLiteral("Please Select A Unit of Measurement!"),
          QStringLiteral("No Measurement Unit Selected!"), BlockField::Unit},
@@ -249,20 +267,42 @@ TEST(BlockValidation, TableOfCases) {
     }
 }
 
+// The message shown names the box that holds the wrong number.
+TEST(BlockValidation, MessagesNameTheBox) {
+    SetDecimalSymbol(QLatin1Char('.'));
+    BlockFormInput in = validInput();
+    second(in, "102");
+    in.profileSlots[1].roots[3] = QStringLiteral("1x.5");
+    BlockValidation v = ValidateBlockForm(in, {});
+    EXPECT_EQ(BlockValidationText(v),
+              QStringLiteral("Please enter a valid numerical value\nBox: \"Profile 2, Partial "
+                             "Root Distribution (%) 40\""));
+    in.profileSlots[1].roots[3] = QStringLiteral("1");
+    in.profileSlots[0].fytomark = true;
+    in.profileSlots[0].volt = QStringLiteral("0");
+    v = ValidateBlockForm(in, {});
+    EXPECT_TRUE(BlockValidationText(v).endsWith(QStringLiteral("\"Profile 1, Volt\"")));
+}
+
 TEST(BlockValidation, TidiesEmptyBoxesAndUsesTheDecimalSymbol) {
     SetDecimalSymbol(QLatin1Char(','));
     BlockFormInput in = validInput();
     in.profileSlots[0].roots[2].clear();
     in.profileSlots[0].aveWeight.clear();
     in.profileSlots[1].rawLength = QStringLiteral("  ");
-    in.profileSlots[2].rawLength = QStringLiteral(" 12,5 ");
+    in.profileSlots[2].rawLength = QStringLiteral(" 12 ");
+    in.profileSlots[0].roots[1] = QStringLiteral("12,5");
     EXPECT_TRUE(ValidateBlockForm(in, {}).ok);
     EXPECT_EQ(in.profileSlots[0].roots[2], QStringLiteral("0"));
     EXPECT_EQ(in.profileSlots[0].aveWeight, QStringLiteral("1"));
     EXPECT_EQ(in.profileSlots[1].rawLength, QStringLiteral("0"));
-    EXPECT_EQ(in.profileSlots[2].rawLength, QStringLiteral("12,5"));
-    // RAW length to the nearest whole number, halves to the even neighbour.
+    EXPECT_EQ(in.profileSlots[2].rawLength, QStringLiteral("12"));
     EXPECT_EQ(MakeBlockRecord(in).profileSlots[2].rawLength, 12);
+    EXPECT_EQ(MakeBlockRecord(in).profileSlots[0].roots[1], 12.5);
+    // A period is no decimal symbol here: the root share is refused, never read as 12.
+    in.profileSlots[0].roots[1] = QStringLiteral("12.5");
+    EXPECT_EQ(ValidateBlockForm(in, {}).field, BlockField::Root);
+    in.profileSlots[0].roots[1] = QStringLiteral("10");
 
     in.profileSlots[0].number = QStringLiteral("12,5");
     EXPECT_EQ(ValidateBlockForm(in, {}).message, QStringLiteral("Not a Number for a Profile ID!"));

@@ -32,7 +32,9 @@ constexpr int kBallWidth = 240;  // twips
 constexpr int kBallFrom = 720;
 constexpr int kBallTo = 2535;
 
-QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+QLabel* Caption(const QString& text, QWidget* parent) {
+    return new QLabel(text, parent);
+}
 
 }  // namespace
 
@@ -65,18 +67,20 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     Form_Load();
 }
 
-frmDownloadRanchSystem::~frmDownloadRanchSystem() { Form_Unload(); }
+frmDownloadRanchSystem::~frmDownloadRanchSystem() {
+    Form_Unload();
+}
 
 void frmDownloadRanchSystem::buildControls() {
     auto* top = new QVBoxLayout(this);
     lblZyvo = NewHeadingLabel(QStringLiteral("lblZyvo"), this);
     top->addWidget(lblZyvo);
 
-    const char* captions[] = {"Comm Port", "Date / Time", nullptr,    "Logger ID", nullptr,
-                              "Unit Password", "Batterry", nullptr, nullptr,     nullptr};
+    const char* captions[] = {"Comm Port",     "Date / Time", nullptr, "Logger ID", nullptr,
+                              "Unit Password", "Batterry",    nullptr, nullptr,     nullptr};
     for (int i = 0; i < 10; ++i) {
-        lblRF[i] = Caption(captions[i] ? QString::fromLatin1(captions[i]) : QStringLiteral("N/A"),
-                           this);
+        lblRF[i] =
+            Caption(captions[i] ? QString::fromLatin1(captions[i]) : QStringLiteral("N/A"), this);
         lblRF[i]->setObjectName(QStringLiteral("lblRF_%1").arg(i));
     }
     RivaRFPort = new QComboBox(this);
@@ -292,7 +296,9 @@ void frmDownloadRanchSystem::cmdRefreshRF_Click() {
     ConnectLogger();
 }
 
-void frmDownloadRanchSystem::RivaRFPort_Click() { cmdRefreshRF_Click(); }
+void frmDownloadRanchSystem::RivaRFPort_Click() {
+    cmdRefreshRF_Click();
+}
 
 void frmDownloadRanchSystem::ConnectLogger() {
     if (RivaRFPort->currentIndex() < 0) {
@@ -341,9 +347,9 @@ void frmDownloadRanchSystem::EndDumpProcess() {
 void frmDownloadRanchSystem::FormatVdataFile() {
     VdataConverter converter(DataDir);
     if (!converter.ConvertVdataFile(CapturePath()))
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
-                        FileErrorText(CapturePath(),
-                                      QStringLiteral("There was a major error in file ")));
+        ShowUserMessage(
+            MessageIcon::Information, QStringLiteral("Errors in file!"),
+            FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
     else if (converter.badDateRows() > 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
                         LoadText(1606).arg(converter.badDateRows()));
@@ -368,8 +374,7 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     const QList<DownloadedFile> ticked = TickedProfileFiles(lstProfiles);
     if (ticked.isEmpty()) return;
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1785));
         return;
     }
     const RanchBatch batch = ImportRanchFiles(DbConnection(), DataDir, ticked);
@@ -405,7 +410,9 @@ void frmDownloadRanchSystem::chkLog_Click() {
 
 // ---- the wait ----------------------------------------------------------------
 
-bool frmDownloadRanchSystem::IsWaiting() const { return !frmProgress->isHidden(); }
+bool frmDownloadRanchSystem::IsWaiting() const {
+    return !frmProgress->isHidden();
+}
 
 void frmDownloadRanchSystem::ShowCommand(const QString& text) {
     lblCommand->setText(text.trimmed());

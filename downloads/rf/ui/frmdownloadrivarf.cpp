@@ -510,8 +510,7 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
         ticked.append({f.listText, f.fileName});
     if (ticked.isEmpty()) return;
     if (!IsDatabaseConnectionOpen()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("No season database is open."));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1785));
         return;
     }
     const RfImportResult result =

@@ -151,7 +151,8 @@ void BM_WriteLinesOnly(benchmark::State& state) {
 
 }  // namespace
 
-// Repeated: both sides write a file, whose time varies with the machine's load.
+// Repeated: both sides of each case write files, whose time varies with the
+// machine's load.
 BENCHMARK(BM_RanchConsoleReceive)
     ->Arg(6)
     ->Arg(12)
@@ -159,11 +160,19 @@ BENCHMARK(BM_RanchConsoleReceive)
     ->UseRealTime()
     ->Repetitions(5);
 BENCHMARK(BM_MemchrScan)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_VdataConvert)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteLinesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VdataConvert)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+BENCHMARK(BM_WriteLinesOnly)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 TILM_BENCH_RATIO(ranch_console_receive, "BM_RanchConsoleReceive/6/repeats:5/real_time",
                  "BM_MemchrScan/6/repeats:5/real_time");
 TILM_BENCH_RATIO(ranch_console_receive_doubled, "BM_RanchConsoleReceive/12/repeats:5/real_time",
                  "BM_RanchConsoleReceive/6/repeats:5/real_time");
-TILM_BENCH_RATIO(vdata_convert, "BM_VdataConvert/70000/real_time",
-                 "BM_WriteLinesOnly/70000/real_time");
+TILM_BENCH_RATIO(vdata_convert, "BM_VdataConvert/70000/repeats:5/real_time",
+                 "BM_WriteLinesOnly/70000/repeats:5/real_time");

@@ -561,17 +561,14 @@ bool MDITilmarvex::DatabaseSettings() {
         return false;
     }
     if (choice.outcome == SeasonChoice::Outcome::CreateFailed) {
-        QMessageBox::critical(
-            this, ProgramTitle(),
-            QStringLiteral("Could not create the season database %1.").arg(choice.path));
+        QMessageBox::critical(this, ProgramTitle(), LoadText(1798).arg(choice.path));
         return false;
     }
     try {
         MakeDatabaseCurrent(choice.path);
     } catch (const DbError& e) {
         QMessageBox::critical(this, ProgramTitle(),
-                              QStringLiteral("Could not open the season database %1.\n%2")
-                                  .arg(choice.path, e.message()));
+                              LoadText(1799).arg(choice.path) + QLatin1Char('\n') + e.message());
         return false;
     }
     showDatabasePanel();
@@ -603,17 +600,15 @@ bool MDITilmarvex::OpenOtherDatabase(const QString& path) {
         showDatabasePanel();
         return true;
     } catch (const DbError& e) {
-        QMessageBox::critical(
-            this, ApplicationTitle(),
-            QStringLiteral("Could not open the database %1.\n%2").arg(path, e.message()));
+        QMessageBox::critical(this, ApplicationTitle(),
+                              LoadText(1799).arg(path) + QLatin1Char('\n') + e.message());
     }
     // Back to the database that was open before.
     try {
         MakeDatabaseCurrent(previous);
     } catch (const DbError& e) {
-        QMessageBox::critical(
-            this, ApplicationTitle(),
-            QStringLiteral("Could not open the database %1.\n%2").arg(previous, e.message()));
+        QMessageBox::critical(this, ApplicationTitle(),
+                              LoadText(1799).arg(previous) + QLatin1Char('\n') + e.message());
     }
     showDatabasePanel();
     return false;
@@ -693,8 +688,7 @@ void MDITilmarvex::mnuDBUnit_Click(int index) {
         OpenDatabaseConnection();
     } catch (const DbError& e) {
         ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
-                        QStringLiteral("Could not open the database %1.\n%2")
-                            .arg(ActiveDatabasePath(), e.message()));
+                        LoadText(1799).arg(ActiveDatabasePath()) + QLatin1Char('\n') + e.message());
     }
 }
 

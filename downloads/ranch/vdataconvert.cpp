@@ -3,16 +3,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QtAlgorithms>
 #include <cstring>
 
 #include "linereader.h"
+#include "mlstrings.h"
 #include "readingscsvline.h"
 
 namespace tilm {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArrayView Trimmed(QByteArrayView s) {
     while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
@@ -87,7 +91,9 @@ qint64 RoundHalfEven(qint64 n, qint64 d) {
 }
 
 // Int(x / 6) for whole x: the next whole number not above.
-int FloorDiv6(qint64 x) { return int(x >= 0 ? x / 6 : -((-x + 5) / 6)); }
+int FloorDiv6(qint64 x) {
+    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
+}
 
 // Comparisons with short literals, done in line: they run for every row.
 template <std::size_t N>
@@ -105,11 +111,33 @@ qsizetype IndexOf(QByteArrayView s, char c) {
     return -1;
 }
 
+// The first blank (space or tab) in [p, end), or end. Eight bytes at a
+// time: a row's fields are a few words long.
+const char* NextBlank(const char* p, const char* end) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        const quint64 space = w ^ (kOnes * ' ');
+        const quint64 tab = w ^ (kOnes * '\t');
+        // The lowest flagged byte is the first byte equal to a blank.
+        const quint64 found = ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
+        if (found) return p + (qCountTrailingZeroBits(found) >> 3);
+    }
+#endif
+    while (p < end && !IsBlank(*p)) ++p;
+    return p;
+}
+
 bool IsDashed(QByteArrayView line) {
     return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
 }
 
-bool IsTableRow(QByteArrayView line) { return line.size() > 73 && IsNumericText(line.first(5)); }
+bool IsTableRow(QByteArrayView line) {
+    return line.size() > 73 && IsNumericText(line.first(5));
+}
 
 bool SmallNumber(QByteArrayView s, int digits, int& out) {
     if (s.isEmpty() || s.size() > digits) return false;
@@ -123,7 +151,9 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
 
 }  // namespace
 
-double VdataMoisture(qint64 raw) { return double(RoundHalfEven(raw, 10)) / 1000.0; }
+double VdataMoisture(qint64 raw) {
+    return double(RoundHalfEven(raw, 10)) / 1000.0;
+}
 
 double VdataTemperature(qint64 raw) {
     // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
@@ -151,10 +181,10 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
     const QByteArrayView minutes =
         second < 0 ? text.sliced(first + 1) : text.sliced(first + 1, second - first - 1);
     int h, m, s = 0;
-    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 ||
-        !SmallNumber(minutes, 2, m))
+    if (!SmallNumber(text.first(first), 2, h) || minutes.size() != 2 || !SmallNumber(minutes, 2, m))
         return false;
-    if (second >= 0 && (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
+    if (second >= 0 &&
+        (text.size() - second - 1 != 2 || !SmallNumber(text.sliced(second + 1), 2, s)))
         return false;
     time = QTime(h, m, s);
     return time.isValid();
@@ -162,7 +192,9 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
 
 VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {}
 
-VdataConverter::~VdataConverter() { closeFiles(); }
+VdataConverter::~VdataConverter() {
+    closeFiles();
+}
 
 void VdataConverter::reset() {
     closeFiles();
@@ -198,7 +230,7 @@ void VdataConverter::fail(const QString& why) {
 void VdataConverter::closeFiles() {
     for (auto& f : m_files) {
         if (f->isOpen() && (!f->flush() || f->error() != QFileDevice::NoError))
-            fail(QStringLiteral("Could not write ") + f->fileName());
+            fail(LoadText(1794).arg(f->fileName()));
         f->close();
     }
     m_files.clear();
@@ -235,14 +267,13 @@ void VdataConverter::WriteProfileLine() {
     }
     QFile* f = fileFor(m_collected);
     if (!f) {
-        fail(QStringLiteral("Could not open the readings file of profile ") +
-             QString::number(m_collected));
+        fail(LoadText(1797).arg(m_collected));
         return;
     }
     QByteArray line = FormatReadingsCsvLine(r, m_collected, true);
     line.append("\r\n");
     if (f->write(line) != line.size()) {
-        fail(QStringLiteral("Could not write ") + f->fileName());
+        fail(LoadText(1794).arg(f->fileName()));
         return;
     }
     ++m_lines;
@@ -267,8 +298,7 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         while (p < end && IsBlank(*p)) ++p;
         if (p == end) break;
         const char* start = p;
-        // Most characters are above the blank: one comparison each.
-        while (p < end && (uchar(*p) > ' ' || !IsBlank(*p))) ++p;
+        p = NextBlank(p, end);
         fields[count++] = QByteArrayView(start, p - start);
     }
     if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
@@ -294,8 +324,8 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
     const bool channelNumeric = IsNumericText(channelText);
     const bool endsAt62 = EndsWith(address, ":62");
-    const bool accepted = EndsWith(address, "1301") || EndsWith(address, "1302") ||
-                          (channelNumeric && endsAt62);
+    const bool accepted =
+        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
     const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
     const bool temperature = accepted && Equals(kind, "SSTP");
     const bool stars = Equals(channelText, "**");
@@ -363,7 +393,7 @@ bool VdataConverter::convert(QIODevice& in, const QString& name) {
         if (inTable && IsTableRow(l.text)) ConvertVdataRow(l.text);
         if (IsDashed(l.text)) inTable = true;
     }
-    if (reader.error()) fail(QStringLiteral("Could not read ") + name);
+    if (reader.error()) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last profile.
     if (!m_error) EndTable();
     closeFiles();
@@ -382,7 +412,7 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     reset();
     QFile in(capturePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Could not read ") + capturePath);
+        fail(LoadText(1793).arg(capturePath));
         return false;
     }
     return convert(in, capturePath);

@@ -50,32 +50,72 @@ qint64 divideHalfEven(qint64 n) {
 
 constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
 
+// The numbers 0 to 999 as three digits with leading zeros, how many of them
+// the number needs without its leading zeros, and how many are left without
+// the trailing zeros (the digits of a fraction).
+struct ThreeDigits {
+    char text[3];
+    char number[4];  // the number's own digits, then zeros
+    qint8 width;
+    qint8 fractionWidth;
+};
+constexpr std::array<ThreeDigits, 1000> kThreeDigits = [] {
+    std::array<ThreeDigits, 1000> t{};
+    for (int i = 0; i < 1000; ++i) {
+        t[i].text[0] = char('0' + i / 100);
+        t[i].text[1] = char('0' + i / 10 % 10);
+        t[i].text[2] = char('0' + i % 10);
+        t[i].width = qint8(i >= 100 ? 3 : i >= 10 ? 2 : 1);
+        for (int k = 0; k < 4; ++k)
+            t[i].number[k] = k < t[i].width ? t[i].text[3 - t[i].width + k] : '0';
+        int f = 3;
+        while (f > 0 && t[i].text[f - 1] == '0') --f;
+        t[i].fractionWidth = qint8(f);
+    }
+    return t;
+}();
+
 // Writes magnitude / 10^Decimals at p in plain notation; returns the end.
-// The scale is a constant, so no division here is a true one.
+// The scale is a constant, so no division here is a true one. The
+// fraction's digits are written in full and the trailing zeros left behind
+// the end, so p needs room for all of them (and a whole part below 1000
+// takes four characters' room).
 template <int Decimals, typename U>
 char* writeMagnitude(U magnitude, char* p) {
+    static_assert(Decimals <= 5);
     constexpr U scale = U(kScale[Decimals]);
     U whole = magnitude / scale;
-    U frac = magnitude % scale;
-    int n = 1;
-    for (U w = whole; w >= 10; w /= 10) ++n;
-    for (int i = n - 1; i >= 0; --i) {
-        p[i] = char('0' + whole % 10);
-        whole /= 10;
+    const U frac = magnitude % scale;
+    if (whole < 1000) {
+        const ThreeDigits& d = kThreeDigits[whole];
+        std::copy_n(d.number, 4, p);  // one fixed-size copy; the end leaves the zeros behind
+        p += d.width;
+    } else {
+        int n = 1;
+        for (U w = whole; w >= 10; w /= 10) ++n;
+        for (int i = n - 1; i >= 0; --i) {
+            p[i] = char('0' + whole % 10);
+            whole /= 10;
+        }
+        p += n;
     }
-    p += n;
-    if (frac == 0) return p;
-    int places = Decimals;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --places;
+    if constexpr (Decimals > 0) {
+        if (frac == 0) return p;
+        *p++ = '.';
+        if constexpr (Decimals <= 3) {
+            const ThreeDigits& d = kThreeDigits[frac];
+            std::copy_n(d.text + 3 - Decimals, Decimals, p);
+            return p + d.fractionWidth - (3 - Decimals);
+        } else {
+            constexpr int high = Decimals - 3;
+            const ThreeDigits& h = kThreeDigits[frac / 1000];
+            const ThreeDigits& l = kThreeDigits[frac % 1000];
+            std::copy_n(h.text + 3 - high, high, p);
+            std::copy_n(l.text, 3, p + high);
+            return p + (frac % 1000 != 0 ? high + l.fractionWidth : h.fractionWidth - (3 - high));
+        }
     }
-    *p++ = '.';
-    for (int i = places - 1; i >= 0; --i) {
-        p[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    return p + places;
+    return p;
 }
 
 // Writes value / 10^Decimals at p; returns the end. Decoded values fit in

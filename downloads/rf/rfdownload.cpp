@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "commandqueue.h"
 #include "eventrecord.h"
@@ -9,6 +10,25 @@
 #include "rfgroups.h"
 
 namespace tilm {
+
+namespace {
+
+// ReplyNumber(text) != 0, without the detour through the locale's decimal
+// symbol for the plain digits an event's time is.
+bool nonZeroReply(const QString& text) {
+    if (!text.isEmpty() && text.size() <= 15) {
+        bool digits = true;
+        bool nonZero = false;
+        for (QChar c : text) {
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            nonZero = nonZero || c != QLatin1Char('0');
+        }
+        if (digits) return nonZero;
+    }
+    return ReplyNumber(text) != 0;
+}
+
+}  // namespace
 
 RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent)
     : QObject(parent), tmrSubmit(new QTimer(this)), m_queue(queue), m_dataFolder(dataFolder) {
@@ -68,7 +88,7 @@ void RfEventDownload::tmrSubmit_Timer() {
 void RfEventDownload::UpdateFormLoad(const QStringList& items) {
     if (!m_downloading) return;  // cancelled or timed out: it stays stopped
     m_awaiting = false;
-    if (items.size() > 1 && ReplyNumber(items.at(1)) != 0) {
+    if (items.size() > 1 && nonZeroReply(items.at(1))) {
         ++m_received;
         if (!AppendEventRecord(items)) {
             end(false);
@@ -87,14 +107,20 @@ bool RfEventDownload::AppendEventRecord(const QStringList& items) {
     m_record.resize(length);  // keeps its room from one event to the next
     char* const start = m_record.data();
     char* p = start;
+    auto mark = [](char16_t u) { return (u == '\n') | (u == '\r') | (u == '@') | (u == '#'); };
+    bool marks = false;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0) *p++ = ',';
-        for (QChar c : items.at(i)) {
-            const char16_t u = c.unicode();
-            if (u == '\n' || u == '\r' || u == '@' || u == '#') continue;
-            *p++ = u > 0xff ? '?' : char(u);
+        const QString& item = items.at(i);
+        const char16_t* text = reinterpret_cast<const char16_t*>(item.utf16());
+        for (qsizetype k = 0; k < item.size(); ++k) {
+            const char16_t u = text[k];
+            marks |= mark(u);
+            p[k] = u > 0xff ? '?' : char(u);
         }
+        p += item.size();
     }
+    if (marks) p = std::remove_if(start, p, [&](char c) { return mark(uchar(c)); });
     const EventFields fields = SplitEventRecord(QByteArrayView(start, p - start));
     // The profile id names a file: 1 to 9 digits only.
     const QByteArrayView id = fields.profileId;

@@ -1,8 +1,8 @@
 #include "commandqueue.h"
 
-#include "seriallink.h"
-
 #include <cstring>
+
+#include "seriallink.h"
 
 namespace tilm {
 

@@ -3,6 +3,7 @@
 #include <QSerialPort>
 
 #include "commports.h"
+#include "mlstrings.h"
 
 namespace tilm {
 
@@ -21,7 +22,7 @@ bool QSerialLink::open(int port, QString* error) {
     m_port = port;
     const QString device = CommPortDevice(port);
     if (device.isEmpty()) {
-        if (error) *error = QStringLiteral("There is no port %1.").arg(port);
+        if (error) *error = LoadText(1796).arg(port);
         return false;
     }
     m_serial->setPortName(device);

@@ -4,21 +4,20 @@
 // skipped.
 
 #include <gtest/gtest.h>
-
-#include <QSignalSpy>
-#include <QTest>
-#include <QTemporaryDir>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "mlstrings.h"
 #include "testenv.h"
@@ -49,7 +48,8 @@ class ForeignListener {
             // Only this thread exists in the child: the raw calls change its user.
             ::close(ready[0]);
             ::close(hold[1]);
-            const bool switched = ::syscall(SYS_setgid, uid) == 0 && ::syscall(SYS_setuid, uid) == 0;
+            const bool switched =
+                ::syscall(SYS_setgid, uid) == 0 && ::syscall(SYS_setuid, uid) == 0;
             const char status = switched && ::listen(m_fd, 4) == 0 ? 'y' : 'n';
             if (::write(ready[1], &status, 1) != 1) ::_exit(1);
             char c;

@@ -103,6 +103,8 @@ TEST_F(VdataTest, CaptureTables) {
            "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
            "22.222,22.222,0\",0\",0\"\r\n"}}},
         {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
+        {"fields apart by tabs", Table(Group(7)).replace(' ', '\t'), true,
+         {{"6726.CSV", kFullLine6726}}},
         {"rows before the first dashed line are not read",
          kVdataHeader + Group(7) + kVdataDashes + ":/>", true, {}},
         {"?? taken only at :62",

@@ -123,6 +123,24 @@ Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
     return -1;
 }
 
+// The first ':' and the first '.' of a field (-1 when none); the row's
+// bytes are readable up to readable.
+void FindColonAndDot(QByteArrayView s, const char* readable, qsizetype& colon, qsizetype& dot) {
+#if defined(__SSE2__)
+    if (s.size() <= 16 && readable - s.data() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+        const quint32 keep = (quint32(1) << s.size()) - 1;
+        const quint32 c = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & keep;
+        const quint32 d = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & keep;
+        colon = c ? qsizetype(qCountTrailingZeroBits(c)) : -1;
+        dot = d ? qsizetype(qCountTrailingZeroBits(d)) : -1;
+        return;
+    }
+#endif
+    colon = IndexOf(s, ':');
+    dot = IndexOf(s, '.');
+}
+
 // The first blank (space or tab) in [p, end), or end.
 const char* NextBlank(const char* p, const char* end) {
     while (p < end && !IsBlank(*p)) ++p;
@@ -384,7 +402,8 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
 
-    const qsizetype colon = IndexOf(address, ':');
+    qsizetype colon, dot;
+    FindColonAndDot(address, row.data() + row.size(), colon, dot);
     if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
     const QByteArrayView unitText = address.first(colon);
     qint64 unit = 0;
@@ -397,7 +416,6 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
         digits[k] = c - '0';
     }
-    const qsizetype dot = IndexOf(address, '.');
     const QByteArrayView channelText =
         dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));

@@ -16,6 +16,7 @@
 #include "depthchart.h"
 #include "tempchart.h"
 #include "graphdata.h"
+#include "memorypolicy.h"
 #include "modgen.h"
 #include "qcpchart.h"
 #include "schema.h"
@@ -36,6 +37,7 @@ struct Fixture {
     std::unique_ptr<tilm::QcpChart> chart;
 
     Fixture() {
+        tilm::KeepFreedMemoryForReuse();  // as the program does at start
         qputenv("TILMARVEX_HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         tilm::ResetSettingsStoreForTesting();

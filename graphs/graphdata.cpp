@@ -111,6 +111,22 @@ class Rows {
     sqlite3_stmt* m_st = nullptr;
 };
 
+// Room for the rest of the window's rows, judged from the days the rows
+// read so far cover (reserved room that stays unused costs no memory), so
+// the row arrays are not copied again and again as they grow.
+void ReserveRows(ProfileWindow& w, const QDate& at, const QDate& to) {
+    const size_t read = w.x.size();
+    size_t rows = 256;
+    if (read > 0) {
+        const qint64 covered = std::max<qint64>(1, w.first.date.daysTo(at) + 1);
+        const qint64 window = std::max<qint64>(covered, w.first.date.daysTo(to) + 1);
+        const double estimate = double(read) * double(window) / double(covered) * 1.05 + 64;
+        rows = std::max(2 * read, size_t(std::min(estimate, 1e8)));
+    }
+    w.x.reserve(rows);
+    w.values.reserve(rows * size_t(w.columns));
+}
+
 QString ColumnList(const QStringList& columns) {
     QString s = QStringLiteral("Reading_Date, Reading_Time");
     for (const QString& c : columns) s += QStringLiteral(", ") + QuoteIdent(c);
@@ -159,6 +175,7 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         while (r.step()) {
             readMoment(r, m);
             if (w.x.empty()) w.first = m;
+            if (w.x.size() == w.x.capacity()) ReserveRows(w, m.date, to);
             w.x.push_back(ToDayNumber(m.date, m.time));
             for (int c = 0; c < w.columns; ++c) w.values.push_back(r.value(c + 2));
         }

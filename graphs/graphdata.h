@@ -95,11 +95,16 @@ QString AirPlantLineName(SqliteDb& db, qint64 profileId);
 template <class F>
 SlotSeries ProfileWindow::slotSeries(const QDate& from, const QDate& to, F perRow,
                                      bool withEdges) const {
-    std::vector<double> ys(rows());
+    // Each reading's value straight into its slot (1..R), room left for
+    // the slots after them.
+    const size_t r = rows();
+    std::vector<double> ys;
+    ys.reserve(r + 3);
+    ys.resize(r + 1);
     bool gaps = false;
-    for (size_t r = 0; r < rows(); ++r) {
-        ys[r] = perRow(&values[r * columns]);
-        if (std::isnan(ys[r])) gaps = true;
+    for (size_t i = 0; i < r; ++i) {
+        ys[i + 1] = perRow(&values[i * columns]);
+        if (std::isnan(ys[i + 1])) gaps = true;
     }
     Neighbour before, after;
     before.at = beforeAt;
@@ -108,12 +113,13 @@ SlotSeries ProfileWindow::slotSeries(const QDate& from, const QDate& to, F perRo
     if (hasAfter) after.value = perRow(afterValues.data());
     before.present = hasBefore && !std::isnan(before.value);
     after.present = hasAfter && !std::isnan(after.value);
-    if (!gaps) return LayOutSlots(x, ys, first, last, before, after, from, to, withEdges);
+    if (!gaps)
+        return LayOutSlotValues(x, std::move(ys), first, last, before, after, from, to, withEdges);
     std::vector<double> xs, vs;
-    for (size_t r = 0; r < rows(); ++r) {
-        if (std::isnan(ys[r])) continue;
-        xs.push_back(x[r]);
-        vs.push_back(ys[r]);
+    for (size_t i = 0; i < r; ++i) {
+        if (std::isnan(ys[i + 1])) continue;
+        xs.push_back(x[i]);
+        vs.push_back(ys[i + 1]);
     }
     Moment a, b;
     if (!xs.empty()) {

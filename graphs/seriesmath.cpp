@@ -38,6 +38,17 @@ int SlotSeries::occupied() const {
 SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>& ys,
                        const Moment& first, const Moment& last, const Neighbour& before,
                        const Neighbour& after, const QDate& from, const QDate& to, bool withEdges) {
+    std::vector<double> y;
+    y.reserve(ys.size() + 3);
+    y.push_back(0.0);
+    y.insert(y.end(), ys.begin(), ys.end());
+    return LayOutSlotValues(xs, std::move(y), first, last, before, after, from, to, withEdges);
+}
+
+SlotSeries LayOutSlotValues(const std::vector<double>& xs, std::vector<double> ySlots,
+                            const Moment& first, const Moment& last, const Neighbour& before,
+                            const Neighbour& after, const QDate& from, const QDate& to,
+                            bool withEdges) {
     const size_t r = xs.size();
     const size_t s = r + (before.present ? 1 : 0) + (after.present ? 1 : 0) + 1;
     SlotSeries out;
@@ -47,19 +58,21 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
         return out;
     }
     // Slot 0, the readings, then the empty slots after them.
-    for (auto [to, from] : {std::pair{&out.x, &xs}, std::pair{&out.y, &ys}}) {
-        to->reserve(s);
-        to->push_back(0.0);
-        to->insert(to->end(), from->begin(), from->end());
-        to->resize(s, 0.0);
-    }
+    out.x.reserve(s);
+    out.x.push_back(0.0);
+    out.x.insert(out.x.end(), xs.begin(), xs.end());
+    out.x.resize(s, 0.0);
+    ySlots.resize(r + 1);
+    ySlots[0] = 0.0;
+    ySlots.resize(s, 0.0);
+    out.y = std::move(ySlots);
     out.readings = int(r);
     if (r == 0 || !withEdges) return out;
-    if (auto v = EdgeValue(before, first, ys.front(), from, true)) {
+    if (auto v = EdgeValue(before, first, out.y[1], from, true)) {
         out.x[0] = ToDayNumber(from, kDayStart);
         out.y[0] = *v;
     }
-    if (auto v = EdgeValue(after, last, ys.back(), to, false)) {
+    if (auto v = EdgeValue(after, last, out.y[r], to, false)) {
         out.x[s - 1] = ToDayNumber(to, kDayEnd);
         out.y[s - 1] = *v;
     }

@@ -50,6 +50,12 @@ SlotSeries LayOutSlots(const std::vector<double>& xs, const std::vector<double>&
                        const Moment& first, const Moment& last, const Neighbour& before,
                        const Neighbour& after, const QDate& from, const QDate& to,
                        bool withEdges = true);
+// The same, with the readings' values already in their slots: ySlots[1..R]
+// (its other elements are set here).
+SlotSeries LayOutSlotValues(const std::vector<double>& xs, std::vector<double> ySlots,
+                            const Moment& first, const Moment& last, const Neighbour& before,
+                            const Neighbour& after, const QDate& from, const QDate& to,
+                            bool withEdges = true);
 
 inline double MaxOfTwo(double a, double b) {
     return a > b ? a : b;

@@ -10,6 +10,7 @@
 #include "keyringstore.h"
 #include "languageselect.h"
 #include "mditilmarvex.h"
+#include "memorypolicy.h"
 #include "messagebox.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv) {
     // Every file and folder the program creates is the user's alone.
     umask(077);
+    tilm::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(tilm::ProgramTitle());
     QApplication::setApplicationVersion(tilm::VersionText());

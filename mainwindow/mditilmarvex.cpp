@@ -624,7 +624,7 @@ void MDITilmarvex::closeDatabase() {
         }
     }
     CloseDatabaseConnection();
-    if (!ActiveDatabasePath().isEmpty()) CompactDatabase(ActiveDatabasePath());
+    if (!ActiveDatabasePath().isEmpty()) CompactDatabaseShowingProgress(ActiveDatabasePath());
 }
 
 void MDITilmarvex::closeEvent(QCloseEvent* event) {
@@ -702,26 +702,27 @@ QString MDITilmarvex::inputBox(const QString& prompt, const QString& title,
 }
 
 void MDITilmarvex::mnuDefDaysBack_Click() {
-    const DaysBackAnswer a =
-        ParseDaysBackAnswer(inputBox(LoadText(618), LoadText(619), QString::number(DaysBack)));
-    if (a.outcome == DaysBackAnswer::Outcome::Refused) {
+    const NumberAnswer a = ParseNumberAnswer(
+        inputBox(LoadText(618), LoadText(619), QString::number(DaysBack)), DaysBackLimits());
+    if (a.outcome == NumberAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(619),
                         NumberRefusalMessage(LoadText(618), a.refusal, DaysBackLimits()));
-    } else if (a.outcome == DaysBackAnswer::Outcome::Set) {
-        DaysBack = a.days;
+    } else if (a.outcome == NumberAnswer::Outcome::Set) {
+        DaysBack = qint16(a.value);
     }
 }
 
 void MDITilmarvex::mnuBattWarning_Click() {
     const QString current = RealSettingText(SettingToReal(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"))));
-    const BatteryAnswer a = ParseBatteryAnswer(inputBox(LoadText(616), LoadText(617), current));
-    if (a.outcome == BatteryAnswer::Outcome::Refused) {
+    const NumberAnswer a =
+        ParseNumberAnswer(inputBox(LoadText(616), LoadText(617), current), BatteryLimits());
+    if (a.outcome == NumberAnswer::Outcome::Refused) {
         ShowUserMessage(MessageIcon::Warning, LoadText(617),
                         NumberRefusalMessage(LoadText(616), a.refusal, BatteryLimits()));
-    } else if (a.outcome == BatteryAnswer::Outcome::Set) {
+    } else if (a.outcome == NumberAnswer::Outcome::Set) {
         SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"),
-                    RealSettingText(a.volts));
+                    RealSettingText(a.value));
     }
 }
 

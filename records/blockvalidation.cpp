@@ -1,5 +1,7 @@
 #include "blockvalidation.h"
 
+#include <map>
+
 #include "mlstrings.h"
 #include "modgen.h"
 #include "numerictext.h"
@@ -42,40 +44,20 @@ const QString kNotAboveZero = QStringLiteral("Please enter a value greater than 
 }  // namespace
 
 QString BlockFieldCaption(BlockField field, int slot, int band) {
-    if (field == BlockField::None) return QString();
-    if (field == BlockField::Name) return LoadText(135);
-    if (field == BlockField::Unit) return LoadText(129);
+    // The string ids of the dialog's column headings.
+    static const std::map<BlockField, int> headings = {
+        {BlockField::Name, 135}, {BlockField::Number, 131},    {BlockField::Hardware, 115},
+        {BlockField::Root, 118}, {BlockField::AveWeight, 116}, {BlockField::RawLength, 129},
+        {BlockField::Unit, 129}, {BlockField::Volt, 659},      {BlockField::Dist, 658}};
+    const auto heading = headings.find(field);
+    if (heading == headings.end()) return QString();
+    QString box = LoadText(heading->second).trimmed();
+    if (field == BlockField::Root)
+        box += QLatin1Char(' ') + GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
+                                             QStringLiteral("SenDepth%1").arg(10 * (band + 1)),
+                                             10 * (band + 1));
     static const int rows[3] = {134, 133, 132};
-    QString box;
-    switch (field) {
-        case BlockField::Number:
-            box = LoadText(131);
-            break;
-        case BlockField::Hardware:
-            box = LoadText(115);
-            break;
-        case BlockField::Root:
-            box = LoadText(118) + QLatin1Char(' ') +
-                  GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
-                             QStringLiteral("SenDepth%1").arg(10 * (band + 1)), 10 * (band + 1));
-            break;
-        case BlockField::AveWeight:
-            box = LoadText(116);
-            break;
-        case BlockField::RawLength:
-            box = LoadText(129);
-            break;
-        case BlockField::Volt:
-            box = LoadText(659);
-            break;
-        case BlockField::Dist:
-            box = LoadText(658);
-            break;
-        default:
-            break;
-    }
-    box = box.trimmed();
-    if (slot < 0 || slot > 2) return box;
+    if (field == BlockField::Name || field == BlockField::Unit || slot < 0 || slot > 2) return box;
     return LoadText(rows[slot]).trimmed() + QStringLiteral(", ") + box;
 }
 

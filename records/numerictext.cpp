@@ -96,40 +96,22 @@ qint64 RoundHalfEven(double value) {
     return qint64(r);
 }
 
+NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits) {
+    NumberAnswer a;
+    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
+    const TypedNumber n = ReadTypedNumber(answer, limits);
+    a.outcome = n.ok() ? NumberAnswer::Outcome::Set : NumberAnswer::Outcome::Refused;
+    a.value = n.ok() ? n.value : 0.0;
+    a.refusal = n.refusal;
+    return a;
+}
+
 NumberLimits DaysBackLimits() {
     return NumberLimits{0.0, double(std::numeric_limits<qint16>::max()), true};
 }
 
-DaysBackAnswer ParseDaysBackAnswer(const QString& answer) {
-    DaysBackAnswer a;
-    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
-    const TypedNumber n = ReadTypedNumber(answer, DaysBackLimits());
-    if (!n.ok()) {
-        a.outcome = DaysBackAnswer::Outcome::Refused;
-        a.refusal = n.refusal;
-        return a;
-    }
-    a.outcome = DaysBackAnswer::Outcome::Set;
-    a.days = qint16(n.value);
-    return a;
-}
-
 NumberLimits BatteryLimits() {
     return NumberLimits{0.0, std::nullopt, false};
-}
-
-BatteryAnswer ParseBatteryAnswer(const QString& answer) {
-    BatteryAnswer a;
-    if (answer.isNull() || answer.trimmed().isEmpty()) return a;
-    const TypedNumber n = ReadTypedNumber(answer, BatteryLimits());
-    if (!n.ok()) {
-        a.outcome = BatteryAnswer::Outcome::Refused;
-        a.refusal = n.refusal;
-        return a;
-    }
-    a.outcome = BatteryAnswer::Outcome::Set;
-    a.volts = n.value;
-    return a;
 }
 
 }  // namespace tilm

@@ -45,27 +45,20 @@ std::optional<qint64> ParseProfileNumber(const QString& text);
 // Rounds to the nearest whole number, halves to the even neighbour.
 qint64 RoundHalfEven(double value);
 
-// Settings > Default Enquiry Period.
-struct DaysBackAnswer {
+// The answer to an input box that asks for one number.
+struct NumberAnswer {
     enum class Outcome { Keep, Set, Refused } outcome = Outcome::Keep;
-    qint16 days = 0;
+    double value = 0;
     NumberRefusal refusal = NumberRefusal::None;
 };
-// The limits of the enquiry period: whole days from 0 to 32767.
-NumberLimits DaysBackLimits();
 // Cancel (a null text) or blanks keep the value; otherwise the answer is a
-// whole number of days from 0 to 32767 or it is refused.
-DaysBackAnswer ParseDaysBackAnswer(const QString& answer);
+// number within the limits or it is refused.
+NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits);
 
-// Settings > Battery Warning Level.
-struct BatteryAnswer {
-    enum class Outcome { Keep, Set, Refused } outcome = Outcome::Keep;
-    double volts = 0;
-    NumberRefusal refusal = NumberRefusal::None;
-};
-// The limits of the warning level: volts from 0 up.
+// The enquiry period (Settings > Default Enquiry Period, the readings
+// window's Custom period): whole days from 0 to 32767.
+NumberLimits DaysBackLimits();
+// The battery warning level: volts from 0 up.
 NumberLimits BatteryLimits();
-// Cancel or blanks keep the value; otherwise a number of volts, 0 or more.
-BatteryAnswer ParseBatteryAnswer(const QString& answer);
 
 }  // namespace tilm

@@ -58,10 +58,6 @@ std::optional<QDate> RightPeriodEnd(const QDate& dateTo, const ReadingDateBounds
     return dateTo.addDays(1);
 }
 
-DaysBackAnswer CustomDaysAnswer(const QString& answer) {
-    return ParseDaysBackAnswer(answer);
-}
-
 double MinBattWarningThreshold() {
     return SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                                     QStringLiteral("MinBattWarning")));

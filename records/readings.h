@@ -38,11 +38,6 @@ QDate ReloadPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 std::optional<QDate> LeftPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 std::optional<QDate> RightPeriodEnd(const QDate& dateTo, const ReadingDateBounds& bounds);
 
-// The days of a Custom answer, by the rule of the enquiry period
-// (ParseDaysBackAnswer): whole days from 0 to 32767, anything else refused.
-// Set with 0 days, like Keep, leaves the period as it is.
-DaysBackAnswer CustomDaysAnswer(const QString& answer);
-
 // The low-battery threshold in volts (setting MinBattWarning, default 3.5).
 double MinBattWarningThreshold();
 // True for a fixed probe kind (Hardware_ID above 3) whose newest reading has

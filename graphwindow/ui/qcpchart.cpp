@@ -262,6 +262,10 @@ void QcpChart::applyLook(Entry& e) {
     const SeriesLook& look = e.look;
     if (e.kind == SeriesKind::Bar) {
         auto* bars = static_cast<QCPBars*>(e.plottable);
+        // Upright rectangles: filled without antialiasing, which costs
+        // several times as much on tall bars.
+        bars->setAntialiased(false);
+        bars->setAntialiasedFill(false);
         bars->setWidth(std::max(2.0, look.width * 3.0));
         bars->setPen(QPen(look.colour.darker(120), 0));
         bars->setBrush(look.colour);
@@ -340,10 +344,17 @@ void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
         return;
     }
     // The graph's points are made in one pass and handed over whole.
-    QVector<QCPGraphData> points;
-    points.reserve(qsizetype(x.size()));
-    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
-        if (x[i] != 0) points.append(QCPGraphData(x[i], y[i]));
+    const size_t n = std::min(x.size(), y.size());
+    qsizetype count = 0;
+    for (size_t i = 0; i < n; ++i) count += x[i] != 0;
+    QVector<QCPGraphData> points(count);
+    QCPGraphData* out = points.data();
+    for (size_t i = 0; i < n; ++i) {
+        if (x[i] == 0) continue;
+        out->key = x[i];
+        out->value = y[i];
+        ++out;
+    }
     auto data = QSharedPointer<QCPGraphDataContainer>::create();
     data->set(points, true);
     static_cast<QCPGraph*>(e.plottable)->setData(data);

@@ -293,14 +293,16 @@ void frmReadings::optDaysBack_Click(int index) {
                                QStringLiteral(" : ");
         const std::optional<QString> answer =
             askCustomDays(prompt, QStringLiteral("Enquiry Period"), QString::number(DaysBack));
-        const DaysBackAnswer a = answer ? CustomDaysAnswer(*answer) : DaysBackAnswer{};
-        if (a.outcome == DaysBackAnswer::Outcome::Refused) {
+        // 0 days, like Cancel, leaves the period as it is.
+        const NumberAnswer a =
+            answer ? ParseNumberAnswer(*answer, DaysBackLimits()) : NumberAnswer{};
+        if (a.outcome == NumberAnswer::Outcome::Refused) {
             ShowUserMessage(MessageIcon::Warning, QStringLiteral("Enquiry Period"),
                             NumberRefusalMessage(prompt, a.refusal, DaysBackLimits()));
             return;
         }
-        if (a.outcome != DaysBackAnswer::Outcome::Set || a.days == 0) return;
-        WindowDays = a.days;
+        if (a.outcome != NumberAnswer::Outcome::Set || a.value == 0) return;
+        WindowDays = int(a.value);
     }
     cmdReload_Click();
 }

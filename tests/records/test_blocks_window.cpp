@@ -19,6 +19,19 @@ using namespace tilm;
 
 namespace {
 
+// A block in millimetres whose slots hold the profiles, each with probe kind 4.
+BlockRecord blockOf(const char* name, std::initializer_list<qint64> profiles) {
+    BlockRecord r;
+    r.desc = QString::fromLatin1(name);
+    r.irrReccomId = 1;
+    int slot = 0;
+    for (qint64 p : profiles) {
+        r.profileSlots[size_t(slot)].newProfileId = p;
+        r.profileSlots[size_t(slot++)].hardwareId = 4;
+    }
+    return r;
+}
+
 struct Shown {
     QString title;
     QString text;
@@ -209,14 +222,7 @@ TEST_F(BlocksWindow, ATypedNumberStaysAsTyped) {
 
 // An existing block is saved unchanged: its unused slot opens empty.
 TEST_F(BlocksWindow, UnusedSlotsOpenEmpty) {
-    BlockRecord r;
-    r.desc = QStringLiteral("Two");
-    r.irrReccomId = 1;
-    r.profileSlots[0].newProfileId = 11;
-    r.profileSlots[0].hardwareId = 4;
-    r.profileSlots[1].newProfileId = 12;
-    r.profileSlots[1].hardwareId = 4;
-    const qint64 id = SaveNewBlock(DbConnection(), r);
+    const qint64 id = SaveNewBlock(DbConnection(), blockOf("Two", {11, 12}));
     OpenBlocksWindow();
     frmBlockDetail e;
     e.formMode = 1;
@@ -233,11 +239,7 @@ TEST_F(BlocksWindow, UnusedSlotsOpenEmpty) {
 // what the user typed, whether the number is left with Enter or Tab; a
 // choice from the list does load them.
 TEST_F(BlocksWindow, TypingAFreeProfileNumberLoadsNothing) {
-    BlockRecord r;
-    r.desc = QStringLiteral("Old");
-    r.irrReccomId = 1;
-    r.profileSlots[0].newProfileId = 300;
-    r.profileSlots[0].hardwareId = 4;
+    BlockRecord r = blockOf("Old", {300});
     r.profileSlots[0].roots.fill(55);
     r.profileSlots[0].aveWeight = QStringLiteral("3");
     DeleteBlock(DbConnection(), SaveNewBlock(DbConnection(), r));  // 300 is now free

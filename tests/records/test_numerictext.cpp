@@ -79,28 +79,35 @@ TEST(TypedNumbers, RefusalsNameTheBox) {
               QStringLiteral("The box \"Volts\" takes numbers of 0,5 or more."));
 }
 
+// The enquiry period (menu and the readings window's Custom period) and the
+// battery warning level.
 TEST(TypedNumbers, SettingsAnswers) {
-    using D = DaysBackAnswer::Outcome;
-    using B = BatteryAnswer::Outcome;
+    using O = NumberAnswer::Outcome;
     const struct {
         const char* answer;
-        D days;
+        O days;
         int value;
-        B battery;
+        O battery;
     } cases[] = {
-        {"14", D::Set, 14, B::Set},          {"  30  ", D::Set, 30, B::Set},
-        {"14.6", D::Refused, 0, B::Set},     {"14,6", D::Refused, 0, B::Refused},
-        {"days", D::Refused, 0, B::Refused}, {"-3", D::Refused, 0, B::Refused},
-        {"40000", D::Refused, 0, B::Set},    {"   ", D::Keep, 0, B::Keep},
+        {"14", O::Set, 14, O::Set},
+        {"  30  ", O::Set, 30, O::Set},
+        {"0", O::Set, 0, O::Set},
+        {"14.6", O::Refused, 0, O::Set},
+        {"14,6", O::Refused, 0, O::Refused},
+        {"days", O::Refused, 0, O::Refused},
+        {" 10 days", O::Refused, 0, O::Refused},
+        {"-3", O::Refused, 0, O::Refused},
+        {"40000", O::Refused, 0, O::Set},
+        {"   ", O::Keep, 0, O::Keep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        const DaysBackAnswer d = ParseDaysBackAnswer(QString::fromLatin1(c.answer));
+        const NumberAnswer d = ParseNumberAnswer(QString::fromLatin1(c.answer), DaysBackLimits());
         EXPECT_EQ(d.outcome, c.days);
-        if (c.days == D::Set) EXPECT_EQ(d.days, c.value);
-        EXPECT_EQ(ParseBatteryAnswer(QString::fromLatin1(c.answer)).outcome, c.battery);
+        EXPECT_EQ(d.value, c.value);
+        EXPECT_EQ(ParseNumberAnswer(QString::fromLatin1(c.answer), BatteryLimits()).outcome,
+                  c.battery);
     }
-    EXPECT_EQ(ParseDaysBackAnswer(QString()).outcome, D::Keep);  // Cancel
-    EXPECT_EQ(ParseBatteryAnswer(QString()).outcome, B::Keep);
-    EXPECT_DOUBLE_EQ(ParseBatteryAnswer(QStringLiteral("3.2")).volts, 3.2);
+    EXPECT_EQ(ParseNumberAnswer(QString(), DaysBackLimits()).outcome, O::Keep);  // Cancel
+    EXPECT_DOUBLE_EQ(ParseNumberAnswer(QStringLiteral("3.2"), BatteryLimits()).value, 3.2);
 }

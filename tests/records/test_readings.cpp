@@ -76,24 +76,6 @@ TEST_F(ReadingsTest, PeriodEndStaysWithinTheData) {
     EXPECT_EQ(RightPeriodEnd(QDate(2025, 2, 19), b), QDate(2025, 2, 20));
 }
 
-// A Custom period is a whole number of days from 0 up; anything else is
-// refused, never read as another number.
-TEST(ReadingsCustomDays, AnswerIsAWholeNumberOfDays) {
-    using O = DaysBackAnswer::Outcome;
-    const struct {
-        const char* answer;
-        O outcome;
-        int days;
-    } cases[] = {{"14", O::Set, 14},     {" 10 ", O::Set, 10},        {"0", O::Set, 0},
-                 {"", O::Keep, 0},       {" 10 days", O::Refused, 0}, {"2.5", O::Refused, 0},
-                 {"abc", O::Refused, 0}, {"-3", O::Refused, 0},       {"99999", O::Refused, 0}};
-    for (const auto& c : cases) {
-        const DaysBackAnswer a = CustomDaysAnswer(QString::fromLatin1(c.answer));
-        EXPECT_EQ(a.outcome, c.outcome) << c.answer;
-        EXPECT_EQ(a.days, c.days) << c.answer;
-    }
-}
-
 TEST_F(ReadingsTest, BatteryAndOldDataWarnings) {
     const qint64 block = addBlock(QStringLiteral("North"), 1);
     addProfile(block, 101, 6);  // fixed probe kind

@@ -105,6 +105,9 @@ TEST_F(VdataTest, CaptureTables) {
         {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
         {"fields apart by tabs", Table(Group(7)).replace(' ', '\t'), true,
          {{"6726.CSV", kFullLine6726}}},
+        {"CRs inside a row and before its LF are dropped",
+         Table(Group(7)).replace(".1301", "\r.13\r01").replace("\r\n", "\r\r\n"), true,
+         {{"6726.CSV", kFullLine6726}}},
         {"rows before the first dashed line are not read",
          kVdataHeader + Group(7) + kVdataDashes + ":/>", true, {}},
         {"?? taken only at :62",
@@ -113,6 +116,12 @@ TEST_F(VdataTest, CaptureTables) {
          true,
          {{"6726.CSV",
            "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"one address read as two kinds",
+         Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
+               Row(3, "2345:S.08:62", "??", "0000C350")),
+         true,
+         {{"6726.CSV", QByteArray("\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")
+                           .repeated(2)}}},
         {"an address without a colon stops with an error, earlier lines stay",
          Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)), false,
          {{"2345.CSV", firstGroup}}},

@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <optional>
 
+#include "clock.h"
 #include "dbsettings.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "programfolder.h"
 #include "usersettings.h"
 
@@ -45,39 +49,162 @@ QString lineKey(const QString& line) {
     return eq < 0 ? QString() : line.left(eq).trimmed();
 }
 
-// The older layout had no farm name and no agronomist lines; a file with
-// none of those keys is of that layout.
-bool isCurrentLayoutKey(const QString& key) {
-    return key.compare(QLatin1String("pln"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("agr"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("agrcc"), Qt::CaseInsensitive) == 0;
+// The index in LocalSettingKeys() of the user key a line carries (letter
+// case ignored; a line that is a user key alone counts too), or -1.
+int userKeyIndex(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+    const auto& keys = LocalSettingKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (key.compare(keys[i], Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
 }
 
-QString tempPath() {
-    return ProgramFolder() + QStringLiteral("/temp.txt");
+int keyIndex(const QString& key) {
+    const auto& keys = LocalSettingKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return int(i);
+    return -1;
 }
 
-// Writes lines to the temporary file and renames it over the settings file.
-bool replaceSettingsFile(const QStringList& lines) {
-    const QString temp = tempPath();
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    QByteArray data;
-    for (const QString& l : lines) data += l.toUtf8() + "\r\n";
-    const bool written = out.write(data) == data.size() && out.flush();
-    out.close();
-    if (!written) {
-        QFile::remove(temp);
-        return false;
+bool isGprsKey(const QString& key) {
+    return key == QLatin1String("gprsuser") || key == kPasswordKey;
+}
+
+// A value as it may stand in the file: no line breaks or other control
+// characters that would end the line or start another.
+QString fileValue(const QString& value) {
+    QString v = value;
+    for (QChar& c : v) {
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line ||
+            cat == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
     }
-    // rename() replaces the old file in one step, so a reader never sees a
-    // half-written file.
-    if (std::rename(QFile::encodeName(temp).constData(),
-                    QFile::encodeName(LocalSettingsPath()).constData()) != 0) {
-        QFile::remove(temp);
+    return v.trimmed();
+}
+
+// The lines with each user key once, in its one spelling, where the key
+// first stood; valueOf gives the value written for a key (by its index). The
+// other lines stay as they are. Keys without a line are added at the end in
+// the order of added.
+QStringList rewriteLines(const QStringList& lines, const std::function<QString(int)>& valueOf,
+                         const QStringList& added) {
+    const auto& keys = LocalSettingKeys();
+    std::array<bool, 12> written{};
+    QStringList out;
+    for (const QString& line : lines) {
+        const int i = userKeyIndex(line);
+        if (i < 0) {
+            out << line;
+        } else if (!written[size_t(i)]) {
+            out << keys[size_t(i)] + QLatin1Char('=') + valueOf(i);
+            written[size_t(i)] = true;
+        }
+    }
+    for (const QString& key : added) {
+        const int i = keyIndex(key);
+        if (i >= 0 && !written[size_t(i)]) {
+            out << key + QLatin1Char('=') + valueOf(i);
+            written[size_t(i)] = true;
+        }
+    }
+    return out;
+}
+
+// The value of each user key as the reader takes it: the last line with the
+// key and a "=" wins; a key without such a line has a null value.
+std::array<QString, 12> foundValues(const QStringList& lines) {
+    std::array<QString, 12> values;
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const int i = userKeyIndex(line);
+        if (eq < 0 || i < 0) continue;
+        values[size_t(i)] = line.mid(eq + 1).trimmed();
+        if (values[size_t(i)].isNull()) values[size_t(i)] = QLatin1String("");
+    }
+    return values;
+}
+
+// A file the reader can take line by line: no NUL bytes, text in UTF-8, and
+// every line an entry, a section line, a blank line or a user key alone.
+bool isParseable(const QByteArray& data, const QStringList& lines) {
+    if (data.contains('\0')) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(data));
+    if (utf8.hasError()) return false;
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.contains(QLatin1Char('=')) || userKeyIndex(t) >= 0) continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) continue;
         return false;
     }
     return true;
+}
+
+struct SettingsText {
+    QStringList lines;
+    bool parseable = true;
+};
+
+// Reads the file; an error text when it cannot be read.
+std::optional<SettingsText> readSettings(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return std::nullopt;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = f.errorString();
+        return std::nullopt;
+    }
+    SettingsText t;
+    t.lines = SettingsLinesFromBytes(data);
+    t.parseable = isParseable(data, t.lines);
+    return t;
+}
+
+void reportUnreadable(const QString& path, const QString& error) {
+    ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1723).arg(path, error));
+}
+
+// Keeps the file as it is under a name of its own before it is replaced;
+// false when no copy could be made.
+bool keepCopy(const QString& path) {
+    const QString stamp = Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy;
+    for (int n = 0; n < 100; ++n) {
+        copy = ProgramFolder() + QStringLiteral("/localsettings-%1%2.txt")
+                                     .arg(stamp, n ? QStringLiteral("-%1").arg(n) : QString());
+        if (!QFileInfo::exists(copy)) break;
+    }
+    if (!QFile::copy(path, copy)) return false;
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(1724).arg(path, copy));
+    return true;
+}
+
+// Writes lines to a temporary file, owner-only, and renames it over the
+// settings file, so a reader never sees a half-written file.
+bool replaceSettingsFile(const QStringList& lines) {
+    QSaveFile out(LocalSettingsPath());
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray data;
+    for (const QString& l : lines) data += l.toUtf8() + "\r\n";
+    if (out.write(data) != data.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// Replaces the file with lines, keeping a copy first when the file as it was
+// could not be parsed.
+bool replaceSettingsFile(const SettingsText& before, const QStringList& lines) {
+    if (!before.parseable && !keepCopy(LocalSettingsPath())) return false;
+    return replaceSettingsFile(lines);
 }
 
 QString protectPassword(const QString& password) {
@@ -114,15 +241,65 @@ void SetSavedPortSelector(std::function<void()> selector) {
     g_portSelector = std::move(selector);
 }
 
-QStringList ReadSettingsLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(f.readAll());
+QStringList SettingsLinesFromBytes(const QByteArray& data) {
+    // Files of older versions are 8-bit text in the system's code page; ours
+    // are UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(data);
+    if (utf8.hasError()) text = QString::fromLatin1(data);
     text.remove(QLatin1Char('\r'));
     QStringList lines = text.split(QLatin1Char('\n'));
     // The LF of the last line ends it; it does not start an empty line.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+std::optional<QStringList> ReadSettingsLines(const QString& path) {
+    auto t = readSettings(path, nullptr);
+    if (!t) return std::nullopt;
+    return t->lines;
+}
+
+bool IsOldSettingsLayout(const QStringList& lines) {
+    // The older layout had no "[Local]" line and none of the keys that came
+    // with the current one.
+    static const QStringList current = {QStringLiteral("pln"), QStringLiteral("agr"),
+                                        QStringLiteral("agrcc"), QStringLiteral("gprsuser"),
+                                        QStringLiteral("gprspass")};
+    for (const QString& line : lines) {
+        if (line.trimmed().compare(QLatin1String("[Local]"), Qt::CaseInsensitive) == 0)
+            return false;
+        const int i = userKeyIndex(line);
+        if (i >= 0 && current.contains(LocalSettingKeys()[size_t(i)])) return false;
+    }
+    return true;
+}
+
+QString ClearTextPassword(const QStringList& lines) {
+    const QString found = foundValues(lines)[size_t(keyIndex(kPasswordKey))];
+    if (found.isEmpty() || found == QLatin1String("0") || found == KeyringPasswordMarker())
+        return {};
+    return found;
+}
+
+QStringList ConvertSettingsLines(const QStringList& lines, const QString& passwordValue) {
+    const std::array<QString, 12> found = foundValues(lines);
+    const auto& keys = LocalSettingKeys();
+    auto valueOf = [&](int i) {
+        const QString& key = keys[size_t(i)];
+        if (key == kPasswordKey && !passwordValue.isNull()) return passwordValue;
+        if (found[size_t(i)].isNull() && isGprsKey(key)) return QStringLiteral("0");
+        return found[size_t(i)].isNull() ? QString() : found[size_t(i)];
+    };
+    QStringList out;
+    QStringList added;
+    if (IsOldSettingsLayout(lines)) {
+        out << QStringLiteral("[Local]");
+        added << QStringLiteral("agr") << QStringLiteral("agrcc") << QStringLiteral("pln");
+    }
+    added << QStringLiteral("gprsuser") << kPasswordKey;
+    out << rewriteLines(lines, valueOf, added);
+    return out;
 }
 
 void ParseLocalSetting(const QString& line) {
@@ -148,7 +325,13 @@ void ReadLocalSettingsFile() {
             QStringLiteral("Could not locate 'Default Settings' file! (localsettings.txt)"));
         return;
     }
-    for (const QString& line : ReadSettingsLines(path)) ParseLocalSetting(line);
+    QString error;
+    const auto text = readSettings(path, &error);
+    if (!text) {
+        reportUnreadable(path, error);
+        return;
+    }
+    for (const QString& line : text->lines) ParseLocalSetting(line);
     QuickGraphText =
         GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("QuickGraph"));
     if (g_portSelector) g_portSelector();
@@ -161,10 +344,8 @@ void LoadLocalSettings() {
 bool InstallDefaultLocalSettings() {
     if (QFileInfo::exists(LocalSettingsPath())) return true;
     QStringList lines{QStringLiteral("[Local]")};
-    for (const QString& key : LocalSettingKeys()) {
-        const bool gprs = key == QLatin1String("gprsuser") || key == kPasswordKey;
-        lines << key + QLatin1Char('=') + (gprs ? QStringLiteral("0") : QString());
-    }
+    for (const QString& key : LocalSettingKeys())
+        lines << key + QLatin1Char('=') + (isGprsKey(key) ? QStringLiteral("0") : QString());
     return replaceSettingsFile(lines);
 }
 
@@ -177,36 +358,22 @@ bool UpgradeLocalSettings() {
                 "Unable to convert old settings file to new format (localsettings.txt missing)!"));
         return false;
     }
-    const QStringList lines = ReadSettingsLines(path);
-    bool hasGprsUser = false;
-    bool currentLayout = false;
-    for (const QString& line : lines) {
-        const QString key = lineKey(line);
-        if (key.isEmpty()) continue;
-        if (key == QLatin1String("gprsuser")) hasGprsUser = true;
-        if (isCurrentLayoutKey(key)) currentLayout = true;
+    // A file that cannot be read is left as it is; the reader reports it.
+    const auto text = readSettings(path, nullptr);
+    if (!text) return true;
+    // A password in the clear moves to the keyring; while the keyring does
+    // not take it, it stays where it is.
+    QString passwordValue;
+    const QString clear = ClearTextPassword(text->lines);
+    if (!clear.isEmpty()) {
+        if (g_secrets && g_secrets->store(kPasswordKey, clear))
+            passwordValue = KeyringPasswordMarker();
+        else
+            ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(1725).arg(path));
     }
-    if (currentLayout && hasGprsUser) return true;
-
-    QStringList out;
-    if (!currentLayout) {
-        static const QStringList kept = {QStringLiteral("n"), QStringLiteral("s"),
-                                         QStringLiteral("e"), QStringLiteral("t"),
-                                         QStringLiteral("f"), QStringLiteral("m")};
-        for (const QString& line : lines) {
-            const QString key = lineKey(line);
-            if (key == QLatin1String("bn")) {
-                out << QStringLiteral("[Local]") << line;
-            } else if (kept.contains(key)) {
-                out << line;
-            }
-        }
-        out << QStringLiteral("agr=") << QStringLiteral("agrcc=") << QStringLiteral("pln=");
-    } else {
-        out = lines;
-    }
-    out << QStringLiteral("gprsuser=0") << QStringLiteral("gprspass=0");
-    if (!replaceSettingsFile(out)) {
+    const QStringList out = ConvertSettingsLines(text->lines, passwordValue);
+    if (out == text->lines) return true;
+    if (!replaceSettingsFile(*text, out)) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
                         QStringLiteral("Unable to convert the settings file (localsettings.txt)."));
     }
@@ -216,45 +383,33 @@ bool UpgradeLocalSettings() {
 bool WriteLocalSettings(const std::array<QString, 12>& values) {
     const QString path = LocalSettingsPath();
     if (!QFileInfo::exists(path)) return false;
+    const auto text = readSettings(path, nullptr);
+    // A file that cannot be read is never replaced by one without its lines.
+    if (!text) return false;
     const auto& keys = LocalSettingKeys();
     std::array<QString, 12> written;
     for (size_t i = 0; i < keys.size(); ++i) {
-        written[i] = values[i].trimmed();
-        if (keys[i] == kPasswordKey) {
-            const QString stored = protectPassword(written[i]);
-            if (stored.isEmpty() && !written[i].isEmpty()) {
-                // The keyring refused: the password is not written anywhere.
-                ShowUserMessage(
-                    MessageIcon::Critical, ProgramTitle(),
-                    QStringLiteral("The GPRS password could not be stored in the keyring. "
-                                   "The other details are saved."));
-                written[i] = QStringLiteral("0");
-            } else {
-                written[i] = stored;
-            }
+        if (keys[i] != kPasswordKey) {
+            written[i] = fileValue(values[i]);
+            continue;
+        }
+        const QString password = values[i].trimmed();
+        const QString stored = protectPassword(password);
+        if (stored.isEmpty() && !password.isEmpty()) {
+            // The keyring refused: the password is not written anywhere.
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                            QStringLiteral("The GPRS password could not be stored in the keyring. "
+                                           "The other details are saved."));
+            written[i] = QStringLiteral("0");
+        } else {
+            written[i] = fileValue(stored);
         }
     }
-    std::array<bool, 12> seen{};
-    QStringList out;
-    for (const QString& line : ReadSettingsLines(path)) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString head = eq < 0 ? line : line.left(eq);
-        const QString key = head.trimmed();
-        bool replaced = false;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (key == keys[i]) {
-                out << head + QLatin1Char('=') + written[i];
-                seen[i] = true;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) out << line;
-    }
-    // A key without a line still keeps its value.
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (!seen[i]) out << keys[i] + QLatin1Char('=') + written[i];
-    return replaceSettingsFile(out);
+    // Every key keeps its value: one without a line gets one at the end.
+    const QStringList added(keys.begin(), keys.end());
+    return replaceSettingsFile(*text,
+                               rewriteLines(
+                                   text->lines, [&](int i) { return written[size_t(i)]; }, added));
 }
 
 }  // namespace tilm

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace tilm {
 
@@ -53,17 +54,36 @@ void LoadLocalSettings();
 // true when the folder then holds the file.
 bool InstallDefaultLocalSettings();
 
-// Brings an older file to the current key set. Returns false when the file
-// is missing (the message has been shown and the program must end).
+// Brings the file to the current key set: an older layout is converted, the
+// GPRS lines are added when missing, each user key stands once in its one
+// spelling, and a password found in the clear moves to the keyring. A file
+// that cannot be read is left as it is (the reader reports it); one that
+// cannot be parsed is kept as a copy before it is replaced. Returns false
+// when the file is missing (the message has been shown and the program must
+// end).
 bool UpgradeLocalSettings();
 
 // Rewrites the file with the given values of the twelve user keys (in the
-// order of LocalSettingKeys). Lines of other keys are copied unchanged; a
-// user key without a line gets one at the end. Returns false when the file
-// could not be rewritten (it is then left as it was).
+// order of LocalSettingKeys). Each user key is written once, in its one
+// spelling, where it first stood; line breaks in a value become blanks.
+// Lines of other keys are copied unchanged; a user key without a line gets
+// one at the end. Returns false when the file could not be read or
+// rewritten (it is then left as it was).
 bool WriteLocalSettings(const std::array<QString, 12>& values);
 
-// The file's lines as read (LF ends a line, CR dropped).
-QStringList ReadSettingsLines(const QString& path);
+// The file's lines as read (LF ends a line, CR dropped; UTF-8, else 8-bit
+// text); nothing when the file cannot be read.
+std::optional<QStringList> ReadSettingsLines(const QString& path);
+QStringList SettingsLinesFromBytes(const QByteArray& data);
+
+// The older layout: no "[Local]" line and none of the current layout's keys
+// (pln, agr, agrcc, gprsuser, gprspass).
+bool IsOldSettingsLayout(const QStringList& lines);
+// The GPRS password when the file holds it in the clear, else empty.
+QString ClearTextPassword(const QStringList& lines);
+// The lines brought to the current key set (see UpgradeLocalSettings); a
+// non-null passwordValue replaces the GPRS password's value. No value found
+// is dropped.
+QStringList ConvertSettingsLines(const QStringList& lines, const QString& passwordValue);
 
 }  // namespace tilm

@@ -1,9 +1,19 @@
 #include "moddb.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include "filecreation.h"
+#include "progress.h"
 
 #include "mlstrings.h"
 
@@ -17,6 +27,7 @@ bool systemRename(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 bool (*g_rename)(const QString&, const QString&) = systemRename;
+int g_progressDelayMs = kCompactionProgressDelayMs;
 
 qsizetype lastSeparator(const QString& path) {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -50,26 +61,44 @@ SqliteDb& DbConnection() {
     return *g_connection;
 }
 
+bool IsCompactionLeftover(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = f.read(100);
+    // A copy cut off before its first page was written holds nothing yet.
+    if (header.count('\0') == header.size()) return true;
+    return SqliteDb::FileApplicationId(path) == SqliteDb::kApplicationId;
+}
+
 bool CompactDatabase(const QString& path) {
-    const QString destination = PathFolder(path) + QStringLiteral("new") + PathFileName(path);
-    if (QFileInfo::exists(destination)) return false;
+    const QString destination = CompactionCopyPath(path);
     bool copyMade = false;
     try {
-        {
-            SqliteDb source;
-            source.open(path, SqliteDb::Mode::ReadOnly);
-            const qint64 pages = source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-            const qint64 freePages =
-                source.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-            if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages))
-                return false;
-            copyMade = true;
-            source.vacuumInto(destination);
+        SqliteDb source;
+        source.open(path, SqliteDb::Mode::ReadOnly);
+        const qint64 pages = source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        const qint64 freePages =
+            source.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        // The original opens: a copy of ours left by an interrupted compaction
+        // goes, so that the file is compacted again. Anything else under that
+        // name is not ours to remove, and the file stays as it is.
+        const QFileInfo leftover(destination);
+        if (leftover.exists() || leftover.isSymLink()) {
+            if (!IsCompactionLeftover(destination) || !QFile::remove(destination)) return false;
         }
+        if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) return false;
+        // The compacted copy keeps the moment the file was created.
+        const QDateTime created = FileCreationMoment(path);
+        copyMade = true;
+        source.vacuumInto(destination);
+        source.close();
         {
             // The copy must open and pass a check before it replaces anything.
             SqliteDb copy;
-            copy.open(destination, SqliteDb::Mode::ReadOnly);
+            copy.open(destination);
+            StoreCreationMoment(copy, created);
             if (copy.scalar(QStringLiteral("PRAGMA quick_check")).toString() !=
                 QLatin1String("ok")) {
                 copy.close();
@@ -86,6 +115,77 @@ bool CompactDatabase(const QString& path) {
         if (copyMade) QFile::remove(destination);
         return false;
     }
+}
+
+QString CompactionCopyPath(const QString& path) {
+    return PathFolder(path) + QStringLiteral("new") + PathFileName(path);
+}
+
+bool CompactDatabaseShowingProgress(const QString& path) {
+    if (!QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return CompactDatabase(path);
+    // The size the compacted copy will reach, for the progress bar.
+    qint64 expected = 0;
+    try {
+        SqliteDb db;
+        db.open(path, SqliteDb::Mode::ReadOnly);
+        const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        expected = (pages - freePages) * db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        // Nothing to copy: done at once, on this thread.
+        if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) {
+            db.close();
+            return CompactDatabase(path);
+        }
+    } catch (const DbError&) {
+        return false;
+    }
+    QEventLoop loop;
+    std::atomic<bool> result{false};
+    std::thread worker([&] {
+        result = CompactDatabase(path);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The window keeps painting while the copy is written; a compaction long
+    // enough to notice shows the progress window, filled as the copy grows.
+    constexpr int kSteps = 100;
+    int shownSteps = 0;
+    bool shown = false;
+    const QString copyPath = CompactionCopyPath(path);
+    auto advance = [&] {
+        if (!shown) {
+            ProgressSetSteps(kSteps);
+            ProgressShow();
+            shown = true;
+        }
+        const qint64 size = QFileInfo(copyPath).size();
+        const int due = expected > 0 ? int(std::min<qint64>(kSteps, size * kSteps / expected)) : 0;
+        for (; shownSteps < due; ++shownSteps) ProgressStep();
+    };
+    QTimer delay;
+    delay.setSingleShot(true);
+    QTimer ticks;
+    ticks.setInterval(100);
+    QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
+        advance();
+        ticks.start();
+    });
+    QObject::connect(&ticks, &QTimer::timeout, &loop, advance);
+    if (g_progressDelayMs <= 0) {
+        advance();
+        ticks.start();
+    } else {
+        delay.start(g_progressDelayMs);
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (shown) ProgressHide();
+    return result;
+}
+
+void SetCompactionProgressDelayForTesting(int milliseconds) {
+    g_progressDelayMs = milliseconds < 0 ? kCompactionProgressDelayMs : milliseconds;
 }
 
 void SetCompactionRenameForTesting(bool (*rename)(const QString&, const QString&)) {

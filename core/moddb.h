@@ -22,8 +22,23 @@ SqliteDb& DbConnection();
 
 // Compacts the file into "new" + name beside it and renames the copy over
 // the original. Never reports an error; the original is never deleted first.
-// Returns true when the file was replaced by its compacted copy.
+// A copy of ours left under the "new" name by an interrupted compaction is
+// removed first (once the original has opened); any other file under that
+// name makes the compaction skip. The compacted file keeps its creation
+// moment. Returns true when the file was replaced by its compacted copy.
 bool CompactDatabase(const QString& path);
+// "new" + the file name, beside the file.
+QString CompactionCopyPath(const QString& path);
+// True for a file under the "new" name that a compaction of ours left: a
+// season database of ours, or a copy cut off before its first page.
+bool IsCompactionLeftover(const QString& path);
+// CompactDatabase on a worker thread while the calling (user-interface)
+// thread keeps painting; a compaction that runs longer than the delay below
+// shows the progress window. Without an event loop it is CompactDatabase.
+bool CompactDatabaseShowingProgress(const QString& path);
+constexpr int kCompactionProgressDelayMs = 400;
+// A negative value restores the delay above.
+void SetCompactionProgressDelayForTesting(int milliseconds);
 // Compaction is skipped when less than this share of the file's pages is free.
 constexpr double kCompactionFreeShare = 0.10;
 

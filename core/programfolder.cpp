@@ -1,12 +1,14 @@
 #include "programfolder.h"
 
-#include "mlstrings.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
+
+#include "mlstrings.h"
+#include "sqlitedb.h"
 
 #ifndef TILMARVEX_SHARE_DIR
 #define TILMARVEX_SHARE_DIR "/usr/local/share/tilmarvex"
@@ -81,17 +83,36 @@ ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
     return ProgramLock::Failed;
 }
 
+bool InstalledTemplateIsNewer(const QString& installed, const QString& copy) {
+    const int installedVersion = SqliteDb::FileSchemaVersion(installed);
+    const int copyVersion = SqliteDb::FileSchemaVersion(copy);
+    if (installedVersion < 0) return false;
+    if (installedVersion != copyVersion) return installedVersion > copyVersion;
+    // The copy carries the installed file's time; a later installed file is
+    // a later build of the same schema version.
+    return QFileInfo(installed).lastModified() > QFileInfo(copy).lastModified();
+}
+
 bool EnsureTemplateInProgramFolder() {
     const QString target = TemplateDatabasePath();
-    if (QFileInfo::exists(target)) return true;
     const QString source = InstalledTemplatePath();
-    if (source.isEmpty()) return false;
-    // Copy under a temporary name, then rename into place.
+    if (source.isEmpty()) return QFileInfo::exists(target);
+    if (QFileInfo::exists(target) && !InstalledTemplateIsNewer(source, target)) return true;
+    // Copy under a temporary name, then rename over the old copy in one step.
     const QString tmp = target + QStringLiteral(".part");
     QFile::remove(tmp);
-    if (!QFile::copy(source, tmp)) return false;
-    QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!QFile::rename(tmp, target)) {
+    QFile copy(tmp);
+    if (!QFile::copy(source, tmp) ||
+        !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !copy.open(QIODevice::ReadWrite) ||
+        !copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime)) {
+        copy.close();
+        QFile::remove(tmp);
+        return QFileInfo::exists(target);
+    }
+    copy.close();
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
+        0) {
         QFile::remove(tmp);
         return QFileInfo::exists(target);
     }

@@ -39,7 +39,11 @@ enum class ProgramLock {
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason);
 
 // Copies the installed template into the program folder when it is missing
-// there. Returns true when the program folder then holds it.
+// there or the installed one is newer. Returns true when the program folder
+// then holds a template.
 bool EnsureTemplateInProgramFolder();
+// True when the installed template has a higher schema version than the
+// copy, or the same version and a later modification time.
+bool InstalledTemplateIsNewer(const QString& installed, const QString& copy);
 
 }  // namespace tilm

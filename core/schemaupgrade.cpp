@@ -289,8 +289,10 @@ UpgradeResult upgradeFile(const QString& path) {
     SqliteDb db;
     try {
         db.open(path);
-    } catch (const DbError&) {
-        ShowUserMessage(MessageIcon::None, QString(), QStringLiteral("Could not open Database!"));
+    } catch (const DbError& e) {
+        // The reason names the file and says what is wrong with it.
+        ShowUserMessage(MessageIcon::None, QString(),
+                        QStringLiteral("Could not open Database!\n") + e.message());
         return result;
     }
     SqliteDb templateDb;

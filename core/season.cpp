@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 
+#include "clock.h"
 #include "dbsettings.h"
+#include "filecreation.h"
 #include "moddb.h"
 #include "programfolder.h"
 
@@ -17,6 +18,18 @@ QDateTime g_seasonStart;
 SchemaUpgradeRoutine g_upgrade;
 
 QDateTime midnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+// Stores the creation moment in a new season file.
+bool stampCreation(const QString& path) {
+    try {
+        SqliteDb db;
+        db.open(path);
+        StoreCreationMoment(db, Now());
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
 }  // namespace
 
 SeasonDates ComputeSeasonDates(const QDate& today) {
@@ -48,8 +61,7 @@ std::vector<SeasonFileEntry> ListFolderFiles(const QString& folder) {
     for (const QFileInfo& fi : infos) {
         SeasonFileEntry e;
         e.name = fi.fileName();
-        e.created = fi.birthTime();
-        if (!e.created.isValid()) e.created = fi.lastModified();
+        e.created = FileSystemCreationTime(fi);
         result.push_back(e);
     }
     std::sort(result.begin(), result.end(),
@@ -73,7 +85,13 @@ SeasonCandidates FindSeasonCandidates(const std::vector<SeasonFileEntry>& listin
 SeasonChoice ChooseSeasonDatabase(const QString& folder, const QDate& today) {
     const SeasonDates dates = ComputeSeasonDates(today);
     SetSeasonStart(dates.seasonStart);
-    const SeasonCandidates c = FindSeasonCandidates(ListFolderFiles(folder), dates);
+    std::vector<SeasonFileEntry> listing = ListFolderFiles(folder);
+    // A season file knows when it was created, whatever rewrote it since.
+    for (SeasonFileEntry& e : listing)
+        if (IsSeasonDatabaseFileName(e.name))
+            if (const auto stored = StoredCreationMoment(folder + QLatin1Char('/') + e.name))
+                e.created = *stored;
+    const SeasonCandidates c = FindSeasonCandidates(listing, dates);
     SeasonChoice choice;
     if (!c.candidateA.isEmpty()) {
         choice.path = folder + QLatin1Char('/') + c.candidateA;
@@ -103,7 +121,7 @@ SeasonChoice ChooseSeasonDatabase(const QString& folder, const QDate& today) {
     QFile::remove(tmp);
     if (!QFile::copy(templatePath, tmp) ||
         !QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !QFile::rename(tmp, choice.path)) {
+        !stampCreation(tmp) || !QFile::rename(tmp, choice.path)) {
         QFile::remove(tmp);
         choice.outcome = SeasonChoice::Outcome::CreateFailed;
         return choice;
@@ -119,7 +137,7 @@ void MakeDatabaseCurrent(const QString& path) {
     CloseDatabaseConnection();
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Database file not found: %1").arg(path));
-    CompactDatabase(path);
+    CompactDatabaseShowingProgress(path);
     if (g_upgrade) g_upgrade(path);
     OpenDatabaseConnection();
     try {

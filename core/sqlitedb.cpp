@@ -5,12 +5,60 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <atomic>
+
+#include "mlstrings.h"
 
 namespace tilm {
 
 namespace {
+
+// The first 100 bytes of a database file: what the engine keeps in front of
+// everything else.
+struct FileHeader {
+    qint64 fileSize = 0;
+    QByteArray bytes;
+    bool read(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        fileSize = f.size();
+        bytes = f.read(100);
+        return true;
+    }
+    bool complete() const { return bytes.size() == 100; }
+    quint32 u32(int offset) const {
+        return (quint32(quint8(bytes[offset])) << 24) | (quint32(quint8(bytes[offset + 1])) << 16) |
+               (quint32(quint8(bytes[offset + 2])) << 8) | quint32(quint8(bytes[offset + 3]));
+    }
+    static const QByteArray& magic() {
+        static const QByteArray m("SQLite format 3\0", 16);
+        return m;
+    }
+    bool hasMagic() const { return bytes.startsWith(magic()); }
+    // The size the header promises, 0 when it promises none.
+    qint64 promisedSize() const {
+        if (!complete() || !hasMagic()) return 0;
+        qint64 pageSize = (quint32(quint8(bytes[16])) << 8) | quint32(quint8(bytes[17]));
+        if (pageSize == 1) pageSize = 65536;
+        // The page count is valid only when written by the same change.
+        if (u32(92) != u32(24)) return 0;
+        return pageSize * qint64(u32(28));
+    }
+};
+
+// What keeps the file at path from being opened, judged from its header;
+// empty when the header gives no reason.
+QString headerProblem(const QString& path) {
+    FileHeader h;
+    if (!h.read(path)) return {};
+    if (h.fileSize == 0) return LoadText(1720).arg(path);
+    const bool startsLikeDatabase =
+        h.complete() ? h.hasMagic() : h.magic().startsWith(h.bytes.left(16));
+    if (!startsLikeDatabase) return {};
+    const qint64 promised = h.complete() ? h.promisedSize() : 0;
+    if (!h.complete() || h.fileSize < promised) return LoadText(1721).arg(path).arg(h.fileSize);
+    return {};
+}
 
 QString errorText(sqlite3* db, int rc) {
     if (db) return QString::fromUtf8(sqlite3_errmsg(db));
@@ -242,11 +290,31 @@ void SqliteDb::checkOurs() {
 void SqliteDb::open(const QString& path, Mode mode) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
+    const QString problem = headerProblem(path);
+    if (!problem.isEmpty()) throw DbError(problem, SQLITE_CORRUPT);
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     openHandle(path, flags);
     configure();
     checkOurs();
+    // A file of a newer program may hold what this one would misread.
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    if (version > kSchemaVersion) {
+        close();
+        throw DbError(LoadText(1722).arg(path).arg(version).arg(kSchemaVersion), SQLITE_CANTOPEN);
+    }
     if (mode == Mode::ReadWrite) exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+int SqliteDb::FileSchemaVersion(const QString& path) {
+    FileHeader h;
+    if (!h.read(path) || !h.complete() || !h.hasMagic()) return -1;
+    return int(h.u32(60));
+}
+
+qint64 SqliteDb::FileApplicationId(const QString& path) {
+    FileHeader h;
+    if (!h.read(path) || !h.complete() || !h.hasMagic()) return -1;
+    return qint64(h.u32(68));
 }
 
 void SqliteDb::create(const QString& path) {

@@ -109,9 +109,17 @@ public:
     SqliteDb(SqliteDb&& other) noexcept;
     SqliteDb& operator=(SqliteDb&& other) noexcept;
 
-    // Opens an existing season file. A missing file is an error and a file
-    // that is not one of ours is refused; nothing is ever created here.
+    // Opens an existing season file. A missing file is an error; a file that
+    // is not one of ours, is cut off, or comes from a newer program (a higher
+    // schema version) is refused with a message that names the file and
+    // says what is wrong with it. Nothing is ever created here.
     void open(const QString& path, Mode mode = Mode::ReadWrite);
+    // The schema version (user_version) in the header of the file at path,
+    // -1 when the file is no database.
+    static int FileSchemaVersion(const QString& path);
+    // The application id in the header of the file at path, -1 when the file
+    // is no database.
+    static qint64 FileApplicationId(const QString& path);
     // Creates a new, empty database file marked as ours (mode 0600). Fails
     // when the file exists.
     void create(const QString& path);

@@ -624,7 +624,7 @@ void MDITilmarvex::closeDatabase() {
         }
     }
     CloseDatabaseConnection();
-    if (!ActiveDatabasePath().isEmpty()) CompactDatabase(ActiveDatabasePath());
+    if (!ActiveDatabasePath().isEmpty()) CompactDatabaseShowingProgress(ActiveDatabasePath());
 }
 
 void MDITilmarvex::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filecreation.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
@@ -81,10 +82,7 @@ SeasonRange SeasonForFile(const QString& path, const QDate& today, const QDate& 
 }
 
 SeasonRange SeasonForFile(const QString& path, const QDate& today) {
-    const QFileInfo info(path);
-    QDateTime created = info.birthTime();
-    if (!created.isValid()) created = info.lastModified();
-    return SeasonForFile(path, today, created.date());
+    return SeasonForFile(path, today, FileCreationMoment(path).date());
 }
 
 QString SeasonYearMessageTitle() {

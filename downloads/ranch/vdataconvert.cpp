@@ -1,10 +1,13 @@
 #include "vdataconvert.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QtAlgorithms>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "linereader.h"
 #include "mlstrings.h"
@@ -18,7 +21,7 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArrayView Trimmed(QByteArrayView s) {
+Q_ALWAYS_INLINE QByteArrayView Trimmed(QByteArrayView s) {
     while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
     while (!s.isEmpty() && (IsBlank(s.back()) || s.back() == '\r')) s.chop(1);
     return s;
@@ -26,7 +29,7 @@ QByteArrayView Trimmed(QByteArrayView s) {
 
 // A text that reads as a number: optional blanks and sign, digits with at
 // most one decimal point.
-bool IsNumericText(QByteArrayView s) {
+Q_ALWAYS_INLINE bool IsNumericText(QByteArrayView s) {
     s = Trimmed(s);
     if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) s = s.sliced(1);
     bool digit = false, point = false;
@@ -42,7 +45,7 @@ bool IsNumericText(QByteArrayView s) {
     return digit;
 }
 
-bool ParseWhole(QByteArrayView s, qint64 limit, qint64& out) {
+Q_ALWAYS_INLINE bool ParseWhole(QByteArrayView s, qint64 limit, qint64& out) {
     s = Trimmed(s);
     bool negative = false;
     if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
@@ -60,21 +63,27 @@ bool ParseWhole(QByteArrayView s, qint64 limit, qint64& out) {
     return true;
 }
 
-bool ParseHex(QByteArrayView s, qint64& out) {
+// The value of each byte as a hexadecimal digit, -1 when it is none.
+constexpr std::array<signed char, 256> kHexDigit = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
+    return t;
+}();
+
+Q_ALWAYS_INLINE bool ParseHex(QByteArrayView s, qint64& out) {
     if (s.isEmpty() || s.size() > 15) return false;
     qint64 v = 0;
+    int bad = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return false;
+        const int d = kHexDigit[static_cast<unsigned char>(c)];
+        bad |= d;
         v = v * 16 + d;
     }
+    if (bad < 0) return false;
     out = v;
     return true;
 }
@@ -105,38 +114,134 @@ bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
     return s.size() >= qsizetype(N - 1) &&
            std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
 }
-qsizetype IndexOf(QByteArrayView s, char c) {
+Q_ALWAYS_INLINE bool SameText(QByteArrayView a, const QByteArray& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.constData(), size_t(a.size())) == 0;
+}
+Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
     for (qsizetype i = 0; i < s.size(); ++i)
         if (s.data()[i] == c) return i;
     return -1;
 }
 
-// The first blank (space or tab) in [p, end), or end. Eight bytes at a
-// time: a row's fields are a few words long.
-const char* NextBlank(const char* p, const char* end) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    constexpr quint64 kOnes = 0x0101010101010101ull;
-    constexpr quint64 kHigh = 0x8080808080808080ull;
-    for (; end - p >= 8; p += 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        const quint64 space = w ^ (kOnes * ' ');
-        const quint64 tab = w ^ (kOnes * '\t');
-        // The lowest flagged byte is the first byte equal to a blank.
-        const quint64 found = ((space - kOnes) & ~space & kHigh) | ((tab - kOnes) & ~tab & kHigh);
-        if (found) return p + (qCountTrailingZeroBits(found) >> 3);
+// The first ':' and the first '.' of a field (-1 when none); the row's
+// bytes are readable up to readable.
+void FindColonAndDot(QByteArrayView s, const char* readable, qsizetype& colon, qsizetype& dot) {
+#if defined(__SSE2__)
+    if (s.size() <= 16 && readable - s.data() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+        const quint32 keep = (quint32(1) << s.size()) - 1;
+        const quint32 c = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & keep;
+        const quint32 d = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & keep;
+        colon = c ? qsizetype(qCountTrailingZeroBits(c)) : -1;
+        dot = d ? qsizetype(qCountTrailingZeroBits(d)) : -1;
+        return;
     }
 #endif
+    colon = IndexOf(s, ':');
+    dot = IndexOf(s, '.');
+}
+
+// The first blank (space or tab) in [p, end), or end.
+const char* NextBlank(const char* p, const char* end) {
     while (p < end && !IsBlank(*p)) ++p;
     return p;
 }
 
-bool IsDashed(QByteArrayView line) {
+// The first six blank-separated fields of a row (trimmed), as found by a
+// plain scan.
+int SplitFieldsSlowly(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    int count = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    while (count < 6) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        p = NextBlank(p, end);
+        fields[count++] = QByteArrayView(start, p - start);
+    }
+    return count;
+}
+
+// Bit i set when byte i of the 64 bytes at p is a space or a tab.
+quint64 BlankMask64(const char* p) {
+#if defined(__SSE2__)
+    quint64 mask = 0;
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab));
+        mask |= quint64(quint16(_mm_movemask_epi8(blank))) << (16 * k);
+    }
+    return mask;
+#else
+    quint64 mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= quint64(IsBlank(p[i])) << i;
+    return mask;
+#endif
+}
+
+// The same split through a mask of the blanks in the row's first 64
+// bytes: a row's six fields normally end well inside them.
+int SplitFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    // A shorter row is read from a copy padded with blanks.
+    alignas(16) char window[64];
+    const char* bytes = row.data();
+    if (row.size() < qsizetype(sizeof window)) {
+        std::memset(window, ' ', sizeof window);
+        std::memcpy(window, row.data(), size_t(row.size()));
+        bytes = window;
+    }
+    const bool whole = row.size() <= qsizetype(sizeof window);
+    const quint64 blank = BlankMask64(bytes);
+    quint64 nonblank = ~blank;
+    int count = 0;
+    while (count < 6) {
+        if (nonblank == 0) return whole ? count : SplitFieldsSlowly(row, fields);
+        const int start = qCountTrailingZeroBits(nonblank);
+        const quint64 after = blank & (~quint64(0) << start);
+        if (after == 0) {
+            if (!whole) return SplitFieldsSlowly(row, fields);
+            fields[count++] = row.sliced(start);
+            break;
+        }
+        const int end = qCountTrailingZeroBits(after);
+        fields[count++] = QByteArrayView(row.data() + start, end - start);
+        nonblank &= ~quint64(0) << end;
+    }
+    return count;
+}
+
+// The first CR or LF in [p, end), or end.
+const char* FirstLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (found) return p + qCountTrailingZeroBits(quint32(found));
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+Q_ALWAYS_INLINE bool IsDashed(QByteArrayView line) {
     return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
 }
 
-bool IsTableRow(QByteArrayView line) {
-    return line.size() > 73 && IsNumericText(line.first(5));
+Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
+    if (line.size() <= 73) return false;
+    // The common form first: a row number right-aligned in spaces.
+    int i = 0;
+    while (i < 5 && line[i] == ' ') ++i;
+    int digits = i;
+    while (digits < 5 && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (i < 5 && digits == 5) return true;
+    return IsNumericText(line.first(5));
 }
 
 bool SmallNumber(QByteArrayView s, int digits, int& out) {
@@ -200,6 +305,7 @@ void VdataConverter::reset() {
     closeFiles();
     m_present.clear();
     m_listed = false;
+    m_inTable = false;
     m_error = false;
     m_errorText.clear();
     m_badDates = 0;
@@ -291,21 +397,13 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     // The first six fields: row, address, kind, date, time, value; the
     // unit's further columns are not read.
     std::array<QByteArrayView, 6> fields;
-    int count = 0;
-    const char* p = row.data();
-    const char* const end = p + row.size();
-    while (count < 6) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p == end) break;
-        const char* start = p;
-        p = NextBlank(p, end);
-        fields[count++] = QByteArrayView(start, p - start);
-    }
+    const int count = SplitFields(row, fields);
     if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
 
-    const qsizetype colon = IndexOf(address, ':');
+    qsizetype colon, dot;
+    FindColonAndDot(address, row.data() + row.size(), colon, dot);
     if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
     const QByteArrayView unitText = address.first(colon);
     qint64 unit = 0;
@@ -318,7 +416,6 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
         if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
         digits[k] = c - '0';
     }
-    const qsizetype dot = IndexOf(address, '.');
     const QByteArrayView channelText =
         dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
                 : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
@@ -357,7 +454,7 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     if (moisture) {
         // The rows of one reading share their date and time: the texts of
         // the last row read are parsed again only when they change.
-        if (fields[3] != m_dateText || fields[4] != m_timeText) {
+        if (!SameText(fields[3], m_dateText) || !SameText(fields[4], m_timeText)) {
             QDate date;
             QTime time;
             if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
@@ -384,28 +481,62 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     }
 }
 
-bool VdataConverter::convert(QIODevice& in, const QString& name) {
-    LineReader reader(in);
-    LineReader::Line l;
-    bool inTable = false;
-    while (!m_error && reader.next(l)) {
-        if (IsDashed(l.text) && inTable) EndTable();
-        if (inTable && IsTableRow(l.text)) ConvertVdataRow(l.text);
-        if (IsDashed(l.text)) inTable = true;
-    }
-    if (reader.error()) fail(LoadText(1793).arg(name));
+void VdataConverter::ConvertLine(QByteArrayView line) {
+    const bool dashed = IsDashed(line);
+    if (dashed && m_inTable) EndTable();
+    if (m_inTable && IsTableRow(line)) ConvertVdataRow(line);
+    if (dashed) m_inTable = true;
+}
+
+void VdataConverter::finish(bool readError, const QString& name) {
+    if (readError) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last profile.
     if (!m_error) EndTable();
     closeFiles();
+}
+
+bool VdataConverter::convert(QIODevice& in, const QString& name) {
+    LineReader reader(in);
+    LineReader::Line l;
+    while (!m_error && reader.next(l)) ConvertLine(l.text);
+    finish(reader.error(), name);
+    return !m_error;
+}
+
+bool VdataConverter::convert(QByteArrayView capture) {
+    // The lines are read in place; as through LineReader, a line loses its
+    // CRs and is cut at LineReader's limit.
+    const char* p = capture.data();
+    const char* const end = p + capture.size();
+    QByteArray copy;
+    while (!m_error && p < end) {
+        const char* const stop = FirstLineEnd(p, end);
+        const char* q = stop;
+        while (q < end && *q == '\r') ++q;
+        QByteArrayView line;
+        if (q == end || *q == '\n') {
+            // The common end: CRs, if any, right before the LF.
+            line = QByteArrayView(p, stop - p);
+            p = q < end ? q + 1 : end;
+        } else {
+            const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
+            if (!lf) lf = end;
+            copy.clear();
+            for (const char* c = p; c < lf; ++c)
+                if (*c != '\r') copy.append(*c);
+            line = copy;
+            p = lf < end ? lf + 1 : end;
+        }
+        if (line.size() > LineReader::kDefaultMaxLine) line.truncate(LineReader::kDefaultMaxLine);
+        ConvertLine(line);
+    }
+    finish(false, QString());
     return !m_error;
 }
 
 bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
     reset();
-    QByteArray data = QByteArray::fromRawData(capture.data(), capture.size());
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    return convert(in, QStringLiteral("the capture"));
+    return convert(capture);
 }
 
 bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
@@ -414,6 +545,12 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     if (!in.open(QIODevice::ReadOnly)) {
         fail(LoadText(1793).arg(capturePath));
         return false;
+    }
+    // A mapped file is read in place; one that cannot be mapped (empty, or
+    // not a plain file) through the line reader.
+    if (in.size() > 0) {
+        if (const uchar* mapped = in.map(0, in.size()))
+            return convert(QByteArrayView(reinterpret_cast<const char*>(mapped), in.size()));
     }
     return convert(in, capturePath);
 }

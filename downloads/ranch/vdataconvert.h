@@ -53,6 +53,9 @@ class VdataConverter {
 
   private:
     bool convert(QIODevice& in, const QString& name);
+    bool convert(QByteArrayView capture);
+    void ConvertLine(QByteArrayView line);
+    void finish(bool readError, const QString& name);
     void reset();
     void ResetProfileValues();
     void WriteProfileLine();
@@ -82,6 +85,7 @@ class VdataConverter {
     QHash<qint64, std::shared_ptr<QFile>> m_files;  // open for the conversion
     QHash<QString, QString> m_present;              // the folder's files, lower case -> name
     bool m_listed = false;
+    bool m_inTable = false;  // after the table's first dashed line
 };
 
 // Value helpers, exposed for the tests. Both round to three decimals, an

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include "dbsettings.h"
@@ -113,28 +115,152 @@ TEST_F(LocalSettingsTest, UpgradeMissingFileEndsTheProgram) {
             "Unable to convert old settings file to new format (localsettings.txt missing)!"));
 }
 
-TEST_F(LocalSettingsTest, UpgradeAddsTheGprsLinesToACurrentFile) {
-    writeFile("[Local]\nbn=B\npln=P\nother=kept\ngprspass=secret-old");
-    EXPECT_TRUE(UpgradeLocalSettings());
-    EXPECT_EQ(fileContent(),
-              "[Local]\r\nbn=B\r\npln=P\r\nother=kept\r\ngprspass=secret-old\r\ngprsuser="
-              "0\r\ngprspass=0\r\n");
-    EXPECT_FALSE(QFile::exists(ProgramFolder() + QStringLiteral("/temp.txt")));
-    LoadLocalSettings();
-    EXPECT_EQ(UserDetails.GprsUser, QStringLiteral("0"));
-    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
-    // Converted once: the next start leaves it alone.
-    const QByteArray once = fileContent();
-    EXPECT_TRUE(UpgradeLocalSettings());
-    EXPECT_EQ(fileContent(), once);
+TEST(LocalSettingsLayout, OldLayoutOnlyFromWhatOnlyItHas) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool old;
+    };
+    const std::vector<Case> cases = {
+        {"user lines only", {"bn=Farm", "n=Anna", "version=2"}, true},
+        {"empty file", {}, true},
+        {"GPRS lines but no farm or agronomist",
+         {"[Local]", "bn=Farm", "gprsuser=u", "gprspass=p"},
+         false},
+        {"GPRS lines without a section line", {"bn=Farm", "GPRSUSER=u"}, false},
+        {"section line only", {"[local]", "bn=Farm"}, false},
+        {"farm name in capitals", {"bn=Farm", "PLN=North"}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsOldSettingsLayout(c.lines), c.old) << c.name;
 }
 
-TEST_F(LocalSettingsTest, UpgradeConvertsTheOlderLayout) {
-    writeFile("bn=Farm Co\nn=Anna\ns=Smith\nversion=2\ne=a@b\nt=1\nf=2\nm=3");
+// Start-up brings every file to one form without losing a value it found.
+TEST_F(LocalSettingsTest, UpgradeKeepsEveryValueFound) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;  // empty: unchanged
+        QString keyring;   // the password the keyring then holds
+    };
+    const QByteArray marker = KeyringPasswordMarker().toUtf8();
+    const std::vector<Case> cases = {
+        {"current file", kCurrent, "", ""},
+        {"older layout keeps its other lines",
+         "bn=Farm Co\nn=Anna\ns=Smith\nversion=2\ne=a@b\nt=1\nf=2\nm=3",
+         "[Local]\r\nbn=Farm Co\r\nn=Anna\r\ns=Smith\r\nversion=2\r\ne=a@b\r\nt=1\r\nf=2\r\n"
+         "m=3\r\nagr=\r\nagrcc=\r\npln=\r\ngprsuser=0\r\ngprspass=0\r\n",
+         ""},
+        {"GPRS login without farm lines is kept",
+         "[Local]\r\nbn=B\r\ngprsuser=farmer\r\ngprspass=0\r\n", "", ""},
+        {"clear password in capitals moves to the keyring",
+         "[Local]\nbn=B\npln=P\nGPRSUSER=farmer\nGPRSPASS=s3cret=x",
+         "[Local]\r\nbn=B\r\npln=P\r\ngprsuser=farmer\r\ngprspass=" + marker + "\r\n", "s3cret=x"},
+        {"missing GPRS user line; the password found stays the one read",
+         "[Local]\nbn=B\npln=P\nother=kept\ngprspass=secret-old",
+         "[Local]\r\nbn=B\r\npln=P\r\nother=kept\r\ngprspass=" + marker + "\r\ngprsuser=0\r\n",
+         "secret-old"},
+        {"a key twice and in capitals: once, the later value",
+         "[Local]\nn=First\nbn=B\nN = Second\npln=P\ngprsuser=0\ngprspass=0\n",
+         "[Local]\r\nn=Second\r\nbn=B\r\npln=P\r\ngprsuser=0\r\ngprspass=0\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        store.secrets.clear();
+        writeFile(c.before);
+        EXPECT_TRUE(UpgradeLocalSettings()) << c.name;
+        EXPECT_EQ(fileContent(), c.after.isEmpty() ? c.before : c.after) << c.name;
+        EXPECT_EQ(store.secrets.value(QStringLiteral("gprspass")), c.keyring) << c.name;
+        EXPECT_TRUE(TakeShownMessages().isEmpty()) << c.name;
+        // Converted once: the next start leaves it alone.
+        const QByteArray once = fileContent();
+        EXPECT_TRUE(UpgradeLocalSettings()) << c.name;
+        EXPECT_EQ(fileContent(), once) << c.name;
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(QFile::permissions(LocalSettingsPath()) &
+                          (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                      0)
+                << c.name;
+        }
+    }
+}
+
+TEST_F(LocalSettingsTest, ClearPasswordStaysWhileTheKeyringRefusesIt) {
+    const QByteArray before = "[Local]\r\nbn=B\r\npln=P\r\ngprsuser=farmer\r\ngprspass=s3cret\r\n";
+    writeFile(before);
+    store.failing = true;
     EXPECT_TRUE(UpgradeLocalSettings());
-    EXPECT_EQ(fileContent(),
-              "[Local]\r\nbn=Farm Co\r\nn=Anna\r\ns=Smith\r\ne=a@b\r\nt=1\r\nf=2\r\nm=3\r\n"
-              "agr=\r\nagrcc=\r\npln=\r\ngprsuser=0\r\ngprspass=0\r\n");
+    EXPECT_EQ(fileContent(), before);
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].text.contains(QStringLiteral("s3cret")));
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("s3cret"));
+}
+
+// A file that cannot be parsed is kept as a copy before it is replaced.
+TEST_F(LocalSettingsTest, UnparseableFileIsKeptAsACopy) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QString businessName;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit text", "bn=Ferme \xe9t\xe9\nn=Anne", QStringLiteral("Ferme \u00e9t\u00e9")},
+        {"stray text line", "[Local]\nbn=B\nthis line is no setting\n", QStringLiteral("B")},
+        {"NUL bytes", QByteArray("[Local]\nbn=B\n\0\0\n", 14), QStringLiteral("B")},
+    };
+    for (const Case& c : cases) {
+        tilmtest::TestEnv own;
+        writeFile(c.before);
+        EXPECT_TRUE(UpgradeLocalSettings()) << c.name;
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        const QStringList copies =
+            QDir(ProgramFolder()).entryList({QStringLiteral("localsettings-*.txt")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.name;
+        EXPECT_TRUE(shown[0].text.contains(copies[0])) << c.name;
+        QFile copy(ProgramFolder() + QLatin1Char('/') + copies[0]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.before) << c.name;
+        UserDetails = UserDetailsRecord{};
+        LoadLocalSettings();
+        EXPECT_EQ(UserDetails.BusinessName, c.businessName) << c.name;
+        EXPECT_EQ(UserDetails.GprsUser, QStringLiteral("0")) << c.name;
+    }
+}
+
+TEST_F(LocalSettingsTest, UnreadableFileIsReportedAndLeftAlone) {
+    // A folder in the file's place cannot be read as a file.
+    ASSERT_TRUE(QDir().mkpath(LocalSettingsPath()));
+    EXPECT_TRUE(UpgradeLocalSettings());
+    EXPECT_FALSE(WriteLocalSettings(values()));
+    EXPECT_TRUE(QFileInfo(LocalSettingsPath()).isDir());
+    TakeShownMessages();
+    UserDetails.Name = QStringLiteral("kept");
+    LoadLocalSettings();
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.contains(LocalSettingsPath()));
+    EXPECT_EQ(UserDetails.Name, QStringLiteral("kept"));
+}
+
+// A value never carries a line break into the file, and a key is written
+// once, in its one spelling.
+TEST_F(LocalSettingsTest, RewriteWritesEachKeyOnceOnOneLine) {
+    writeFile("[Local]\nBN=Old\nbn=Older\nGPRSPASS=clear-text\npln=P\nagr=\nagrcc=\n");
+    auto v = values();
+    v[0] = QStringLiteral("Farm\r\ngprspass=stolen\nn=evil");
+    v[9] = QStringLiteral("0");
+    ASSERT_TRUE(WriteLocalSettings(v));
+    const QByteArray content = fileContent();
+    EXPECT_TRUE(content.startsWith("[Local]\r\nbn=Farm  gprspass=stolen n=evil\r\ngprspass=0\r\n"))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains("clear-text"));
+    EXPECT_FALSE(content.contains("BN="));
+    EXPECT_EQ(content.count("\nbn="), 1);
+    EXPECT_EQ(content.count("\ngprspass="), 1);
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
+    EXPECT_EQ(UserDetails.Name, QStringLiteral("ANNA"));
 }
 
 TEST_F(LocalSettingsTest, RewriteKeepsOtherLinesAndEveryValue) {
@@ -147,7 +273,7 @@ TEST_F(LocalSettingsTest, RewriteKeepsOtherLinesAndEveryValue) {
     EXPECT_TRUE(content.startsWith("[Local]\r\n\r\nbn=SMITH, JONES & CO\r\n"));
     EXPECT_TRUE(content.contains("\r\nx=unchanged\r\n"));
     EXPECT_TRUE(content.contains("\r\nn=again") == false);
-    EXPECT_EQ(content.count("n=ANNA\r\n"), 2);
+    EXPECT_EQ(content.count("\nn="), 1);
     EXPECT_TRUE(content.endsWith("m=082 555\r\n"));
     // The password is in the keyring, never in the file.
     EXPECT_FALSE(content.contains("pa=ss"));

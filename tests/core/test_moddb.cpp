@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include "clock.h"
+#include "filecreation.h"
 #include "moddb.h"
+#include "progress.h"
 #include "schema.h"
 #include "testenv.h"
 
@@ -57,6 +61,13 @@ TEST(ModDb, MillimetresAndInchesUseTwentyFive) {
     EXPECT_DOUBLE_EQ(MmToInch(InchToMm(3.2)), 3.2);
 }
 
+namespace {
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+}  // namespace
+
 TEST_F(EnvTest, CompactionShrinksAndKeepsData) {
     const QString p = bloatedSeasonFile(env);
     const qint64 before = QFileInfo(p).size();
@@ -64,6 +75,148 @@ TEST_F(EnvTest, CompactionShrinksAndKeepsData) {
     EXPECT_LT(QFileInfo(p).size(), before);
     EXPECT_EQ(readingCount(p), 10);
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("new2024.mdb"))));
+    // A file compacted at the last close is left alone at the next start.
+    const ino_t compacted = inodeOf(p);
+    EXPECT_FALSE(CompactDatabase(p));
+    EXPECT_EQ(inodeOf(p), compacted);
+}
+
+TEST_F(EnvTest, CompactionKeepsTheCreationMoment) {
+    const QString p = bloatedSeasonFile(env);
+    const QDateTime created(QDate(2023, 8, 14), QTime(9, 30));
+    {
+        SqliteDb db;
+        db.open(p);
+        StoreCreationMoment(db, created);
+    }
+    ASSERT_EQ(StoredCreationMoment(p), std::optional<QDateTime>(created));
+    ASSERT_TRUE(CompactDatabase(p));
+    EXPECT_EQ(FileCreationMoment(p), created);
+    // A copy is a new file: it counts from its own file time.
+    const QString copy = env.path(QStringLiteral("2019.mdb"));
+    ASSERT_TRUE(QFile::copy(p, copy));
+    EXPECT_FALSE(StoredCreationMoment(copy).has_value());
+    EXPECT_EQ(FileCreationMoment(copy), FileSystemCreationTime(QFileInfo(copy)));
+    // A file without a stored moment keeps its file time through compaction:
+    // the copy gets the moment the original had.
+    const QDateTime before = FileCreationMoment(copy);
+    {
+        SqliteDb db;
+        db.open(copy);
+        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
+        for (int i = 0; i < 300; ++i)
+            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
+                    {QString(400, QLatin1Char('y'))});
+        db.exec(QStringLiteral("DROP TABLE pad"));
+    }
+    ASSERT_TRUE(CompactDatabase(copy));
+    EXPECT_EQ(FileCreationMoment(copy), before);
+}
+
+// What stands under the "new" name when a compaction starts.
+TEST_F(EnvTest, LeftoverOfAnInterruptedCompactionIsReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& original, const QString& leftover)> make;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"copy of ours whose rename failed",
+         [](const QString& original, const QString&) {
+             SetCompactionRenameForTesting([](const QString&, const QString&) { return false; });
+             CompactDatabase(original);
+             SetCompactionRenameForTesting(nullptr);
+         },
+         true},
+        {"copy cut off before its first page",
+         [](const QString&, const QString& leftover) {
+             QFile f(leftover);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, '\0'));
+         },
+         true},
+        {"copy cut off after its first page",
+         [](const QString& original, const QString& leftover) {
+             QFile src(original);
+             ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+             QFile f(leftover);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(src.read(4096 * 3));
+         },
+         true},
+        {"empty file",
+         [](const QString&, const QString& leftover) {
+             QFile f(leftover);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         true},
+        {"someone else's file",
+         [](const QString&, const QString& leftover) {
+             QFile f(leftover);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("notes of the farm, not a database");
+         },
+         false},
+        {"link to another file",
+         [](const QString& original, const QString& leftover) {
+             ASSERT_TRUE(QFile::link(original, leftover));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        tilmtest::TestEnv own;
+        const QString p = bloatedSeasonFile(own);
+        const QString leftover = own.path(QStringLiteral("new2024.mdb"));
+        c.make(p, leftover);
+        ASSERT_TRUE(QFileInfo(leftover).exists() || QFileInfo(leftover).isSymLink()) << c.name;
+        const QByteArray before = [&] {
+            QFile f(leftover);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const bool compacted = CompactDatabase(p);
+        EXPECT_EQ(compacted, c.removed) << c.name;
+        EXPECT_EQ(readingCount(p), 10) << c.name;
+        if (c.removed) {
+            EXPECT_FALSE(QFileInfo::exists(leftover)) << c.name;
+        } else {
+            QFile f(leftover);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(f.readAll(), before) << c.name;
+        }
+    }
+}
+
+TEST_F(EnvTest, LeftoverStaysWhenTheOriginalDoesNotOpen) {
+    const QString p = bloatedSeasonFile(env);
+    SetCompactionRenameForTesting([](const QString&, const QString&) { return false; });
+    CompactDatabase(p);
+    SetCompactionRenameForTesting(nullptr);
+    const QString leftover = env.path(QStringLiteral("new2024.mdb"));
+    ASSERT_TRUE(QFileInfo::exists(leftover));
+    ASSERT_TRUE(QFile::resize(p, 2048));
+    EXPECT_FALSE(CompactDatabase(p));
+    EXPECT_EQ(readingCount(leftover), 10);
+}
+
+TEST_F(EnvTest, LongCompactionShowsTheProgressWindow) {
+    tilmtest::CountingProgress progress;
+    SetProgressSink(&progress);
+    // Long enough to notice: shown at once, hidden at the end.
+    SetCompactionProgressDelayForTesting(0);
+    const QString p = bloatedSeasonFile(env);
+    EXPECT_TRUE(CompactDatabaseShowingProgress(p));
+    EXPECT_EQ(readingCount(p), 10);
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_EQ(progress.hidden, 1);
+    EXPECT_EQ(progress.steps, 100);
+    // One that ends before the delay shows nothing.
+    SetCompactionProgressDelayForTesting(60 * 60 * 1000);
+    progress = tilmtest::CountingProgress();
+    tilmtest::TestEnv other;
+    EXPECT_TRUE(CompactDatabaseShowingProgress(bloatedSeasonFile(other)));
+    EXPECT_EQ(progress.shown, 0);
+    SetCompactionProgressDelayForTesting(-1);
+    SetProgressSink(nullptr);
 }
 
 TEST_F(EnvTest, CompactionWithExistingNewFileLeavesOriginal) {

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "clock.h"
 #include "dbsettings.h"
+#include "filecreation.h"
 #include "moddb.h"
+#include "programfolder.h"
 #include "season.h"
 #include "testenv.h"
 
@@ -160,4 +163,81 @@ TEST_F(EnvTest, DaysBackRounding) {
     LoadSettingsTableValues(db);
     EXPECT_EQ(DaysBack, 21);
     EXPECT_EQ(LastDownloadDevice, QStringLiteral("rivarf"));
+}
+
+// Compaction rewrites a season file; the season rules still see the moment
+// it was created, so an older season never passes for this one.
+TEST_F(EnvTest, CompactedOlderSeasonIsNotTakenForThisSeason) {
+    env.installTemplate();
+    const QDate today = QDate::currentDate();
+    const QDate twoSeasonsAgo = today.addYears(-2);
+    SetNowForTesting(QDateTime(twoSeasonsAgo, QTime(10, 0)));
+    const SeasonChoice old = ChooseSeasonDatabase(env.home(), twoSeasonsAgo);
+    SetNowForTesting(QDateTime());
+    ASSERT_TRUE(old.created);
+    {
+        SqliteDb db;
+        db.open(old.path);
+        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
+        for (int i = 0; i < 300; ++i)
+            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
+                    {QString(400, QLatin1Char('y'))});
+        db.exec(QStringLiteral("DROP TABLE pad"));
+    }
+    ASSERT_TRUE(CompactDatabase(old.path));
+    // The compacted file is new to the file system, but not to the rules.
+    EXPECT_EQ(FileCreationMoment(old.path).date(), twoSeasonsAgo);
+    const SeasonChoice now = ChooseSeasonDatabase(env.home(), today);
+    ASSERT_EQ(now.outcome, SeasonChoice::Outcome::Chosen);
+    EXPECT_TRUE(now.created);
+    EXPECT_NE(now.path, old.path);
+
+    // A file copied into the folder this season still counts as this
+    // season's (rule A): the copy is a new file.
+    QFile::remove(now.path);
+    const QString copied = env.path(QStringLiteral("2019.mdb"));
+    ASSERT_TRUE(QFile::copy(old.path, copied));
+    const SeasonChoice withCopy = ChooseSeasonDatabase(env.home(), today);
+    EXPECT_EQ(withCopy.path, copied);
+    EXPECT_FALSE(withCopy.created);
+}
+
+// The template in the program folder follows the installed one.
+TEST_F(EnvTest, TemplateIsRefreshedWhenTheInstalledOneIsNewer) {
+    const QString installed = env.path(QStringLiteral("installed.mdb"));
+    const QString copy = env.installTemplate();
+    ASSERT_TRUE(QFile::copy(tilmtest::BuiltTemplatePath(), installed));
+    // The schema version stands in the header (user_version, big-endian).
+    auto setVersion = [](const QString& path, int version) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(60);
+        const char bytes[4] = {0, 0, 0, char(version)};
+        f.write(bytes, 4);
+    };
+    auto setTime = [](const QString& path, const QDateTime& t) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(t, QFileDevice::FileModificationTime);
+    };
+    const QDateTime t0(QDate(2025, 1, 1), QTime(12, 0));
+    struct Case {
+        const char* name;
+        int installedVersion;
+        QDateTime installedTime;
+        bool newer;
+    };
+    const std::vector<Case> cases = {
+        {"same build", 1, t0, false},
+        {"later build of the same version", 1, t0.addDays(3), true},
+        {"higher version", 2, t0.addDays(-3), true},
+        {"lower version", 0, t0.addDays(3), false},
+    };
+    for (const Case& c : cases) {
+        setVersion(installed, c.installedVersion);
+        setTime(installed, c.installedTime);
+        setVersion(copy, 1);
+        setTime(copy, t0);
+        EXPECT_EQ(InstalledTemplateIsNewer(installed, copy), c.newer) << c.name;
+    }
 }

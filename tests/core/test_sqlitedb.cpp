@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "mlstrings.h"
 #include "schema.h"
 #include "sqlitedb.h"
 #include "testenv.h"
@@ -27,6 +28,65 @@ TEST_F(EnvTest, ForeignFileIsRefused) {
     SqliteDb db;
     EXPECT_THROW(db.open(p), DbError);
     EXPECT_FALSE(db.isOpen());
+}
+
+// Files that cannot be opened: the message names the file and says what is
+// wrong with it.
+TEST_F(EnvTest, RefusedFilesAreNamedWithTheirFault) {
+    SetCurrentLanguage(7177);
+    const QString source = env.makeSeasonFile(QStringLiteral("source.mdb"));
+    {
+        SqliteDb db;
+        db.open(source);
+        CreateReadingsTable(db, 1);
+        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
+        for (int i = 0; i < 200; ++i)
+            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
+                    {QString(500, QLatin1Char('x'))});
+    }
+    QFile src(source);
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray whole = src.readAll();
+    QByteArray newer = whole;
+    newer[63] = char(SqliteDb::kSchemaVersion + 1);  // user_version, big-endian
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(), "is empty"},
+        {"cut in half", whole.left(whole.size() / 2), "is damaged"},
+        {"cut inside the header", whole.left(60), "is damaged"},
+        {"newer program", newer, "newer version"},
+        {"text", QByteArray("this is not a database at all, just text in a file"),
+         "not a Tilmarvex season database"},
+    };
+    for (const Case& c : cases) {
+        const QString p = env.path(QStringLiteral("2024.mdb"));
+        QFile::remove(p);
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        for (const auto mode : {SqliteDb::Mode::ReadWrite, SqliteDb::Mode::ReadOnly}) {
+            SqliteDb db;
+            try {
+                db.open(p, mode);
+                ADD_FAILURE() << c.name << " was opened";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(p)) << c.name << ": " << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.says)))
+                    << c.name << ": " << e.message().toStdString();
+            }
+            EXPECT_FALSE(db.isOpen()) << c.name;
+        }
+        // Nothing was written to the refused file.
+        QFile back(p);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), c.content) << c.name;
+    }
+    EXPECT_EQ(SqliteDb::FileSchemaVersion(source), SqliteDb::kSchemaVersion);
 }
 
 TEST_F(EnvTest, CreatedFilesArePrivateAndMarked) {

@@ -451,7 +451,9 @@ TEST_F(UpgradeTest, FilesThatCannotBeOpened) {
     ConvertDB(env.path("missing.mdb"));
     QList<UserMessage> shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, "Could not open Database!");
+    // The box names the file and why it cannot be opened.
+    EXPECT_TRUE(shown[0].text.startsWith("Could not open Database!\n"));
+    EXPECT_TRUE(shown[0].text.contains(env.path("missing.mdb")));
     EXPECT_EQ(shown[0].title, ApplicationTitle());
 
     // Without the template nothing is upgraded and nothing converted.

@@ -115,7 +115,16 @@ bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
            std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
 }
 Q_ALWAYS_INLINE bool SameText(QByteArrayView a, const QByteArray& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.constData(), size_t(a.size())) == 0;
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8 || n > 16) return std::memcmp(a.data(), b.constData(), size_t(n)) == 0;
+    // Two overlapping eight-byte words cover the text.
+    quint64 x[2], y[2];
+    std::memcpy(&x[0], a.data(), 8);
+    std::memcpy(&x[1], a.data() + n - 8, 8);
+    std::memcpy(&y[0], b.constData(), 8);
+    std::memcpy(&y[1], b.constData() + n - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
 Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
     for (qsizetype i = 0; i < s.size(); ++i)
@@ -392,12 +401,15 @@ void VdataConverter::EndTable() {
 }
 
 void VdataConverter::ConvertVdataRow(QByteArrayView row) {
-    row = Trimmed(row);
-    if (row.isEmpty()) return;
+    ConvertRow(Trimmed(row));
+}
+
+void VdataConverter::ConvertRow(QByteArrayView row) {
     // The first six fields: row, address, kind, date, time, value; the
     // unit's further columns are not read.
     std::array<QByteArrayView, 6> fields;
     const int count = SplitFields(row, fields);
+    if (count == 0) return;  // blanks only
     if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
@@ -484,7 +496,9 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
 void VdataConverter::ConvertLine(QByteArrayView line) {
     const bool dashed = IsDashed(line);
     if (dashed && m_inTable) EndTable();
-    if (m_inTable && IsTableRow(line)) ConvertVdataRow(line);
+    // The readers drop every CR, so the row's end blanks are all the
+    // trimming it needs, and the split skips them.
+    if (m_inTable && IsTableRow(line)) ConvertRow(line);
     if (dashed) m_inTable = true;
 }
 

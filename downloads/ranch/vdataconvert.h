@@ -55,6 +55,7 @@ class VdataConverter {
     bool convert(QIODevice& in, const QString& name);
     bool convert(QByteArrayView capture);
     void ConvertLine(QByteArrayView line);
+    void ConvertRow(QByteArrayView row);  // a row without CRs
     void finish(bool readError, const QString& name);
     void reset();
     void ResetProfileValues();

@@ -100,15 +100,7 @@ TEST_F(EnvTest, CompactionKeepsTheCreationMoment) {
     // A file without a stored moment keeps its file time through compaction:
     // the copy gets the moment the original had.
     const QDateTime before = FileCreationMoment(copy);
-    {
-        SqliteDb db;
-        db.open(copy);
-        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
-        for (int i = 0; i < 300; ++i)
-            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
-                    {QString(400, QLatin1Char('y'))});
-        db.exec(QStringLiteral("DROP TABLE pad"));
-    }
+    tilmtest::AddPages(copy);
     ASSERT_TRUE(CompactDatabase(copy));
     EXPECT_EQ(FileCreationMoment(copy), before);
 }

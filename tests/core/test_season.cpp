@@ -175,15 +175,7 @@ TEST_F(EnvTest, CompactedOlderSeasonIsNotTakenForThisSeason) {
     const SeasonChoice old = ChooseSeasonDatabase(env.home(), twoSeasonsAgo);
     SetNowForTesting(QDateTime());
     ASSERT_TRUE(old.created);
-    {
-        SqliteDb db;
-        db.open(old.path);
-        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
-        for (int i = 0; i < 300; ++i)
-            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
-                    {QString(400, QLatin1Char('y'))});
-        db.exec(QStringLiteral("DROP TABLE pad"));
-    }
+    tilmtest::AddPages(old.path);
     ASSERT_TRUE(CompactDatabase(old.path));
     // The compacted file is new to the file system, but not to the rules.
     EXPECT_EQ(FileCreationMoment(old.path).date(), twoSeasonsAgo);

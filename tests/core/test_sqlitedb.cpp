@@ -39,11 +39,8 @@ TEST_F(EnvTest, RefusedFilesAreNamedWithTheirFault) {
         SqliteDb db;
         db.open(source);
         CreateReadingsTable(db, 1);
-        db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
-        for (int i = 0; i < 200; ++i)
-            db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"),
-                    {QString(500, QLatin1Char('x'))});
     }
+    tilmtest::AddPages(source, false);
     QFile src(source);
     ASSERT_TRUE(src.open(QIODevice::ReadOnly));
     const QByteArray whole = src.readAll();

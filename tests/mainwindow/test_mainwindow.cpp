@@ -23,6 +23,8 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
+#include "progress.h"
+#include "sqlitedb.h"
 #include "testenv.h"
 #include "userdetailsdialog.h"
 #include "usersettings.h"
@@ -419,6 +421,30 @@ TEST_F(MainWindowTest, ClosingMakesTheBackupWhenMarked) {
     w->action(QStringLiteral("mnuAutoBackup"))->trigger();
     w->close();
     EXPECT_EQ(backups, 1);
+}
+
+// Closing compacts the season file before the automatic backup; the window
+// keeps painting meanwhile and a compaction long enough to notice shows the
+// progress window.
+TEST_F(MainWindowTest, ClosingCompactsShowingProgress) {
+    const QString path = ActiveDatabasePath();
+    tilmtest::AddPages(path);
+    tilmtest::CountingProgress progress;
+    SetProgressSink(&progress);
+    SetCompactionProgressDelayForTesting(0);
+    qint64 freeAtBackup = -1;
+    w->setWindowOpener(QStringLiteral("autobackup"), [&] {
+        SqliteDb db;
+        db.open(path, SqliteDb::Mode::ReadOnly);
+        freeAtBackup = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    });
+    w->action(QStringLiteral("mnuAutoBackup"))->trigger();
+    w->close();
+    SetCompactionProgressDelayForTesting(-1);
+    SetProgressSink(nullptr);
+    EXPECT_EQ(freeAtBackup, 0);
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_EQ(progress.hidden, 1);
 }
 
 TEST_F(MainWindowTest, Screenshot) {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "clock.h"
+#include "sqlitedb.h"
 
 namespace tilmtest {
 
@@ -57,6 +58,15 @@ QString TestEnv::makeSeasonFile(const QString& name) const {
     EXPECT_TRUE(QFile::copy(BuiltTemplatePath(), target));
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+void AddPages(const QString& path, bool freed) {
+    tilm::SqliteDb db;
+    db.open(path);
+    db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
+    for (int i = 0; i < 300; ++i)
+        db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"), {QString(400, QLatin1Char('y'))});
+    if (freed) db.exec(QStringLiteral("DROP TABLE pad"));
 }
 
 }  // namespace tilmtest

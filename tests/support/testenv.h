@@ -40,6 +40,10 @@ class EnvTest : public ::testing::Test {
 
 QString BuiltTemplatePath();
 
+// Fills the season file at path with rows and, when freed, deletes them
+// again, so that most of its pages are free (compaction has work to do).
+void AddPages(const QString& path, bool freed = true);
+
 // A progress sink that counts what it is told.
 class CountingProgress : public tilm::ProgressSink {
   public:

@@ -263,7 +263,86 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
     return true;
 }
 
+// What a row's address and kind say: its profile and group, and whether
+// it is a moisture or temperature read. nullptr, or why the row stops the
+// conversion. The row's bytes are readable up to readable.
+const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
+                         VdataSensor& sensor) {
+    qsizetype colon, dot;
+    FindColonAndDot(address, readable, colon, dot);
+    if (colon < 0) return "A sensor address has no \":\"";
+    const QByteArrayView unitText = address.first(colon);
+    qint64 unit = 0;
+    if (!ParseWhole(unitText, 32767, unit))
+        return "A unit number is not a number";
+    int digits[3];
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
+        const char c = at < unitText.size() ? unitText[at] : 0;
+        if (c < '0' || c > '9') return "A unit number is not a number";
+        digits[k] = c - '0';
+    }
+    const QByteArrayView channelText =
+        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
+                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
+    const bool channelNumeric = IsNumericText(channelText);
+    const bool endsAt62 = EndsWith(address, ":62");
+    const bool accepted =
+        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
+    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
+    const bool temperature = accepted && Equals(kind, "SSTP");
+    const bool stars = Equals(channelText, "**");
+
+    qint64 profile = unit;
+    int group = 0;
+    if (accepted && (temperature || !stars)) {
+        qint64 n = 0;
+        if (!ParseWhole(channelText, 99, n))
+            return "A channel number is not a number";
+        group = FloorDiv6(temperature ? n - 61 : n - 1);
+        if ((moisture || temperature) && group > 0)
+            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
+    }
+
+    sensor = {profile, group, accepted, moisture, temperature};
+    return nullptr;
+}
+
 }  // namespace
+
+std::size_t VdataSensorCache::SlotOf(QByteArrayView address, QByteArrayView kind) {
+    quint64 first = 0, last = 0;
+    std::memcpy(&first, address.data(), 8);
+    std::memcpy(&last, address.data() + address.size() - 8, 8);
+    const quint64 w = first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full ^
+                      quint64(kind.size()) << 8 ^ quint64(quint8(kind.front()));
+    return std::size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+bool VdataSensorCache::Find(QByteArrayView address, QByteArrayView kind, VdataSensor& sensor) const {
+    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
+        kind.size() > kKindSize)
+        return false;
+    const Slot& slot = m_slots[SlotOf(address, kind)];
+    if (slot.size != address.size() || slot.kindSize != kind.size() ||
+        std::memcmp(slot.text, address.data(), std::size_t(address.size())) != 0 ||
+        std::memcmp(slot.kind, kind.data(), std::size_t(kind.size())) != 0)
+        return false;
+    sensor = slot.sensor;
+    return true;
+}
+
+void VdataSensorCache::Keep(QByteArrayView address, QByteArrayView kind, const VdataSensor& sensor) {
+    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
+        kind.size() > kKindSize)
+        return;
+    Slot& slot = m_slots[SlotOf(address, kind)];
+    std::memcpy(slot.text, address.data(), std::size_t(address.size()));
+    std::memcpy(slot.kind, kind.data(), std::size_t(kind.size()));
+    slot.size = int(address.size());
+    slot.kindSize = int(kind.size());
+    slot.sensor = sensor;
+}
 
 double VdataMoisture(qint64 raw) {
     return double(RoundHalfEven(raw, 10)) / 1000.0;
@@ -414,41 +493,13 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
 
-    qsizetype colon, dot;
-    FindColonAndDot(address, row.data() + row.size(), colon, dot);
-    if (colon < 0) return fail(QStringLiteral("A sensor address has no \":\""));
-    const QByteArrayView unitText = address.first(colon);
-    qint64 unit = 0;
-    if (!ParseWhole(unitText, 32767, unit))
-        return fail(QStringLiteral("A unit number is not a number"));
-    int digits[3];
-    for (int k = 0; k < 3; ++k) {
-        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
-        const char c = at < unitText.size() ? unitText[at] : 0;
-        if (c < '0' || c > '9') return fail(QStringLiteral("A unit number is not a number"));
-        digits[k] = c - '0';
+    VdataSensor sensor;
+    if (!m_sensors.Find(address, kind, sensor)) {
+        if (const char* why = DecodeSensor(address, kind, row.data() + row.size(), sensor))
+            return fail(QString::fromLatin1(why));
+        m_sensors.Keep(address, kind, sensor);
     }
-    const QByteArrayView channelText =
-        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
-                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
-    const bool channelNumeric = IsNumericText(channelText);
-    const bool endsAt62 = EndsWith(address, ":62");
-    const bool accepted =
-        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
-    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
-    const bool temperature = accepted && Equals(kind, "SSTP");
-    const bool stars = Equals(channelText, "**");
-
-    qint64 profile = unit;
-    int group = 0;
-    if (accepted && (temperature || !stars)) {
-        qint64 n = 0;
-        if (!ParseWhole(channelText, 99, n))
-            return fail(QStringLiteral("A channel number is not a number"));
-        group = FloorDiv6(temperature ? n - 61 : n - 1);
-        if ((moisture || temperature) && group > 0)
-            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
-    }
+    const auto [profile, group, accepted, moisture, temperature] = sensor;
 
     if (m_current != 0 && profile != m_current) {
         WriteProfileLine();

@@ -26,6 +26,37 @@ class QIODevice;
 
 namespace tilm {
 
+// What a table row's address and kind tell.
+struct VdataSensor {
+    qint64 profile = 0;
+    int group = 0;
+    bool accepted = false;  // a moisture or temperature address of the unit
+    bool moisture = false;
+    bool temperature = false;
+};
+
+// The sensors of the rows read last, by their address and kind texts: a
+// unit's table repeats the same few addresses at every reading.
+class VdataSensorCache {
+  public:
+    bool Find(QByteArrayView address, QByteArrayView kind, VdataSensor& sensor) const;
+    void Keep(QByteArrayView address, QByteArrayView kind, const VdataSensor& sensor);
+
+  private:
+    static constexpr int kTextSize = 24;
+    static constexpr int kKindSize = 8;
+    static constexpr int kSlotBits = 8;
+    static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
+    struct Slot {
+        char text[kTextSize];
+        char kind[kKindSize];
+        int size = -1;
+        int kindSize = 0;
+        VdataSensor sensor;
+    };
+    std::array<Slot, 1 << kSlotBits> m_slots{};
+};
+
 class VdataConverter {
   public:
     // Readings files are appended to in dataFolder.
@@ -87,6 +118,7 @@ class VdataConverter {
     QHash<QString, QString> m_present;              // the folder's files, lower case -> name
     bool m_listed = false;
     bool m_inTable = false;  // after the table's first dashed line
+    VdataSensorCache m_sensors;
 };
 
 // Value helpers, exposed for the tests. Both round to three decimals, an

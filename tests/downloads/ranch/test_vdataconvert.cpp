@@ -116,6 +116,12 @@ TEST_F(VdataTest, CaptureTables) {
          true,
          {{"6726.CSV",
            "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        {"one address read as two kinds",
+         Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
+               Row(3, "2345:S.08:62", "??", "0000C350")),
+         true,
+         {{"6726.CSV", QByteArray("\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")
+                           .repeated(2)}}},
         {"an address without a colon stops with an error, earlier lines stay",
          Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)), false,
          {{"2345.CSV", firstGroup}}},

@@ -227,23 +227,27 @@ void BM_SumFullBuild(benchmark::State& state) {
     RefillPair(state, false);
 }
 
-void SinglePair(benchmark::State& state, bool reportOurs) {
+// The Single chart (or the Temp chart) of profile 2's season.
+void ProfilePair(benchmark::State& state, bool temp, bool reportOurs) {
     Fixture& f = fixture();
     Paired(
         state, reportOurs,
-        [&f] {
-            const tilm::SingleChartData d =
-                tilm::LoadSingleChartData(f.db, 1, 2, f.last, f.seasonDays());
-            tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
+        [&f, temp] {
+            const tilm::ProfileChartData d =
+                tilm::LoadProfileChartData(f.db, 1, 2, f.last, f.seasonDays(), temp);
+            tilm::BuildProfileChart(*f.chart, d, tilm::SingleView{});
             benchmark::DoNotOptimize(d.readings);
         },
-        [&f] { benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kSingleColumns)); });
+        [&f, temp] {
+            benchmark::DoNotOptimize(
+                RawRead(f.db.handle(), 2, temp ? kTempColumns : kSingleColumns));
+        });
 }
 void BM_SingleChart(benchmark::State& state) {
-    SinglePair(state, true);
+    ProfilePair(state, false, true);
 }
 void BM_SingleRawRead(benchmark::State& state) {
-    SinglePair(state, false);
+    ProfilePair(state, false, false);
 }
 
 // Where the Single chart's time goes: loading, and drawing what was loaded.
@@ -262,23 +266,11 @@ void BM_SingleDrawOnly(benchmark::State& state) {
     for (auto _ : state) tilm::DrawSingleChart(*f.chart, d, tilm::SingleView{});
 }
 
-void TempPair(benchmark::State& state, bool reportOurs) {
-    Fixture& f = fixture();
-    Paired(
-        state, reportOurs,
-        [&f] {
-            const tilm::TempChartData d =
-                tilm::LoadTempChartData(f.db, 1, 2, f.last, f.seasonDays());
-            tilm::BuildTempGraphSeries(*f.chart, d, tilm::SingleView{});
-            benchmark::DoNotOptimize(d.readings);
-        },
-        [&f] { benchmark::DoNotOptimize(RawRead(f.db.handle(), 2, kTempColumns)); });
-}
 void BM_TempChart(benchmark::State& state) {
-    TempPair(state, true);
+    ProfilePair(state, true, true);
 }
 void BM_TempRawRead(benchmark::State& state) {
-    TempPair(state, false);
+    ProfilePair(state, true, false);
 }
 
 // The Depth chart over the whole season: two moments, and Min and Max of

@@ -375,7 +375,7 @@ bool UpgradeLocalSettings() {
     if (out == text->lines) return true;
     if (!replaceSettingsFile(*text, out)) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Unable to convert the settings file (localsettings.txt)."));
+                        LoadText(1729).arg(path));
     }
     return true;
 }

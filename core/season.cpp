@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "dbsettings.h"
 #include "filecreation.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "programfolder.h"
 
@@ -136,7 +137,7 @@ void MakeDatabaseCurrent(const QString& path) {
     SetActiveDatabasePath(path);
     CloseDatabaseConnection();
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Database file not found: %1").arg(path));
+        throw DbError(LoadText(1727).arg(path));
     CompactDatabaseShowingProgress(path);
     if (g_upgrade) g_upgrade(path);
     OpenDatabaseConnection();

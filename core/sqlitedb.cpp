@@ -307,19 +307,19 @@ void SqliteDb::checkOurs() {
     } catch (const DbError&) {
         const QString p = m_path;
         close();
-        throw DbError(QStringLiteral("%1 is not a Tilmarvex season database.").arg(p));
+        throw DbError(LoadText(1726).arg(p));
     }
     if (id != kApplicationId) {
         const QString p = m_path;
         st = Statement();
         close();
-        throw DbError(QStringLiteral("%1 is not a Tilmarvex season database.").arg(p));
+        throw DbError(LoadText(1726).arg(p));
     }
 }
 
 void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
+        throw DbError(LoadText(1727).arg(path), SQLITE_CANTOPEN);
     const QString problem = headerProblem(path);
     if (!problem.isEmpty()) throw DbError(problem, SQLITE_CORRUPT);
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -350,7 +350,7 @@ qint64 SqliteDb::FileApplicationId(const QString& path) {
 
 void SqliteDb::create(const QString& path) {
     if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("File already exists: %1").arg(path), SQLITE_CANTOPEN);
+        throw DbError(LoadText(1728).arg(path), SQLITE_CANTOPEN);
     const mode_t old = umask(0077);
     try {
         openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -516,7 +516,7 @@ void SqliteDb::dropColumn(const QString& table, const QString& column) {
 
 void SqliteDb::attach(const QString& path, const QString& alias) {
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Database file not found: %1").arg(path), SQLITE_CANTOPEN);
+        throw DbError(LoadText(1727).arg(path), SQLITE_CANTOPEN);
     exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QuoteIdent(alias)), {path});
 }
 
@@ -526,7 +526,7 @@ void SqliteDb::detach(const QString& alias) {
 
 void SqliteDb::vacuumInto(const QString& destination) {
     if (QFileInfo::exists(destination))
-        throw DbError(QStringLiteral("File already exists: %1").arg(destination), SQLITE_CANTOPEN);
+        throw DbError(LoadText(1728).arg(destination), SQLITE_CANTOPEN);
     const mode_t old = umask(0077);
     try {
         exec(QStringLiteral("VACUUM INTO ?1"), {destination});

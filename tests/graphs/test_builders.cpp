@@ -173,6 +173,24 @@ TEST_F(BuilderTest, RefillChangeRedrawsWithoutTheDatabase) {
     EXPECT_EQ(chart.series(2).constant, 250);
     EXPECT_EQ(chart.series(3).constant, 180);
     EXPECT_EQ(chart.series(0).y.front(), 60);
+
+    // A keystroke sets only the refill lines: the chart ends as a whole
+    // build with the new values would draw it.
+    v.refill = {300, 120, 90, 40, 0, 0};
+    const int redraws = chart.redraws();
+    RedrawSumRefill(chart, d, v);
+    EXPECT_EQ(chart.redraws(), redraws + 1);
+    RecordingChart whole;
+    DrawSumChart(whole, d, v);
+    ASSERT_EQ(chart.seriesCount(), whole.seriesCount());
+    for (int i = 0; i < whole.seriesCount(); ++i) {
+        EXPECT_EQ(chart.series(i).constant, whole.series(i).constant) << i;
+        EXPECT_EQ(chart.series(i).x, whole.series(i).x) << i;
+        EXPECT_EQ(chart.series(i).y, whole.series(i).y) << i;
+    }
+    EXPECT_EQ(chart.series(SumCompanionIndex(2, 1) + 1).constant, 40);
+    EXPECT_EQ(chart.axis(1).min, whole.axis(1).min);
+    EXPECT_EQ(chart.axis(1).max, whole.axis(1).max);
 }
 
 TEST_F(BuilderTest, SingleSeriesOrderAndCodes) {

@@ -216,7 +216,10 @@ TEST_F(GraphWindowTest, RefillChangeRedrawsTheSumChart) {
     ASSERT_EQ(w->SumGraph->seriesCount(), 15);
     // Profile lines sit under the chart's 1..2 index: URaw of profile 0 is index 2.
     const auto before = w->SumGraph->axisRange(1);
+    int paints = 0;
+    QObject::connect(w->SumGraph, &QCustomPlot::afterReplot, [&paints] { ++paints; });
     w->txtAx[0]->setText(QStringLiteral("400"));
+    EXPECT_EQ(paints, 1);  // the new line and the scale, painted once
     EXPECT_EQ(w->SumGraph->seriesCount(), 15);
     const auto after = w->SumGraph->axisRange(1);
     EXPECT_GT(after.second, before.second);  // the new URaw line is in the range

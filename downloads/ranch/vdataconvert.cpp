@@ -74,7 +74,29 @@ constexpr std::array<signed char, 256> kHexDigit = [] {
     return t;
 }();
 
+// Eight hexadecimal digits read as one word: each byte is checked and
+// turned into its digit, then the digits are gathered pairwise.
+Q_ALWAYS_INLINE bool ParseHex8(const char* p, qint64& out) {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    quint64 x;
+    std::memcpy(&x, p, 8);
+    if (x & kHigh) return false;
+    // Per byte, the high bit tells whether the byte is within [lo, hi].
+    const auto within = [](quint64 v, unsigned lo, unsigned hi) {
+        return (v + (0x80 - lo) * kOnes) & ~(v + (0x7f - hi) * kOnes) & kHigh;
+    };
+    const quint64 ok = within(x, '0', '9') | within(x | 0x20 * kOnes, 'a', 'f');
+    if (ok != kHigh) return false;
+    const quint64 nibbles = (x & 0x0f * kOnes) + ((x >> 6) & kOnes) * 9;
+    const quint64 bytes = ((nibbles << 4) + (nibbles >> 8)) & 0x00ff00ff00ff00ffull;
+    const quint64 halves = ((bytes << 8) + (bytes >> 16)) & 0x0000ffff0000ffffull;
+    out = qint64(((halves << 16) + (halves >> 32)) & 0xffffffffull);
+    return true;
+}
+
 Q_ALWAYS_INLINE bool ParseHex(QByteArrayView s, qint64& out) {
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && s.size() == 8) return ParseHex8(s.data(), out);
     if (s.isEmpty() || s.size() > 15) return false;
     qint64 v = 0;
     int bad = 0;

@@ -212,3 +212,32 @@ TEST_F(VdataTest, UnwritableFolderIsAnError) {
     EXPECT_FALSE(converter.ConvertVdataText(Table(Group(7))));
     EXPECT_TRUE(converter.errorFlag());
 }
+
+TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
+    // 0x0001E078 in every spelling of its letter, and the full set of digits.
+    for (const char* hex : {"0001E078", "0001e078"}) {
+        SCOPED_TRACE(hex);
+        QFile::remove(folder() + QStringLiteral("/6726.CSV"));
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7, false, hex))));
+        EXPECT_EQ(file(QStringLiteral("6726.CSV")), kFullLine6726);
+    }
+    {
+        // All sixteen digits, letters in mixed case: 0x01234567 and 0x89ABCDEF.
+        QFile::remove(folder() + QStringLiteral("/6726.CSV"));
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", "01234567") +
+                                                     Row(2, "2345:S.08.1301", "SM", "89aBcDeF"))));
+        EXPECT_EQ(file(QStringLiteral("6726.CSV")),
+                  "\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
+    }
+    // Bytes next to each range of digits, and ones that match a digit once
+    // a letter's case bit is set.
+    for (const char bad : {'/', ':', '@', 'G', '`', 'g', '\x10', '\x19', '\x80', '\xc1'}) {
+        QByteArray hex = "0000C350";
+        hex[5] = bad;
+        SCOPED_TRACE(hex.toHex().constData());
+        VdataConverter converter(folder());
+        EXPECT_FALSE(converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", hex.constData()))));
+    }
+}

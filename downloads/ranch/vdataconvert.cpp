@@ -148,6 +148,23 @@ Q_ALWAYS_INLINE bool SameText(QByteArrayView a, const QByteArray& b) {
     std::memcpy(&y[1], b.constData() + n - 8, 8);
     return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
+// The n bytes (n <= 24) at a and b are the same, compared through
+// overlapping words read from both ends.
+Q_ALWAYS_INLINE bool SameBytes(const char* a, const char* b, qsizetype n) {
+    const auto differ = [&](auto word, qsizetype at) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    if (n >= 8) {
+        if (differ(quint64(), 0) || differ(quint64(), n - 8)) return false;
+        return n <= 16 || !differ(quint64(), 8);
+    }
+    if (n >= 4) return !differ(quint32(), 0) && !differ(quint32(), n - 4);
+    if (n >= 2) return !differ(quint16(), 0) && !differ(quint16(), n - 2);
+    return n == 0 || *a == *b;
+}
 Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
     for (qsizetype i = 0; i < s.size(); ++i)
         if (s.data()[i] == c) return i;
@@ -267,6 +284,18 @@ Q_ALWAYS_INLINE bool IsDashed(QByteArrayView line) {
 Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
     if (line.size() <= 73) return false;
     // The common form first: a row number right-aligned in spaces.
+#if defined(__SSE2__)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+        const unsigned d = unsigned(_mm_movemask_epi8(digit)) & 0x1f;
+        const unsigned blank =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x1f;
+        // Spaces, then digits up to the fifth byte.
+        if ((d | blank) == 0x1f && (d & 0x10) && (blank & (blank + 1)) == 0) return true;
+    }
+#endif
     int i = 0;
     while (i < 5 && line[i] == ' ') ++i;
     int digits = i;
@@ -332,7 +361,7 @@ const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char
 
 }  // namespace
 
-std::size_t VdataSensorCache::SlotOf(QByteArrayView address, QByteArrayView kind) {
+Q_ALWAYS_INLINE std::size_t VdataSensorCache::SlotOf(QByteArrayView address, QByteArrayView kind) {
     quint64 first = 0, last = 0;
     std::memcpy(&first, address.data(), 8);
     std::memcpy(&last, address.data() + address.size() - 8, 8);
@@ -341,14 +370,15 @@ std::size_t VdataSensorCache::SlotOf(QByteArrayView address, QByteArrayView kind
     return std::size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
-bool VdataSensorCache::Find(QByteArrayView address, QByteArrayView kind, VdataSensor& sensor) const {
+Q_ALWAYS_INLINE bool VdataSensorCache::Find(QByteArrayView address, QByteArrayView kind,
+                                             VdataSensor& sensor) const {
     if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
         kind.size() > kKindSize)
         return false;
     const Slot& slot = m_slots[SlotOf(address, kind)];
     if (slot.size != address.size() || slot.kindSize != kind.size() ||
-        std::memcmp(slot.text, address.data(), std::size_t(address.size())) != 0 ||
-        std::memcmp(slot.kind, kind.data(), std::size_t(kind.size())) != 0)
+        !SameBytes(slot.text, address.data(), address.size()) ||
+        !SameBytes(slot.kind, kind.data(), kind.size()))
         return false;
     sensor = slot.sensor;
     return true;

@@ -45,7 +45,7 @@ class VdataSensorCache {
   private:
     static constexpr int kTextSize = 24;
     static constexpr int kKindSize = 8;
-    static constexpr int kSlotBits = 8;
+    static constexpr int kSlotBits = 11;
     static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
     struct Slot {
         char text[kTextSize];

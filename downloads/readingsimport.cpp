@@ -331,6 +331,12 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     return file.result;
 }
 
+ReadingsImport::LineResult ReadingsImport::countUnreadable(FileContext& file) {
+    m_batchError = true;
+    ++file.result.unreadable;
+    return LineResult::Unreadable;
+}
+
 ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView line, bool terminated,
                                                               FileContext& file) {
     Reading r;
@@ -338,9 +344,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         case LineStatus::Empty:
             return LineResult::Skipped;
         case LineStatus::Unreadable:
-            m_batchError = true;
-            ++file.result.unreadable;
-            return LineResult::Unreadable;
+            return countUnreadable(file);
         case LineStatus::Broken:
             m_fileError = true;
             file.error = LoadText(1514) + QStringLiteral("\r\n") +
@@ -357,9 +361,7 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
             case LineStatus::Empty:
                 return LineResult::Skipped;
             case LineStatus::Unreadable:
-                m_batchError = true;
-                ++file.result.unreadable;
-                return LineResult::Unreadable;
+                return countUnreadable(file);
         }
     }
 

@@ -151,6 +151,7 @@ class ReadingsImport {
     struct FileContext;
     enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable };
     LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
+    LineResult countUnreadable(FileContext& file);  // an unreadable line: counted, batch flagged
     Statement* lineTarget(qint64 profileId, FileContext& file);
     void tell(MessageIcon icon, const QString& title, const QString& text);
     // stored: the file's readings were committed before the step that failed.

@@ -56,6 +56,16 @@ class StatusWindowTest : public tilmtest::EnvTest {
                     repeat ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    // Opens the utility's status window with its program pointing at a path that does not exist.
+    AutoStatusWindow* openWithMissingProgram(const AutoUtility& utility, const QString& key,
+                                             const QString& missing, AutoStatusWindow* window) {
+        configure(utility, true);
+        SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"), utility.programSetting,
+                    env.path(missing));
+        UtilityLink::SetRetryTimings(10, 50);
+        return static_cast<AutoStatusWindow*>(OpenChildWindow(key, window));
+    }
+
     QStringList recorded() const {
         QFile f(record);
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -127,12 +137,8 @@ TEST_F(StatusWindowTest, SettingOffClosesAtOnceAndStartsNothing) {
 }
 
 TEST_F(StatusWindowTest, MissingUtilityAndUntickingTheBox) {
-    configure(RivaRFAutoUtility(), true);
-    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
-                QStringLiteral("RivaRFAutoProgram"), env.path(QStringLiteral("none/RivaRFAuto")));
-    UtilityLink::SetRetryTimings(10, 50);
-    auto* w = static_cast<AutoStatusWindow*>(
-        OpenChildWindow(QStringLiteral("RivaRFAuto"), new frmDownloadRivaRFAuto));
+    auto* w = openWithMissingProgram(RivaRFAutoUtility(), QStringLiteral("RivaRFAuto"),
+                                     QStringLiteral("none/RivaRFAuto"), new frmDownloadRivaRFAuto);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("RivasondeRF - Auto Update"));
     // The start failure, then the undelivered set-up texts, in the other list.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->lstError->count() == 2; }));
@@ -147,12 +153,8 @@ TEST_F(StatusWindowTest, MissingUtilityAndUntickingTheBox) {
 
 TEST_F(StatusWindowTest, UnknownKindsAndUnopenedWindowsAreIgnored) {
     ReceiveUtilityMessage(4, QStringLiteral("Message:nobody"));  // no window: nothing happens
-    configure(RanchSystemAutoUtility(), true);
-    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
-                QStringLiteral("RanchSystemAutoProgram"), env.path(QStringLiteral("none")));
-    UtilityLink::SetRetryTimings(10, 50);
-    auto* w = static_cast<AutoStatusWindow*>(
-        OpenChildWindow(QStringLiteral("RanchSystemAuto"), new frmDownloadRanchSystemAuto));
+    auto* w = openWithMissingProgram(RanchSystemAutoUtility(), QStringLiteral("RanchSystemAuto"),
+                                     QStringLiteral("none"), new frmDownloadRanchSystemAuto);
     ReceiveUtilityMessage(5, QStringLiteral("Message:kind five"));
     ReceiveUtilityMessage(3, QStringLiteral("Message:for the RF window"));
     ReceiveUtilityMessage(4, QStringLiteral("Message:mine"));
@@ -161,12 +163,8 @@ TEST_F(StatusWindowTest, UnknownKindsAndUnopenedWindowsAreIgnored) {
 }
 
 TEST_F(StatusWindowTest, TextsFitInEveryLanguage) {
-    configure(RanchSystemAutoUtility(), true);
-    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
-                QStringLiteral("RanchSystemAutoProgram"), env.path(QStringLiteral("none")));
-    UtilityLink::SetRetryTimings(10, 50);
-    auto* w = static_cast<AutoStatusWindow*>(
-        OpenChildWindow(QStringLiteral("RanchSystemAuto"), new frmDownloadRanchSystemAuto));
+    auto* w = openWithMissingProgram(RanchSystemAutoUtility(), QStringLiteral("RanchSystemAuto"),
+                                     QStringLiteral("none"), new frmDownloadRanchSystemAuto);
     for (int language : SupportedLanguageIds()) {
         SCOPED_TRACE(language);
         AnnounceLanguage(language, QString());

@@ -3,6 +3,7 @@
 #include "chartparts.h"
 #include "graphstyle.h"
 #include "mlstrings.h"
+#include "parallel.h"
 #include "progress.h"
 #include "usersettings.h"
 
@@ -64,23 +65,42 @@ ProfileChartData LoadProfileChartData(SqliteDb& db, qint64 blockId, qint64 profi
     ProgressShow();
     const ProfileWindow w = LoadProfileWindow(db, profileId, d.from, d.to, columns);
     d.readings = int(w.rows());
-    const bool smooth = IsFixedProbe(details);  // fixed probes are smoothed
-    auto line = [&](SlotSeries s) {
-        if (smooth) FilterSeries(s.y, s.x);
-        ProgressStep();
-        return s;
-    };
-    d.sensorLines.reserve(size_t(n));
-    for (int k = 0; k < n; ++k)
-        d.sensorLines.push_back(
-            line(w.slotSeries(d.from, d.to, [k](const double* row) { return row[k]; })));
+    // The lines: the sensors' columns, Batt (Temp chart), then the extra
+    // sensor's values. Fixed probes are smoothed.
     const int kind = details.tempType;
     const double factor = details.plantFactor;
     const int metric = d.metricFlag;
-    d.extra = line(w.slotSeries(d.from, d.to, [=](const double* row) {
-        return ExtraSensorValue(row[extraColumn], kind, factor, metric);
-    }));
-    if (temp) d.battery = line(w.slotSeries(d.from, d.to, [n](const double* row) { return row[n]; }));
+    const size_t columnLines = size_t(n + (temp ? 1 : 0));
+    std::vector<SlotSeries> lines(columnLines + 1);
+    auto makeLine = [&](size_t i) {
+        if (i < columnLines) {
+            const size_t c = i;
+            return w.slotSeries(d.from, d.to, [c](const double* row) { return row[c]; });
+        }
+        return w.slotSeries(d.from, d.to, [=](const double* row) {
+            return ExtraSensorValue(row[extraColumn], kind, factor, metric);
+        });
+    };
+    const FilterChoice filter = IsFixedProbe(details) ? FilterSetting() : FilterChoice::None;
+    if (filter == FilterChoice::Unknown) {
+        // The filter tells the user it is unknown, line by line.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i] = makeLine(i);
+            FilterSeries(lines[i].y, lines[i].x);
+            ProgressStep();
+        }
+    } else {
+        // The lines do not depend on one another: made side by side.
+        ParallelFor(lines.size(), [&](size_t i) {
+            lines[i] = makeLine(i);
+            if (filter == FilterChoice::FivePoint) SmoothOccupiedSlots(lines[i].y, lines[i].x);
+        });
+        for (size_t i = 0; i < lines.size(); ++i) ProgressStep();
+    }
+    d.extra = std::move(lines.back());
+    if (temp) d.battery = std::move(lines[size_t(n)]);
+    lines.resize(size_t(n));
+    d.sensorLines = std::move(lines);
     // Every reading of the window with a gauge value gets its bar (a bar of
     // 0 has no height, so it is left out).
     for (size_t r = 0; r < w.rows(); ++r) {

@@ -5,6 +5,7 @@
 #include <QPicture>
 #include <cmath>
 
+#include "denseline.h"
 #include "modgen.h"
 
 namespace tilm {
@@ -70,6 +71,8 @@ QCPScatterStyle MarkerStyle(int symbol, const QColor& colour) {
 
 // A line graph that draws a cubic spline through its points when asked
 // (Catmull-Rom segments as Bezier curves); the markers stay on the points.
+// A long one-pixel line whose pixel columns are crowded is filled as bands
+// instead of stroked up and down every column (denseline.h).
 class SplineGraph : public QCPGraph {
   public:
     using QCPGraph::QCPGraph;
@@ -78,7 +81,7 @@ class SplineGraph : public QCPGraph {
   protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
         if (!spline || lines.size() < 3 || lineStyle() != lsLine) {
-            QCPGraph::drawLinePlot(painter, lines);
+            if (!drawCrowded(painter, lines)) QCPGraph::drawLinePlot(painter, lines);
             return;
         }
         if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
@@ -92,6 +95,90 @@ class SplineGraph : public QCPGraph {
         }
         painter->drawPath(path);
     }
+
+  private:
+    // Draws the line as bands and polylines when it is a solid one-pixel
+    // line without antialiasing painted on a raster image in device pixels
+    // (the window's chart, not a printout) and crowds its columns; false
+    // when it is to be stroked as usual.
+    bool drawCrowded(QCPPainter* painter, const QVector<QPointF>& lines) const {
+        const QPen pen = painter->pen();
+        if (lineStyle() != lsLine || pen.style() != Qt::SolidLine || pen.widthF() > 1.0 ||
+            pen.color().alpha() == 0)
+            return false;
+        const QPaintEngine* engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster) return false;
+        const QTransform transform = painter->transform();
+        if (transform.type() > QTransform::TxTranslate) return false;
+        applyDefaultAntialiasingHint(painter);
+        if (painter->antialiasing()) return false;
+        DenseLineParts parts;
+        if (!SplitDenseLine(transform.isIdentity() ? lines : transform.map(QPolygonF(lines)),
+                            parts))
+            return false;
+        painter->save();
+        painter->resetTransform();
+        QImage* image = DirectImage(painter);
+        const QRect clip = image ? DirectClip(painter, *image) : QRect();
+        if (image && !clip.isNull() && pen.color().alpha() == 255) {
+            FillBandColumns(*image, parts.columns, clip, pen.color().rgba());
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(pen.color());
+            for (const QPolygonF& outline : BandOutlines(parts.columns))
+                painter->drawPolygon(outline);
+        }
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        for (const QPolygonF& line : parts.polylines) painter->drawPolyline(line);
+        painter->restore();
+        return true;
+    }
+
+    // The image the painter paints on when its pixels can be written
+    // straight: 32-bit pixels, painted over, not shared.
+    static QImage* DirectImage(QPainter* painter) {
+        QPaintDevice* device = painter->device();
+        if (!device || device->devType() != QInternal::Image) return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format f = image->format();
+        if ((f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32 &&
+             f != QImage::Format_ARGB32) ||
+            !image->isDetached() || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+            return nullptr;
+        return image;
+    }
+    // The painter's clip when it is one rectangle (the whole image without
+    // a clip); a null rectangle otherwise.
+    static QRect DirectClip(QPainter* painter, const QImage& image) {
+        if (!painter->hasClipping()) return image.rect();
+        const QRegion region = painter->clipRegion();
+        return region.rectCount() == 1 ? region.boundingRect() : QRect();
+    }
+};
+
+// A layer buffer of the chart held as an image, whose pixels a crowded line
+// can write straight (see denseline.h); otherwise as the chart's own buffer.
+class ImagePaintBuffer : public QCPAbstractPaintBuffer {
+  public:
+    ImagePaintBuffer(const QSize& size, double ratio) : QCPAbstractPaintBuffer(size, ratio) {
+        reallocateBuffer();
+    }
+    QCPPainter* startPainting() override { return new QCPPainter(&m_image); }
+    void draw(QCPPainter* painter) const override {
+        if (painter && painter->isActive()) painter->drawImage(0, 0, m_image);
+    }
+    void clear(const QColor& colour) override { m_image.fill(colour); }
+
+  protected:
+    void reallocateBuffer() override {
+        setInvalidated();
+        m_image = QImage(mSize * mDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(mDevicePixelRatio);
+    }
+
+  private:
+    QImage m_image;
 };
 
 void FormatAxis(QCPAxis* axis, const QString& format) {
@@ -413,7 +500,15 @@ void QcpChart::redraw() {
     }
     for (auto& [n, axis] : m_hiddenAxes) axis->rescale(true);
     rebuildLegend();
+    useImageBuffers();
     replot();
+}
+
+void QcpChart::useImageBuffers() {
+    setupPaintBuffers();
+    for (QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+        if (!buffer.dynamicCast<ImagePaintBuffer>())
+            buffer.reset(new ImagePaintBuffer(buffer->size(), buffer->devicePixelRatio()));
 }
 
 void QcpChart::render(QPainter& painter, const QRectF& rect) {

@@ -91,6 +91,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
     QCPAxis* axisFor(int number);
     void applyLook(Entry& e);
     void rebuildLegend();
+    // The layers are painted into images (replaces the chart's own buffers).
+    void useImageBuffers();
 
     bool m_busy = false;
     int m_holdRedraw = 0;

@@ -49,6 +49,7 @@ struct DateCache {
     }
     // "YYYY-MM-DD" read directly; any other form through ParseDbDate.
     static QDate Parse(const char* s, int n) {
+        if (n < 0) return QDate();
         auto digits = [s](int at, int count) {
             int v = 0;
             for (int i = at; i < at + count; ++i) {
@@ -206,19 +207,22 @@ PercepWindow LoadPercepWindow(SqliteDb& db, qint64 blockId, const QDate& from, c
     // A block whose irrigation column is missing has no irrigation stored.
     const QString irr = db.hasColumn(QStringLiteral("Percep"), column) ? QuoteIdent(column)
                                                                        : QStringLiteral("NULL");
-    Statement st = db.prepare(QStringLiteral("SELECT Percep_Date, Rain, %1 FROM Percep WHERE "
-                                             "Percep_Date BETWEEN ?1 AND ?2 ORDER BY Percep_Date")
-                                  .arg(irr));
-    st.bind(1, DbDate(from)).bind(2, DbDate(to));
-    while (st.step()) {
-        const QDate d = ParseDbDate(st.toText(0));
+    Rows r(db, QStringLiteral("SELECT Percep_Date, Rain, %1 FROM Percep WHERE "
+                              "Percep_Date BETWEEN ?1 AND ?2 ORDER BY Percep_Date")
+                   .arg(irr));
+    r.bind(1, DbDate(from));
+    r.bind(2, DbDate(to));
+    while (r.step()) {
+        const auto [t, tn] = r.text(0);
+        const QDate d = t ? DateCache::Parse(t, tn) : QDate();
         if (!d.isValid()) continue;
+        const double rain = r.value(1), irrigation = r.value(2);
         p.x.push_back(ToDayNumber(d, QTime(0, 0, 0)));
-        p.rain.push_back(st.isNull(1) ? 0.0 : st.toDouble(1));
-        p.irrigation.push_back(st.isNull(2) ? 0.0 : st.toDouble(2));
-        if (!st.isNull(1)) p.maxRain = std::max(p.maxRain.value_or(st.toDouble(1)), st.toDouble(1));
-        if (!st.isNull(2))
-            p.maxIrrigation = std::max(p.maxIrrigation.value_or(st.toDouble(2)), st.toDouble(2));
+        p.rain.push_back(std::isnan(rain) ? 0.0 : rain);
+        p.irrigation.push_back(std::isnan(irrigation) ? 0.0 : irrigation);
+        if (!std::isnan(rain)) p.maxRain = std::max(p.maxRain.value_or(rain), rain);
+        if (!std::isnan(irrigation))
+            p.maxIrrigation = std::max(p.maxIrrigation.value_or(irrigation), irrigation);
     }
     return p;
 }

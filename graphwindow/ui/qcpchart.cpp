@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPicture>
+#include <algorithm>
 #include <cmath>
 
 #include "denseline.h"
@@ -193,6 +194,29 @@ void FormatAxis(QCPAxis* axis, const QString& format) {
     }
 }
 
+// The lowest and highest value of the points (in key order) with keys
+// from..to, NaN left out; lowest > highest when there is none. Four runs
+// side by side, so each comparison need not wait for the one before.
+std::pair<double, double> ValuesBetween(const QVector<QCPGraphData>& points, double from,
+                                        double to) {
+    const auto begin = std::lower_bound(points.cbegin(), points.cend(), from,
+                                        [](const QCPGraphData& p, double k) { return p.key < k; });
+    const auto end = std::upper_bound(begin, points.cend(), to,
+                                      [](double k, const QCPGraphData& p) { return k < p.key; });
+    double lo[4] = {qInf(), qInf(), qInf(), qInf()};
+    double hi[4] = {-qInf(), -qInf(), -qInf(), -qInf()};
+    const qsizetype count = end - begin;
+    for (qsizetype i = 0; i < count; ++i) {
+        // A NaN compares false both ways and changes nothing.
+        const double v = begin[i].value;
+        double& l = lo[i & 3];
+        double& h = hi[i & 3];
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    return {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
+}
+
 }  // namespace
 
 QcpChart::QcpChart(QWidget* parent) : QCustomPlot(parent) {
@@ -318,7 +342,7 @@ void QcpChart::setAxisScale(int number, double min, double max, bool fixed, cons
 
 int QcpChart::addSeries(const QString& name, SeriesKind kind, int number) {
     QCPAxis* axis = axisFor(number);
-    Entry e{kind, nullptr, name, true, SeriesLook{}, 0, 0};
+    Entry e{kind, nullptr, name, true, SeriesLook{}, 0, 0, 0, std::nullopt};
     if (m_depth && kind == SeriesKind::Line) {
         // Keyed by the depth position, so the line joins the depths in order.
         e.plottable = new SplineGraph(yAxis, xAxis);
@@ -383,6 +407,7 @@ void QcpChart::setSeriesLook(int index, const SeriesLook& look) {
 void QcpChart::setSeriesConstant(int index, double value) {
     Entry& e = m_series.at(size_t(index));
     e.constant = value;
+    e.range.reset();
     static_cast<QCPGraph*>(e.plottable)->setData({m_from, m_to}, {value, value}, true);
 }
 
@@ -403,6 +428,7 @@ bool QcpChart::seriesHidden(int index) const {
 
 void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) {
     Entry& e = m_series.at(size_t(index));
+    e.range.reset();
     if (e.kind == SeriesKind::Bar) {
         // A bar of 0 has no height: only the others are drawn.
         QVector<QCPBarsData> bars;
@@ -430,7 +456,8 @@ void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
         ChartControl::setSeriesSlots(index, x, y);
         return;
     }
-    // The graph's points are made in one pass and handed over whole.
+    // The graph's points are made in one pass and handed over whole; the
+    // range of the values in the chart's time range is kept for autoScale.
     const size_t n = std::min(x.size(), y.size());
     qsizetype count = 0;
     for (size_t i = 0; i < n; ++i) count += x[i] != 0;
@@ -446,6 +473,8 @@ void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
     data->set(points, true);
     static_cast<QCPGraph*>(e.plottable)->setData(data);
     e.points = int(points.size());
+    const auto [lo, hi] = ValuesBetween(points, m_from, m_to);
+    e.range = ValueRange{m_from, m_to, lo <= hi, QCPRange(lo, hi)};
     applyLook(e);
 }
 
@@ -457,7 +486,13 @@ std::pair<double, double> QcpChart::autoScale(int number) {
     for (const Entry& e : m_series) {
         if (e.plottable->valueAxis() != axis || !e.plottable->visible()) continue;
         bool found = false;
-        const QCPRange r = e.plottable->getValueRange(found, QCP::sdBoth, QCPRange(m_from, m_to));
+        QCPRange r;
+        if (e.range && e.range->from == m_from && e.range->to == m_to) {
+            found = e.range->found;
+            r = e.range->values;
+        } else {
+            r = e.plottable->getValueRange(found, QCP::sdBoth, QCPRange(m_from, m_to));
+        }
         if (!found) continue;
         if (!any)
             range = r;

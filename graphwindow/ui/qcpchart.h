@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // A chart of the graph window: ChartControl on QCustomPlot. The time axis
 // shows day numbers as dates; extra Y axes stand on the right; the legend
 // sits in a row under the plot.
@@ -78,6 +79,11 @@ class QcpChart : public QCustomPlot, public ChartControl {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    struct ValueRange {
+        double from = 0, to = 0;
+        bool found = false;
+        QCPRange values;
+    };
     struct Entry {
         SeriesKind kind;
         QCPAbstractPlottable* plottable;
@@ -87,6 +93,8 @@ class QcpChart : public QCustomPlot, public ChartControl {
         int symbol = 0;
         double constant = 0;
         int points = 0;
+        // The values' range in the time range from..to, when known.
+        std::optional<ValueRange> range;
     };
     QCPAxis* axisFor(int number);
     void applyLook(Entry& e);

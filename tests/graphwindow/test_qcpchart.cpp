@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "qcpchart.h"
 
@@ -53,4 +54,25 @@ TEST(QcpChart, AxesSeriesAndLegend) {
     EXPECT_EQ(chart.title(), QString());
     // Builds after a clear start from the same layout.
     EXPECT_EQ(chart.addAxis(QStringLiteral("Rain")), 2);
+}
+
+// The automatic scale of slot series counts the values in the time range
+// only, leaves NaN out, and follows a later change of the time range.
+TEST(QcpChart, AutoScaleOfSlotSeries) {
+    QcpChart chart;
+    chart.resize(800, 500);
+    chart.setTimeRange(100, 110);
+    const int line = chart.addSeries(QStringLiteral("10"), SeriesKind::Line, 1);
+    // Slot 0 empty (x 0), one point before the range, NaN, one after.
+    chart.setSeriesSlots(line, {0, 99, 100, 101, 102, 103, 111},
+                         {500, -50, 20, std::nan(""), 40, 30, 90});
+    const auto pad = [](double lo, double hi) {
+        const double p = (hi - lo) * 0.05;
+        return std::make_pair(lo - p, hi + p);
+    };
+    EXPECT_EQ(chart.autoScale(1), pad(20, 40));
+    chart.setTimeRange(99, 111);
+    EXPECT_EQ(chart.autoScale(1), pad(-50, 90));
+    chart.setSeriesHidden(line, true);
+    EXPECT_EQ(chart.autoScale(1), std::make_pair(-0.05, 1.05));  // nothing shown: 0..1
 }

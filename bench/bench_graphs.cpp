@@ -43,7 +43,8 @@ struct Fixture {
         tilm::ResetSettingsStoreForTesting();
         const QString path = home.path() + QStringLiteral("/2023.mdb");
         tilm::CreateTemplateDatabase(path);
-        db.open(path);
+        // As the program's own connection: for the window thread alone.
+        db.open(path, tilm::SqliteDb::Mode::ReadWrite, tilm::SqliteDb::Threads::One);
         tilm::Transaction tx(db);
         db.exec(
             "INSERT INTO Hardware_Type (Hardware_ID, Hardware_Desc, SenCount, SenDepth1, "

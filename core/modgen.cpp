@@ -100,11 +100,7 @@ double InterpolateAtTime(double value1, double value2, const QDate& date1, const
 }
 
 double ToDayNumber(const QDate& date, const QTime& time) {
-    double d = double(DayNumberEpoch().daysTo(date));
-    d += time.hour() / 24.0;
-    d += time.minute() / 24.0 / 60.0;
-    d += time.second() / 24.0 / 60.0 / 60.0;
-    return d;
+    return DayNumberAt(double(DayNumberEpoch().daysTo(date)), time);
 }
 
 QDateTime FromDayNumber(double x) {

@@ -49,6 +49,20 @@ double InterpolateAtTime(double value1, double value2, const QDate& date1, const
                          const QTime& timeX);
 // Days since 30 December 1899, the time of day as the fraction.
 double ToDayNumber(const QDate& date, const QTime& time);
+// The same from the day number of the date (whole days), for many readings
+// of one day.
+inline double DayNumberAt(double dayStart, const QTime& time) {
+    // An invalid time reads -1 hour, -1 minute and -1 second.
+    const int ms = time.isValid() ? time.msecsSinceStartOfDay() : -1;
+    const int h = ms < 0 ? -1 : ms / 3600000;
+    const int m = ms < 0 ? -1 : ms / 60000 % 60;
+    const int s = ms < 0 ? -1 : ms / 1000 % 60;
+    double d = dayStart;
+    d += h / 24.0;
+    d += m / 24.0 / 60.0;
+    d += s / 24.0 / 60.0 / 60.0;
+    return d;
+}
 // The moment of a day number, seconds rounded half to even (UTC, no zone).
 QDateTime FromDayNumber(double dayNumber);
 // 30 December 1899.

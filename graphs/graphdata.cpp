@@ -40,10 +40,12 @@ QTime FastTime(const char* s, int n) {
 struct DateCache {
     QByteArray text;
     QDate date;
+    double dayStart = 0;  // the date's day number
     const QDate& get(const char* s, int n) {
         if (n != text.size() || memcmp(s, text.constData(), size_t(n)) != 0) {
             text = QByteArray(s, n);
             date = Parse(s, n);
+            dayStart = double(DayNumberEpoch().daysTo(date));
         }
         return date;
     }
@@ -177,8 +179,11 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
             readMoment(r, m);
             if (w.x.empty()) w.first = m;
             if (w.x.size() == w.x.capacity()) ReserveRows(w, m.date, to);
-            w.x.push_back(ToDayNumber(m.date, m.time));
-            for (int c = 0; c < w.columns; ++c) w.values.push_back(r.value(c + 2));
+            w.x.push_back(DayNumberAt(dates.dayStart, m.time));
+            const size_t at = w.values.size();
+            w.values.resize(at + size_t(w.columns));
+            double* row = w.values.data() + at;
+            for (int c = 0; c < w.columns; ++c) row[c] = r.value(c + 2);
         }
         if (!w.x.empty()) w.last = m;
     }

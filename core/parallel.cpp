@@ -1,18 +1,16 @@
 #include "parallel.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace tilm {
 
 void ParallelFor(size_t count, const std::function<void(size_t)>& work) {
     if (count == 0) return;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min(cores, count) - 1;
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -26,15 +24,23 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& work) {
             }
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    try {
-        for (size_t t = 0; t < workers; ++t) threads.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one finish the work.
+    // The shared pool's threads stay alive between calls; when none is free
+    // (the pool busy, or a call from inside a piece) this thread does the
+    // rest of the work itself.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const size_t helpers = std::min(count, size_t(std::max(1, pool->maxThreadCount()))) - 1;
+    QSemaphore finished;
+    int started = 0;
+    for (size_t t = 0; t < helpers; ++t) {
+        if (!pool->tryStart([&run, &finished] {
+                run();
+                finished.release();
+            }))
+            break;
+        ++started;
     }
     run();
-    for (std::thread& t : threads) t.join();
+    finished.acquire(started);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -99,6 +99,16 @@ class ChartControl {
         }
         setSeriesPoints(index, px, py);
     }
+    // setSeriesSlots for several lines at once (the chart may make their
+    // points side by side); the vectors are read before it returns.
+    struct SlotLine {
+        int index = 0;
+        const std::vector<double>* x = nullptr;
+        const std::vector<double>* y = nullptr;
+    };
+    virtual void setSeriesSlots(const std::vector<SlotLine>& lines) {
+        for (const SlotLine& l : lines) setSeriesSlots(l.index, *l.x, *l.y);
+    }
 
     // Turns the chart round for a profile against depth: axis 1 becomes the
     // depth axis on the left, titled depthTitle, with labels[p] at position

@@ -150,6 +150,7 @@ AutoLimits BuildProfileChart(ChartControl& chart, const ProfileChartData& d, con
 
     // One line of the list: its Colours key names its colour, style and symbol.
     int item = 0;
+    std::vector<ChartControl::SlotLine> points;
     auto addLine = [&](const QString& name, const QString& key, int axis, const SlotSeries& s) {
         const int symbol = CodeSetting(key + QStringLiteral("-Sym"));
         const int i = chart.addSeries(name, SeriesKind::Line, axis);
@@ -157,12 +158,13 @@ AutoLimits BuildProfileChart(ChartControl& chart, const ProfileChartData& d, con
                                           CodeSetting(key + QStringLiteral("-Sty")), symbol});
         chart.setSeriesMarker(i, v.markers ? symbol : 0);
         chart.setSeriesHidden(i, hidden(item++));
-        chart.setSeriesSlots(i, s.x, s.y);
+        points.push_back(ChartControl::SlotLine{i, &s.x, &s.y});
     };
     for (int k = 0; k < n; ++k)
         addLine(d.sensors[k].unitLabel, d.sensors[k].label, 1, d.sensorLines[k]);
     if (d.temp) addLine(QStringLiteral("Batt"), QStringLiteral("Batt"), battAxis, d.battery);
     addLine(d.extraName, QStringLiteral("AirPlant"), extraAxis, d.extra);
+    chart.setSeriesSlots(points);
 
     AddRainIrrigationSeries(chart, rainAxis, d.percep, hidden(item), hidden(item + 1));
     const int g = chart.addSeries(LoadText(521), SeriesKind::Bar, gaugeAxis);

@@ -143,6 +143,7 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
                    QStringLiteral("0.0#"));
     chart.setLegendVisible(v.legend);
 
+    std::vector<ChartControl::SlotLine> points;
     for (int t = 0; t < n; ++t) {
         const QString key = QStringLiteral("Profile%1").arg(t + 1);
         const int s = chart.addSeries(QString::number(d.profiles[t].id), SeriesKind::Line, 1);
@@ -150,8 +151,9 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
         chart.setSeriesLook(s, SeriesLook{v.profileColours[t], 2,
                                           CodeSetting(key + QStringLiteral("Sty")), symbol});
         chart.setSeriesMarker(s, v.markers ? symbol : 0);
-        chart.setSeriesSlots(s, d.profiles[t].line.x, d.profiles[t].line.y);
+        points.push_back(ChartControl::SlotLine{s, &d.profiles[t].line.x, &d.profiles[t].line.y});
     }
+    chart.setSeriesSlots(points);
     for (int t = 0; t < n; ++t) {
         chart.setSeriesHidden(t, !v.shown[t]);
         const QColor colour = v.profileColours[t];

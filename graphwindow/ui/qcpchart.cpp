@@ -8,6 +8,7 @@
 
 #include "denseline.h"
 #include "modgen.h"
+#include "parallel.h"
 
 namespace tilm {
 
@@ -449,33 +450,62 @@ void QcpChart::setSeriesPoints(int index, const QVector<double>& x, const QVecto
     }
 }
 
-void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
-                              const std::vector<double>& y) {
-    Entry& e = m_series.at(size_t(index));
-    if (e.kind != SeriesKind::Line || m_depth) {
-        ChartControl::setSeriesSlots(index, x, y);
-        return;
-    }
-    // The graph's points are made in one pass and handed over whole; the
-    // range of the values in the chart's time range is kept for autoScale.
+namespace {
+// A line's points as the graph holds them, and their range in from..to.
+struct GraphPoints {
+    QVector<QCPGraphData> points;
+    std::pair<double, double> range;
+};
+GraphPoints MakeGraphPoints(const std::vector<double>& x, const std::vector<double>& y,
+                            double from, double to) {
     const size_t n = std::min(x.size(), y.size());
     qsizetype count = 0;
     for (size_t i = 0; i < n; ++i) count += x[i] != 0;
-    QVector<QCPGraphData> points(count);
-    QCPGraphData* out = points.data();
+    GraphPoints g;
+    g.points.resize(count);
+    QCPGraphData* out = g.points.data();
     for (size_t i = 0; i < n; ++i) {
         if (x[i] == 0) continue;
         out->key = x[i];
         out->value = y[i];
         ++out;
     }
-    auto data = QSharedPointer<QCPGraphDataContainer>::create();
-    data->set(points, true);
-    static_cast<QCPGraph*>(e.plottable)->setData(data);
-    e.points = int(points.size());
-    const auto [lo, hi] = ValuesBetween(points, m_from, m_to);
-    e.range = ValueRange{m_from, m_to, lo <= hi, QCPRange(lo, hi)};
-    applyLook(e);
+    g.range = ValuesBetween(g.points, from, to);
+    return g;
+}
+}  // namespace
+
+void QcpChart::setSeriesSlots(int index, const std::vector<double>& x,
+                              const std::vector<double>& y) {
+    setSeriesSlots(std::vector<SlotLine>{SlotLine{index, &x, &y}});
+}
+
+void QcpChart::setSeriesSlots(const std::vector<SlotLine>& lines) {
+    // The graphs' points are made side by side and handed over whole; the
+    // range of the values in the chart's time range is kept for autoScale.
+    std::vector<GraphPoints> made(lines.size());
+    std::vector<bool> asPoints(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Entry& e = m_series.at(size_t(lines[k].index));
+        asPoints[k] = e.kind != SeriesKind::Line || m_depth;
+    }
+    ParallelFor(lines.size(), [&](size_t k) {
+        if (!asPoints[k]) made[k] = MakeGraphPoints(*lines[k].x, *lines[k].y, m_from, m_to);
+    });
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (asPoints[k]) {
+            ChartControl::setSeriesSlots(lines[k].index, *lines[k].x, *lines[k].y);
+            continue;
+        }
+        Entry& e = m_series.at(size_t(lines[k].index));
+        auto data = QSharedPointer<QCPGraphDataContainer>::create();
+        data->set(made[k].points, true);
+        static_cast<QCPGraph*>(e.plottable)->setData(data);
+        e.points = int(made[k].points.size());
+        const auto [lo, hi] = made[k].range;
+        e.range = ValueRange{m_from, m_to, lo <= hi, QCPRange(lo, hi)};
+        applyLook(e);
+    }
 }
 
 std::pair<double, double> QcpChart::autoScale(int number) {

@@ -41,6 +41,7 @@ class QcpChart : public QCustomPlot, public ChartControl {
     void setSeriesPoints(int index, const QVector<double>& x, const QVector<double>& y) override;
     void setSeriesSlots(int index, const std::vector<double>& x,
                         const std::vector<double>& y) override;
+    void setSeriesSlots(const std::vector<SlotLine>& lines) override;
     void setDepthAxis(const QString& depthTitle, const QStringList& labels,
                       const QString& valueTitle) override;
     QStringList axisTitles() const override;

@@ -99,11 +99,14 @@ class Rows {
         if (rc == SQLITE_DONE) return false;
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
-    // A column's text and its length in bytes, with one call into the statement.
+    // A column's text and its length in bytes, with one call into the
+    // statement. The bytes are read as stored (not copied to add a
+    // terminating zero, as a text with its end marked would be).
     std::pair<const char*, int> text(int c) const {
         sqlite3_value* v = sqlite3_column_value(m_st, c);
-        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return {t, sqlite3_value_bytes(v)};
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        return {t ? t : "", t ? n : 0};
     }
     double real(int c) const { return sqlite3_column_double(m_st, c); }
     // A Null column reads NaN (one call into the statement per column).

@@ -83,7 +83,8 @@ class SplineGraph : public QCPGraph {
   protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
         if (!spline || lines.size() < 3 || lineStyle() != lsLine) {
-            if (!drawCrowded(painter, lines)) QCPGraph::drawLinePlot(painter, lines);
+            if (!drawSegment(painter, lines) && !drawCrowded(painter, lines))
+                QCPGraph::drawLinePlot(painter, lines);
             return;
         }
         if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return;
@@ -99,6 +100,21 @@ class SplineGraph : public QCPGraph {
     }
 
   private:
+    // A line of one segment (a refill or stage line) drawn as a line: the
+    // same pixels as a polyline of two points, in a tenth of the time with a
+    // dashed or dotted pen.
+    bool drawSegment(QCPPainter* painter, const QVector<QPointF>& lines) const {
+        if (lines.size() != 2 || lineStyle() != lsLine) return false;
+        const QPointF a = lines[0], b = lines[1];
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
+            !std::isfinite(b.y()))
+            return false;
+        if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0) return true;
+        applyDefaultAntialiasingHint(painter);
+        painter->QPainter::drawLine(QLineF(a, b));
+        return true;
+    }
+
     // Draws the line as bands and polylines when it is a solid one-pixel
     // line without antialiasing painted on a raster image in device pixels
     // (the window's chart, not a printout) and crowds its columns; false

@@ -76,3 +76,33 @@ TEST(QcpChart, AutoScaleOfSlotSeries) {
     chart.setSeriesHidden(line, true);
     EXPECT_EQ(chart.autoScale(1), std::make_pair(-0.05, 1.05));  // nothing shown: 0..1
 }
+
+// A constant line is drawn dashed across the plot, in its colour.
+TEST(QcpChart, ConstantLineIsDashed) {
+    QcpChart chart;
+    chart.resize(600, 400);
+    chart.setTimeRange(100, 110);
+    const int line = chart.addSeries(QStringLiteral("URaw"), SeriesKind::Constant, 1);
+    chart.setSeriesLook(line, SeriesLook{QColor(200, 0, 0), 1});
+    chart.setSeriesConstant(line, 50);
+    chart.setAxisScale(1, 0, 100, true, QStringLiteral("0.0#"));
+    chart.redraw();
+    const QImage image = chart.grab().toImage();
+    const int y = int(chart.yAxis->coordToPixel(50));
+    const int left = int(chart.xAxis->coordToPixel(100)) + 2;
+    const int right = int(chart.xAxis->coordToPixel(110)) - 2;
+    int changes = 0, red = 0;
+    bool was = false;
+    for (int x = left; x < right; ++x) {
+        bool on = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c(image.pixel(x, y + dy));
+            on = on || (c.red() > 150 && c.green() < 120);
+        }
+        red += on;
+        changes += on != was;
+        was = on;
+    }
+    EXPECT_GT(red, (right - left) / 3);    // drawn along the plot
+    EXPECT_GT(changes, (right - left) / 20);  // in dashes
+}

@@ -74,9 +74,12 @@ QString ReadingDateFilter() {
 }
 
 // A readings value as the charts plot it: Null reads NaN (left out of the
-// lines), numbers as stored.
-double FieldToDouble(sqlite3_value* v) {
-    return sqlite3_value_type(v) == SQLITE_NULL ? std::nan("") : sqlite3_value_double(v);
+// lines), numbers as stored. One call into the statement for a value that
+// is not 0; only a 0 is asked whether it was Null.
+double FieldToDouble(sqlite3_stmt* st, int column) {
+    const double v = sqlite3_column_double(st, column);
+    if (v != 0.0) return v;
+    return sqlite3_column_type(st, column) == SQLITE_NULL ? std::nan("") : v;
 }
 
 class Rows {
@@ -109,8 +112,8 @@ class Rows {
         return {t ? t : "", t ? n : 0};
     }
     double real(int c) const { return sqlite3_column_double(m_st, c); }
-    // A Null column reads NaN (one call into the statement per column).
-    double value(int c) const { return FieldToDouble(sqlite3_column_value(m_st, c)); }
+    // A Null column reads NaN.
+    double value(int c) const { return FieldToDouble(m_st, c); }
 
   private:
     sqlite3* m_db = nullptr;

@@ -51,7 +51,6 @@ struct DateCache {
     }
     // "YYYY-MM-DD" read directly; any other form through ParseDbDate.
     static QDate Parse(const char* s, int n) {
-        if (n < 0) return QDate();
         auto digits = [s](int at, int count) {
             int v = 0;
             for (int i = at; i < at + count; ++i) {
@@ -225,7 +224,7 @@ PercepWindow LoadPercepWindow(SqliteDb& db, qint64 blockId, const QDate& from, c
     r.bind(2, DbDate(to));
     while (r.step()) {
         const auto [t, tn] = r.text(0);
-        const QDate d = t ? DateCache::Parse(t, tn) : QDate();
+        const QDate d = DateCache::Parse(t, tn);
         if (!d.isValid()) continue;
         const double rain = r.value(1), irrigation = r.value(2);
         p.x.push_back(ToDayNumber(d, QTime(0, 0, 0)));

@@ -73,10 +73,8 @@ ProfileChartData LoadProfileChartData(SqliteDb& db, qint64 blockId, qint64 profi
     const size_t columnLines = size_t(n + (temp ? 1 : 0));
     std::vector<SlotSeries> lines(columnLines + 1);
     auto makeLine = [&](size_t i) {
-        if (i < columnLines) {
-            const size_t c = i;
-            return w.slotSeries(d.from, d.to, [c](const double* row) { return row[c]; });
-        }
+        if (i < columnLines)
+            return w.slotSeries(d.from, d.to, [i](const double* row) { return row[i]; });
         return w.slotSeries(d.from, d.to, [=](const double* row) {
             return ExtraSensorValue(row[extraColumn], kind, factor, metric);
         });

@@ -586,6 +586,13 @@ void QcpChart::redraw() {
 }
 
 void QcpChart::useImageBuffers() {
+    // Once replaced they stay (a replot only adds a buffer for a new
+    // buffered layer): the buffers are set up, and so cleared, only then.
+    const bool ours =
+        !mPaintBuffers.isEmpty() &&
+        std::all_of(mPaintBuffers.cbegin(), mPaintBuffers.cend(),
+                    [](const auto& buffer) { return bool(buffer.template dynamicCast<ImagePaintBuffer>()); });
+    if (ours) return;
     setupPaintBuffers();
     for (QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
         if (!buffer.dynamicCast<ImagePaintBuffer>())

@@ -4,7 +4,9 @@
 // with a raw sqlite3 query (the keystroke against a full build). The
 // builders end with the chart's redraw, which paints it once at the size
 // of a graph window. Each case and its baseline run in turns within every
-// iteration, so a busy machine slows both alike.
+// iteration, so a busy machine slows both alike. The charts read a long
+// window in pieces side by side, each on a connection of its own (as the
+// program does); the raw read is one query on the one connection.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

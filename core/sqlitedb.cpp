@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 
 #include "mlstrings.h"
@@ -257,7 +258,12 @@ QByteArrayView Statement::textView(int column) const {
 
 SqliteDb::~SqliteDb() { close(); }
 
-SqliteDb::SqliteDb(SqliteDb&& other) noexcept : m_db(other.m_db), m_path(other.m_path) {
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : m_db(other.m_db),
+      m_path(other.m_path),
+      m_device(other.m_device),
+      m_inode(other.m_inode),
+      m_readers(std::move(other.m_readers)) {
     other.m_db = nullptr;
 }
 
@@ -266,6 +272,9 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
         close();
         m_db = other.m_db;
         m_path = other.m_path;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+        m_readers = std::move(other.m_readers);
         other.m_db = nullptr;
     }
     return *this;
@@ -290,6 +299,11 @@ void SqliteDb::openHandle(const QString& path, int flags) {
     }
     m_db = db;
     m_path = path;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+    }
 }
 
 void SqliteDb::configure() {
@@ -367,6 +381,8 @@ void SqliteDb::create(const QString& path) {
 }
 
 void SqliteDb::close() {
+    m_readers.clear();
+    m_device = m_inode = 0;
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -411,6 +427,34 @@ qint64 SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); 
 int SqliteDb::changes() const { return sqlite3_changes(m_db); }
 
 bool SqliteDb::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+std::vector<SqliteDb*> SqliteDb::readers(size_t count) {
+    std::vector<SqliteDb*> out;
+    if (!m_db || m_inode == 0 || inTransaction()) return out;
+    // Nor while a statement of this connection is part way through its rows:
+    // its read holds the file, and a writer waiting for it to end would keep
+    // new readers out until both time out.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
+        if (sqlite3_stmt_busy(st)) return out;
+    // A reader opened now must find the file this connection has open, not
+    // one put in its place since.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 ||
+        quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode)
+        return out;
+    while (m_readers.size() < count) {
+        auto reader = std::make_unique<SqliteDb>();
+        try {
+            reader->open(m_path, Mode::ReadOnly, Threads::One);
+        } catch (const DbError&) {
+            break;
+        }
+        if (reader->m_device != m_device || reader->m_inode != m_inode) break;
+        m_readers.push_back(std::move(reader));
+    }
+    for (size_t i = 0; i < std::min(count, m_readers.size()); ++i) out.push_back(m_readers[i].get());
+    return out;
+}
 
 QStringList SqliteDb::tableNames() {
     QStringList names;

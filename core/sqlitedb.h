@@ -172,6 +172,15 @@ public:
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }
 
+    // Other connections to this file, for reading the pieces of a large
+    // range side by side, one thread each (read-only, opened when first
+    // asked for, closed with this one). None while this connection is inside
+    // a transaction (they would not see its changes), is part way through a
+    // statement's rows, or after its file was replaced on disk; fewer than
+    // count when no more can be opened. Asked for by the thread that uses
+    // this connection.
+    std::vector<SqliteDb*> readers(size_t count);
+
 private:
     void openHandle(const QString& path, int flags);
     void configure();
@@ -180,6 +189,8 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    quint64 m_device = 0, m_inode = 0;  // the file opened at m_path
+    std::vector<std::unique_ptr<SqliteDb>> m_readers;
 };
 
 // Transaction guard built on savepoints, so guards nest. Rolls back unless

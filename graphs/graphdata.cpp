@@ -6,6 +6,7 @@
 
 #include "mlstrings.h"
 #include "modgen.h"
+#include "parallel.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -163,27 +164,44 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
     for (const QString& c : columns)
         if (!IsReadingsValueColumn(c))
             throw DbError(QStringLiteral("Not a readings column: %1").arg(c));
-    ProfileWindow w;
-    w.columns = int(columns.size());
     const QString table = QuoteIdent(ReadingsTableName(profileId));
     const QString cols = ColumnList(columns);
-    DateCache dates;
-    auto readMoment = [&](Rows& r, Moment& m) {
+    auto readMoment = [](Rows& r, DateCache& dates, Moment& m) {
         const auto [d, dn] = r.text(0);
         const auto [t, tn] = r.text(1);
         m.date = dates.get(d, dn);
         m.time = FastTime(t, tn);
     };
-    {
-        Rows r(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY Reading_Date, Reading_Time")
-                       .arg(cols, table, ReadingDateFilter()));
-        r.bind(1, DbDate(from));
-        r.bind(2, DbDate(to));
+    // A long window is read in pieces of whole days side by side, each on
+    // a connection of its own; the pieces' rows follow one another in time.
+    // Each piece but the last ends before the next one's first date, so
+    // together they read exactly the dates from..to.
+    const int days = int(std::max<qint64>(1, from.daysTo(to) + 1));
+    std::vector<SqliteDb*> connections{&db};
+    const int wanted = ReadingPieces(days);
+    if (wanted > 1)
+        for (SqliteDb* reader : db.readers(size_t(wanted - 1))) connections.push_back(reader);
+    const int count = int(connections.size());
+    std::vector<ProfileWindow> pieces(static_cast<size_t>(count));
+    ParallelFor(size_t(count), [&](size_t i) {
+        const QDate start = from.addDays(qint64(days) * qint64(i) / count);
+        const bool last = int(i) == count - 1;
+        const QDate end = last ? to : from.addDays(qint64(days) * qint64(i + 1) / count);
+        ProfileWindow& w = pieces[i];
+        w.columns = int(columns.size());
+        Rows r(*connections[i],
+               QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY Reading_Date, Reading_Time")
+                   .arg(cols, table,
+                        last ? ReadingDateFilter()
+                             : QStringLiteral("Reading_Date >= ?1 AND Reading_Date < ?2")));
+        r.bind(1, DbDate(start));
+        r.bind(2, DbDate(end));
+        DateCache dates;
         Moment m;
         while (r.step()) {
-            readMoment(r, m);
+            readMoment(r, dates, m);
             if (w.x.empty()) w.first = m;
-            if (w.x.size() == w.x.capacity()) ReserveRows(w, m.date, to);
+            if (w.x.size() == w.x.capacity()) ReserveRows(w, m.date, end);
             w.x.push_back(DayNumberAt(dates.dayStart, m.time));
             const size_t at = w.values.size();
             w.values.resize(at + size_t(w.columns));
@@ -191,13 +209,27 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
             for (int c = 0; c < w.columns; ++c) row[c] = r.value(c + 2);
         }
         if (!w.x.empty()) w.last = m;
+    });
+    ProfileWindow w = std::move(pieces[0]);
+    size_t rows = 0;
+    for (const ProfileWindow& p : pieces) rows += p.rows();
+    w.x.reserve(rows);
+    w.values.reserve(rows * size_t(w.columns));
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        const ProfileWindow& p = pieces[i];
+        if (p.x.empty()) continue;
+        if (w.x.empty()) w.first = p.first;
+        w.last = p.last;
+        w.x.insert(w.x.end(), p.x.begin(), p.x.end());
+        w.values.insert(w.values.end(), p.values.begin(), p.values.end());
     }
+    DateCache dates;
     auto neighbour = [&](const QString& sql, const QDate& day, Moment& at,
                          std::vector<double>& vals) {
         Rows r(db, sql.arg(cols, table));
         r.bind(1, DbDate(day));
         if (!r.step()) return false;
-        readMoment(r, at);
+        readMoment(r, dates, at);
         vals.resize(size_t(w.columns));
         for (int c = 0; c < w.columns; ++c) vals[size_t(c)] = r.value(c + 2);
         return true;
@@ -209,6 +241,10 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
                                           "ORDER BY Reading_Date ASC, Reading_Time ASC LIMIT 1"),
                            to, w.afterAt, w.afterValues);
     return w;
+}
+
+int ReadingPieces(int days) {
+    return std::clamp(days / 7, 1, 4);
 }
 
 PercepWindow LoadPercepWindow(SqliteDb& db, qint64 blockId, const QDate& from, const QDate& to) {

@@ -42,6 +42,9 @@ struct ProfileWindow {
 // reading before from and the oldest after to.
 ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& from, const QDate& to,
                                 const QStringList& columns);
+// How many pieces a window of that many days is read in side by side: one
+// per week, at most 4 (fewer when the connections cannot be opened).
+int ReadingPieces(int days);
 
 // The block's daily rain and irrigation rows of from..to.
 struct PercepWindow {

@@ -142,6 +142,45 @@ TEST_F(EnvTest, ColumnsReadOnceOnConnectionsForOneOrManyThreads) {
     }
 }
 
+// Readers: read-only connections to the file, kept and handed out again;
+// none while the connection is inside a transaction (they would not see its
+// changes) or part way through a statement, or once another file was put in
+// its place.
+TEST_F(EnvTest, ReadersReadTheSameFileOutsideTransactions) {
+    const QString path = env.path(QStringLiteral("x.mdb"));
+    SqliteDb db;
+    db.create(path);
+    db.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (7)"));
+    const std::vector<SqliteDb*> readers = db.readers(3);
+    ASSERT_EQ(readers.size(), 3u);
+    for (SqliteDb* r : readers) EXPECT_EQ(r->scalar(QStringLiteral("SELECT v FROM t")).toInt(), 7);
+    EXPECT_EQ(db.readers(2), std::vector<SqliteDb*>(readers.begin(), readers.begin() + 2));
+    EXPECT_THROW(readers[0]->exec(QStringLiteral("INSERT INTO t VALUES (8)")), DbError);
+    {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (9)"));
+        EXPECT_TRUE(db.readers(1).empty());
+        tx.commit();
+    }
+    EXPECT_EQ(readers[1]->scalar(QStringLiteral("SELECT SUM(v) FROM t")).toInt(), 16);
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT v FROM t"));
+        ASSERT_TRUE(st.step());
+        EXPECT_TRUE(db.readers(1).empty());
+    }
+    EXPECT_EQ(db.readers(1).size(), 1u);
+
+    const QString other = env.path(QStringLiteral("y.mdb"));
+    SqliteDb().create(other);
+    db.close();
+    db.open(path);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    EXPECT_TRUE(db.readers(1).empty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(v) FROM t")).toInt(), 16);
+}
+
 TEST_F(EnvTest, TransactionRollsBackUnlessCommittedAndNests) {
     SqliteDb db;
     db.create(env.path(QStringLiteral("x.mdb")));

@@ -1,6 +1,11 @@
 // The Sum and Single builders on a fixture block, drawn on the recording fake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "graphdata.h"
 #include "graphfixture.h"
 #include "graphstyle.h"
 #include "modgen.h"
@@ -310,4 +315,53 @@ TEST_F(BuilderTest, NullReadingsAreLeftOutOfTheLines) {
     EXPECT_EQ(sl.series(0).y, (QVector<double>{10, 10, 10, 10}));
     EXPECT_EQ(sl.series(1).y, (QVector<double>{20, 20, 20}));
     EXPECT_EQ(sl.series(6).y.size(), 3);  // no gauge bar for the Null
+}
+
+// A long window is read in pieces side by side: the same rows in time order
+// as one read (inside a transaction the connection reads alone, and so
+// sees its own rows not yet committed). The first piece's days hold no
+// reading, nor does the first day of the third piece.
+TEST_F(BuilderTest, LongWindowReadInPiecesMatchesOneRead) {
+    const QDate from(2024, 1, 1), to(2024, 2, 29);
+    ASSERT_EQ(ReadingPieces(int(from.daysTo(to)) + 1), 4);
+    {
+        Transaction tx(db);
+        AddBlock(db, 1, QStringLiteral("B"));
+        AddProfile(db, 1, 7, 30);
+        for (QDate d = from.addDays(-3); d <= to.addDays(3); d = d.addDays(1)) {
+            const int day = int(from.daysTo(d));
+            if ((day >= 0 && day < 15) || day == 30) continue;
+            for (int h = 0; h < 24; h += 6) AddReading(db, 7, d, QTime(h, 30), {double(day), h + 0.5});
+        }
+        db.exec("UPDATE Data_Prof_7 SET Depth_2 = NULL WHERE Reading_Date = '2024-02-10'");
+        tx.commit();
+    }
+    const QStringList columns{QStringLiteral("Depth_1"), QStringLiteral("Depth_2")};
+    ASSERT_EQ(db.readers(3).size(), 3u);
+    const ProfileWindow pieces = LoadProfileWindow(db, 7, from, to, columns);
+    ASSERT_EQ(pieces.rows(), size_t((60 - 16) * 4));
+    EXPECT_TRUE(std::adjacent_find(pieces.x.begin(), pieces.x.end(),
+                                   std::greater_equal<double>()) == pieces.x.end());
+    EXPECT_EQ(pieces.first.date, from.addDays(15));
+    EXPECT_EQ(pieces.first.time, QTime(0, 30));
+    EXPECT_EQ(pieces.last.date, to);
+    EXPECT_EQ(pieces.last.time, QTime(18, 30));
+    EXPECT_EQ(pieces.beforeAt.date, from.addDays(-1));
+    EXPECT_EQ(pieces.afterAt.date, to.addDays(1));
+
+    Transaction tx(db);
+    AddReading(db, 7, to, QTime(23, 59), {99, 99});
+    const ProfileWindow one = LoadProfileWindow(db, 7, from, to, columns);
+    ASSERT_EQ(one.rows(), pieces.rows() + 1);
+    EXPECT_EQ(one.x.back(), ToDayNumber(to, QTime(23, 59)));
+    for (size_t r = 0; r < pieces.rows(); ++r) {
+        ASSERT_EQ(one.x[r], pieces.x[r]) << r;
+        for (int c = 0; c < 2; ++c) {
+            const double a = one.value(r, c), b = pieces.value(r, c);
+            ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << " " << c;
+        }
+    }
+    EXPECT_EQ(std::count_if(pieces.values.begin(), pieces.values.end(),
+                            [](double v) { return std::isnan(v); }),
+              4);
 }

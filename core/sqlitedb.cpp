@@ -436,12 +436,6 @@ std::vector<SqliteDb*> SqliteDb::readers(size_t count) {
     // new readers out until both time out.
     for (sqlite3_stmt* st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
         if (sqlite3_stmt_busy(st)) return out;
-    // A reader opened now must find the file this connection has open, not
-    // one put in its place since.
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 ||
-        quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode)
-        return out;
     while (m_readers.size() < count) {
         auto reader = std::make_unique<SqliteDb>();
         try {
@@ -449,6 +443,8 @@ std::vector<SqliteDb*> SqliteDb::readers(size_t count) {
         } catch (const DbError&) {
             break;
         }
+        // It must have found the file this connection has open, not one put
+        // in its place since.
         if (reader->m_device != m_device || reader->m_inode != m_inode) break;
         m_readers.push_back(std::move(reader));
     }

@@ -175,10 +175,10 @@ public:
     // Other connections to this file, for reading the pieces of a large
     // range side by side, one thread each (read-only, opened when first
     // asked for, closed with this one). None while this connection is inside
-    // a transaction (they would not see its changes), is part way through a
-    // statement's rows, or after its file was replaced on disk; fewer than
-    // count when no more can be opened. Asked for by the thread that uses
-    // this connection.
+    // a transaction (they would not see its changes) or is part way through
+    // a statement's rows; fewer than count when no more can be opened, or
+    // when another file was put in its place on disk since it was opened.
+    // Asked for by the thread that uses this connection.
     std::vector<SqliteDb*> readers(size_t count);
 
 private:

@@ -210,9 +210,9 @@ ProfileWindow LoadProfileWindow(SqliteDb& db, qint64 profileId, const QDate& fro
         }
         if (!w.x.empty()) w.last = m;
     });
-    ProfileWindow w = std::move(pieces[0]);
     size_t rows = 0;
     for (const ProfileWindow& p : pieces) rows += p.rows();
+    ProfileWindow w = std::move(pieces[0]);
     w.x.reserve(rows);
     w.values.reserve(rows * size_t(w.columns));
     for (size_t i = 1; i < pieces.size(); ++i) {

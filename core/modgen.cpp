@@ -2,7 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +39,14 @@ double RoundHalfEven(double x, int decimals) {
     double y = 0;
     std::from_chars(buf, res.ptr, y, std::chars_format::fixed);
     return y == 0 ? 0.0 : y;
+}
+
+qint64 RoundHalfEven(double x) {
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(x);
+    std::fesetround(old);
+    return qint64(r);
 }
 
 QChar DecimalSymbol() { return g_decimalSymbol; }

@@ -28,6 +28,22 @@ double CelsiusToProgramUnits(double x);
 // the even neighbour (0.125 -> 0.12, 0.375 -> 0.38). A result of zero is
 // always +0.
 double RoundHalfEven(double x, int decimals);
+// x rounded to a whole number, an exact half going to the even one.
+qint64 RoundHalfEven(double x);
+// n / d (d > 0) rounded to a whole number, an exact half going to the even
+// one (7 / 2 -> 4, 5 / 2 -> 2, -5 / 2 -> -2). Defined here so that a constant
+// divisor compiles to a multiplication.
+constexpr qint64 DivideHalfEven(qint64 n, qint64 d) {
+    qint64 q = n / d;
+    qint64 r = n % d;
+    if (r < 0) {  // floor division
+        --q;
+        r += d;
+    }
+    const qint64 twice = 2 * r;
+    if (twice > d || (twice == d && (q & 1))) ++q;
+    return q;
+}
 
 // The value as text with "." replaced by the decimal symbol.
 QString ToLocalDecimal(const QVariant& value);

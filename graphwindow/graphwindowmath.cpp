@@ -34,10 +34,9 @@ double LeadingNumber(const QString& text) {
 
 int RoundHalfEvenToInt(double v) {
     if (std::isnan(v)) return 0;
-    const double r = std::nearbyint(v);  // the default rounding mode: halves to even
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(r);
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(RoundHalfEven(v));
 }
 
 std::optional<int> GraphPeriodAnswer(const QString& answer) {

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -86,14 +85,6 @@ std::optional<qint64> ParseProfileNumber(const QString& text) {
     const qint64 v = t.toLongLong();
     if (v < 1 || v > 2147483647LL) return std::nullopt;
     return v;
-}
-
-qint64 RoundHalfEven(double value) {
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(value);
-    std::fesetround(old);
-    return qint64(r);
 }
 
 NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits) {

@@ -42,8 +42,6 @@ double NumericValue(const QString& text);
 // A profile number: digits only, from 1 to 2147483647; nothing else names a
 // readings table.
 std::optional<qint64> ParseProfileNumber(const QString& text);
-// Rounds to the nearest whole number, halves to the even neighbour.
-qint64 RoundHalfEven(double value);
 
 // The answer to an input box that asks for one number.
 struct NumberAnswer {

@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <limits>
 
-#include "eventrecord.h"
 #include "ftpsession.h"
 #include "mlstrings.h"
 #include "modgen.h"

@@ -11,6 +11,7 @@
 
 #include "linereader.h"
 #include "mlstrings.h"
+#include "modgen.h"
 #include "readingscsvline.h"
 
 namespace tilm {
@@ -108,17 +109,6 @@ Q_ALWAYS_INLINE bool ParseHex(QByteArrayView s, qint64& out) {
     if (bad < 0) return false;
     out = v;
     return true;
-}
-
-// n / d (d > 0) rounded to a whole number, an exact half to the even one.
-qint64 RoundHalfEven(qint64 n, qint64 d) {
-    qint64 q = n / d, r = n % d;
-    if (r < 0) {
-        r += d;
-        --q;
-    }
-    if (2 * r > d || (2 * r == d && (q & 1))) ++q;
-    return q;
 }
 
 // Int(x / 6) for whole x: the next whole number not above.
@@ -397,12 +387,12 @@ void VdataSensorCache::Keep(QByteArrayView address, QByteArrayView kind, const V
 }
 
 double VdataMoisture(qint64 raw) {
-    return double(RoundHalfEven(raw, 10)) / 1000.0;
+    return double(DivideHalfEven(raw, 10)) / 1000.0;
 }
 
 double VdataTemperature(qint64 raw) {
     // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
-    return double(RoundHalfEven((raw - 320000) * 5, 90)) / 1000.0;
+    return double(DivideHalfEven((raw - 320000) * 5, 90)) / 1000.0;
 }
 
 bool ParseVdataDate(QByteArrayView text, QDate& date) {

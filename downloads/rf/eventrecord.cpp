@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modgen.h"
+
 namespace tilm {
 
 namespace {
@@ -32,20 +34,6 @@ qint64 group(QByteArrayView field, qsizetype start) {
     }
     if (SignedWord && read == Width && v >= 0x8000) v -= 0x10000;
     return v;
-}
-
-// DivideHalfEven with a constant divisor.
-template <qint64 D>
-qint64 divideHalfEven(qint64 n) {
-    qint64 q = n / D;
-    qint64 r = n % D;
-    if (r < 0) {  // floor division
-        --q;
-        r += D;
-    }
-    const qint64 twice = 2 * r;
-    if (twice > D || (twice == D && (q & 1))) ++q;
-    return q;
 }
 
 constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
@@ -204,18 +192,6 @@ void appendEvent(const EventFields& f, QByteArray& out, bool quoted) {
 
 }  // namespace
 
-qint64 DivideHalfEven(qint64 n, qint64 d) {
-    qint64 q = n / d;
-    qint64 r = n % d;
-    if (r < 0) {  // floor division
-        --q;
-        r += d;
-    }
-    const qint64 twice = 2 * r;
-    if (twice > d || (twice == d && (q & 1))) ++q;
-    return q;
-}
-
 EventFields SplitEventRecord(QByteArrayView record) {
     EventFields f;
     QByteArrayView* fieldSlots[] = {&f.profileId, &f.time, &f.moisture, &f.temperature, &f.tail};
@@ -234,11 +210,11 @@ DecodedEvent DecodeEventValues(const EventFields& f) {
     for (int k = 0; k < 6; ++k) {
         // 100 - word / 327.67, in thousandths: (3276700 - 100 word) * 1000 / 32767.
         const qint64 word = group<4, true>(f.moisture, 4 * k);
-        e.moisture[k] = divideHalfEven<32767>((3276700 - 100 * word) * 1000);
+        e.moisture[k] = DivideHalfEven((3276700 - 100 * word) * 1000, 32767);
         // byte x 0.2 degrees, in thousandths.
         e.temperature[k] = group<2, false>(f.temperature, 2 * k) * 200;
     }
-    e.sensor = divideHalfEven<1024>(group<4, true>(f.tail, 0) * 100000);  // word / 1024
+    e.sensor = DivideHalfEven(group<4, true>(f.tail, 0) * 100000, 1024);  // word / 1024
     e.rain = group<4, true>(f.tail, 4) * 20;                              // word x 0.2
     e.battery = group<2, false>(f.tail, 8) * 10;                          // byte / 10
     return e;

@@ -53,7 +53,4 @@ QByteArray DecodeEventRecord(const EventFields& fields);
 // zeros ("-0.2", "100.003", "3.5", "0").
 void AppendScaled(qint64 value, int decimals, QByteArray& out);
 
-// n / d rounded to the nearest whole number, halves to even (d > 0).
-qint64 DivideHalfEven(qint64 n, qint64 d);
-
 }  // namespace tilm

@@ -86,3 +86,23 @@ TEST(ModGen, DatabaseDateAndTimeTexts) {
     EXPECT_EQ(ParseDbDate(QStringLiteral("2024-07-01")), d(2024, 7, 1));
     EXPECT_EQ(ParseDbTime(QStringLiteral("07:05:03")), t(7, 5, 3));
 }
+
+TEST(ModGen, RoundingHalfToEven) {
+    struct Div {
+        qint64 n, d, q;
+    } divs[] = {{1562500, 1000, 1562},
+                {1563500, 1000, 1564},
+                {-15, 10, -2},
+                {-25, 10, -2},
+                {-26, 10, -3},
+                {7, 2, 4},
+                {5, 2, 2},
+                {0, 7, 0},
+                {-1, 3, 0}};
+    for (const Div& c : divs) EXPECT_EQ(DivideHalfEven(c.n, c.d), c.q) << c.n << "/" << c.d;
+    struct Whole {
+        double x;
+        qint64 q;
+    } wholes[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.4999, 2}, {-0.6, -1}};
+    for (const Whole& c : wholes) EXPECT_EQ(RoundHalfEven(c.x), c.q) << c.x;
+}

@@ -37,16 +37,7 @@ TEST(EventRecord, CutAndAbsentGroupsAndSignedWords) {
     for (const Case& c : cases) EXPECT_EQ(decode(c.record), QByteArray(c.line)) << c.record;
 }
 
-TEST(EventRecord, HalfEvenAndPlainNumbers) {
-    struct Div {
-        qint64 n, d, q;
-    } divs[] = {{1562500, 1000, 1562},
-                {1563500, 1000, 1564},
-                {-15, 10, -2},
-                {-25, 10, -2},
-                {7, 2, 4},
-                {5, 2, 2}};
-    for (const Div& c : divs) EXPECT_EQ(DivideHalfEven(c.n, c.d), c.q) << c.n << "/" << c.d;
+TEST(EventRecord, PlainNumbers) {
     struct Fmt {
         qint64 v;
         int decimals;

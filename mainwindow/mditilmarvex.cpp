@@ -26,6 +26,7 @@
 #include "formregistry.h"
 #include "frmabout.h"
 #include "languageselect.h"
+#include "leftovers.h"
 #include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -552,6 +553,9 @@ void MDITilmarvex::updateBlockButtons() {
 bool MDITilmarvex::DatabaseSettings() {
     MDIForm_Load();
     EnsureProgramFolders();
+    // This copy holds the program folder's lock (a second copy ended before
+    // this): what an interrupted import, merge or backup left behind goes.
+    RemoveInterruptedLeftovers(ProgramFolder());
     EnsureTemplateInProgramFolder();
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {

@@ -71,6 +71,9 @@ bool mnuExportDatabase_Click() {
     if (InteractiveBackupFlag) {
         destination = askSaveName(DatabaseTitle());
         if (destination.isEmpty()) return false;
+        // Import Backup lists ".tvb" files only.
+        if (!destination.endsWith(QLatin1String(".tvb"), Qt::CaseInsensitive))
+            destination += QStringLiteral(".tvb");
     } else {
         destination = BackupFolder() + QLatin1Char('/') + DatabaseTitle() + QStringLiteral(".tvb");
     }

@@ -107,6 +107,26 @@ TEST_F(CommandsTest, ExportReportsSuccessOnlyAfterTheArchiveIsWritten) {
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 }
 
+// Import Backup lists ".tvb" files: a name typed without it gets it.
+TEST_F(CommandsTest, ExportAddsTheExtensionImportLooksFor) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Other/mine", "Other/mine.tvb"},
+        {"Other/MINE.TVB", "Other/MINE.TVB"},
+        {"Other/mine.zip", "Other/mine.zip.tvb"},
+    };
+    for (const auto& [typed, written] : cases) {
+        SCOPED_TRACE(typed);
+        saveAnswer = env.path(QString::fromLatin1(typed));
+        ASSERT_TRUE(mnuExportDatabase_Click());
+        EXPECT_EQ(LastExportPath, env.path(QString::fromLatin1(written)));
+        EXPECT_EQ(ZipNames(LastExportPath), QStringList{"2023.mdb"});
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.endsWith(LastExportPath));
+    }
+    EXPECT_FALSE(QFileInfo::exists(env.path("Other/mine")));
+}
+
 TEST_F(CommandsTest, AutoBackupWritesTheDatedArchiveAndAReadOnlyFolderIsAnError) {
     CloseDatabaseConnection();  // the closing backup runs on the closed file
     MakeAutoBackup(false);

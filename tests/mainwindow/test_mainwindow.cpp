@@ -15,6 +15,7 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmabout.h"
+#include "frmprogress.h"
 #include "frmsplash.h"
 #include "languageselect.h"
 #include "localsettings.h"
@@ -445,6 +446,69 @@ TEST_F(MainWindowTest, ClosingCompactsShowingProgress) {
     EXPECT_EQ(freeAtBackup, 0);
     EXPECT_EQ(progress.shown, 1);
     EXPECT_EQ(progress.hidden, 1);
+}
+
+// Every road that compacts (a season change, the window's close button,
+// File > Exit) shows the progress window, inside the program's window: the
+// corner of the screen is where a desktop keeps its panel, which hides it.
+TEST_F(MainWindowTest, EveryCompactionShowsTheProgressWindowInTheProgramWindow) {
+    class Watch : public ProgressSink {
+      public:
+        explicit Watch(frmProgress* window) : m_window(window) {}
+        void setSteps(int count) override { m_window->setSteps(count); }
+        void show() override {
+            m_window->show();
+            if (m_window->isVisible()) shownAt.push_back(m_window->frameGeometry());
+        }
+        void step() override { m_window->step(); }
+        void hide() override { m_window->hide(); }
+        std::vector<QRect> shownAt;
+
+      private:
+        frmProgress* m_window;
+    };
+    frmProgress window;
+    Watch watch(&window);
+    SetCompactionProgressDelayForTesting(0);
+    enum class Road { SeasonChange, CloseButton, Exit };
+    for (const auto& [road, name] : {std::pair{Road::SeasonChange, "season change"},
+                                     {Road::CloseButton, "close button"},
+                                     {Road::Exit, "Exit"}}) {
+        SCOPED_TRACE(name);
+        w->close();
+        w.reset();
+        w = std::make_unique<MDITilmarvex>();
+        ASSERT_TRUE(w->DatabaseSettings());
+        w->setGeometry(300, 200, 900, 600);
+        w->show();
+        w->MDIForm_Activate();
+        QMdiArea* area = FormRegistryArea();
+        ASSERT_NE(area, nullptr);
+        const QRect program(area->mapToGlobal(QPoint(0, 0)), area->size());
+        const QString other = env.path(QStringLiteral("2019.mdb"));
+        QFile::remove(other);
+        env.makeSeasonFile(QStringLiteral("2019.mdb"));
+        tilmtest::AddPages(road == Road::SeasonChange ? other : ActiveDatabasePath());
+        watch.shownAt.clear();
+        SetProgressSink(&watch);
+        switch (road) {
+            case Road::SeasonChange:
+                ASSERT_TRUE(w->OpenOtherDatabase(other));
+                break;
+            case Road::CloseButton:
+                w->close();
+                break;
+            case Road::Exit:
+                w->mnuExit_Click();
+                break;
+        }
+        SetProgressSink(nullptr);
+        ASSERT_EQ(watch.shownAt.size(), 1u);
+        EXPECT_TRUE(program.contains(watch.shownAt[0])) << watch.shownAt[0].x() << ","
+                                                        << watch.shownAt[0].y();
+        EXPECT_FALSE(window.isVisible());
+    }
+    SetCompactionProgressDelayForTesting(-1);
 }
 
 TEST_F(MainWindowTest, Screenshot) {

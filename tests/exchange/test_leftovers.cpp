@@ -61,12 +61,26 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("snapshot-0123456789abcdef")),
                             env.path(QStringLiteral("Backup-Lk34Op/snapshot-0123456789abcdef"))));
 
+    // Work folders named as the import, the merge and the backup name them.
+    QStringList madeFolders;
+    for (const auto& [stem, file] : {std::pair{"Extracted", "2024.mdb"},
+                                     {"Merge", "imported-copy.mdb"},
+                                     {"Backup", "snapshot-00000000000000ff"}}) {
+        QTemporaryDir made(env.path(QString::fromLatin1(stem) + QStringLiteral("-XXXXXX")));
+        ASSERT_TRUE(made.isValid());
+        made.setAutoRemove(false);
+        writeFile(made.filePath(QString::fromLatin1(file)), copy);
+        madeFolders << made.path();
+    }
+
     RemoveInterruptedLeftovers(env.home());
 
     for (const QString& name : gone)
         EXPECT_FALSE(QFileInfo::exists(env.path(name))) << name.toStdString();
     for (const char* folder : {"Extracted-Ab12Cd", "Merge-Q1w2E3", "Backup-Zz99Yy"})
         EXPECT_FALSE(QFileInfo::exists(env.path(QString::fromLatin1(folder)))) << folder;
+    for (const QString& folder : madeFolders)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
     for (const QString& name : kept)
         EXPECT_EQ(FileBytes(env.path(name)), copy) << name.toStdString();
     EXPECT_EQ(FileBytes(outside.filePath(QStringLiteral("2023.mdb"))), copy);

@@ -45,6 +45,12 @@ bool syncPath(const QString& path) {
     return synced;
 }
 
+// Flushes the names a folder holds; a file system that cannot flush a
+// folder (EINVAL, ENOTSUP) has nothing more to give.
+bool syncFolder(const QString& path) {
+    return syncPath(path) || errno == EINVAL || errno == ENOTSUP;
+}
+
 // Renames from over to; a rename over a season file waits until the journal
 // beside it is resolved. The folder is flushed after the rename, so the new
 // name survives a power cut. Returns the reason of a failure, empty when done;
@@ -61,7 +67,7 @@ QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevic
     } catch (const DbError& e) {
         return e.message();
     }
-    if (!syncPath(QFileInfo(to).absolutePath())) return systemError();
+    if (!syncFolder(QFileInfo(to).absolutePath())) return systemError();
     return QString();
 }
 
@@ -154,7 +160,7 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0)
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
-        if (!syncPath(QFileInfo(destination).absolutePath()))
+        if (!syncFolder(QFileInfo(destination).absolutePath()))
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
     } catch (...) {
         QFile::remove(snapshot);

@@ -458,7 +458,9 @@ void MDITilmarvex::MDIForm_Activate() {
     m_actions.value(QStringLiteral("mnuAutoBackup"))
         ->setChecked(appSetting(QStringLiteral("AutoBackup")) == QLatin1String("True"));
     m_mdi->setBackground(QColor(0, 0, 64));
-    m_actions.value(QStringLiteral("tbrdownload"))->setText(QStringLiteral("DownLoad"));
+    // The Download button keeps the caption of the caption routine (string 52)
+    // in the user's language.
+    m_actions.value(QStringLiteral("tbrdownload"))->setText(LoadText(52));
     for (QAction* a : m_downloadMenu->actions()) a->setVisible(true);
     refreshOtherDbMenu();
 }

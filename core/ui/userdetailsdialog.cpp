@@ -168,8 +168,7 @@ void UserDetailsDialog::OkButton_Click() {
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
     if (!WriteLocalSettings(values)) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Unable to save to Settings file (localsettings.txt)!"));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));
         return;
     }
     LoadLocalSettings();

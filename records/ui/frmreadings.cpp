@@ -217,7 +217,7 @@ void frmReadings::SetupForm() {
     try {
         BlockId = tag().mid(1).toLongLong();
         SqliteDb& db = DbConnection();
-        setWindowTitle(QStringLiteral("Readings: ") + BlockDescription(db, BlockId));
+        setWindowTitle(LoadText(2200).arg(BlockDescription(db, BlockId)));
 
         const QDate today = Today();
         dtpTo->setDate(today);

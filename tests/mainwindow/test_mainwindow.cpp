@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, FirstRunMarksAndCaption) {
     EXPECT_TRUE(w->action(QStringLiteral("mnuFilterSel1"))->isChecked());
     EXPECT_FALSE(w->action(QStringLiteral("mnuAutoBackup"))->isChecked());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tilmarvex (") + VersionText() + QLatin1Char(')'));
-    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("DownLoad"));
+    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("Download"));
     EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("&Database"));
     // Windows built elsewhere stay disabled until they are wired.
     for (const char* name : {"mnuExportDatabase", "mnuImportDatabase", "mnuSetup", "mnuGraphSetup",

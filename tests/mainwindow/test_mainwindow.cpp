@@ -122,8 +122,9 @@ TEST_F(MainWindowTest, RecentDatabasesLeaveOutTheTemplate) {
 }
 
 TEST_F(MainWindowTest, SettingsCommands) {
-    QStringList answers;
-    w->setInputBox([&answers](const QString&, const QString&, const QString&) {
+    QStringList answers, proposed;
+    w->setInputBox([&answers, &proposed](const QString&, const QString&, const QString& p) {
+        proposed << p;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     });
     DaysBack = 7;
@@ -148,6 +149,19 @@ TEST_F(MainWindowTest, SettingsCommands) {
     EXPECT_EQ(messages().size(), 1);
     EXPECT_FALSE(HasSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                             QStringLiteral("MinBattWarning")));
+    // A refused answer keeps the box open with what was typed, to be
+    // corrected there.
+    proposed.clear();
+    answers = {QStringLiteral("3.2 V"), RealSettingText(3.4)};
+    w->mnuBattWarning_Click();
+    EXPECT_EQ(proposed, (QStringList{RealSettingText(3.5), QStringLiteral("3.2 V")}));
+    const QStringList refused = messages();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("\"Min battery level [V]")))
+        << refused[0].toStdString();
+    EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                                              QStringLiteral("MinBattWarning"))),
+                     3.4);
     answers = {RealSettingText(3.2)};
     w->mnuBattWarning_Click();
     EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),

@@ -414,17 +414,17 @@ void frmReport::Form_Resize() {
     if (SSTab1->currentIndex() != kTabReport) return;
     const int t = kTabStripTwips;
     const int innerW = pxToTwips(width(), this), innerH = pxToTwips(height(), this, true);
-    const QRect g = msfReport->geometry();
-    int w = g.width(), h = g.height();
-    if (innerW > 240 && innerH > 1740) {
-        w = twipsToPx(pxToTwips(SSTab1->width(), this) - 240, this);
-        h = twipsToPx(innerH - 1740, this, true);
-    }
     // The grid stands below the option frames, also when their captions made
     // them taller, and is shorter by as much.
     const int designedTop = twipsToPx(1620 - t, this, true);
     const int top = std::max(designedTop, frmSort->y() + frmSort->height() + 6);
-    msfReport->setGeometry(twipsToPx(120, this), top, w, std::max(0, h - (top - designedTop)));
+    const QRect g = msfReport->geometry();
+    int w = g.width(), h = g.height();
+    if (innerW > 240 && innerH > 1740) {
+        w = twipsToPx(pxToTwips(SSTab1->width(), this) - 240, this);
+        h = std::max(0, twipsToPx(innerH - 1740, this, true) - (top - designedTop));
+    }
+    msfReport->setGeometry(twipsToPx(120, this), top, w, h);
 }
 
 void frmReport::SSTab1_Click(int index) {

@@ -63,7 +63,19 @@ QStringList windowTexts(QWidget* window) {
     return texts;
 }
 
-class OurTexts : public ::testing::TestWithParam<QString> {};
+struct WindowName {
+    QString name;
+};
+void PrintTo(const WindowName& w, std::ostream* os) {
+    *os << w.name.toStdString();
+}
+std::vector<WindowName> windowNames() {
+    std::vector<WindowName> names;
+    for (const QString& name : WindowCaseNames(false)) names.push_back({name});
+    return names;
+}
+
+class OurTexts : public ::testing::TestWithParam<WindowName> {};
 
 }  // namespace
 
@@ -72,7 +84,7 @@ class OurTexts : public ::testing::TestWithParam<QString> {};
 TEST_P(OurTexts, NoneStaysEnglishInFrench) {
     const auto patterns = englishOnlyPatterns();
     ASSERT_FALSE(patterns.empty());
-    const WindowCase& c = WindowCaseNamed(GetParam());
+    const WindowCase& c = WindowCaseNamed(GetParam().name);
     WindowWorld world(kLangFrench);
     QWidget* w = c.open(world);
     ASSERT_NE(w, nullptr);
@@ -84,7 +96,7 @@ TEST_P(OurTexts, NoneStaysEnglishInFrench) {
     if (!c.child) delete w;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, OurTexts, ::testing::ValuesIn(WindowCaseNames(false)),
-                         [](const ::testing::TestParamInfo<QString>& info) {
-                             return info.param.toStdString();
+INSTANTIATE_TEST_SUITE_P(Windows, OurTexts, ::testing::ValuesIn(windowNames()),
+                         [](const ::testing::TestParamInfo<WindowName>& info) {
+                             return info.param.name.toStdString();
                          });

@@ -227,10 +227,23 @@ TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].arguments.contains("--cc"));
 
+    // Lists separated by ";" or ",": each copy recipient gets its own --cc
+    // (none for an address already among the recipients), the recipients
+    // come last, one argument each.
+    setAgronomists("agro@example.org; second@example.org",
+                   "boss@example.org, agro@example.org;; third@example.org ,");
+    mnuExportMailBackup_Click();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].arguments,
+              (QStringList{"--utf8", "--cc", "boss@example.org", "--cc", "third@example.org",
+                           "--subject", "Database Backup", "--body", "body", "--attach", archive,
+                           "agro@example.org", "second@example.org"}));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
     // Cancelled message: the archive is written, nothing is sent.
     mailBody.clear();
     mnuExportMailBackup_Click();
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST_F(CommandsTest, MailRefusalsAndFailures) {
@@ -243,7 +256,8 @@ TEST_F(CommandsTest, MailRefusalsAndFailures) {
         {"  ", "boss@example.org", "Email cannot be sent as no Agronomist has been defined!"},
         {"agro@example.org", "", "Email cannot be sent as no AgronomistCC has been defined!"},
         {"-oProxyCommand=x@example.org", "boss@example.org", "is not a plain mail address"},
-        {"agro@example.org", "a@b.org, c@d.org", "is not a plain mail address"},
+        {"agro@example.org", "a@b.org; c d@e.org", "\"c d@e.org\" is not a plain mail address"},
+        {"agro@example.org", " ; , ", "is not a plain mail address"},
         {"agro@example.org?bcc=x@y.org", "boss@example.org", "is not a plain mail address"},
         {"\"Agro\" <agro@example.org>", "boss@example.org", "is not a plain mail address"},
     };

@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, FirstRunMarksAndCaption) {
     EXPECT_TRUE(w->action(QStringLiteral("mnuFilterSel1"))->isChecked());
     EXPECT_FALSE(w->action(QStringLiteral("mnuAutoBackup"))->isChecked());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tilmarvex (") + VersionText() + QLatin1Char(')'));
-    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("DownLoad"));
+    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("Download"));
     EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("&Database"));
     // Windows built elsewhere stay disabled until they are wired.
     for (const char* name : {"mnuExportDatabase", "mnuImportDatabase", "mnuSetup", "mnuGraphSetup",
@@ -123,8 +123,9 @@ TEST_F(MainWindowTest, RecentDatabasesLeaveOutTheTemplate) {
 }
 
 TEST_F(MainWindowTest, SettingsCommands) {
-    QStringList answers;
-    w->setInputBox([&answers](const QString&, const QString&, const QString&) {
+    QStringList answers, proposed;
+    w->setInputBox([&answers, &proposed](const QString&, const QString&, const QString& p) {
+        proposed << p;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     });
     DaysBack = 7;
@@ -149,6 +150,19 @@ TEST_F(MainWindowTest, SettingsCommands) {
     EXPECT_EQ(messages().size(), 1);
     EXPECT_FALSE(HasSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                             QStringLiteral("MinBattWarning")));
+    // A refused answer keeps the box open with what was typed, to be
+    // corrected there.
+    proposed.clear();
+    answers = {QStringLiteral("3.2 V"), RealSettingText(3.4)};
+    w->mnuBattWarning_Click();
+    EXPECT_EQ(proposed, (QStringList{RealSettingText(3.5), QStringLiteral("3.2 V")}));
+    const QStringList refused = messages();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("\"Min battery level [V]")))
+        << refused[0].toStdString();
+    EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                                              QStringLiteral("MinBattWarning"))),
+                     3.4);
     answers = {RealSettingText(3.2)};
     w->mnuBattWarning_Click();
     EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),

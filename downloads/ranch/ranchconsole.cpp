@@ -78,6 +78,10 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
             break;
     }
     if (info.prompt && !info.passwordRequest) emit connected();
+    // The queue sends its next command right after this parse, if it has one.
+    const bool done = m_replyJustCompleted && m_queue && m_queue->isEmpty();
+    m_replyJustCompleted = false;
+    if (done) emit commandSetDone();
 }
 
 void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
@@ -85,6 +89,8 @@ void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
 }
 
 void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
+    m_replyPending = false;
+    m_replyJustCompleted = true;
     // The captured reply is written whole once it is complete.
     if (!m_capture.isOpen()) return;
     closeCapture(reply);
@@ -93,6 +99,8 @@ void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
 }
 
 void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QByteArray& line) {
+    m_replyPending = true;
+    m_replyJustCompleted = false;
     if (command.withoutArguments && m_captureRequested && !m_capture.isOpen()) {
         m_capture.setFileName(m_capturePath);
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;

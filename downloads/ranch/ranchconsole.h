@@ -9,6 +9,11 @@
 // capture requested before "vdata" writes the console's raw reply into the
 // capture file, which is handed on for conversion when the reply is
 // complete. The password is masked wherever a command is shown or logged.
+//
+// The console goes on printing a reply after the program stopped waiting
+// for it (a Cancel while it prints a long table): such a reply stays
+// pending until its prompt arrives or the line has gone quiet, and a new
+// command set must not go out before that (replyPending()).
 
 #include <QFile>
 #include <QObject>
@@ -42,6 +47,12 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
 
+    // A command went out and its reply has not ended with the prompt: the
+    // console may still be printing it.
+    bool replyPending() const { return m_replyPending; }
+    // The line has been quiet long enough: the reply will not come.
+    void AbandonReply() { m_replyPending = false; }
+
     // LoggerProtocol
     QByteArray CommandLine(const LoggerCommand& command) const override;
     QString ShownCommand(const LoggerCommand& command) const override;
@@ -63,6 +74,9 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void loginFailed();
     // The capture of a reply is complete and closed.
     void captureComplete(const QString& path);
+    // A reply is complete and no command follows it: the command set is
+    // done, whatever blanks or noise came after the prompt.
+    void commandSetDone();
 
   private:
     bool isPassword(const LoggerCommand& command) const;
@@ -72,6 +86,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     RanchLogs* m_logs = nullptr;
     RanchLogin m_login;
     QString m_sentPassword;  // the password put in the queue, as sent
+    bool m_replyPending = false;
+    bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;
     QString m_capturePath;
     QFile m_capture;

@@ -17,8 +17,12 @@ RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,
     ReadingsImport batch(db, RanchImportMember());
     if (!batch.beginBatch()) return out;
     out.ran = true;
-    for (const DownloadedFile& f : ticked)
-        batch.ImportReadingsFile(folder + QLatin1Char('/') + f.fileName, f.listText);
+    for (const DownloadedFile& f : ticked) {
+        const FileImportResult r =
+            batch.ImportReadingsFile(folder + QLatin1Char('/') + f.fileName, f.listText);
+        if (r.outcome == FileImportResult::Outcome::Imported)
+            out.imported.insert(f.listText.toLongLong());
+    }
     out.batchError = batch.batchError();
     if (out.batchError)
         ShowUserMessage(

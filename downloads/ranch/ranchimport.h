@@ -7,6 +7,7 @@
 // profile; a file of a profile that does not exist stays in the folder.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "downloadedfiles.h"
@@ -21,10 +22,12 @@ ImportMember RanchImportMember();
 struct RanchBatch {
     bool ran = false;         // false: refused before it began
     bool batchError = false;  // some line was not readable
+    QSet<qint64> imported;    // profiles whose file was imported to its end
     QString summary;          // the engine's summary lines (may be empty)
 };
 
-// Imports the ticked files from folder; unreadable lines give one box at the end.
+// Imports the ticked files from folder (listed by profile number);
+// unreadable lines give one box at the end.
 RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,
                             const QList<DownloadedFile>& ticked);
 

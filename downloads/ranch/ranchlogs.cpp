@@ -4,22 +4,42 @@
 
 namespace tilm {
 
-void EchoMasker::arm(const QByteArray& secret) {
-    m_secret = secret;
-    m_matched = 0;
+void SecretMasker::add(const QByteArray& secret) {
+    if (!secret.isEmpty() && !m_secrets.contains(secret)) m_secrets.append(secret);
 }
 
-QByteArray EchoMasker::apply(QByteArrayView chunk) {
-    QByteArray out = chunk.toByteArray();
-    for (qsizetype i = 0; i < out.size() && armed(); ++i) {
-        if (out[i] == m_secret[m_matched]) {
-            out[i] = '*';
-            if (++m_matched == m_secret.size()) m_secret.clear();
-        } else {
-            m_secret.clear();  // no echo (or a different one): stop looking
+QByteArray SecretMasker::apply(QByteArrayView chunk) {
+    const QByteArray text = m_held + chunk.toByteArray();
+    m_held.clear();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QByteArrayView rest = QByteArrayView(text).sliced(i);
+        bool masked = false, maybe = false;
+        for (const QByteArray& secret : std::as_const(m_secrets)) {
+            if (rest.startsWith(secret)) {
+                out += kSecretMask;
+                i += secret.size();
+                masked = true;
+                break;
+            }
+            // The chunk ends inside what may be this secret.
+            maybe = maybe || QByteArrayView(secret).startsWith(rest);
         }
+        if (masked) continue;
+        if (maybe) {
+            m_held = rest.toByteArray();
+            break;
+        }
+        out += text[i++];
     }
     return out;
+}
+
+QByteArray SecretMasker::flush() {
+    if (m_held.isEmpty()) return {};
+    m_held.clear();
+    return kSecretMask.toByteArray();
 }
 
 bool RanchLogs::open(const QString& folder) {
@@ -40,10 +60,11 @@ bool RanchLogs::open(const QString& folder) {
 }
 
 void RanchLogs::close() {
+    const QByteArray held = m_received.flush();
+    if (!held.isEmpty()) append(m_all, held);
     m_all.close();
     m_comm.close();
     m_messages.close();
-    m_echo.arm({});
 }
 
 void RanchLogs::append(QFile& file, const QByteArray& text) {
@@ -53,17 +74,24 @@ void RanchLogs::append(QFile& file, const QByteArray& text) {
     file.flush();
 }
 
-void RanchLogs::AppendC(const QByteArray& text) { append(m_comm, text); }
-void RanchLogs::AppendA(const QByteArray& text) { append(m_all, text); }
-void RanchLogs::AppendM(const QByteArray& text) { append(m_messages, text); }
+void RanchLogs::AppendC(const QByteArray& text) {
+    append(m_comm, text);
+}
+void RanchLogs::AppendA(const QByteArray& text) {
+    append(m_all, text);
+}
+void RanchLogs::AppendM(const QByteArray& text) {
+    append(m_messages, text);
+}
 
 void RanchLogs::AppendReceived(QByteArrayView chunk) {
     if (!isOpen()) return;
-    append(m_all, m_echo.apply(chunk));
+    const QByteArray shown = m_received.apply(chunk);
+    if (!shown.isEmpty()) append(m_all, shown);
 }
 
 void RanchLogs::passwordSent(const QString& password) {
-    m_echo.arm(RanchPasswordText(password).toLatin1());
+    m_received.add(RanchPasswordText(password).toLatin1());
 }
 
 }  // namespace tilm

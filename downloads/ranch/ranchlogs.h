@@ -5,25 +5,31 @@
 // and every chunk received), LogfileComm.txt (the command lines) and
 // LogfileMessages.txt. Each text is one line ended by CR LF; the files are
 // readable by the user only. The unit password never reaches them: its
-// command line is masked, and so is the console's echo of it.
+// command line is masked, and so is every copy of it the console prints.
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 namespace tilm {
 
-// Masks the console's echo of a secret in the received text that follows it,
-// even when the echo arrives split over several chunks.
-class EchoMasker {
+// Masks secrets in a stream of received bytes by their content, wherever
+// they stand and however the stream is cut into chunks: bytes that may be
+// the start of a secret are held back until the following bytes tell.
+class SecretMasker {
   public:
-    void arm(const QByteArray& secret);
+    // Masks secret from now on (an empty one masks nothing).
+    void add(const QByteArray& secret);
+    // The chunk as it may be written: each secret replaced by kSecretMask,
+    // without the bytes held back and with those held before.
     QByteArray apply(QByteArrayView chunk);
-    bool armed() const { return !m_secret.isEmpty(); }
+    // The stream ends: what is held back (the start of a secret), masked.
+    QByteArray flush();
 
   private:
-    QByteArray m_secret;
-    qsizetype m_matched = 0;
+    QList<QByteArray> m_secrets;
+    QByteArray m_held;
 };
 
 class RanchLogs {
@@ -37,15 +43,16 @@ class RanchLogs {
     void AppendC(const QByteArray& text);
     void AppendA(const QByteArray& text);
     void AppendM(const QByteArray& text);
-    // A chunk received from the console, with any echo of the password masked.
+    // A chunk received from the console, with every copy of a password sent
+    // masked (a chunk that is all held back writes nothing yet).
     void AppendReceived(QByteArrayView chunk);
-    // The password line has just gone out: mask its echo.
+    // The password line has just gone out: mask its echo, however late.
     void passwordSent(const QString& password);
 
   private:
     static void append(QFile& file, const QByteArray& text);
     QFile m_all, m_comm, m_messages;
-    EchoMasker m_echo;
+    SecretMasker m_received;
 };
 
 }  // namespace tilm

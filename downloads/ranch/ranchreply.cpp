@@ -107,7 +107,7 @@ QByteArray MaskedPasswordLine(const QByteArray& line, const QString& password) {
     const QByteArray secret = RanchPasswordText(password).toLatin1();
     if (secret.isEmpty()) return line;
     QByteArray masked = line;
-    masked.replace(secret, QByteArray(secret.size(), '*'));
+    masked.replace(secret, kSecretMask.toByteArray());
     return masked;
 }
 

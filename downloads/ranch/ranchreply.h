@@ -58,7 +58,11 @@ QByteArray RanchCommandLine(const QString& command, bool withoutArguments = true
 // early or type a second command.
 QString RanchPasswordText(const QString& password);
 
-// The line as logged and shown: the password replaced by asterisks.
+// What stands for a secret wherever it is shown or logged: always the same
+// number of asterisks, whatever the secret's length.
+inline constexpr QByteArrayView kSecretMask = "********";
+
+// The line as logged and shown: the password replaced by the mask.
 QByteArray MaskedPasswordLine(const QByteArray& line, const QString& password);
 
 }  // namespace tilm

@@ -1,5 +1,7 @@
 #include "ranchsettings.h"
 
+#include <QFile>
+
 #include "localsettings.h"
 #include "usersettings.h"
 
@@ -11,27 +13,33 @@ const QString kPasswordKey = QStringLiteral("RanchSystemPassword");
 }  // namespace
 
 QString RanchFactoryPassword() {
-    return GetSetting(SettingsRoot::Product, kSection,
-                      QStringLiteral("RanchSystemFactoryPassword"), QString());
+    return GetSetting(SettingsRoot::Product, kSection, QStringLiteral("RanchSystemFactoryPassword"),
+                      QString());
 }
 
-QString ReadRanchPassword() {
+RanchPasswordRead ReadRanchPassword() {
     const QString stored = GetSetting(SettingsRoot::Product, kSection, kPasswordKey, QString());
-    if (stored.isEmpty()) return RanchFactoryPassword();
-    if (stored != KeyringPasswordMarker()) return stored;  // kept in plain text before
+    if (stored.isEmpty()) return {RanchFactoryPassword()};
+    if (stored != KeyringPasswordMarker()) return {stored};  // kept in plain text
     QString secret;
     SecretStore* store = CurrentSecretStore();
-    if (store && store->retrieve(kPasswordKey, &secret)) return secret;
-    return RanchFactoryPassword();
+    if (store && store->retrieve(kPasswordKey, &secret)) return {secret};
+    return {RanchFactoryPassword(), true};
 }
 
-bool SaveRanchPassword(const QString& password) {
+RanchPasswordKept SaveRanchPassword(const QString& password) {
     const QString value = password.isEmpty() ? RanchFactoryPassword() : password;
     SecretStore* store = CurrentSecretStore();
-    const bool kept = store && store->store(kPasswordKey, value);
-    SaveSetting(SettingsRoot::Product, kSection, kPasswordKey,
-                kept ? KeyringPasswordMarker() : QString());
-    return kept;
+    if (store && store->store(kPasswordKey, value)) {
+        SaveSetting(SettingsRoot::Product, kSection, kPasswordKey, KeyringPasswordMarker());
+        return RanchPasswordKept::InKeyring;
+    }
+    // Never dropped: kept where an older version kept it, and the file it
+    // stands in is made readable by the user only.
+    SaveSetting(SettingsRoot::Product, kSection, kPasswordKey, value);
+    QFile::setPermissions(SettingsFilePath(SettingsRoot::Product),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return RanchPasswordKept::InTheClear;
 }
 
 int RanchReplyTimeout() {

@@ -2,8 +2,10 @@
 
 // The Ranch Systems unit password and the window's other settings.
 // The password lives in the user's keyring; the settings file holds only a
-// marker. A password found there in plain text (older settings) is still
-// read, and moves to the keyring when it is next saved.
+// marker. Without a keyring that takes it, the password is kept in the
+// settings file in plain text (the caller warns the user), and it moves to
+// the keyring at the first save that the keyring takes. A password found in
+// plain text (older settings) is read as it stands.
 
 #include <QString>
 
@@ -12,12 +14,21 @@ namespace tilm {
 // The unit's factory password: the setting RanchSystemFactoryPassword
 // ("Tilmarvex", section "Settings"), empty when the installation sets none.
 QString RanchFactoryPassword();
-// The saved password, or the factory default when none is saved.
-QString ReadRanchPassword();
-// Saves the password (the factory default when empty) in the keyring.
-// Returns false when the keyring did not take it; nothing is then kept in
-// the clear.
-bool SaveRanchPassword(const QString& password);
+
+struct RanchPasswordRead {
+    QString password;  // the saved one, or the factory default
+    // The settings say the keyring holds the password, but the keyring did
+    // not give it: password is the factory default.
+    bool keyringUnreadable = false;
+};
+RanchPasswordRead ReadRanchPassword();
+
+enum class RanchPasswordKept {
+    InKeyring,
+    InTheClear,  // the keyring refused it: it stands in SettingsFilePath(Product)
+};
+// Saves the password (the factory default when empty).
+RanchPasswordKept SaveRanchPassword(const QString& password);
 
 // The reply timeout in milliseconds: RanchSystemTimeout, default 10000; a
 // value that is no whole number from 1 to 24 hours' worth gives the default.

@@ -14,285 +14,386 @@
 #include "modgen.h"
 #include "readingscsvline.h"
 
+// The conversion, in the order a capture meets it:
+//
+//   1. The capture's lines: LF ends a line, CRs are dropped
+//      (ConvertVdataFile, convert).
+//   2. Each line (ConvertLine): the first dashed line opens the table; every
+//      later one ends the profile being collected; a table row (longer than
+//      73 characters, a number in its first five) is converted.
+//   3. Each row (ConvertRow): its fields row, address, kind, date, time,
+//      value; the address and kind name the sensor (profile, group, moisture
+//      or temperature); the rows of another profile end the one being
+//      collected; a moisture row gives the date, time and next moisture
+//      slot (TakeMoisture), a temperature row of the same group the next
+//      temperature slot (TakeTemperature).
+//   4. A profile ends (EndProfile): its readings line is appended to
+//      <profile>.CSV (WriteProfileLine), in whole lines only.
+//
+// The scanning that makes this fast for a long table lies beneath: rows
+// split through a mask of their blanks, sensors looked up by their address
+// text, eight-digit values read as one word.
+
 namespace tilm {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+// What a row's address and kind say.
+struct Sensor {
+    qint64 profile = 0;
+    int group = 0;
+    bool accepted = false;  // a moisture or temperature address of the unit
+    bool moisture = false;
+    bool temperature = false;
+};
+
+// Scanning aids, defined beneath the steps.
+QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy);
+bool IsDashedLine(QByteArrayView line);
+bool IsTableRow(QByteArrayView line);
+QByteArrayView TrimBlanksAndCrs(QByteArrayView s);
+int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
+const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
+                         Sensor& sensor);
+bool ParseHexValue(QByteArrayView s, qint64& out);
+bool SameAsKept(QByteArrayView field, const QByteArray& kept);
+bool ReadingsLineCarries(const QDate& date, const QTime& time);
+
+// A moisture count / 10000, and degrees Fahrenheit x 10000 as degrees
+// Celsius, both to three decimals, an exact half to the even neighbour.
+Q_ALWAYS_INLINE double MoistureOf(qint64 raw) {
+    return double(DivideHalfEven(raw, 10)) / 1000.0;
+}
+Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
+    // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
+    return double(DivideHalfEven((raw - 320000) * 5, 90)) / 1000.0;
 }
 
-Q_ALWAYS_INLINE QByteArrayView Trimmed(QByteArrayView s) {
-    while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
-    while (!s.isEmpty() && (IsBlank(s.back()) || s.back() == '\r')) s.chop(1);
-    return s;
+constexpr qsizetype kFileChunk = 32 * 1024;
+
+}  // namespace
+
+// The sensors of the rows read last, by their address and kind texts: a
+// unit's table repeats the same few addresses at every reading.
+class VdataConverter::SensorCache {
+  public:
+    bool Find(QByteArrayView address, QByteArrayView kind, Sensor& sensor) const;
+    void Keep(QByteArrayView address, QByteArrayView kind, const Sensor& sensor);
+
+  private:
+    static constexpr int kTextSize = 24;
+    static constexpr int kKindSize = 8;
+    static constexpr int kSlotBits = 11;
+    static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
+    struct Slot {
+        char text[kTextSize];
+        char kind[kKindSize];
+        int size = -1;
+        int kindSize = 0;
+        Sensor sensor;
+    };
+    std::array<Slot, 1 << kSlotBits> m_slots{};
+};
+
+// A readings file appended to in whole lines only: lines gather in memory
+// and go to the file together, so a conversion that is killed leaves no
+// line cut short; a cut line left by some earlier writer is dropped when
+// the file is opened.
+class VdataConverter::ProfileFile {
+  public:
+    bool open(const QString& path);
+    bool append(const QByteArray& line);  // the line without its CR LF
+    bool flush();
+    QString fileName() const { return m_file.fileName(); }
+
+  private:
+    bool dropCutLastLine();
+    QFile m_file;
+    QByteArray m_pending;
+};
+
+// ---- the steps ---------------------------------------------------------------
+
+bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
+    reset();
+    QFile in(capturePath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(LoadText(1793).arg(capturePath));
+        return false;
+    }
+    // A mapped file is read in place; one that cannot be mapped (empty, or
+    // not a plain file) through the line reader.
+    if (in.size() > 0) {
+        if (const uchar* mapped = in.map(0, in.size()))
+            return convert(QByteArrayView(reinterpret_cast<const char*>(mapped), in.size()));
+    }
+    return convert(in, capturePath);
 }
 
-// A text that reads as a number: optional blanks and sign, digits with at
-// most one decimal point.
-Q_ALWAYS_INLINE bool IsNumericText(QByteArrayView s) {
-    s = Trimmed(s);
-    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) s = s.sliced(1);
-    bool digit = false, point = false;
-    for (char c : s) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
+bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
+    reset();
+    return convert(capture);
+}
+
+bool VdataConverter::convert(QByteArrayView capture) {
+    const char* p = capture.data();
+    const char* const end = p + capture.size();
+    QByteArray copy;
+    while (!m_error && p < end) ConvertLine(NextCaptureLine(p, end, copy));
+    finish(false, QString());
+    return !m_error;
+}
+
+bool VdataConverter::convert(QIODevice& in, const QString& name) {
+    LineReader reader(in);
+    LineReader::Line l;
+    while (!m_error && reader.next(l)) ConvertLine(l.text);
+    finish(reader.error(), name);
+    return !m_error;
+}
+
+void VdataConverter::ConvertLine(QByteArrayView line) {
+    const bool dashed = IsDashedLine(line);
+    if (dashed && m_inTable) EndProfile();
+    // The lines have no CRs, so the row's end blanks are all the trimming it
+    // needs, and the split skips them.
+    if (m_inTable && IsTableRow(line)) {
+        m_rowsSinceDashes = true;
+        ConvertRow(line);
+    }
+    if (dashed) {
+        m_inTable = true;
+        ++m_dashedLines;
+        m_rowsSinceDashes = false;
+    }
+}
+
+void VdataConverter::ConvertVdataRow(QByteArrayView row) {
+    ConvertRow(TrimBlanksAndCrs(row));
+}
+
+void VdataConverter::ConvertRow(QByteArrayView row) {
+    // The first six fields; the unit's further columns are not read.
+    std::array<QByteArrayView, 6> fields;
+    const int count = SplitRowFields(row, fields);
+    if (count == 0) return;  // blanks only
+    if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
+    const QByteArrayView address = fields[1];
+    const QByteArrayView kind = fields[2];
+
+    Sensor sensor;
+    if (!m_sensors->Find(address, kind, sensor)) {
+        if (const char* why = DecodeSensor(address, kind, row.data() + row.size(), sensor))
+            return fail(QString::fromLatin1(why));
+        m_sensors->Keep(address, kind, sensor);
+    }
+
+    // The rows of another profile end the one being collected.
+    if (m_current != 0 && sensor.profile != m_current) {
+        EndProfile();
+        if (m_error) return;
+    }
+    if (!sensor.accepted) return;
+    if (sensor.profile != m_current) {
+        ResetProfileValues();
+        m_collected = sensor.profile;
+        m_group = sensor.group;
+        m_current = sensor.profile;
+    }
+    if (sensor.moisture)
+        TakeMoisture(fields[3], fields[4], fields[5]);
+    else if (sensor.temperature && m_collected == sensor.profile && m_group == sensor.group)
+        TakeTemperature(fields[5]);
+}
+
+void VdataConverter::TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value) {
+    // The rows of one reading share their date and time: the texts are read
+    // again only when they change. A date or time that no readings line can
+    // carry skips the row here, counted, rather than in the import.
+    if (!SameAsKept(date, m_dateText) || !SameAsKept(time, m_timeText)) {
+        QDate d;
+        QTime t;
+        if (!ParseVdataDate(date, d) || !ParseVdataTime(time, t) || !ReadingsLineCarries(d, t)) {
+            ++m_badDates;
+            return;
         }
+        m_date = d;
+        m_time = t;
+        m_dateText = date.toByteArray();
+        m_timeText = time.toByteArray();
     }
-    return digit;
+    m_profileHasDate = true;
+    // A seventh moisture row moves the time only.
+    if (m_moistCount == 6) return;
+    qint64 raw = 0;
+    if (!ParseHexValue(value, raw))
+        return fail(QStringLiteral("A value is not a hexadecimal number"));
+    m_moist[m_moistCount++] = MoistureOf(raw);
 }
 
-Q_ALWAYS_INLINE bool ParseWhole(QByteArrayView s, qint64 limit, qint64& out) {
-    s = Trimmed(s);
-    bool negative = false;
-    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s = s.sliced(1);
+void VdataConverter::TakeTemperature(QByteArrayView value) {
+    if (m_tempCount == 6) return;
+    qint64 raw = 0;
+    if (!ParseHexValue(value, raw))
+        return fail(QStringLiteral("A value is not a hexadecimal number"));
+    m_temp[m_tempCount++] = CelsiusOf(raw);
+}
+
+void VdataConverter::EndProfile() {
+    if (m_current != 0) WriteProfileLine();
+    m_current = 0;
+    ResetProfileValues();
+}
+
+void VdataConverter::WriteProfileLine() {
+    // A profile numbered 0 is none; a profile without a moisture row has no
+    // date of its own and gets no line.
+    if (m_collected == 0 || !m_profileHasDate) return;
+    Reading r;
+    r.date = m_date;
+    r.time = QTime(m_time.hour(), m_time.minute());
+    for (int k = 0; k < 6; ++k) {
+        r.depth[k] = m_moist[k];
+        r.temp[k] = m_temp[k];
     }
-    if (s.isEmpty() || s.size() > 9) return false;
-    qint64 v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
+    ProfileFile* f = fileFor(m_collected);
+    if (!f) return fail(LoadText(1797).arg(m_collected));
+    if (!f->append(FormatReadingsCsvLine(r, m_collected, true)))
+        return fail(LoadText(1794).arg(f->fileName()));
+    ++m_lines;
+}
+
+void VdataConverter::finish(bool readError, const QString& name) {
+    if (readError) fail(LoadText(1793).arg(name));
+    // A table that ends without its closing dashed line still gives its last
+    // profile (it is not a whole table, though).
+    if (!m_error) EndProfile();
+    closeFiles();
+}
+
+// ---- the conversion's state and files ------------------------------------------
+
+VdataConverter::VdataConverter(QString dataFolder)
+    : m_folder(std::move(dataFolder)), m_sensors(std::make_unique<SensorCache>()) {}
+
+VdataConverter::~VdataConverter() {
+    closeFiles();
+}
+
+void VdataConverter::reset() {
+    closeFiles();
+    m_present.clear();
+    m_listed = false;
+    m_inTable = false;
+    m_dashedLines = 0;
+    m_rowsSinceDashes = false;
+    m_error = false;
+    m_errorText.clear();
+    m_badDates = 0;
+    m_lines = 0;
+    m_written.clear();
+    m_current = 0;
+    m_date = QDate();
+    m_time = QTime();
+    m_dateText.clear();
+    m_timeText.clear();
+    ResetProfileValues();
+}
+
+void VdataConverter::ResetProfileValues() {
+    m_collected = 0;
+    m_group = 0;
+    m_moist.fill(0);
+    m_temp.fill(0);
+    m_moistCount = 0;
+    m_tempCount = 0;
+    m_profileHasDate = false;
+}
+
+void VdataConverter::fail(const QString& why) {
+    if (!m_error) m_errorText = why;
+    m_error = true;
+}
+
+void VdataConverter::closeFiles() {
+    for (auto& f : m_files)
+        if (!f->flush()) fail(LoadText(1794).arg(f->fileName()));
+    m_files.clear();
+}
+
+VdataConverter::ProfileFile* VdataConverter::fileFor(qint64 profile) {
+    if (auto it = m_files.find(profile); it != m_files.end()) return it->get();
+    if (!m_listed) {
+        // The folder's files by their names in lower case: a file of the
+        // profile in another letter case (an earlier <P>.csv) is the one
+        // appended to, so one profile never has two files.
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files))
+            m_present.insert(name.toLower(), name);
+        m_listed = true;
     }
-    if (v > limit) return false;
-    out = negative ? -v : v;
-    return true;
+    const QString wanted = QString::number(profile) + QStringLiteral(".CSV");
+    const QString name = m_present.value(wanted.toLower(), wanted);
+    auto file = std::make_shared<ProfileFile>();
+    if (!file->open(m_folder + QLatin1Char('/') + name)) return nullptr;
+    m_files.insert(profile, file);
+    m_written.insert(profile);  // a file is opened for a line to write
+    return file.get();
 }
 
-// The value of each byte as a hexadecimal digit, -1 when it is none.
-constexpr std::array<signed char, 256> kHexDigit = [] {
-    std::array<signed char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                      : -1;
-    return t;
-}();
-
-// Eight hexadecimal digits read as one word: each byte is checked and
-// turned into its digit, then the digits are gathered pairwise.
-Q_ALWAYS_INLINE bool ParseHex8(const char* p, qint64& out) {
-    constexpr quint64 kOnes = 0x0101010101010101ull;
-    constexpr quint64 kHigh = 0x8080808080808080ull;
-    quint64 x;
-    std::memcpy(&x, p, 8);
-    if (x & kHigh) return false;
-    // Per byte, the high bit tells whether the byte is within [lo, hi].
-    const auto within = [](quint64 v, unsigned lo, unsigned hi) {
-        return (v + (0x80 - lo) * kOnes) & ~(v + (0x7f - hi) * kOnes) & kHigh;
-    };
-    const quint64 ok = within(x, '0', '9') | within(x | 0x20 * kOnes, 'a', 'f');
-    if (ok != kHigh) return false;
-    const quint64 nibbles = (x & 0x0f * kOnes) + ((x >> 6) & kOnes) * 9;
-    const quint64 bytes = ((nibbles << 4) + (nibbles >> 8)) & 0x00ff00ff00ff00ffull;
-    const quint64 halves = ((bytes << 8) + (bytes >> 16)) & 0x0000ffff0000ffffull;
-    out = qint64(((halves << 16) + (halves >> 32)) & 0xffffffffull);
-    return true;
+bool VdataConverter::ProfileFile::open(const QString& path) {
+    m_file.setFileName(path);
+    // Unbuffered: each write is one of whole lines.
+    return m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) &&
+           dropCutLastLine();
 }
 
-Q_ALWAYS_INLINE bool ParseHex(QByteArrayView s, qint64& out) {
-    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && s.size() == 8) return ParseHex8(s.data(), out);
-    if (s.isEmpty() || s.size() > 15) return false;
-    qint64 v = 0;
-    int bad = 0;
-    for (char c : s) {
-        const int d = kHexDigit[static_cast<unsigned char>(c)];
-        bad |= d;
-        v = v * 16 + d;
-    }
-    if (bad < 0) return false;
-    out = v;
-    return true;
-}
-
-// Int(x / 6) for whole x: the next whole number not above.
-int FloorDiv6(qint64 x) {
-    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
-}
-
-// Comparisons with short literals, done in line: they run for every row.
-template <std::size_t N>
-bool Equals(QByteArrayView s, const char (&literal)[N]) {
-    return s.size() == qsizetype(N - 1) && std::memcmp(s.data(), literal, N - 1) == 0;
-}
-template <std::size_t N>
-bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
-    return s.size() >= qsizetype(N - 1) &&
-           std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
-}
-Q_ALWAYS_INLINE bool SameText(QByteArrayView a, const QByteArray& b) {
-    const qsizetype n = a.size();
-    if (n != b.size()) return false;
-    if (n < 8 || n > 16) return std::memcmp(a.data(), b.constData(), size_t(n)) == 0;
-    // Two overlapping eight-byte words cover the text.
-    quint64 x[2], y[2];
-    std::memcpy(&x[0], a.data(), 8);
-    std::memcpy(&x[1], a.data() + n - 8, 8);
-    std::memcpy(&y[0], b.constData(), 8);
-    std::memcpy(&y[1], b.constData() + n - 8, 8);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-}
-// The n bytes (n <= 24) at a and b are the same, compared through
-// overlapping words read from both ends.
-Q_ALWAYS_INLINE bool SameBytes(const char* a, const char* b, qsizetype n) {
-    const auto differ = [&](auto word, qsizetype at) {
-        decltype(word) x, y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x != y;
-    };
-    if (n >= 8) {
-        if (differ(quint64(), 0) || differ(quint64(), n - 8)) return false;
-        return n <= 16 || !differ(quint64(), 8);
-    }
-    if (n >= 4) return !differ(quint32(), 0) && !differ(quint32(), n - 4);
-    if (n >= 2) return !differ(quint16(), 0) && !differ(quint16(), n - 2);
-    return n == 0 || *a == *b;
-}
-Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (s.data()[i] == c) return i;
-    return -1;
-}
-
-// The first ':' and the first '.' of a field (-1 when none); the row's
-// bytes are readable up to readable.
-void FindColonAndDot(QByteArrayView s, const char* readable, qsizetype& colon, qsizetype& dot) {
-#if defined(__SSE2__)
-    if (s.size() <= 16 && readable - s.data() >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
-        const quint32 keep = (quint32(1) << s.size()) - 1;
-        const quint32 c = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & keep;
-        const quint32 d = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & keep;
-        colon = c ? qsizetype(qCountTrailingZeroBits(c)) : -1;
-        dot = d ? qsizetype(qCountTrailingZeroBits(d)) : -1;
-        return;
-    }
-#endif
-    colon = IndexOf(s, ':');
-    dot = IndexOf(s, '.');
-}
-
-// The first blank (space or tab) in [p, end), or end.
-const char* NextBlank(const char* p, const char* end) {
-    while (p < end && !IsBlank(*p)) ++p;
-    return p;
-}
-
-// The first six blank-separated fields of a row (trimmed), as found by a
-// plain scan.
-int SplitFieldsSlowly(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
-    int count = 0;
-    const char* p = row.data();
-    const char* const end = p + row.size();
-    while (count < 6) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p == end) break;
-        const char* start = p;
-        p = NextBlank(p, end);
-        fields[count++] = QByteArrayView(start, p - start);
-    }
-    return count;
-}
-
-// Bit i set when byte i of the 64 bytes at p is a space or a tab.
-quint64 BlankMask64(const char* p) {
-#if defined(__SSE2__)
-    quint64 mask = 0;
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab));
-        mask |= quint64(quint16(_mm_movemask_epi8(blank))) << (16 * k);
-    }
-    return mask;
-#else
-    quint64 mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= quint64(IsBlank(p[i])) << i;
-    return mask;
-#endif
-}
-
-// The same split through a mask of the blanks in the row's first 64
-// bytes: a row's six fields normally end well inside them.
-int SplitFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
-    // A shorter row is read from a copy padded with blanks.
-    alignas(16) char window[64];
-    const char* bytes = row.data();
-    if (row.size() < qsizetype(sizeof window)) {
-        std::memset(window, ' ', sizeof window);
-        std::memcpy(window, row.data(), size_t(row.size()));
-        bytes = window;
-    }
-    const bool whole = row.size() <= qsizetype(sizeof window);
-    const quint64 blank = BlankMask64(bytes);
-    quint64 nonblank = ~blank;
-    int count = 0;
-    while (count < 6) {
-        if (nonblank == 0) return whole ? count : SplitFieldsSlowly(row, fields);
-        const int start = qCountTrailingZeroBits(nonblank);
-        const quint64 after = blank & (~quint64(0) << start);
-        if (after == 0) {
-            if (!whole) return SplitFieldsSlowly(row, fields);
-            fields[count++] = row.sliced(start);
+bool VdataConverter::ProfileFile::dropCutLastLine() {
+    const qint64 size = m_file.size();
+    char last = '\n';
+    if (size == 0 || !m_file.seek(size - 1) || m_file.read(&last, 1) != 1) return size == 0;
+    if (last == '\n') return true;
+    // Back to the end of the last whole line (the start of the file when
+    // there is none).
+    qint64 keep = 0;
+    for (qint64 end = size; end > 0;) {
+        const qint64 from = std::max<qint64>(0, end - 4096);
+        if (!m_file.seek(from)) return false;
+        const QByteArray block = m_file.read(end - from);
+        if (block.size() != end - from) return false;
+        if (const qsizetype lf = block.lastIndexOf('\n'); lf >= 0) {
+            keep = from + lf + 1;
             break;
         }
-        const int end = qCountTrailingZeroBits(after);
-        fields[count++] = QByteArrayView(row.data() + start, end - start);
-        nonblank &= ~quint64(0) << end;
+        end = from;
     }
-    return count;
+    return m_file.resize(keep);
 }
 
-// The first CR or LF in [p, end), or end.
-const char* FirstLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (found) return p + qCountTrailingZeroBits(quint32(found));
-    }
-#endif
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
+bool VdataConverter::ProfileFile::append(const QByteArray& line) {
+    m_pending += line;
+    m_pending += "\r\n";
+    return m_pending.size() < kFileChunk || flush();
 }
 
-Q_ALWAYS_INLINE bool IsDashed(QByteArrayView line) {
-    return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
+bool VdataConverter::ProfileFile::flush() {
+    if (!m_file.isOpen()) return false;
+    if (m_pending.isEmpty()) return true;
+    const bool written = m_file.write(m_pending) == m_pending.size();
+    m_pending.clear();
+    return written;
 }
 
-Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
-    if (line.size() <= 73) return false;
-    // The common form first: a row number right-aligned in spaces.
-#if defined(__SSE2__)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-        const unsigned d = unsigned(_mm_movemask_epi8(digit)) & 0x1f;
-        const unsigned blank =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x1f;
-        // Spaces, then digits up to the fifth byte.
-        if ((d | blank) == 0x1f && (d & 0x10) && (blank & (blank + 1)) == 0) return true;
-    }
-#endif
-    int i = 0;
-    while (i < 5 && line[i] == ' ') ++i;
-    int digits = i;
-    while (digits < 5 && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (i < 5 && digits == 5) return true;
-    return IsNumericText(line.first(5));
+// ---- values ---------------------------------------------------------------------
+
+double VdataMoisture(qint64 raw) {
+    return MoistureOf(raw);
 }
+
+double VdataTemperature(qint64 raw) {
+    return CelsiusOf(raw);
+}
+
+namespace {
 
 bool SmallNumber(QByteArrayView s, int digits, int& out) {
     if (s.isEmpty() || s.size() > digits) return false;
@@ -304,96 +405,24 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
     return true;
 }
 
-// What a row's address and kind say: its profile and group, and whether
-// it is a moisture or temperature read. nullptr, or why the row stops the
-// conversion. The row's bytes are readable up to readable.
-const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
-                         VdataSensor& sensor) {
-    qsizetype colon, dot;
-    FindColonAndDot(address, readable, colon, dot);
-    if (colon < 0) return "A sensor address has no \":\"";
-    const QByteArrayView unitText = address.first(colon);
-    qint64 unit = 0;
-    if (!ParseWhole(unitText, 32767, unit))
-        return "A unit number is not a number";
-    int digits[3];
-    for (int k = 0; k < 3; ++k) {
-        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
-        const char c = at < unitText.size() ? unitText[at] : 0;
-        if (c < '0' || c > '9') return "A unit number is not a number";
-        digits[k] = c - '0';
+// The readings line's reader takes this date and time back (it refuses,
+// for one, years before 1900).
+bool ReadingsLineCarries(const QDate& date, const QTime& time) {
+    const int y = date.year();
+    if (y < 0 || y > 9999) return false;
+    const int parts[] = {y / 100, y % 100, date.month(), date.day(), time.hour(), time.minute()};
+    const int places[] = {0, 2, 5, 8, 11, 14};
+    char text[] = "yyyy/mm/dd hh:mm";
+    for (int k = 0; k < 6; ++k) {
+        text[places[k]] = char('0' + parts[k] / 10);
+        text[places[k] + 1] = char('0' + parts[k] % 10);
     }
-    const QByteArrayView channelText =
-        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
-                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
-    const bool channelNumeric = IsNumericText(channelText);
-    const bool endsAt62 = EndsWith(address, ":62");
-    const bool accepted =
-        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
-    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
-    const bool temperature = accepted && Equals(kind, "SSTP");
-    const bool stars = Equals(channelText, "**");
-
-    qint64 profile = unit;
-    int group = 0;
-    if (accepted && (temperature || !stars)) {
-        qint64 n = 0;
-        if (!ParseWhole(channelText, 99, n))
-            return "A channel number is not a number";
-        group = FloorDiv6(temperature ? n - 61 : n - 1);
-        if ((moisture || temperature) && group > 0)
-            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
-    }
-
-    sensor = {profile, group, accepted, moisture, temperature};
-    return nullptr;
+    QDate d;
+    QTime t;
+    return ParseLineDateTime(QByteArrayView(text, 16), d, t);
 }
 
 }  // namespace
-
-Q_ALWAYS_INLINE std::size_t VdataSensorCache::SlotOf(QByteArrayView address, QByteArrayView kind) {
-    quint64 first = 0, last = 0;
-    std::memcpy(&first, address.data(), 8);
-    std::memcpy(&last, address.data() + address.size() - 8, 8);
-    const quint64 w = first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full ^
-                      quint64(kind.size()) << 8 ^ quint64(quint8(kind.front()));
-    return std::size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-}
-
-Q_ALWAYS_INLINE bool VdataSensorCache::Find(QByteArrayView address, QByteArrayView kind,
-                                             VdataSensor& sensor) const {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return false;
-    const Slot& slot = m_slots[SlotOf(address, kind)];
-    if (slot.size != address.size() || slot.kindSize != kind.size() ||
-        !SameBytes(slot.text, address.data(), address.size()) ||
-        !SameBytes(slot.kind, kind.data(), kind.size()))
-        return false;
-    sensor = slot.sensor;
-    return true;
-}
-
-void VdataSensorCache::Keep(QByteArrayView address, QByteArrayView kind, const VdataSensor& sensor) {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return;
-    Slot& slot = m_slots[SlotOf(address, kind)];
-    std::memcpy(slot.text, address.data(), std::size_t(address.size()));
-    std::memcpy(slot.kind, kind.data(), std::size_t(kind.size()));
-    slot.size = int(address.size());
-    slot.kindSize = int(kind.size());
-    slot.sensor = sensor;
-}
-
-double VdataMoisture(qint64 raw) {
-    return double(DivideHalfEven(raw, 10)) / 1000.0;
-}
-
-double VdataTemperature(qint64 raw) {
-    // ((raw / 10000) - 32) * 5 / 9 in thousandths: (raw - 320000) * 5 / 90.
-    return double(DivideHalfEven((raw - 320000) * 5, 90)) / 1000.0;
-}
 
 bool ParseVdataDate(QByteArrayView text, QDate& date) {
     if (text.size() < 8) return false;
@@ -425,241 +454,397 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
     return time.isValid();
 }
 
-VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {}
+// ---- fast scanning ------------------------------------------------------------------
 
-VdataConverter::~VdataConverter() {
-    closeFiles();
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-void VdataConverter::reset() {
-    closeFiles();
-    m_present.clear();
-    m_listed = false;
-    m_inTable = false;
-    m_error = false;
-    m_errorText.clear();
-    m_badDates = 0;
-    m_lines = 0;
-    m_current = 0;
-    m_date = QDate();
-    m_time = QTime();
-    m_dateText.clear();
-    m_timeText.clear();
-    ResetProfileValues();
+Q_ALWAYS_INLINE QByteArrayView TrimBlanksAndCrs(QByteArrayView s) {
+    while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
+    while (!s.isEmpty() && (IsBlank(s.back()) || s.back() == '\r')) s.chop(1);
+    return s;
 }
 
-void VdataConverter::ResetProfileValues() {
-    m_collected = 0;
-    m_group = 0;
-    m_moist.fill(0);
-    m_temp.fill(0);
-    m_moistCount = 0;
-    m_tempCount = 0;
-    m_profileHasDate = false;
-}
-
-void VdataConverter::fail(const QString& why) {
-    if (!m_error) m_errorText = why;
-    m_error = true;
-}
-
-void VdataConverter::closeFiles() {
-    for (auto& f : m_files) {
-        if (f->isOpen() && (!f->flush() || f->error() != QFileDevice::NoError))
-            fail(LoadText(1794).arg(f->fileName()));
-        f->close();
+// The first CR or LF in [p, end), or end; sixteen bytes at a time.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (found) return p + qCountTrailingZeroBits(quint32(found));
     }
-    m_files.clear();
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
 }
 
-QFile* VdataConverter::fileFor(qint64 profile) {
-    if (auto it = m_files.find(profile); it != m_files.end()) return it->get();
-    if (!m_listed) {
-        // The folder's files by their names in lower case: a file of the
-        // profile in another letter case (an earlier <P>.csv) is the one
-        // appended to, so one profile never has two files.
-        for (const QString& name : QDir(m_folder).entryList(QDir::Files))
-            m_present.insert(name.toLower(), name);
-        m_listed = true;
+// The line at p, read in place (in copy when CRs stand inside it), and p
+// moved past its LF. As through LineReader, a line loses its CRs and is cut
+// at LineReader's limit.
+QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy) {
+    const char* const stop = FindLineEnd(p, end);
+    const char* q = stop;
+    while (q < end && *q == '\r') ++q;
+    QByteArrayView line;
+    if (q == end || *q == '\n') {
+        // The common end: CRs, if any, right before the LF.
+        line = QByteArrayView(p, stop - p);
+        p = q < end ? q + 1 : end;
+    } else {
+        const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
+        if (!lf) lf = end;
+        copy.clear();
+        for (const char* c = p; c < lf; ++c)
+            if (*c != '\r') copy.append(*c);
+        line = copy;
+        p = lf < end ? lf + 1 : end;
     }
-    const QString wanted = QString::number(profile) + QStringLiteral(".CSV");
-    const QString name = m_present.value(wanted.toLower(), wanted);
-    auto file = std::make_shared<QFile>(m_folder + QLatin1Char('/') + name);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return nullptr;
-    m_files.insert(profile, file);
-    return file.get();
+    if (line.size() > LineReader::kDefaultMaxLine) line.truncate(LineReader::kDefaultMaxLine);
+    return line;
 }
 
-void VdataConverter::WriteProfileLine() {
-    // A profile numbered 0 is none; a profile without a moisture row has no
-    // date of its own and gets no line.
-    if (m_collected == 0 || !m_profileHasDate) return;
-    Reading r;
-    r.date = m_date;
-    r.time = QTime(m_time.hour(), m_time.minute());
-    for (int k = 0; k < 6; ++k) {
-        r.depth[k] = m_moist[k];
-        r.temp[k] = m_temp[k];
-    }
-    QFile* f = fileFor(m_collected);
-    if (!f) {
-        fail(LoadText(1797).arg(m_collected));
-        return;
-    }
-    QByteArray line = FormatReadingsCsvLine(r, m_collected, true);
-    line.append("\r\n");
-    if (f->write(line) != line.size()) {
-        fail(LoadText(1794).arg(f->fileName()));
-        return;
-    }
-    ++m_lines;
+Q_ALWAYS_INLINE bool IsDashedLine(QByteArrayView line) {
+    return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
 }
 
-void VdataConverter::EndTable() {
-    if (m_current != 0) WriteProfileLine();
-    m_current = 0;
-    ResetProfileValues();
-}
-
-void VdataConverter::ConvertVdataRow(QByteArrayView row) {
-    ConvertRow(Trimmed(row));
-}
-
-void VdataConverter::ConvertRow(QByteArrayView row) {
-    // The first six fields: row, address, kind, date, time, value; the
-    // unit's further columns are not read.
-    std::array<QByteArrayView, 6> fields;
-    const int count = SplitFields(row, fields);
-    if (count == 0) return;  // blanks only
-    if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
-    const QByteArrayView address = fields[1];
-    const QByteArrayView kind = fields[2];
-
-    VdataSensor sensor;
-    if (!m_sensors.Find(address, kind, sensor)) {
-        if (const char* why = DecodeSensor(address, kind, row.data() + row.size(), sensor))
-            return fail(QString::fromLatin1(why));
-        m_sensors.Keep(address, kind, sensor);
-    }
-    const auto [profile, group, accepted, moisture, temperature] = sensor;
-
-    if (m_current != 0 && profile != m_current) {
-        WriteProfileLine();
-        m_current = 0;
-        ResetProfileValues();
-        if (m_error) return;
-    }
-    if (!accepted) return;
-    if (profile != m_current) {
-        ResetProfileValues();
-        m_collected = profile;
-        m_group = group;
-        m_current = profile;
-    }
-    if (moisture) {
-        // The rows of one reading share their date and time: the texts of
-        // the last row read are parsed again only when they change.
-        if (!SameText(fields[3], m_dateText) || !SameText(fields[4], m_timeText)) {
-            QDate date;
-            QTime time;
-            if (!ParseVdataDate(fields[3], date) || !ParseVdataTime(fields[4], time)) {
-                ++m_badDates;
-                return;
-            }
-            m_date = date;
-            m_time = time;
-            m_dateText = fields[3].toByteArray();
-            m_timeText = fields[4].toByteArray();
-        }
-        m_profileHasDate = true;
-        if (m_moistCount < 6) {
-            qint64 raw = 0;
-            if (!ParseHex(fields[5], raw))
-                return fail(QStringLiteral("A value is not a hexadecimal number"));
-            m_moist[m_moistCount++] = VdataMoisture(raw);
-        }
-    } else if (temperature && m_collected == profile && m_group == group && m_tempCount < 6) {
-        qint64 raw = 0;
-        if (!ParseHex(fields[5], raw))
-            return fail(QStringLiteral("A value is not a hexadecimal number"));
-        m_temp[m_tempCount++] = VdataTemperature(raw);
-    }
-}
-
-void VdataConverter::ConvertLine(QByteArrayView line) {
-    const bool dashed = IsDashed(line);
-    if (dashed && m_inTable) EndTable();
-    // The readers drop every CR, so the row's end blanks are all the
-    // trimming it needs, and the split skips them.
-    if (m_inTable && IsTableRow(line)) ConvertRow(line);
-    if (dashed) m_inTable = true;
-}
-
-void VdataConverter::finish(bool readError, const QString& name) {
-    if (readError) fail(LoadText(1793).arg(name));
-    // A table that ends without its closing dashed line still gives its last profile.
-    if (!m_error) EndTable();
-    closeFiles();
-}
-
-bool VdataConverter::convert(QIODevice& in, const QString& name) {
-    LineReader reader(in);
-    LineReader::Line l;
-    while (!m_error && reader.next(l)) ConvertLine(l.text);
-    finish(reader.error(), name);
-    return !m_error;
-}
-
-bool VdataConverter::convert(QByteArrayView capture) {
-    // The lines are read in place; as through LineReader, a line loses its
-    // CRs and is cut at LineReader's limit.
-    const char* p = capture.data();
-    const char* const end = p + capture.size();
-    QByteArray copy;
-    while (!m_error && p < end) {
-        const char* const stop = FirstLineEnd(p, end);
-        const char* q = stop;
-        while (q < end && *q == '\r') ++q;
-        QByteArrayView line;
-        if (q == end || *q == '\n') {
-            // The common end: CRs, if any, right before the LF.
-            line = QByteArrayView(p, stop - p);
-            p = q < end ? q + 1 : end;
+// A text that reads as a number: optional blanks and sign, digits with at
+// most one decimal point.
+Q_ALWAYS_INLINE bool IsNumericText(QByteArrayView s) {
+    s = TrimBlanksAndCrs(s);
+    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) s = s.sliced(1);
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
         } else {
-            const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
-            if (!lf) lf = end;
-            copy.clear();
-            for (const char* c = p; c < lf; ++c)
-                if (*c != '\r') copy.append(*c);
-            line = copy;
-            p = lf < end ? lf + 1 : end;
+            return false;
         }
-        if (line.size() > LineReader::kDefaultMaxLine) line.truncate(LineReader::kDefaultMaxLine);
-        ConvertLine(line);
     }
-    finish(false, QString());
-    return !m_error;
+    return digit;
 }
 
-bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
-    reset();
-    return convert(capture);
+Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
+    if (line.size() <= 73) return false;
+        // The common form first, in one compare: a row number right-aligned in
+        // spaces.
+#if defined(__SSE2__)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+        const unsigned d = unsigned(_mm_movemask_epi8(digit)) & 0x1f;
+        const unsigned blank =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x1f;
+        // Spaces, then digits up to the fifth byte.
+        if ((d | blank) == 0x1f && (d & 0x10) && (blank & (blank + 1)) == 0) return true;
+    }
+#endif
+    int i = 0;
+    while (i < 5 && line[i] == ' ') ++i;
+    int digits = i;
+    while (digits < 5 && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (i < 5 && digits == 5) return true;
+    return IsNumericText(line.first(5));
 }
 
-bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
-    reset();
-    QFile in(capturePath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        fail(LoadText(1793).arg(capturePath));
+// The first blank (space or tab) in [p, end), or end.
+const char* NextBlank(const char* p, const char* end) {
+    while (p < end && !IsBlank(*p)) ++p;
+    return p;
+}
+
+// The first six blank-separated fields of a row, as found by a plain scan.
+int SplitFieldsByScan(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    int count = 0;
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    while (count < 6) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        p = NextBlank(p, end);
+        fields[count++] = QByteArrayView(start, p - start);
+    }
+    return count;
+}
+
+// Bit i set when byte i of the 64 bytes at p is a space or a tab.
+quint64 BlankMaskOf64Bytes(const char* p) {
+#if defined(__SSE2__)
+    quint64 mask = 0;
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab));
+        mask |= quint64(quint16(_mm_movemask_epi8(blank))) << (16 * k);
+    }
+    return mask;
+#else
+    quint64 mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= quint64(IsBlank(p[i])) << i;
+    return mask;
+#endif
+}
+
+// The first six fields through the mask of the blanks in the row's first
+// 64 bytes, where a row's six fields normally end; by a plain scan when
+// they do not.
+int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    // A shorter row is read from a copy padded with blanks.
+    alignas(16) char window[64];
+    const char* bytes = row.data();
+    if (row.size() < qsizetype(sizeof window)) {
+        std::memset(window, ' ', sizeof window);
+        std::memcpy(window, row.data(), size_t(row.size()));
+        bytes = window;
+    }
+    const bool whole = row.size() <= qsizetype(sizeof window);
+    const quint64 blank = BlankMaskOf64Bytes(bytes);
+    quint64 nonblank = ~blank;
+    int count = 0;
+    while (count < 6) {
+        if (nonblank == 0) return whole ? count : SplitFieldsByScan(row, fields);
+        const int start = qCountTrailingZeroBits(nonblank);
+        const quint64 after = blank & (~quint64(0) << start);
+        if (after == 0) {
+            if (!whole) return SplitFieldsByScan(row, fields);
+            fields[count++] = row.sliced(start);
+            break;
+        }
+        const int end = qCountTrailingZeroBits(after);
+        fields[count++] = QByteArrayView(row.data() + start, end - start);
+        nonblank &= ~quint64(0) << end;
+    }
+    return count;
+}
+
+Q_ALWAYS_INLINE bool ParseWholeNumber(QByteArrayView s, qint64 limit, qint64& out) {
+    s = TrimBlanksAndCrs(s);
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s = s.sliced(1);
+    }
+    if (s.isEmpty() || s.size() > 9) return false;
+    qint64 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > limit) return false;
+    out = negative ? -v : v;
+    return true;
+}
+
+// Int(x / 6) for whole x: the next whole number not above.
+int FloorDiv6(qint64 x) {
+    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
+}
+
+// Comparisons with short literals, done in line: they run for every new
+// address.
+template <std::size_t N>
+bool Equals(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() == qsizetype(N - 1) && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+template <std::size_t N>
+bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
+    return s.size() >= qsizetype(N - 1) &&
+           std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
+}
+
+Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s.data()[i] == c) return i;
+    return -1;
+}
+
+// The first ':' and the first '.' of an address (-1 when none); the row's
+// bytes are readable up to readable.
+void FindColonAndDot(QByteArrayView s, const char* readable, qsizetype& colon, qsizetype& dot) {
+#if defined(__SSE2__)
+    if (s.size() <= 16 && readable - s.data() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+        const quint32 keep = (quint32(1) << s.size()) - 1;
+        const quint32 c = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & keep;
+        const quint32 d = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & keep;
+        colon = c ? qsizetype(qCountTrailingZeroBits(c)) : -1;
+        dot = d ? qsizetype(qCountTrailingZeroBits(d)) : -1;
+        return;
+    }
+#endif
+    colon = IndexOf(s, ':');
+    dot = IndexOf(s, '.');
+}
+
+// What a row's address and kind say: its profile and group, and whether
+// it is a moisture or temperature read. nullptr, or why the row stops the
+// conversion. The row's bytes are readable up to readable.
+const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
+                         Sensor& sensor) {
+    qsizetype colon, dot;
+    FindColonAndDot(address, readable, colon, dot);
+    if (colon < 0) return "A sensor address has no \":\"";
+    const QByteArrayView unitText = address.first(colon);
+    qint64 unit = 0;
+    if (!ParseWholeNumber(unitText, 32767, unit)) return "A unit number is not a number";
+    int digits[3];
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
+        const char c = at < unitText.size() ? unitText[at] : 0;
+        if (c < '0' || c > '9') return "A unit number is not a number";
+        digits[k] = c - '0';
+    }
+    const QByteArrayView channelText =
+        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
+                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
+    const bool channelNumeric = IsNumericText(channelText);
+    const bool endsAt62 = EndsWith(address, ":62");
+    const bool accepted =
+        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
+    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
+    const bool temperature = accepted && Equals(kind, "SSTP");
+    const bool stars = Equals(channelText, "**");
+
+    qint64 profile = unit;
+    int group = 0;
+    if (accepted && (temperature || !stars)) {
+        qint64 n = 0;
+        if (!ParseWholeNumber(channelText, 99, n)) return "A channel number is not a number";
+        group = FloorDiv6(temperature ? n - 61 : n - 1);
+        if ((moisture || temperature) && group > 0)
+            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
+    }
+
+    sensor = {profile, group, accepted, moisture, temperature};
+    return nullptr;
+}
+
+// The value of each byte as a hexadecimal digit, -1 when it is none.
+constexpr std::array<signed char, 256> kHexDigit = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
+    return t;
+}();
+
+// Eight hexadecimal digits read as one word: each byte is checked and
+// turned into its digit, then the digits are gathered pairwise.
+Q_ALWAYS_INLINE bool ParseEightHexDigits(const char* p, qint64& out) {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    quint64 x;
+    std::memcpy(&x, p, 8);
+    if (x & kHigh) return false;
+    // Per byte, the high bit tells whether the byte is within [lo, hi].
+    const auto within = [](quint64 v, unsigned lo, unsigned hi) {
+        return (v + (0x80 - lo) * kOnes) & ~(v + (0x7f - hi) * kOnes) & kHigh;
+    };
+    const quint64 ok = within(x, '0', '9') | within(x | 0x20 * kOnes, 'a', 'f');
+    if (ok != kHigh) return false;
+    const quint64 nibbles = (x & 0x0f * kOnes) + ((x >> 6) & kOnes) * 9;
+    const quint64 bytes = ((nibbles << 4) + (nibbles >> 8)) & 0x00ff00ff00ff00ffull;
+    const quint64 halves = ((bytes << 8) + (bytes >> 16)) & 0x0000ffff0000ffffull;
+    out = qint64(((halves << 16) + (halves >> 32)) & 0xffffffffull);
+    return true;
+}
+
+Q_ALWAYS_INLINE bool ParseHexValue(QByteArrayView s, qint64& out) {
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && s.size() == 8) return ParseEightHexDigits(s.data(), out);
+    if (s.isEmpty() || s.size() > 15) return false;
+    qint64 v = 0;
+    int bad = 0;
+    for (char c : s) {
+        const int d = kHexDigit[static_cast<unsigned char>(c)];
+        bad |= d;
+        v = v * 16 + d;
+    }
+    if (bad < 0) return false;
+    out = v;
+    return true;
+}
+
+// The field is the text kept from the last row read; compared as two
+// overlapping words when it is 8 to 16 bytes long.
+Q_ALWAYS_INLINE bool SameAsKept(QByteArrayView field, const QByteArray& kept) {
+    const qsizetype n = field.size();
+    if (n != kept.size()) return false;
+    if (n < 8 || n > 16) return std::memcmp(field.data(), kept.constData(), size_t(n)) == 0;
+    quint64 x[2], y[2];
+    std::memcpy(&x[0], field.data(), 8);
+    std::memcpy(&x[1], field.data() + n - 8, 8);
+    std::memcpy(&y[0], kept.constData(), 8);
+    std::memcpy(&y[1], kept.constData() + n - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
+// The n bytes (n <= 24) at a and b are the same, compared through
+// overlapping words read from both ends.
+Q_ALWAYS_INLINE bool SameBytes(const char* a, const char* b, qsizetype n) {
+    const auto differ = [&](auto word, qsizetype at) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    if (n >= 8) {
+        if (differ(quint64(), 0) || differ(quint64(), n - 8)) return false;
+        return n <= 16 || !differ(quint64(), 8);
+    }
+    if (n >= 4) return !differ(quint32(), 0) && !differ(quint32(), n - 4);
+    if (n >= 2) return !differ(quint16(), 0) && !differ(quint16(), n - 2);
+    return n == 0 || *a == *b;
+}
+
+}  // namespace
+
+Q_ALWAYS_INLINE std::size_t VdataConverter::SensorCache::SlotOf(QByteArrayView address,
+                                                                QByteArrayView kind) {
+    quint64 first = 0, last = 0;
+    std::memcpy(&first, address.data(), 8);
+    std::memcpy(&last, address.data() + address.size() - 8, 8);
+    const quint64 w = first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full ^
+                      quint64(kind.size()) << 8 ^ quint64(quint8(kind.front()));
+    return std::size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+Q_ALWAYS_INLINE bool VdataConverter::SensorCache::Find(QByteArrayView address, QByteArrayView kind,
+                                                       Sensor& sensor) const {
+    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
+        kind.size() > kKindSize)
         return false;
-    }
-    // A mapped file is read in place; one that cannot be mapped (empty, or
-    // not a plain file) through the line reader.
-    if (in.size() > 0) {
-        if (const uchar* mapped = in.map(0, in.size()))
-            return convert(QByteArrayView(reinterpret_cast<const char*>(mapped), in.size()));
-    }
-    return convert(in, capturePath);
+    const Slot& slot = m_slots[SlotOf(address, kind)];
+    if (slot.size != address.size() || slot.kindSize != kind.size() ||
+        !SameBytes(slot.text, address.data(), address.size()) ||
+        !SameBytes(slot.kind, kind.data(), kind.size()))
+        return false;
+    sensor = slot.sensor;
+    return true;
+}
+
+void VdataConverter::SensorCache::Keep(QByteArrayView address, QByteArrayView kind,
+                                       const Sensor& sensor) {
+    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
+        kind.size() > kKindSize)
+        return;
+    Slot& slot = m_slots[SlotOf(address, kind)];
+    std::memcpy(slot.text, address.data(), std::size_t(address.size()));
+    std::memcpy(slot.kind, kind.data(), std::size_t(kind.size()));
+    slot.size = int(address.size());
+    slot.kindSize = int(kind.size());
+    slot.sensor = sensor;
 }
 
 }  // namespace tilm

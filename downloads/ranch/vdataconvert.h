@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <array>
@@ -25,37 +26,6 @@ class QFile;
 class QIODevice;
 
 namespace tilm {
-
-// What a table row's address and kind tell.
-struct VdataSensor {
-    qint64 profile = 0;
-    int group = 0;
-    bool accepted = false;  // a moisture or temperature address of the unit
-    bool moisture = false;
-    bool temperature = false;
-};
-
-// The sensors of the rows read last, by their address and kind texts: a
-// unit's table repeats the same few addresses at every reading.
-class VdataSensorCache {
-  public:
-    bool Find(QByteArrayView address, QByteArrayView kind, VdataSensor& sensor) const;
-    void Keep(QByteArrayView address, QByteArrayView kind, const VdataSensor& sensor);
-
-  private:
-    static constexpr int kTextSize = 24;
-    static constexpr int kKindSize = 8;
-    static constexpr int kSlotBits = 11;
-    static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
-    struct Slot {
-        char text[kTextSize];
-        char kind[kKindSize];
-        int size = -1;
-        int kindSize = 0;
-        VdataSensor sensor;
-    };
-    std::array<Slot, 1 << kSlotBits> m_slots{};
-};
 
 class VdataConverter {
   public:
@@ -68,45 +38,62 @@ class VdataConverter {
     bool ConvertVdataFile(const QString& capturePath);
     // The same for a capture already in memory.
     bool ConvertVdataText(QByteArrayView capture);
-
     // Converts one table row (inside the table).
     void ConvertVdataRow(QByteArrayView row);
-    // Ends the table: writes the profile being collected.
-    void EndTable();
 
     bool errorFlag() const { return m_error; }
     // Why the conversion stopped, for the log; empty when it did not.
     QString errorText() const { return m_errorText; }
-    // Rows whose date or time was not one of the unit's forms: skipped.
+    // Rows whose date or time was not one of the unit's forms, or not one a
+    // readings line carries: skipped, and counted here.
     int badDateRows() const { return m_badDates; }
-    // Readings lines written by the last conversion.
+    // Readings lines written by the last conversion, and their profiles.
     int linesWritten() const { return m_lines; }
+    QSet<qint64> writtenProfiles() const { return m_written; }
+    // The capture held the whole table: opened and closed by dashed lines,
+    // no row after the closing one, and no error.
+    bool wholeTable() const { return !m_error && m_dashedLines >= 2 && !m_rowsSinceDashes; }
 
   private:
-    bool convert(QIODevice& in, const QString& name);
+    class SensorCache;
+    class ProfileFile;
+
+    // The steps, in the order a capture meets them.
     bool convert(QByteArrayView capture);
+    bool convert(QIODevice& in, const QString& name);
     void ConvertLine(QByteArrayView line);
     void ConvertRow(QByteArrayView row);  // a row without CRs
+    void TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value);
+    void TakeTemperature(QByteArrayView value);
+    void EndProfile();
+    void WriteProfileLine();
     void finish(bool readError, const QString& name);
+
     void reset();
     void ResetProfileValues();
-    void WriteProfileLine();
     void fail(const QString& why);
+    ProfileFile* fileFor(qint64 profile);
     void closeFiles();
-    QFile* fileFor(qint64 profile);
 
     QString m_folder;
     bool m_error = false;
     QString m_errorText;
     int m_badDates = 0;
     int m_lines = 0;
+    QSet<qint64> m_written;
 
-    qint64 m_current = 0;    // profile being collected, 0 when none
-    qint64 m_collected = 0;  // its number and group
+    // Where the scan is in the capture.
+    bool m_inTable = false;  // after the table's first dashed line
+    int m_dashedLines = 0;
+    bool m_rowsSinceDashes = false;  // a table row after the last dashed line
+
+    // The profile being collected.
+    qint64 m_current = 0;    // its number, 0 when none
+    qint64 m_collected = 0;  // its number and group as collected
     int m_group = 0;
     QDate m_date;  // of the last moisture row read
     QTime m_time;
-    QByteArray m_dateText;  // m_date and m_time as the row wrote them (never empty)
+    QByteArray m_dateText;  // m_date and m_time as the row wrote them
     QByteArray m_timeText;
     bool m_profileHasDate = false;
     std::array<double, 6> m_moist{};
@@ -114,11 +101,12 @@ class VdataConverter {
     int m_moistCount = 0;
     int m_tempCount = 0;
 
-    QHash<qint64, std::shared_ptr<QFile>> m_files;  // open for the conversion
-    QHash<QString, QString> m_present;              // the folder's files, lower case -> name
+    // The readings files, open for the conversion.
+    QHash<qint64, std::shared_ptr<ProfileFile>> m_files;
+    QHash<QString, QString> m_present;  // the folder's files, lower case -> name
     bool m_listed = false;
-    bool m_inTable = false;  // after the table's first dashed line
-    VdataSensorCache m_sensors;
+
+    std::unique_ptr<SensorCache> m_sensors;
 };
 
 // Value helpers, exposed for the tests. Both round to three decimals, an

@@ -16,12 +16,13 @@ class MemorySecrets : public tilm::SecretStore {
         return true;
     }
     bool retrieve(const QString& key, QString* secret) override {
-        if (!values.contains(key)) return false;
+        if (unreadable || !values.contains(key)) return false;
         *secret = values[key];
         return true;
     }
     QHash<QString, QString> values;
-    bool refuse = false;  // the keyring does not take secrets
+    bool refuse = false;      // the keyring does not take secrets
+    bool unreadable = false;  // nor give them back
 };
 
 }  // namespace tilmtest

@@ -1,8 +1,10 @@
 // A simulated Ranch Systems console on one end of a pseudo-terminal pair.
 //
 //   ranch_console_sim --port PATH [--password P] [--locked] [--reject-all]
-//                     [--echo] [--chunk N] [--rows N] [--open-table]
-//                     [--record FILE]
+//                     [--echo | --late-echo] [--chunk N] [--rows N]
+//                     [--open-table] [--record FILE]
+//                     [--pause MS] [--blank] [--noise] [--pace MS]
+//                     [--garble ROW] [--cut-once BYTES]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -10,14 +12,30 @@
 // units, printed in chunks of --chunk bytes; --open-table leaves out the
 // closing dashed line) and "DELETE". The prompt is always written in two
 // pieces, ":/" and ">". Every line received is appended to --record.
+//
+// The habits of real units, each an option:
+//   --echo       echoes every typed line at once;
+//   --late-echo  echoes it late: after a pause, a CR LF and a blank, in
+//                pieces of two bytes;
+//   --pause MS   pauses MS milliseconds in the middle of every reply;
+//   --blank      sends a blank after the prompt;
+//   --noise      sends CR LF and line noise (control bytes) after a reply;
+//   --pace MS    prints the table one chunk every MS milliseconds, so that
+//                it is still printing long after the program gave up
+//                waiting (it reads the next line only when it is done);
+//   --garble ROW garbles table row ROW (counted from 1): its year reads 1013;
+//   --cut-once B stops the first table after B bytes, without its prompt,
+//                as a unit that hangs; later tables are whole.
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "vdatafixture.h"
 
@@ -25,40 +43,127 @@ namespace {
 
 int g_fd = -1;
 size_t g_chunk = 64;
+int g_paceMs = 0;
 
-void Send(const QByteArray& bytes) {
+void Wait(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SendRaw(const QByteArray& bytes, size_t chunk, int paceMs) {
     for (qsizetype at = 0; at < bytes.size();) {
-        const qsizetype n = std::min<qsizetype>(qsizetype(g_chunk), bytes.size() - at);
+        const qsizetype n = std::min<qsizetype>(qsizetype(chunk), bytes.size() - at);
         const ssize_t w = ::write(g_fd, bytes.constData() + at, size_t(n));
         if (w <= 0) return;
         at += w;
         ::tcdrain(g_fd);
+        Wait(paceMs);
     }
 }
 
-void Prompt() {
+void Send(const QByteArray& bytes) {
+    SendRaw(bytes, g_chunk, 0);
+}
+
+struct Habits {
+    bool echo = false;
+    bool lateEcho = false;
+    int pauseMs = 0;
+    bool blank = false;
+    bool noise = false;
+};
+
+// A reply: its first half, the pause, its second half.
+void SendReply(const QByteArray& reply, const Habits& habits, int paceMs = 0) {
+    const qsizetype half = habits.pauseMs > 0 ? reply.size() / 2 : reply.size();
+    SendRaw(reply.left(half), g_chunk, paceMs);
+    Wait(habits.pauseMs);
+    SendRaw(reply.mid(half), g_chunk, paceMs);
+}
+
+void Prompt(const Habits& habits) {
     Send(":/");
-    Send(">");
+    Send(habits.blank ? "> " : ">");
+    if (habits.noise) {
+        Wait(5);
+        Send(QByteArray("\r\n\x11\x13\0\r\n", 7));
+    }
+}
+
+void Echo(const std::string& line, const Habits& habits) {
+    const QByteArray typed = QByteArray::fromStdString(line);
+    if (habits.lateEcho) {
+        Wait(20);
+        Send("\r\n ");
+        SendRaw(typed + "\r\n", 2, 0);
+    } else if (habits.echo) {
+        Send(typed + "\r\n");
+    }
+}
+
+QByteArray Table(int units, bool openTable, int garbledRow) {
+    QByteArray table = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
+    int row = 0;
+    for (int u = 0; u < units; ++u) {
+        QByteArray rows = tilmtest::VdataUnitRows(2345 + u, "2016/04/03", "14:30:00", row);
+        table += rows;
+    }
+    if (garbledRow > 0) {
+        // The row's date "2016/..." loses a digit's bit: "1016", then "1013".
+        char number[16];
+        std::snprintf(number, sizeof number, "%5d  ", garbledRow);
+        const qsizetype at = table.indexOf(number);
+        if (at >= 0) {
+            const qsizetype date = table.indexOf("2016/04/03", at);
+            if (date >= 0) table.replace(date, 4, "1013");
+        }
+    }
+    if (!openTable) table += tilmtest::kVdataDashes;
+    return table;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string port, password = "4821", record;
-    bool locked = false, rejectAll = false, echo = false, openTable = false;
-    int units = 2;
+    bool locked = false, rejectAll = false, openTable = false;
+    int units = 2, garbledRow = 0;
+    qsizetype cutOnce = -1;
+    Habits habits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--port") port = value();
-        else if (a == "--password") password = value();
-        else if (a == "--locked") locked = true;
-        else if (a == "--reject-all") rejectAll = true;
-        else if (a == "--echo") echo = true;
-        else if (a == "--chunk") g_chunk = std::max(1, std::stoi(value()));
-        else if (a == "--rows") units = std::stoi(value());
-        else if (a == "--open-table") openTable = true;
-        else if (a == "--record") record = value();
+        if (a == "--port")
+            port = value();
+        else if (a == "--password")
+            password = value();
+        else if (a == "--locked")
+            locked = true;
+        else if (a == "--reject-all")
+            rejectAll = true;
+        else if (a == "--echo")
+            habits.echo = true;
+        else if (a == "--late-echo")
+            habits.lateEcho = true;
+        else if (a == "--chunk")
+            g_chunk = std::max(1, std::stoi(value()));
+        else if (a == "--rows")
+            units = std::stoi(value());
+        else if (a == "--open-table")
+            openTable = true;
+        else if (a == "--record")
+            record = value();
+        else if (a == "--pause")
+            habits.pauseMs = std::stoi(value());
+        else if (a == "--blank")
+            habits.blank = true;
+        else if (a == "--noise")
+            habits.noise = true;
+        else if (a == "--pace")
+            g_paceMs = std::stoi(value());
+        else if (a == "--garble")
+            garbledRow = std::stoi(value());
+        else if (a == "--cut-once")
+            cutOnce = std::stoll(value());
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -81,33 +186,36 @@ int main(int argc, char** argv) {
                 std::fclose(f);
             }
         }
-        if (echo) Send(QByteArray::fromStdString(line) + "\r\n");
+        Echo(line, habits);
         if (locked) {
             if (line == password && !rejectAll) {
                 locked = false;
-                Send("Login OK\r\n");
+                SendReply("Login OK\r\n", habits);
             } else {
-                Send("Enter PASSWORD:\r\n");
+                SendReply("Enter PASSWORD:\r\n", habits);
             }
         } else if (line == "date") {
-            Send("Time is: 2016/04/03 14:30:00\r\n");
+            SendReply("Time is: 2016/04/03 14:30:00\r\n", habits);
         } else if (line == "batt") {
-            Send("Battery: 12.65V\r\n");
+            SendReply("Battery: 12.65V\r\n", habits);
         } else if (line == "config rsuid") {
-            Send("rsuid: 2345\r\n");
+            SendReply("rsuid: 2345\r\n", habits);
         } else if (line == "vdata") {
-            QByteArray table = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
-            int row = 0;
-            for (int u = 0; u < units; ++u)
-                table += tilmtest::VdataUnitRows(2345 + u, "2016/04/03", "14:30:00", row);
-            if (!openTable) table += tilmtest::kVdataDashes;
-            Send(table);
+            const QByteArray table = Table(units, openTable, garbledRow);
+            if (cutOnce >= 0) {
+                // Hangs part way: nothing more until the next line typed.
+                SendReply(table.left(cutOnce), habits, g_paceMs);
+                cutOnce = -1;
+                line.clear();
+                continue;
+            }
+            SendReply(table, habits, g_paceMs);
         } else if (line == "DELETE") {
-            Send("Logger data deleted\r\n");
+            SendReply("Logger data deleted\r\n", habits);
         } else if (!line.empty()) {
-            Send("Unknown command\r\n");
+            SendReply("Unknown command\r\n", habits);
         }
-        Prompt();
+        Prompt(habits);
         line.clear();
     }
     return 0;

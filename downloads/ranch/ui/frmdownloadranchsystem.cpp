@@ -31,6 +31,9 @@ const QString kPortKey = QStringLiteral("ranchsystemcomm");
 constexpr int kBallWidth = 240;  // twips
 constexpr int kBallFrom = 720;
 constexpr int kBallTo = 2535;
+// A reply the console was still printing is given up after this much
+// silence: longer than the pauses a console makes inside a reply.
+constexpr int kQuietMs = 1500;
 
 QLabel* Caption(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
@@ -64,6 +67,16 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
             &frmDownloadRanchSystem::tmrTimeout_Timer);
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             &frmDownloadRanchSystem::EndDumpProcess);
+    connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
+        if (IsWaiting()) frmProgress_Deactivate();
+    });
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    m_quiet->setInterval(kQuietMs);
+    connect(m_quiet, &QTimer::timeout, this, &frmDownloadRanchSystem::LineWentQuiet);
+    connect(m_link, &SerialLink::received, this, [this] {
+        if (m_quiet->isActive()) m_quiet->start();
+    });
     Form_Load();
 }
 
@@ -235,7 +248,11 @@ QString frmDownloadRanchSystem::CapturePath() {
 
 void frmDownloadRanchSystem::Form_Load() {
     tmrTimeout->setInterval(RanchReplyTimeout());
-    txtPassw->setText(ReadRanchPassword());
+    const RanchPasswordRead saved = ReadRanchPassword();
+    txtPassw->setText(saved.password);
+    m_passwordUnread = saved.keyringUnreadable;
+    m_passwordShown = saved.password;
+    if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));
     DataDir = RivasondeDataFolder();
     m_queue.ClearCommandQueue();
     frmProgress->hide();
@@ -265,7 +282,13 @@ void frmDownloadRanchSystem::done(int result) {
 void frmDownloadRanchSystem::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
-    SaveRanchPassword(txtPassw->text());
+    // A password the keyring holds but did not give is not replaced by the
+    // factory password shown in its place.
+    if (!m_passwordUnread || txtPassw->text() != m_passwordShown) {
+        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::InTheClear)
+            ShowUserMessage(MessageIcon::Warning, ProgramTitle(),
+                            LoadText(2001).arg(SettingsFilePath(SettingsRoot::Product)));
+    }
     m_logs.close();
     frmProgress_Deactivate();
     m_protocol.EndCapture();
@@ -314,10 +337,31 @@ void frmDownloadRanchSystem::ConnectLogger() {
     }
     for (const char* command : {"", "date", "batt", "config rsuid"})
         m_queue.AddCommand(QString::fromLatin1(command));
-    m_queue.SendCommands();
+    SendCommandSet();
 }
 
-bool frmDownloadRanchSystem::CheckPortOpen() {
+// A command set goes out at once, unless the console may still be printing
+// the reply to an earlier command (a Cancel does not stop it): then the set
+// waits, with the progress frame shown, until that reply ends with its
+// prompt (the queue then sends the set) or the line has been quiet for a
+// while. A set added while another runs goes out behind it.
+void frmDownloadRanchSystem::SendCommandSet() {
+    if (m_queue.isBusy()) return;
+    if (!m_protocol.replyPending()) {
+        m_queue.SendCommands();
+        return;
+    }
+    if (!IsWaiting()) frmProgress_Activate();
+    if (!m_quiet->isActive()) m_quiet->start();
+}
+
+void frmDownloadRanchSystem::LineWentQuiet() {
+    if (m_queue.isBusy() || !m_protocol.replyPending()) return;
+    m_protocol.AbandonReply();
+    if (!m_queue.isEmpty()) m_queue.SendCommands();
+}
+
+bool frmDownloadRanchSystem::CheckPortIsOpen() {
     if (m_link->isOpen()) return true;
     ShowUserMessage(MessageIcon::Critical, QStringLiteral("Port Error"),
                     QStringLiteral("Open port first!"));
@@ -327,15 +371,17 @@ bool frmDownloadRanchSystem::CheckPortOpen() {
 // ---- dump, conversion and clearing -----------------------------------------
 
 void frmDownloadRanchSystem::cmdRFDump_Click() {
-    if (!CheckPortOpen()) return;
+    if (!CheckPortIsOpen()) return;
     RequestVdata();
 }
 
 void frmDownloadRanchSystem::RequestVdata() {
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("vdata"));
     m_protocol.RequestCapture(CapturePath());
-    m_queue.SendCommands();
+    SendCommandSet();
 }
 
 void frmDownloadRanchSystem::EndDumpProcess() {
@@ -346,22 +392,32 @@ void frmDownloadRanchSystem::EndDumpProcess() {
 
 void frmDownloadRanchSystem::FormatVdataFile() {
     VdataConverter converter(DataDir);
-    if (!converter.ConvertVdataFile(CapturePath()))
+    const bool converted = converter.ConvertVdataFile(CapturePath());
+    // The logger is offered for clearing only after a dump whose every row
+    // arrived and was converted.
+    m_dumpComplete = converted && converter.wholeTable() && converter.badDateRows() == 0;
+    m_awaitingImport = m_dumpComplete ? converter.writtenProfiles() : QSet<qint64>();
+    if (!converted)
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
     else if (converter.badDateRows() > 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
                         LoadText(1606).arg(converter.badDateRows()));
+    else if (!converter.wholeTable())
+        ShowUserMessage(MessageIcon::Warning, LoadText(282),
+                        LoadText(2000).arg(converter.linesWritten()));
 }
 
 void frmDownloadRanchSystem::cmdRFClear_Click() {
-    if (!CheckPortOpen()) return;
+    if (!CheckPortIsOpen()) return;
     if (!askYesNo(QStringLiteral("Clear Logger"),
                   QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?')))
         return;
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
     m_queue.AddCommand(QStringLiteral("DELETE"));
-    m_queue.SendCommands();
+    SendCommandSet();
 }
 
 // ---- the readings files and their import ---------------------------------------
@@ -379,13 +435,23 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     }
     const RanchBatch batch = ImportRanchFiles(DbConnection(), DataDir, ticked);
     if (!batch.ran) return;
+    m_awaitingImport -= batch.imported;
     ListDownloadedFiles();
+    const QString finished = QStringLiteral("Finished with import.") + batch.summary;
+    // Clearing is offered only when everything the last dump gave is stored.
+    if (!clearingOffered()) {
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"), finished);
+        return;
+    }
     const QString question =
         batch.summary.isEmpty()
             ? QStringLiteral("Finished with import. Do you want to clear the logger?")
-            : QStringLiteral("Finished with import.") + batch.summary +
-                  QStringLiteral("\r\nDo you want to clear the logger?");
+            : finished + QStringLiteral("\r\nDo you want to clear the logger?");
     if (askYesNo(QStringLiteral("Import Finished"), question)) cmdRFClear_Click();
+}
+
+bool frmDownloadRanchSystem::clearingOffered() const {
+    return m_dumpComplete && m_awaitingImport.isEmpty();
 }
 
 // ---- check boxes -----------------------------------------------------------
@@ -462,11 +528,16 @@ void frmDownloadRanchSystem::tmrTimeout_Timer() {
                     QStringLiteral("Logger is busy at the moment!"));
     m_queue.TimedOut();
     m_protocol.EndCapture();
+    // Silent for the whole timeout (or refused): no reply will come.
+    m_protocol.AbandonReply();
 }
 
 void frmDownloadRanchSystem::CancelProgress_Click() {
     m_queue.Cancel();
     m_protocol.EndCapture();
+    // The console may go on printing: its reply ends with the prompt, or
+    // when the line goes quiet.
+    if (m_protocol.replyPending()) m_quiet->start();
 }
 
 void ShowDownloadRanchSystem(QWidget* parent) {

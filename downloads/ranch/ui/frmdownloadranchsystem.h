@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -103,8 +104,12 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void Form_Activate();
     void Form_Unload();
     void ConnectLogger();
-    bool CheckPortOpen();
+    // True when the port is open; otherwise says "Open port first!".
+    bool CheckPortIsOpen();
     void RequestVdata();
+    void SendCommandSet();
+    void LineWentQuiet();
+    bool clearingOffered() const;
     void showConnection(bool connected);
     void ProgressTimer_Timer();
     void BallTimer_Timer();
@@ -117,6 +122,17 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     int m_direction = 1;
     int m_ballLeft = 0;  // twips from the frame's left edge
     bool m_unloaded = false;
+    // The console has been quiet for this long: a reply it was still
+    // printing will not come (see SendCommandSet).
+    QTimer* m_quiet;
+    // The last dump received the whole table and converted it without a
+    // row left out; the profiles it wrote that no import has taken yet.
+    bool m_dumpComplete = false;
+    QSet<qint64> m_awaitingImport;
+    // The box shows the factory password because the keyring did not give
+    // the saved one: unchanged, it is not saved over it.
+    bool m_passwordUnread = false;
+    QString m_passwordShown;
 };
 
 // Shows the window modally (the main window's "ranch" device).

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QList>
-
 #include <QFile>
+#include <QList>
 
 #include "localsettings.h"
 #include "memorysecrets.h"
@@ -22,22 +21,29 @@ QByteArray ReadAll(const QString& path) {
 
 }  // namespace
 
-TEST(EchoMasker, MasksTheEchoAcrossChunksOnly) {
+TEST(SecretMasker, MasksEveryCopyHoweverTheBytesArrive) {
     struct Case {
         const char* name;
         QList<QByteArray> chunks;
-        QByteArray logged;
+        QByteArray logged;  // all chunks, then the end of the stream
     } cases[] = {
-        {"echo in one chunk", {"4821\r\n:/>"}, "****\r\n:/>"},
-        {"echo split", {"48", "21\r\n", "4821"}, "****\r\n4821"},
-        {"no echo", {"\r\nPASSWORD: 4821"}, "\r\nPASSWORD: 4821"},
+        {"echo in one chunk", {"4821\r\n:/>"}, "********\r\n:/>"},
+        {"echo after a blank", {" 4821\r\n"}, " ********\r\n"},
+        {"echo after CR LF", {"\r\n", "4821", "\r\n:/>"}, "\r\n********\r\n:/>"},
+        {"echo split in pieces", {"\r\n 4", "82", "1", "\r\n"}, "\r\n ********\r\n"},
+        {"a byte at a time", {"4", "8", "2", "1"}, "********"},
+        {"late and twice", {"PASSWORD: ", "x4821y", "48", "21"}, "PASSWORD: x********y********"},
+        {"a start of it that goes on otherwise", {"48", "2", "x 482"}, "482x ********"},
+        {"no copy", {"\r\nPASSWORD: 1234\r\n"}, "\r\nPASSWORD: 1234\r\n"},
+        {"the start of it at the very end", {"x 48"}, "x ********"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EchoMasker masker;
-        masker.arm("4821");
+        SecretMasker masker;
+        masker.add("4821");
         QByteArray logged;
         for (const QByteArray& chunk : c.chunks) logged += masker.apply(chunk);
+        logged += masker.flush();
         EXPECT_EQ(logged, c.logged);
     }
 }
@@ -46,9 +52,10 @@ TEST(RanchLogs, OwnerOnlyAndPasswordMasked) {
     tilmtest::TestEnv env;
     RanchLogs logs;
     ASSERT_TRUE(logs.open(env.home()));
-    logs.AppendC("****\r\n");
+    logs.AppendC("********\r\n");
     logs.passwordSent(QStringLiteral("4821"));
-    logs.AppendReceived("4821\r\n:/>");
+    logs.AppendReceived("\r\n 48");  // a late echo, split
+    logs.AppendReceived("21\r\n:/>");
     logs.close();
     logs.AppendA("not written");
     for (const char* name : {"LogfileCommAll.txt", "LogfileComm.txt", "LogfileMessages.txt"}) {
@@ -56,8 +63,9 @@ TEST(RanchLogs, OwnerOnlyAndPasswordMasked) {
         EXPECT_EQ(QFile::permissions(path) & 0x0077, 0) << name;  // nothing for group or others
         EXPECT_FALSE(ReadAll(path).contains("4821")) << name;
     }
-    EXPECT_EQ(ReadAll(env.path(QStringLiteral("LogfileCommAll.txt"))), "****\r\n:/>\r\n");
-    EXPECT_EQ(ReadAll(env.path(QStringLiteral("LogfileComm.txt"))), "****\r\n\r\n");
+    EXPECT_EQ(ReadAll(env.path(QStringLiteral("LogfileCommAll.txt"))),
+              "\r\n \r\n********\r\n:/>\r\n");
+    EXPECT_EQ(ReadAll(env.path(QStringLiteral("LogfileComm.txt"))), "********\r\n\r\n");
 }
 
 TEST(RanchSettings, PasswordInTheKeyringFactoryDefaultFromASetting) {
@@ -65,26 +73,54 @@ TEST(RanchSettings, PasswordInTheKeyringFactoryDefaultFromASetting) {
     tilmtest::MemorySecrets secrets;
     SetSecretStore(&secrets);
     const QString section = QStringLiteral("Settings");
-    EXPECT_EQ(ReadRanchPassword(), QString());
+    EXPECT_EQ(ReadRanchPassword().password, QString());
     SaveSetting(SettingsRoot::Product, section, QStringLiteral("RanchSystemFactoryPassword"),
                 QStringLiteral("1357"));
-    EXPECT_EQ(ReadRanchPassword(), QStringLiteral("1357"));
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("1357"));
 
     // A password kept in plain text by an older version is still read.
     SaveSetting(SettingsRoot::Product, section, QStringLiteral("RanchSystemPassword"),
                 QStringLiteral("2468"));
-    EXPECT_EQ(ReadRanchPassword(), QStringLiteral("2468"));
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("2468"));
 
-    EXPECT_TRUE(SaveRanchPassword(QStringLiteral("9753")));
+    EXPECT_EQ(SaveRanchPassword(QStringLiteral("9753")), RanchPasswordKept::InKeyring);
     EXPECT_EQ(GetSetting(SettingsRoot::Product, section, QStringLiteral("RanchSystemPassword")),
               KeyringPasswordMarker());
-    EXPECT_EQ(ReadRanchPassword(), QStringLiteral("9753"));
-    EXPECT_TRUE(SaveRanchPassword(QString()));  // an empty box keeps the factory default
-    EXPECT_EQ(ReadRanchPassword(), QStringLiteral("1357"));
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("9753"));
+    // an empty box keeps the factory default
+    EXPECT_EQ(SaveRanchPassword(QString()), RanchPasswordKept::InKeyring);
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("1357"));
+    SetSecretStore(nullptr);
+}
 
+TEST(RanchSettings, WithoutAKeyringThePasswordIsKeptNotLost) {
+    tilmtest::TestEnv env;
+    tilmtest::MemorySecrets secrets;
+    const QString section = QStringLiteral("Settings");
+    const QString key = QStringLiteral("RanchSystemPassword");
+    struct Case {
+        const char* name;
+        tilm::SecretStore* store;
+    } cases[] = {{"no keyring", nullptr}, {"a keyring that refuses", &secrets}};
     secrets.refuse = true;
-    EXPECT_FALSE(SaveRanchPassword(QStringLiteral("1111")));
-    EXPECT_NE(GetSetting(SettingsRoot::Product, section, QStringLiteral("RanchSystemPassword")),
-              QStringLiteral("1111"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSecretStore(c.store);
+        EXPECT_EQ(SaveRanchPassword(QStringLiteral("1111")), RanchPasswordKept::InTheClear);
+        EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("1111"));
+        EXPECT_FALSE(ReadRanchPassword().keyringUnreadable);
+        // The settings file holding it is the user's alone.
+        EXPECT_EQ(QFile::permissions(SettingsFilePath(SettingsRoot::Product)) & 0x0077, 0);
+    }
+    // A keyring that takes it again gets it; the file no longer holds it.
+    secrets.refuse = false;
+    EXPECT_EQ(SaveRanchPassword(QStringLiteral("1111")), RanchPasswordKept::InKeyring);
+    EXPECT_EQ(GetSetting(SettingsRoot::Product, section, key), KeyringPasswordMarker());
+
+    // The keyring holds it but does not give it: the factory default, said so.
+    secrets.values.clear();
+    const RanchPasswordRead read = ReadRanchPassword();
+    EXPECT_TRUE(read.keyringUnreadable);
+    EXPECT_EQ(read.password, RanchFactoryPassword());
     SetSecretStore(nullptr);
 }

@@ -111,6 +111,9 @@ TEST(RanchCommand, LinesAndPassword) {
     EXPECT_EQ(RanchCommandLine(QStringLiteral("vdata")), "vdata\r\n");
     EXPECT_EQ(RanchCommandLine(QStringLiteral("set"), false, QStringLiteral("5")), "set,5\r\n");
     EXPECT_EQ(RanchPasswordText(QStringLiteral("12\r\n34")), QStringLiteral("1234"));
-    EXPECT_EQ(MaskedPasswordLine("1234\r\n", QStringLiteral("12\n34")), "****\r\n");
+    // The mask's length tells nothing of the password's.
+    EXPECT_EQ(MaskedPasswordLine("1234\r\n", QStringLiteral("12\n34")), "********\r\n");
+    EXPECT_EQ(MaskedPasswordLine("123456789012\r\n", QStringLiteral("123456789012")),
+              "********\r\n");
     EXPECT_EQ(MaskedPasswordLine("date\r\n", QString()), "date\r\n");
 }

@@ -10,16 +10,25 @@
 #include "importfixture.h"
 #include "localsettings.h"
 #include "memorysecrets.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "ranchsettings.h"
 #include "socatpair.h"
 #include "usersettings.h"
+#include "vdatafixture.h"
 
 using namespace tilm;
 
 namespace {
 
 const QString kPassword = QStringLiteral("4821");
+
+// What real units do and the console does unless told otherwise: echo late
+// (after a CR LF and a blank, in pieces), pause inside every reply, send a
+// blank after the prompt and noise after a reply.
+const QStringList kHabits = {QStringLiteral("--late-echo"), QStringLiteral("--pause"),
+                             QStringLiteral("40"), QStringLiteral("--blank"),
+                             QStringLiteral("--noise")};
 
 // A season file with profiles, the simulated console on a pseudo-terminal
 // pair behind port 6, and a keyring in memory.
@@ -30,7 +39,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         SetActiveDatabasePath(dbPath);
         OpenDatabaseConnection();
         SetSecretStore(&secrets);
-        ASSERT_TRUE(SaveRanchPassword(kPassword));
+        ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         record = env.path(QStringLiteral("console-record.txt"));
     }
     void TearDown() override {
@@ -43,8 +52,10 @@ class RanchWindowTest : public tilmtest::ImportTest {
         CloseDatabaseConnection();
     }
 
-    // Starts the console on the peer end of a new pair; port 6 is its other end.
+    // Starts the console on the peer end of a new pair, with its habits;
+    // port 6 is its other end.
     void startConsole(QStringList options) {
+        options << kHabits;
         pair = std::make_unique<tilmtest::SocatPair>();
         ASSERT_TRUE(pair->ok());
         qputenv("TILMARVEX_COMM6", pair->programEnd().toLocal8Bit());
@@ -77,6 +88,28 @@ class RanchWindowTest : public tilmtest::ImportTest {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Connects at loading, then waits for the unit's answers.
+    void waitConnected(frmDownloadRanchSystem& w) {
+        ASSERT_TRUE(waitFor([&] { return w.lblRF[9]->text() == QLatin1String("Connected"); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    }
+    // Clicks Dump Logger and waits for it to end with count files listed.
+    void dump(frmDownloadRanchSystem& w, int count) {
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(
+            waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == count; }));
+    }
+    // Clicks Dump Logger and Cancel once the table is half way.
+    void dumpAndCancel(frmDownloadRanchSystem& w) {
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+            [&] { return w.protocol().captureOpen() && w.queue().currentReply().size() > 1500; }));
+        w.CancelProgress->click();
+        EXPECT_TRUE(w.frmProgress->isHidden());
+    }
+    static void tickAll(QListWidget* list) {
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    }
 
     tilmtest::MemorySecrets secrets;
     std::unique_ptr<tilmtest::SocatPair> pair;
@@ -87,8 +120,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
 }  // namespace
 
 TEST_F(RanchWindowTest, LogsInWithThePasswordAndShowsTheUnit) {
-    startConsole({QStringLiteral("--locked"), QStringLiteral("--echo"), QStringLiteral("--chunk"),
-                  QStringLiteral("3")});
+    startConsole({QStringLiteral("--locked"), QStringLiteral("--chunk"), QStringLiteral("3")});
     frmDownloadRanchSystem w;  // connects to the saved port 6 while loading
     EXPECT_EQ(w.RivaRFPort->currentData().toInt(), 6);
     ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("2345"); }));
@@ -108,16 +140,15 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     ASSERT_TRUE(waitFor([&] { return recorded().size() == 4 && w.frmProgress->isHidden(); }));
     EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
     const auto shown = TakeShownMessages();
-    EXPECT_EQ(titles(shown), (QStringList{QStringLiteral("Password Error"),
-                                          QStringLiteral("Logger in use")}));
+    EXPECT_EQ(titles(shown),
+              (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
     EXPECT_EQ(shown.value(0).text, QStringLiteral("Login Failed after 3 attempts!"));
     EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
     EXPECT_TRUE(w.queue().isEmpty());
 }
 
-TEST_F(RanchWindowTest, DumpConvertsImportsAndClears) {
-    addProfile(2345);
-    addProfile(6726);
+TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
     startConsole({QStringLiteral("--chunk"), QStringLiteral("16"), QStringLiteral("--rows"),
                   QStringLiteral("2")});
     frmDownloadRanchSystem w;
@@ -126,30 +157,122 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClears) {
         asked << title + QLatin1Char('|') + text;
         return true;
     };
-    ASSERT_TRUE(waitFor([&] { return w.lblRF[9]->text() == QLatin1String("Connected"); }));
-    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
-    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 4; }));
-    EXPECT_TRUE(w.frmProgress->isHidden());
+    waitConnected(w);
+    dump(w, 4);
     EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
     EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")),
               "\"2016/04/03 14:30,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,22.222,"
               "22.222,0\",0\",0\"\r\n");
     // The capture holds the console's reply up to and including its prompt.
-    EXPECT_TRUE(contents(frmDownloadRanchSystem::CapturePath()).endsWith(":/>"));
+    const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
+    EXPECT_GT(capture.lastIndexOf(":/>"), capture.lastIndexOf("-----"));
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 
+    // Files of the dump still in the folder: clearing is not offered yet.
     for (int i : {0, 2}) w.lstProfiles->item(i)->setCheckState(Qt::Checked);
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
     EXPECT_EQ(rows(2345), 1);
     EXPECT_EQ(rows(6726), 1);
     EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2346", "6731"}));
-    EXPECT_EQ(asked, (QStringList{
-                         "Import Finished|Finished with import.\r\n\r\nReadings stored: 2\r\n"
-                         "Readings already stored: 0\r\nLines not readable: 0\r\n"
-                         "Do you want to clear the logger?",
-                         "Clear Logger|Are you sure you want to clear the logger?"}));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(asked,
+              (QStringList{"Import Finished|Finished with import.\r\n\r\nReadings stored: 2\r\n"
+                           "Readings already stored: 0\r\nLines not readable: 0\r\n"
+                           "Do you want to clear the logger?",
+                           "Clear Logger|Are you sure you want to clear the logger?"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {
+    addProfile(2345);
+    addProfile(6726);
+    // The unit prints slowly, so it is still printing when Cancel comes.
+    startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--chunk"),
+                  QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    w.askYesNo = [&](const QString& title, const QString&) {
+        asked << title;
+        return true;
+    };
+    waitConnected(w);
+    dump(w, 2);
+    dumpAndCancel(w);
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(rows(2345), 1);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+    EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+}
+
+TEST_F(RanchWindowTest, DumpingAgainRightAfterCancelWaitsForTheUnitToFinish) {
+    startConsole({QStringLiteral("--chunk"), QStringLiteral("16"), QStringLiteral("--pace"),
+                  QStringLiteral("3")});
+    frmDownloadRanchSystem w;
+    waitConnected(w);
+    dumpAndCancel(w);
+    // The rest of the cancelled table is still on its way: the new "vdata"
+    // goes out after its prompt, and the new table is captured whole.
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
+    EXPECT_EQ(capture.count("-----"), 2 * tilmtest::kVdataDashes.count("-----"));
+    EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")).count('\n'), 1);
+    EXPECT_EQ(recorded().count(QStringLiteral("vdata")), 2);
+}
+
+TEST_F(RanchWindowTest, AUnitThatHangsIsGivenUpOnceTheLineIsQuiet) {
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemTimeout"), QStringLiteral("60000"));
+    // The first table stops part way, without its prompt.
+    startConsole({QStringLiteral("--cut-once"), QStringLiteral("2000")});
+    frmDownloadRanchSystem w;
+    waitConnected(w);
+    dumpAndCancel(w);
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QString message;  // shown after the dump
+    } cases[] = {
+        // The last moisture row of profile 2345 reads year 1013.
+        {"a garbled row", {QStringLiteral("--garble"), QStringLiteral("6")}, LoadText(1606).arg(1)},
+        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole(c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        w.askYesNo = [&](const QString& title, const QString&) {
+            asked << title;
+            return true;
+        };
+        waitConnected(w);
+        dump(w, 4);
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, c.message);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_EQ(w.lstProfiles->count(), 0);
+        // Every line written is one the import reads.
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+        EXPECT_TRUE(asked.isEmpty());
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
 }
 
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
@@ -162,7 +285,7 @@ TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
 }
 
 TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
-    startConsole({QStringLiteral("--locked"), QStringLiteral("--echo")});
+    startConsole({QStringLiteral("--locked"), QStringLiteral("--chunk"), QStringLiteral("2")});
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                 QStringLiteral("ranchsystemcomm"), QStringLiteral("11"));
     frmDownloadRanchSystem w;  // no saved port in the list: nothing is sent
@@ -177,9 +300,10 @@ TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
     w.chkLog->click();
     const QByteArray all = contents(env.path(QStringLiteral("LogfileCommAll.txt")));
     const QByteArray comm = contents(env.path(QStringLiteral("LogfileComm.txt")));
-    EXPECT_TRUE(comm.startsWith("\r\n\r\n****\r\n\r\ndate\r\n\r\n")) << comm.toStdString();
+    EXPECT_TRUE(comm.startsWith("\r\n\r\n********\r\n\r\ndate\r\n\r\n")) << comm.toStdString();
     EXPECT_TRUE(all.contains("vdata\r\n\r\n"));
-    EXPECT_TRUE(all.contains("****\r\n"));
+    // The line sent and its late echo, both masked.
+    EXPECT_EQ(all.count("********"), 2) << all.toStdString();
     for (const QByteArray& log : {all, comm}) EXPECT_FALSE(log.contains(kPassword.toLatin1()));
     EXPECT_TRUE(recorded().contains(kPassword));
 }
@@ -218,6 +342,54 @@ TEST_F(RanchWindowTest, SilenceEndsTheWaitAndChecksComeFirst) {
     EXPECT_EQ(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                          QStringLiteral("RanchSystemPassword")),
               KeyringPasswordMarker());
+}
+
+TEST_F(RanchWindowTest, TheWaitEndsWithTheLastReplyWhateverFollowsItsPrompt) {
+    auto* link = new tilmtest::FakeSerialLink;
+    frmDownloadRanchSystem w(nullptr, link);
+    link->setParent(&w);
+    for (const char* reply : {":/> ", "Time is: 2016/04/03 14:30:00\r\n:/> \r\n",
+                              "Battery: 12.65V\r\n:/>", "rsuid: 2345\r\n:/> \x11\r\n"}) {
+        EXPECT_FALSE(w.frmProgress->isHidden());
+        link->feed(QByteArray(reply));
+    }
+    EXPECT_EQ(link->written.size(), 4);
+    EXPECT_TRUE(w.frmProgress->isHidden());
+    EXPECT_FALSE(w.queue().isBusy());
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    w.reject();
+}
+
+TEST_F(RanchWindowTest, ThePasswordIsNeverLostWithoutAKeyring) {
+    auto open = [&](const std::function<void(frmDownloadRanchSystem&)>& use) {
+        auto* link = new tilmtest::FakeSerialLink;
+        frmDownloadRanchSystem w(nullptr, link);
+        link->setParent(&w);
+        use(w);
+        w.reject();
+    };
+    // A keyring that refuses: kept in the settings file, with a warning.
+    secrets.refuse = true;
+    open([](frmDownloadRanchSystem& w) { w.txtPassw->setText(QStringLiteral("7777")); });
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shown[0].text, LoadText(2001).arg(SettingsFilePath(SettingsRoot::Product)));
+    open([](frmDownloadRanchSystem& w) { EXPECT_EQ(w.txtPassw->text(), QStringLiteral("7777")); });
+    TakeShownMessages();
+
+    // A keyring that holds it but does not give it: said at once, and the
+    // factory password shown in its place is not saved over it.
+    secrets.refuse = false;
+    ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
+    secrets.unreadable = true;
+    open([](frmDownloadRanchSystem& w) { EXPECT_EQ(w.txtPassw->text(), RanchFactoryPassword()); });
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, LoadText(2002));
+    secrets.unreadable = false;
+    EXPECT_EQ(ReadRanchPassword().password, kPassword);
 }
 
 TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {

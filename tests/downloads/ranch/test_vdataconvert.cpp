@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
+#include <QTest>
 
+#include "readingscsvline.h"
 #include "testenv.h"
 #include "vdataconvert.h"
 #include "vdatafixture.h"
@@ -94,28 +98,38 @@ TEST_F(VdataTest, CaptureTables) {
         "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,22.222,"
         "22.222,0\",0\",0\"\r\n";
     const Case cases[] = {
-        {"profiles of one unit", Table(Group(1) + Group(7)), true,
+        {"profiles of one unit",
+         Table(Group(1) + Group(7)),
+         true,
          {{"2345.CSV", firstGroup}, {"6726.CSV", kFullLine6726}}},
-        {"temperatures before moistures", Table(Group(7, true)), true,
+        {"temperatures before moistures",
+         Table(Group(7, true)),
+         true,
          {{"6726.CSV", kFullLine6726}}},
-        {"third group", Table(Group(13)), true,
+        {"third group",
+         Table(Group(13)),
+         true,
          {{"6727.CSV",
            "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
            "22.222,22.222,0\",0\",0\"\r\n"}}},
         {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
-        {"fields apart by tabs", Table(Group(7)).replace(' ', '\t'), true,
+        {"fields apart by tabs",
+         Table(Group(7)).replace(' ', '\t'),
+         true,
          {{"6726.CSV", kFullLine6726}}},
         {"CRs inside a row and before its LF are dropped",
-         Table(Group(7)).replace(".1301", "\r.13\r01").replace("\r\n", "\r\r\n"), true,
+         Table(Group(7)).replace(".1301", "\r.13\r01").replace("\r\n", "\r\r\n"),
+         true,
          {{"6726.CSV", kFullLine6726}}},
         {"rows before the first dashed line are not read",
-         kVdataHeader + Group(7) + kVdataDashes + ":/>", true, {}},
-        {"?? taken only at :62",
-         Table(Row(1, "2345:S.07.1301", "??", "0000C350") + Row(2, "2345:S.07:62", "??", "0000C350") +
-               Row(3, "2345:S.08:62", "SM", "0000C350")),
+         kVdataHeader + Group(7) + kVdataDashes + ":/>",
          true,
-         {{"6726.CSV",
-           "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+         {}},
+        {"?? taken only at :62",
+         Table(Row(1, "2345:S.07.1301", "??", "0000C350") +
+               Row(2, "2345:S.07:62", "??", "0000C350") + Row(3, "2345:S.08:62", "SM", "0000C350")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
         {"one address read as two kinds",
          Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
                Row(3, "2345:S.08:62", "??", "0000C350")),
@@ -123,10 +137,18 @@ TEST_F(VdataTest, CaptureTables) {
          {{"6726.CSV", QByteArray("\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")
                            .repeated(2)}}},
         {"an address without a colon stops with an error, earlier lines stay",
-         Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)), false,
+         Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)),
+         false,
          {{"2345.CSV", firstGroup}}},
         {"a value that is not hexadecimal stops",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C3G0")), false, {}},
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C3G0")),
+         false,
+         {}},
+        {"a year no readings line carries skips only its row",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+               Row(2, "2345:S.08.1301", "SM", "0000C350", "1013/04/03")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
         {"an unreadable date skips only its row",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
                Row(2, "2345:S.08.1301", "SM", "0000C350")),
@@ -134,8 +156,10 @@ TEST_F(VdataTest, CaptureTables) {
          {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
         {"more than six moistures: the seventh moves the time only",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-               Row(2, "2345:S.07.1301", "SM", "0000C350") + Row(3, "2345:S.07.1301", "SM", "0000C350") +
-               Row(4, "2345:S.07.1301", "SM", "0000C350") + Row(5, "2345:S.07.1301", "SM", "0000C350") +
+               Row(2, "2345:S.07.1301", "SM", "0000C350") +
+               Row(3, "2345:S.07.1301", "SM", "0000C350") +
+               Row(4, "2345:S.07.1301", "SM", "0000C350") +
+               Row(5, "2345:S.07.1301", "SM", "0000C350") +
                Row(6, "2345:S.07.1301", "SM", "0000C350") +
                Row(7, "2345:S.07.1301", "SM", "0001E078", kDate, "15:45:00")),
          true,
@@ -145,8 +169,10 @@ TEST_F(VdataTest, CaptureTables) {
                Row(2, "2345:T.73.1302", "SSTP", "000AFC80")),
          true,
          {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
-        {"temperatures alone give no line", Table(Row(1, "2345:T.67.1302", "SSTP", "000AFC80")),
-         true, {}},
+        {"temperatures alone give no line",
+         Table(Row(1, "2345:T.67.1302", "SSTP", "000AFC80")),
+         true,
+         {}},
         {"no table", QByteArray("vdata\r\nnothing stored\r\n:/>"), true, {}},
     };
     for (const Case& c : cases) {
@@ -177,7 +203,8 @@ TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
     // The first probe of the next capture has three moisture rows only, and
     // the rows end without their dashed line.
-    write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") + Row(2, "2345:S.08.1301", "SM", "0000C350") +
+    write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+                    Row(2, "2345:S.08.1301", "SM", "0000C350") +
                     Row(3, "2345:S.09.1301", "SM", "0000C350"),
                 false));
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
@@ -228,8 +255,9 @@ TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
         VdataConverter converter(folder());
         EXPECT_TRUE(converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", "01234567") +
                                                      Row(2, "2345:S.08.1301", "SM", "89aBcDeF"))));
-        EXPECT_EQ(file(QStringLiteral("6726.CSV")),
-                  "\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
+        EXPECT_EQ(
+            file(QStringLiteral("6726.CSV")),
+            "\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
     }
     // Bytes next to each range of digits, and ones that match a digit once
     // a letter's case bit is set.
@@ -238,6 +266,100 @@ TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
         hex[5] = bad;
         SCOPED_TRACE(hex.toHex().constData());
         VdataConverter converter(folder());
-        EXPECT_FALSE(converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", hex.constData()))));
+        EXPECT_FALSE(
+            converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", hex.constData()))));
     }
+}
+
+TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
+    struct Case {
+        const char* name;
+        QByteArray capture;
+        bool whole;
+        int badRows;
+    } cases[] = {
+        {"closed table", Table(Group(1) + Group(7)), true, 0},
+        {"empty table", Table(QByteArray()), true, 0},
+        {"no closing dashed line", Table(Group(7), false), false, 0},
+        {"rows after the closing line", Table(Group(7)) + Group(13), false, 0},
+        {"one dashed line after the rows", kVdataHeader + Group(7) + kVdataDashes, false, 0},
+        {"no table", "vdata\r\nEnter PASSWORD:\r\n:/>", false, 0},
+        {"a row left out",
+         Table(Row(1, "2345:S.07.1301", "SM", "0000C350", "1013/04/03") +
+               Row(2, "2345:S.08.1301", "SM", "0000C350", kDate, "25:00")),
+         true, 2},
+        {"an error", Table(Row(1, "2345S.07.1301", "SM", "0000C350")), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VdataConverter converter(folder());
+        converter.ConvertVdataText(c.capture);
+        EXPECT_EQ(converter.wholeTable(), c.whole);
+        EXPECT_EQ(converter.badDateRows(), c.badRows);
+    }
+}
+
+TEST_F(VdataTest, ACutLastLineIsDroppedBeforeAppending) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray kept;
+    } cases[] = {
+        {"whole lines", "old\r\n", "old\r\n"},
+        {"a line cut short", "old\r\n\"2016/04/03 14:3", "old\r\n"},
+        {"cut between CR and LF", "old\r\nold\r", "old\r\n"},
+        {"nothing but a cut line", "\"2016/04/0", ""},
+        {"a long cut line", "old\r\n" + QByteArray(10000, 'x'), "old\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(folder() + QStringLiteral("/6726.CSV"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.before);
+        }
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+        EXPECT_EQ(file(QStringLiteral("6726.CSV")), c.kept + kFullLine6726);
+    }
+}
+
+TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
+    // Readings of unit 2345 every 15 minutes, more than the converter keeps
+    // in memory before writing; the table does not end (the capture stays
+    // open), so the conversion is still running when it is killed.
+    QByteArray capture = kVdataHeader + kVdataDashes;
+    int row = 0;
+    const QDateTime start(QDate(2016, 1, 1), QTime(0, 0));
+    for (int reading = 0; reading < 1500; ++reading) {
+        const QDateTime at = start.addSecs(900LL * reading);
+        capture += VdataUnitRows(2345, at.toString(QStringLiteral("yyyy/MM/dd")).toLatin1(),
+                                 at.toString(QStringLiteral("HH:mm:ss")).toLatin1(), row);
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(VDATA_CHILD), {folder()});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    child.write(capture);
+    const QString path = folder() + QStringLiteral("/2345.CSV");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 60000));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    // The next conversion appends after whole lines, each one readable.
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(1))));
+    const QByteArray written = file(QStringLiteral("2345.CSV"));
+    ASSERT_TRUE(written.endsWith("\r\n"));
+    const QList<QByteArray> lines = written.chopped(1).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    for (const QByteArray& line : lines) {
+        ASSERT_TRUE(line.endsWith('\r')) << line.constData();
+        Reading r;
+        ASSERT_EQ(ParseReadingsCsvLine(line.chopped(1), true, r), LineStatus::Reading)
+            << line.constData();
+    }
+    EXPECT_TRUE(written.endsWith(
+        "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
+        "22.222,22.222,0\",0\",0\"\r\n"));
 }

@@ -1,6 +1,6 @@
 #include "ranchsettings.h"
 
-#include <QFile>
+#include <optional>
 
 #include "localsettings.h"
 #include "usersettings.h"
@@ -10,6 +10,14 @@ namespace tilm {
 namespace {
 const QString kSection = QStringLiteral("Settings");
 const QString kPasswordKey = QStringLiteral("RanchSystemPassword");
+
+// A password that no keyring took, kept for the rest of this run only, with
+// the settings file it belongs to.
+struct RunPassword {
+    QString settingsFile;
+    QString password;
+};
+std::optional<RunPassword> g_runPassword;
 }  // namespace
 
 QString RanchFactoryPassword() {
@@ -18,6 +26,8 @@ QString RanchFactoryPassword() {
 }
 
 RanchPasswordRead ReadRanchPassword() {
+    if (g_runPassword && g_runPassword->settingsFile == SettingsFilePath(SettingsRoot::Product))
+        return {g_runPassword->password};
     const QString stored = GetSetting(SettingsRoot::Product, kSection, kPasswordKey, QString());
     if (stored.isEmpty()) return {RanchFactoryPassword()};
     if (stored != KeyringPasswordMarker()) return {stored};  // kept in plain text
@@ -31,15 +41,14 @@ RanchPasswordKept SaveRanchPassword(const QString& password) {
     const QString value = password.isEmpty() ? RanchFactoryPassword() : password;
     SecretStore* store = CurrentSecretStore();
     if (store && store->store(kPasswordKey, value)) {
+        g_runPassword.reset();
         SaveSetting(SettingsRoot::Product, kSection, kPasswordKey, KeyringPasswordMarker());
         return RanchPasswordKept::InKeyring;
     }
-    // Never dropped: kept where an older version kept it, and the file it
-    // stands in is made readable by the user only.
-    SaveSetting(SettingsRoot::Product, kSection, kPasswordKey, value);
-    QFile::setPermissions(SettingsFilePath(SettingsRoot::Product),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return RanchPasswordKept::InTheClear;
+    // Never written in the clear: the settings file keeps what it held, and
+    // the password serves until the program ends.
+    g_runPassword = RunPassword{SettingsFilePath(SettingsRoot::Product), value};
+    return RanchPasswordKept::ForThisRun;
 }
 
 int RanchReplyTimeout() {

@@ -2,10 +2,10 @@
 
 // The Ranch Systems unit password and the window's other settings.
 // The password lives in the user's keyring; the settings file holds only a
-// marker. Without a keyring that takes it, the password is kept in the
-// settings file in plain text (the caller warns the user), and it moves to
-// the keyring at the first save that the keyring takes. A password found in
-// plain text (older settings) is read as it stands.
+// marker. Without a keyring that takes it, the password is kept in memory
+// until the program ends (the caller warns the user) and never written in the
+// clear. A password found in plain text (older settings) is read as it
+// stands, and moves to the keyring when it is next saved.
 
 #include <QString>
 
@@ -25,7 +25,7 @@ RanchPasswordRead ReadRanchPassword();
 
 enum class RanchPasswordKept {
     InKeyring,
-    InTheClear,  // the keyring refused it: it stands in SettingsFilePath(Product)
+    ForThisRun,  // the keyring refused it: read back until the program ends
 };
 // Saves the password (the factory default when empty).
 RanchPasswordKept SaveRanchPassword(const QString& password);

@@ -285,9 +285,8 @@ void frmDownloadRanchSystem::Form_Unload() {
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
     if (!m_passwordUnread || txtPassw->text() != m_passwordShown) {
-        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::InTheClear)
-            ShowUserMessage(MessageIcon::Warning, ProgramTitle(),
-                            LoadText(2001).arg(SettingsFilePath(SettingsRoot::Product)));
+        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun)
+            ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2001));
     }
     m_logs.close();
     frmProgress_Deactivate();

@@ -106,11 +106,12 @@ TEST(RanchSettings, WithoutAKeyringThePasswordIsKeptNotLost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetSecretStore(c.store);
-        EXPECT_EQ(SaveRanchPassword(QStringLiteral("1111")), RanchPasswordKept::InTheClear);
+        EXPECT_EQ(SaveRanchPassword(QStringLiteral("1111")), RanchPasswordKept::ForThisRun);
         EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("1111"));
         EXPECT_FALSE(ReadRanchPassword().keyringUnreadable);
-        // The settings file holding it is the user's alone.
-        EXPECT_EQ(QFile::permissions(SettingsFilePath(SettingsRoot::Product)) & 0x0077, 0);
+        // Never written in the clear.
+        QFile ini(SettingsFilePath(SettingsRoot::Product));
+        if (ini.open(QIODevice::ReadOnly)) EXPECT_FALSE(ini.readAll().contains("1111"));
     }
     // A keyring that takes it again gets it; the file no longer holds it.
     secrets.refuse = false;

@@ -369,13 +369,13 @@ TEST_F(RanchWindowTest, ThePasswordIsNeverLostWithoutAKeyring) {
         use(w);
         w.reject();
     };
-    // A keyring that refuses: kept in the settings file, with a warning.
+    // A keyring that refuses: kept until the program ends, with a warning.
     secrets.refuse = true;
     open([](frmDownloadRanchSystem& w) { w.txtPassw->setText(QStringLiteral("7777")); });
     auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(shown[0].text, LoadText(2001).arg(SettingsFilePath(SettingsRoot::Product)));
+    EXPECT_EQ(shown[0].text, LoadText(2001));
     open([](frmDownloadRanchSystem& w) { EXPECT_EQ(w.txtPassw->text(), QStringLiteral("7777")); });
     TakeShownMessages();
 

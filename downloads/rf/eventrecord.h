@@ -40,6 +40,11 @@ struct DecodedEvent {
 };
 DecodedEvent DecodeEventValues(const EventFields& fields);
 
+// The record can be read as a reading: its time is ten digits and its value
+// fields hold hexadecimal digits only (a value field cut short or absent
+// decodes as told above).
+bool EventFieldsReadable(const EventFields& fields);
+
 // Appends the RF readings line (17 fields, with the readings line's double
 // quotes), without line end.
 void AppendEventRecordLine(const EventFields& fields, QByteArray& out);

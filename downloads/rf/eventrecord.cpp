@@ -81,7 +81,7 @@ DecodedEvent DecodeEventValues(const EventFields& f) {
 bool EventFieldsReadable(const EventFields& f) {
     if (f.time.size() != 10 || !std::all_of(f.time.begin(), f.time.end(), isDigit)) return false;
     for (QByteArrayView field : {f.moisture, f.temperature, f.tail})
-        if (!std::all_of(field.begin(), field.end(), isHexDigit)) return false;
+        if (field.isEmpty() || !std::all_of(field.begin(), field.end(), isHexDigit)) return false;
     return true;
 }
 

@@ -12,8 +12,9 @@
 // A dump is complete (the station may then be cleared) only when the count
 // was a readable whole number and every event below it was answered with a
 // readable record. A record is unreadable when its profile id is not 1 to 9
-// digits or is 0, its time is not ten digits, or its value fields hold
-// anything but hexadecimal digits: it is skipped and counted, and the
+// digits or is 0, its time is not ten digits, or one of its value fields is
+// missing or holds anything but hexadecimal digits: it is skipped and
+// counted, and the
 // pacing goes on. A record whose time reads as 0 is the station's "no
 // further events" and ends the dump.
 

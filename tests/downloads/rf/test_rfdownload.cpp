@@ -186,6 +186,9 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
          1,
          1},
         {"a time of eight digits", "2", {"7,24010100" + values, good}, false, 1, 1},
+        {"a record without its value fields", "2", {"7,2401010000", good}, false, 1, 1},
+        {"empty value fields", "2", {"7,2401010000,,,", good}, false, 1, 1},
+        {"value fields cut short", "2", {"7,2401010000,7FFF,00,0010", good}, true, 2, 0},
     };
     for (const Case& c : cases) {
         RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));

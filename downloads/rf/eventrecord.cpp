@@ -39,8 +39,8 @@ qint64 temperatureByte(QByteArrayView field, int k);
 qint64 sensorWord(QByteArrayView tail);
 qint64 rainWord(QByteArrayView tail);
 qint64 batteryByte(QByteArrayView tail);
-bool isHexDigit(char c);
-bool isDigit(char c);
+bool allHexDigits(QByteArrayView field);  // not empty, and nothing else
+bool allDigits(QByteArrayView field);
 
 template <int Decimals>
 char* writeDecimal(qint64 value, char* p);
@@ -79,10 +79,8 @@ DecodedEvent DecodeEventValues(const EventFields& f) {
 }
 
 bool EventFieldsReadable(const EventFields& f) {
-    if (f.time.size() != 10 || !std::all_of(f.time.begin(), f.time.end(), isDigit)) return false;
-    for (QByteArrayView field : {f.moisture, f.temperature, f.tail})
-        if (field.isEmpty() || !std::all_of(field.begin(), field.end(), isHexDigit)) return false;
-    return true;
+    return f.time.size() == 10 && allDigits(f.time) && allHexDigits(f.moisture) &&
+           allHexDigits(f.temperature) && allHexDigits(f.tail);
 }
 
 namespace {
@@ -164,12 +162,16 @@ constexpr std::array<qint8, 256> kHexDigit = [] {
     return t;
 }();
 
-bool isHexDigit(char c) {
-    return kHexDigit[uchar(c)] >= 0;
+bool allHexDigits(QByteArrayView field) {
+    qint8 any = field.isEmpty() ? -1 : 0;  // negative once a character is no hex digit
+    for (char c : field) any |= kHexDigit[uchar(c)];
+    return any >= 0;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+bool allDigits(QByteArrayView field) {
+    bool digits = true;
+    for (char c : field) digits &= c >= '0' && c <= '9';
+    return digits;
 }
 
 // The group of Width hex digits at start of field, read up to its first

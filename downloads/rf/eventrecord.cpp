@@ -6,6 +6,150 @@
 
 namespace tilm {
 
+// Decoding an event record, in order:
+//
+//   1. Split the record at its commas into its five fields
+//      (SplitEventRecord).
+//   2. Read each value's digit group and compute the value exactly, as a
+//      whole number of units of its last decimal, halves rounded to even
+//      (DecodeEventValues):
+//
+//        value             field, digits           computed as          decimals
+//        moisture k        2, word k               100 - word / 327.67  3
+//        temperature k     3, byte k               byte x 0.2           3
+//        battery voltage   4, digits 9 and 10      byte / 10            2
+//        extra sensor      4, digits 1 to 4        word / 1024          5
+//        rain gauge        4, digits 5 to 8        word x 0.2           2
+//
+//      A word is four hex digits, signed; a byte two, from 0 to 255. A group
+//      cut short reads the digits present as a positive number, an absent
+//      group reads 0.
+//   3. Write the line (writeEventLine): the date "20YY/MM/DD hh:mm", the
+//      profile id as received, the six moistures, the six temperatures, the
+//      battery, the extra sensor and the rain gauge, each value in plain
+//      decimal notation without trailing zeros.
+//
+// The scanning and writing that make these steps quick come after them.
+
+namespace {
+
+// Beneath the steps (defined at the end of the file).
+qint64 moistureWord(QByteArrayView field, int k);
+qint64 temperatureByte(QByteArrayView field, int k);
+qint64 sensorWord(QByteArrayView tail);
+qint64 rainWord(QByteArrayView tail);
+qint64 batteryByte(QByteArrayView tail);
+bool allHexDigits(QByteArrayView field);  // not empty, and nothing else
+bool allDigits(QByteArrayView field);
+
+template <int Decimals>
+char* writeDecimal(qint64 value, char* p);
+char* writeDecimal(qint64 value, int decimals, char* p);
+char* writeDate(QByteArrayView time, char* p);
+
+}  // namespace
+
+// Step 1.
+EventFields SplitEventRecord(QByteArrayView record) {
+    EventFields f;
+    QByteArrayView* fieldSlots[] = {&f.profileId, &f.time, &f.moisture, &f.temperature, &f.tail};
+    qsizetype start = 0;
+    for (int i = 0; i < 5 && start <= record.size(); ++i) {
+        qsizetype end = record.indexOf(',', start);
+        if (end < 0) end = record.size();
+        *fieldSlots[i] = record.sliced(start, end - start);
+        start = end + 1;
+    }
+    return f;
+}
+
+// Step 2.
+DecodedEvent DecodeEventValues(const EventFields& f) {
+    DecodedEvent e;
+    for (int k = 0; k < 6; ++k) {
+        // 100 - word / 327.67 in thousandths: (3276700 - 100 word) * 1000 / 32767.
+        e.moisture[k] = DivideHalfEven((3276700 - 100 * moistureWord(f.moisture, k)) * 1000, 32767);
+        // byte x 0.2 degrees in thousandths.
+        e.temperature[k] = temperatureByte(f.temperature, k) * 200;
+    }
+    e.battery = batteryByte(f.tail) * 10;                          // byte / 10, in hundredths
+    e.sensor = DivideHalfEven(sensorWord(f.tail) * 100000, 1024);  // word / 1024
+    e.rain = rainWord(f.tail) * 20;                                // word x 0.2, in hundredths
+    return e;
+}
+
+bool EventFieldsReadable(const EventFields& f) {
+    return f.time.size() == 10 && allDigits(f.time) && allHexDigits(f.moisture) &&
+           allHexDigits(f.temperature) && allHexDigits(f.tail);
+}
+
+namespace {
+
+// Step 3: the line of a record, with or without the readings line's double
+// quotes (after the battery, the sensor and the rain).
+void writeEventLine(const EventFields& f, QByteArray& out, bool quoted) {
+    const DecodedEvent e = DecodeEventValues(f);
+    // The date takes at most 20 characters and every value at most 25; a
+    // profile id of up to kIdInLine characters goes in the same buffer, a
+    // longer one is copied apart.
+    constexpr qsizetype kIdInLine = 64;
+    char buf[640];
+    char* p = buf;
+    if (quoted) *p++ = '"';
+    p = writeDate(f.time, p);
+    *p++ = ',';
+    if (f.profileId.size() <= kIdInLine) {
+        p = std::copy_n(f.profileId.data(), f.profileId.size(), p);
+    } else {
+        out.append(buf, p - buf);
+        out.append(f.profileId.data(), f.profileId.size());
+        p = buf;
+    }
+    for (qint64 m : e.moisture) {
+        *p++ = ',';
+        p = writeDecimal<3>(m, p);
+    }
+    for (qint64 c : e.temperature) {
+        *p++ = ',';
+        p = writeDecimal<3>(c, p);
+    }
+    *p++ = ',';
+    p = writeDecimal<2>(e.battery, p);
+    if (quoted) *p++ = '"';
+    *p++ = ',';
+    p = writeDecimal<5>(e.sensor, p);
+    if (quoted) *p++ = '"';
+    *p++ = ',';
+    p = writeDecimal<2>(e.rain, p);
+    if (quoted) *p++ = '"';
+    out.append(buf, p - buf);
+}
+
+}  // namespace
+
+void AppendEventRecordLine(const EventFields& fields, QByteArray& out) {
+    writeEventLine(fields, out, true);
+}
+
+void AppendEventRecordPlain(const EventFields& fields, QByteArray& out) {
+    writeEventLine(fields, out, false);
+}
+
+QByteArray DecodeEventRecord(const EventFields& fields) {
+    QByteArray line;
+    line.reserve(128);
+    AppendEventRecordLine(fields, line);
+    return line;
+}
+
+void AppendScaled(qint64 value, int decimals, QByteArray& out) {
+    char buf[48];
+    out.append(buf, writeDecimal(value, decimals, buf) - buf);
+}
+
+// ------------------------------------------------------------------------
+// Reading the digit groups.
+
 namespace {
 
 // The value of each character as a hex digit, -1 for other characters.
@@ -18,10 +162,23 @@ constexpr std::array<qint8, 256> kHexDigit = [] {
     return t;
 }();
 
-// The group of Width hex digits at start of field; a full 4-digit group is
-// a signed word, a cut one reads as a positive number.
+bool allHexDigits(QByteArrayView field) {
+    qint8 any = field.isEmpty() ? -1 : 0;  // negative once a character is no hex digit
+    for (char c : field) any |= kHexDigit[uchar(c)];
+    return any >= 0;
+}
+
+bool allDigits(QByteArrayView field) {
+    bool digits = true;
+    for (char c : field) digits &= c >= '0' && c <= '9';
+    return digits;
+}
+
+// The group of Width hex digits at start of field, read up to its first
+// character that is no hex digit; a full 4-digit group is a signed word, a
+// cut one reads as a positive number.
 template <int Width, bool SignedWord>
-qint64 group(QByteArrayView field, qsizetype start) {
+qint64 hexGroup(QByteArrayView field, qsizetype start) {
     if (start >= field.size()) return 0;
     const char* p = field.data() + start;
     const qsizetype n = std::min<qsizetype>(Width, field.size() - start);
@@ -36,19 +193,42 @@ qint64 group(QByteArrayView field, qsizetype start) {
     return v;
 }
 
+qint64 moistureWord(QByteArrayView field, int k) {
+    return hexGroup<4, true>(field, 4 * k);
+}
+
+qint64 temperatureByte(QByteArrayView field, int k) {
+    return hexGroup<2, false>(field, 2 * k);
+}
+
+qint64 sensorWord(QByteArrayView tail) {
+    return hexGroup<4, true>(tail, 0);
+}
+
+qint64 rainWord(QByteArrayView tail) {
+    return hexGroup<4, true>(tail, 4);
+}
+
+qint64 batteryByte(QByteArrayView tail) {
+    return hexGroup<2, false>(tail, 8);
+}
+
+// ------------------------------------------------------------------------
+// Writing the line.
+
 constexpr qint64 kScale[] = {1, 10, 100, 1000, 10000, 100000};
 
 // The numbers 0 to 999 as three digits with leading zeros, how many of them
 // the number needs without its leading zeros, and how many are left without
 // the trailing zeros (the digits of a fraction).
-struct ThreeDigits {
+struct DigitTriple {
     char text[3];
     char number[4];  // the number's own digits, then zeros
     qint8 width;
     qint8 fractionWidth;
 };
-constexpr std::array<ThreeDigits, 1000> kThreeDigits = [] {
-    std::array<ThreeDigits, 1000> t{};
+constexpr std::array<DigitTriple, 1000> kDigitTriples = [] {
+    std::array<DigitTriple, 1000> t{};
     for (int i = 0; i < 1000; ++i) {
         t[i].text[0] = char('0' + i / 100);
         t[i].text[1] = char('0' + i / 10 % 10);
@@ -75,7 +255,7 @@ char* writeMagnitude(U magnitude, char* p) {
     U whole = magnitude / scale;
     const U frac = magnitude % scale;
     if (whole < 1000) {
-        const ThreeDigits& d = kThreeDigits[whole];
+        const DigitTriple& d = kDigitTriples[whole];
         std::copy_n(d.number, 4, p);  // one fixed-size copy; the end leaves the zeros behind
         p += d.width;
     } else {
@@ -91,13 +271,13 @@ char* writeMagnitude(U magnitude, char* p) {
         if (frac == 0) return p;
         *p++ = '.';
         if constexpr (Decimals <= 3) {
-            const ThreeDigits& d = kThreeDigits[frac];
+            const DigitTriple& d = kDigitTriples[frac];
             std::copy_n(d.text + 3 - Decimals, Decimals, p);
             return p + d.fractionWidth - (3 - Decimals);
         } else {
             constexpr int high = Decimals - 3;
-            const ThreeDigits& h = kThreeDigits[frac / 1000];
-            const ThreeDigits& l = kThreeDigits[frac % 1000];
+            const DigitTriple& h = kDigitTriples[frac / 1000];
+            const DigitTriple& l = kDigitTriples[frac % 1000];
             std::copy_n(h.text + 3 - high, high, p);
             std::copy_n(l.text, 3, p + high);
             return p + (frac % 1000 != 0 ? high + l.fractionWidth : h.fractionWidth - (3 - high));
@@ -109,7 +289,7 @@ char* writeMagnitude(U magnitude, char* p) {
 // Writes value / 10^Decimals at p; returns the end. Decoded values fit in
 // 32 bits, whose arithmetic is the quicker.
 template <int Decimals>
-char* writeScaled(qint64 value, char* p) {
+char* writeDecimal(qint64 value, char* p) {
     quint64 magnitude = quint64(value);
     if (value < 0) {
         *p++ = '-';
@@ -119,125 +299,45 @@ char* writeScaled(qint64 value, char* p) {
     return writeMagnitude<Decimals>(magnitude, p);
 }
 
-char* writeScaled(qint64 value, int decimals, char* p) {
+char* writeDecimal(qint64 value, int decimals, char* p) {
     switch (decimals) {
         case 0:
-            return writeScaled<0>(value, p);
+            return writeDecimal<0>(value, p);
         case 1:
-            return writeScaled<1>(value, p);
+            return writeDecimal<1>(value, p);
         case 2:
-            return writeScaled<2>(value, p);
+            return writeDecimal<2>(value, p);
         case 3:
-            return writeScaled<3>(value, p);
+            return writeDecimal<3>(value, p);
         case 4:
-            return writeScaled<4>(value, p);
+            return writeDecimal<4>(value, p);
         default:
-            return writeScaled<5>(value, p);
+            return writeDecimal<5>(value, p);
     }
 }
 
-// Up to two characters of the time field from start.
+// Up to two characters of the time field from start (fewer when it is cut
+// short).
 char* writeTimePart(QByteArrayView t, qsizetype start, char* p) {
     for (qsizetype i = start; i < start + 2 && i < t.size(); ++i) *p++ = t[i];
     return p;
 }
 
-void appendEvent(const EventFields& f, QByteArray& out, bool quoted) {
-    const DecodedEvent e = DecodeEventValues(f);
-    // The date takes at most 20 characters and every value at most 25; a
-    // profile id of up to kIdInLine characters goes in the same buffer, a
-    // longer one is copied apart.
-    constexpr qsizetype kIdInLine = 64;
-    char buf[640];
-    char* p = buf;
-    if (quoted) *p++ = '"';
+// "20YY/MM/DD hh:mm" from YYMMDDhhmm.
+char* writeDate(QByteArrayView time, char* p) {
     *p++ = '2';
     *p++ = '0';
-    p = writeTimePart(f.time, 0, p);
+    p = writeTimePart(time, 0, p);
     *p++ = '/';
-    p = writeTimePart(f.time, 2, p);
+    p = writeTimePart(time, 2, p);
     *p++ = '/';
-    p = writeTimePart(f.time, 4, p);
+    p = writeTimePart(time, 4, p);
     *p++ = ' ';
-    p = writeTimePart(f.time, 6, p);
+    p = writeTimePart(time, 6, p);
     *p++ = ':';
-    p = writeTimePart(f.time, 8, p);
-    *p++ = ',';
-    if (f.profileId.size() <= kIdInLine) {
-        p = std::copy_n(f.profileId.data(), f.profileId.size(), p);
-    } else {
-        out.append(buf, p - buf);
-        out.append(f.profileId.data(), f.profileId.size());
-        p = buf;
-    }
-    for (qint64 m : e.moisture) {
-        *p++ = ',';
-        p = writeScaled<3>(m, p);
-    }
-    for (qint64 c : e.temperature) {
-        *p++ = ',';
-        p = writeScaled<3>(c, p);
-    }
-    *p++ = ',';
-    p = writeScaled<2>(e.battery, p);
-    if (quoted) *p++ = '"';
-    *p++ = ',';
-    p = writeScaled<5>(e.sensor, p);
-    if (quoted) *p++ = '"';
-    *p++ = ',';
-    p = writeScaled<2>(e.rain, p);
-    if (quoted) *p++ = '"';
-    out.append(buf, p - buf);
+    return writeTimePart(time, 8, p);
 }
 
 }  // namespace
-
-EventFields SplitEventRecord(QByteArrayView record) {
-    EventFields f;
-    QByteArrayView* fieldSlots[] = {&f.profileId, &f.time, &f.moisture, &f.temperature, &f.tail};
-    qsizetype start = 0;
-    for (int i = 0; i < 5 && start <= record.size(); ++i) {
-        qsizetype end = record.indexOf(',', start);
-        if (end < 0) end = record.size();
-        *fieldSlots[i] = record.sliced(start, end - start);
-        start = end + 1;
-    }
-    return f;
-}
-
-DecodedEvent DecodeEventValues(const EventFields& f) {
-    DecodedEvent e;
-    for (int k = 0; k < 6; ++k) {
-        // 100 - word / 327.67, in thousandths: (3276700 - 100 word) * 1000 / 32767.
-        const qint64 word = group<4, true>(f.moisture, 4 * k);
-        e.moisture[k] = DivideHalfEven((3276700 - 100 * word) * 1000, 32767);
-        // byte x 0.2 degrees, in thousandths.
-        e.temperature[k] = group<2, false>(f.temperature, 2 * k) * 200;
-    }
-    e.sensor = DivideHalfEven(group<4, true>(f.tail, 0) * 100000, 1024);  // word / 1024
-    e.rain = group<4, true>(f.tail, 4) * 20;                              // word x 0.2
-    e.battery = group<2, false>(f.tail, 8) * 10;                          // byte / 10
-    return e;
-}
-
-void AppendScaled(qint64 value, int decimals, QByteArray& out) {
-    char buf[48];
-    out.append(buf, writeScaled(value, decimals, buf) - buf);
-}
-
-void AppendEventRecordLine(const EventFields& fields, QByteArray& out) {
-    appendEvent(fields, out, true);
-}
-
-void AppendEventRecordPlain(const EventFields& fields, QByteArray& out) {
-    appendEvent(fields, out, false);
-}
-
-QByteArray DecodeEventRecord(const EventFields& fields) {
-    QByteArray line;
-    line.reserve(128);
-    AppendEventRecordLine(fields, line);
-    return line;
-}
 
 }  // namespace tilm

@@ -40,6 +40,11 @@ struct DecodedEvent {
 };
 DecodedEvent DecodeEventValues(const EventFields& fields);
 
+// The record can be read as a reading: its time is ten digits and each of
+// its three value fields holds hexadecimal digits and nothing else (a field
+// cut short still decodes as told above; a record without them does not).
+bool EventFieldsReadable(const EventFields& fields);
+
 // Appends the RF readings line (17 fields, with the readings line's double
 // quotes), without line end.
 void AppendEventRecordLine(const EventFields& fields, QByteArray& out);

@@ -28,6 +28,30 @@ bool nonZeroReply(const QString& text) {
     return ReplyNumber(text) != 0;
 }
 
+// The count reply: a whole number in plain digits, or -1.
+qint64 countOf(const QString& item) {
+    const QString text = item.trimmed();
+    if (text.isEmpty() || text.size() > 9) return -1;
+    qint64 n = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// The profile of a record, which names its file: 1 to 9 digits; 0 when the
+// id is anything else or is 0, which means "no profile".
+qint64 profileOf(QByteArrayView id) {
+    if (id.isEmpty() || id.size() > 9) return 0;
+    qint64 profile = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9') return 0;
+        profile = profile * 10 + (c - '0');
+    }
+    return profile;
+}
+
 }  // namespace
 
 RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent)
@@ -35,7 +59,6 @@ RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder,
     tmrSubmit->setInterval(kPacingMs);
     tmrSubmit->setSingleShot(true);
     connect(tmrSubmit, &QTimer::timeout, this, &RfEventDownload::tmrSubmit_Timer);
-    connect(&queue, &CommandQueue::batchFinished, this, &RfEventDownload::onBatchFinished);
 }
 
 RfEventDownload::~RfEventDownload() {
@@ -59,17 +82,15 @@ void RfEventDownload::RequestEventCount() {
 void RfEventDownload::StartDownload(const QStringList& items) {
     if (!m_downloading) return;  // a late count after the dump was given up
     m_awaiting = false;
-    m_countKnown = true;
     m_count = m_index = 0;
-    if (!items.isEmpty()) {
-        bool numeric = false;
-        const qint64 n = items.at(0).trimmed().toLongLong(&numeric);
-        if (numeric && n > 0) m_count = n;
-    }
-    if (m_count > 0)
+    const qint64 count = items.isEmpty() ? -1 : countOf(items.at(0));
+    m_countKnown = count >= 0;
+    if (count > 0) {
+        m_count = count;
         tmrSubmit->start();
-    else
-        end(true);
+    } else {
+        end(false);  // nothing to request: complete for a count of 0 only
+    }
 }
 
 void RfEventDownload::tmrSubmit_Timer() {
@@ -81,26 +102,33 @@ void RfEventDownload::tmrSubmit_Timer() {
         m_awaiting = true;
         m_queue.SendCommands();
     } else {
-        end(true);
+        end(false);  // every event below the count has had its reply
     }
 }
 
 void RfEventDownload::UpdateFormLoad(const QStringList& items) {
     if (!m_downloading) return;  // cancelled or timed out: it stays stopped
     m_awaiting = false;
-    if (items.size() > 1 && nonZeroReply(items.at(1))) {
-        ++m_received;
-        if (!AppendEventRecord(items)) {
-            end(false);
-            return;
-        }
-        tmrSubmit->start();
-    } else {
-        end(true);  // the station has no further events
+    if (items.size() < 2 || !nonZeroReply(items.at(1))) {
+        end(false);  // the station has no further events
+        return;
     }
+    switch (AppendEventRecord(items)) {
+        case Appended::Stored:
+            ++m_received;
+            break;
+        case Appended::Unreadable:
+            ++m_skipped;  // the pacing goes on
+            break;
+        case Appended::WriteFailed:
+            ++m_received;
+            end(true);
+            return;
+    }
+    tmrSubmit->start();
 }
 
-bool RfEventDownload::AppendEventRecord(const QStringList& items) {
+RfEventDownload::Appended RfEventDownload::AppendEventRecord(const QStringList& items) {
     // The record: the items joined by commas, without line ends or reply marks.
     qsizetype length = items.size();
     for (const QString& item : items) length += item.size();
@@ -122,18 +150,8 @@ bool RfEventDownload::AppendEventRecord(const QStringList& items) {
     }
     if (marks) p = std::remove_if(start, p, [&](char c) { return mark(uchar(c)); });
     const EventFields fields = SplitEventRecord(QByteArrayView(start, p - start));
-    // The profile id names a file: 1 to 9 digits only.
-    const QByteArrayView id = fields.profileId;
-    bool digits = !id.isEmpty() && id.size() <= 9;
-    qint64 profile = 0;
-    for (char c : id) {
-        digits = digits && c >= '0' && c <= '9';
-        profile = profile * 10 + (c - '0');
-    }
-    if (!digits) {
-        ++m_skipped;
-        return true;
-    }
+    const qint64 profile = profileOf(fields.profileId);
+    if (profile == 0 || !EventFieldsReadable(fields)) return Appended::Unreadable;
     QByteArray& pending = m_pending[profile];
     AppendEventRecordLine(fields, pending);
     pending.append("\r\n");
@@ -141,7 +159,9 @@ bool RfEventDownload::AppendEventRecord(const QStringList& items) {
     // cannot be written stops the dump there.
     const bool first = !m_written.contains(profile);
     m_written.insert(profile);
-    return (!first && pending.size() < kPendingBytes) || writePending(profile, pending);
+    const bool written =
+        (!first && pending.size() < kPendingBytes) || writePending(profile, pending);
+    return written ? Appended::Stored : Appended::WriteFailed;
 }
 
 bool RfEventDownload::writePending(qint64 profile, QByteArray& pending) {
@@ -162,24 +182,31 @@ bool RfEventDownload::writeAllPending() {
     return ok;
 }
 
-void RfEventDownload::onBatchFinished() {
+bool RfEventDownload::BatchFinished() {
     // The batch ended with a request still unanswered: timeout or Cancel.
-    if (m_downloading && m_awaiting) end(false);
+    if (!m_downloading || !m_awaiting) return false;
+    end(true);
+    return true;
 }
 
-void RfEventDownload::end(bool complete) {
+void RfEventDownload::end(bool cutShort) {
     tmrSubmit->stop();
     // The readings files hold every event received before the dump ends.
-    if (!writeAllPending()) complete = false;
+    const bool written = writeAllPending();
     m_downloading = false;
     m_awaiting = false;
-    m_complete = complete;
-    emit finished(complete);
+    m_complete = !cutShort && written && m_countKnown && m_skipped == 0 && m_received >= m_count;
+    // No reply is awaited any more: stray bytes behind the last one keep no
+    // busy window up.
+    m_queue.EndWait();
+    emit finished(m_complete);
 }
 
 QString DownloadIncompleteText(const RfEventDownload& d) {
     if (!d.countKnown()) return LoadText(1301);
-    return LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
+    QString text = LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
+    if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
+    return text;
 }
 
 }  // namespace tilm

@@ -8,6 +8,15 @@
 // pieces, the last of them when the dump ends. A dump
 // cut short by the reply timeout or Cancel stops for good: a late reply does
 // not start it again.
+//
+// A dump is complete (the station may then be cleared) only when the count
+// was a readable whole number and every event below it was answered with a
+// readable record. A record is unreadable when its profile id is not 1 to 9
+// digits or is 0, its time is not ten digits, or one of its value fields is
+// missing or holds anything but hexadecimal digits: it is skipped and
+// counted, and the
+// pacing goes on. A record whose time reads as 0 is the station's "no
+// further events" and ends the dump.
 
 #include <QByteArray>
 #include <QHash>
@@ -36,13 +45,20 @@ class RfEventDownload : public QObject {
     // The "LOAD" reply: one event record.
     void UpdateFormLoad(const QStringList& items);
 
+    // The command queue's batch ended (its owner calls this first of all
+    // its batch-end work): a batch that ends with a request unanswered
+    // (timeout, Cancel) cuts the dump short. True when it did so.
+    bool BatchFinished();
+
     bool isRunning() const { return m_downloading; }
+    // The count reply was a readable whole number.
     bool countKnown() const { return m_countKnown; }
     qint64 eventCount() const { return m_count; }
+    // Readable records received.
     qint64 receivedCount() const { return m_received; }
-    // Records dropped: a profile id that is not 1 to 9 digits.
+    // Unreadable records skipped.
     qint64 skippedCount() const { return m_skipped; }
-    // The last dump ended with every event received.
+    // The last dump ended with every event received readable.
     bool lastDumpComplete() const { return m_complete; }
     // The profiles whose files the last dump wrote to.
     QSet<qint64> writtenProfiles() const { return m_written; }
@@ -50,19 +66,22 @@ class RfEventDownload : public QObject {
     QTimer* tmrSubmit;
 
   signals:
-    // The dump ended: complete, or cut short (timeout, Cancel, a file that
-    // could not be written).
+    // The dump ended: complete, or not (cut short by a timeout, Cancel, the
+    // station's end of events before the count, a file that could not be
+    // written; or with unreadable records or count).
     void finished(bool complete);
 
   private:
+    enum class Appended { Stored, Unreadable, WriteFailed };
+
     void tmrSubmit_Timer();
-    void onBatchFinished();
-    bool AppendEventRecord(const QStringList& items);
+    Appended AppendEventRecord(const QStringList& items);
     // Appends the gathered lines of a profile to its file and empties them;
     // false when the file could not be written.
     bool writePending(qint64 profile, QByteArray& pending);
     bool writeAllPending();
-    void end(bool complete);
+    // Ends the dump; complete when nothing went missing or unread.
+    void end(bool cutShort);
 
     CommandQueue& m_queue;
     QString m_dataFolder;
@@ -80,7 +99,7 @@ class RfEventDownload : public QObject {
     QByteArray m_record;
 };
 
-// The message for a dump cut short.
+// The message for a dump that is not complete.
 QString DownloadIncompleteText(const RfEventDownload& download);
 
 }  // namespace tilm

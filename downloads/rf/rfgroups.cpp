@@ -41,21 +41,42 @@ double ReplyNumber(const QString& text) {
     return LeadingNumber(ToInvariantDecimal(text).toLatin1());
 }
 
-int RfGroupList::UpdateFormGroup(const QStringList& items) {
-    if (items.isEmpty()) return 0;
+namespace {
+
+// A profile id of a GROUP reply: 1 to 99999 in plain digits; 0 for an
+// empty place (0 in any number of digits); -1 for anything else.
+qint64 memberId(const QString& item) {
+    const QString text = item.trimmed();
+    if (text.isEmpty()) return -1;
+    qint64 id = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        id = id * 10 + (c.unicode() - '0');
+        if (id > 99999) return -1;
+    }
+    return id;
+}
+
+}  // namespace
+
+RfGroupReply RfGroupList::UpdateFormGroup(const QStringList& items) {
+    RfGroupReply reply;
+    if (items.isEmpty()) return reply;
     const double g = ReplyNumber(items.at(0));
-    if (g < 1 || g > kRfGroupCount || g != int(g)) return 0;
-    const int group = int(g);
+    if (g < 1 || g > kRfGroupCount || g != int(g)) return reply;
+    reply.group = int(g);
     QList<qint64> ids;
+    bool listed = false;
     for (qsizetype i = 1; i < items.size(); ++i) {
-        const double v = ReplyNumber(items.at(i));
-        if (v == 0) continue;
-        const auto id = qint64(v);
-        if (m_members.contains(GroupMember{group, id})) return group;  // already read
+        const qint64 id = memberId(items.at(i));
+        if (id < 0) ++reply.ignoredIds;
+        if (id <= 0) continue;
+        listed = listed || m_members.contains(GroupMember{reply.group, id});
         ids << id;
     }
-    for (qint64 id : ids) AddGroupMember(group, id);
-    return group;
+    if (!listed)  // a reply already read adds nothing
+        for (qint64 id : ids) AddGroupMember(reply.group, id);
+    return reply;
 }
 
 QStringList RfGroupList::UploadArguments() const {

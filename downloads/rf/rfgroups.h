@@ -18,6 +18,13 @@ struct GroupMember {
     bool operator==(const GroupMember&) const = default;
 };
 
+// What a GROUP reply gave: its group (0 when the reply was ignored) and how
+// many of its items were no profile id.
+struct RfGroupReply {
+    int group = 0;
+    int ignoredIds = 0;
+};
+
 class RfGroupList {
   public:
     const QList<GroupMember>& members() const { return m_members; }
@@ -34,10 +41,12 @@ class RfGroupList {
     QList<qint64> MembersOf(int group) const;
 
     // A GROUP reply: item 0 the group, then profile ids (0 an empty place).
-    // Every non-zero item from item 1 on is a member. A reply whose group is
-    // not 1 to 15 is ignored (returns 0); one that names a member already
-    // listed in that group adds nothing. Returns the reply's group.
-    int UpdateFormGroup(const QStringList& items);
+    // Every item from item 1 on that is 1 to 99999 in plain digits is a
+    // member; any other item but 0 (a sign, a point, an exponent, more than
+    // five digits) is left out and counted, so it is never written back. A
+    // reply whose group is not 1 to 15 is ignored (group 0); one that names a
+    // member already listed in that group adds nothing.
+    RfGroupReply UpdateFormGroup(const QStringList& items);
 
     // The "*GROUP" arguments for groups 1 to 15, in order.
     QStringList UploadArguments() const;

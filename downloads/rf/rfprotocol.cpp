@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cstdlib>
 
 namespace tilm {
@@ -21,10 +22,20 @@ QString RfProtocol::ShownCommand(const LoggerCommand& command) const {
 }
 
 bool RfProtocol::EndsWithTerminator(QByteArrayView text) {
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const char c = text.at(i);
-        if (c == '\n' || c == '\r') continue;
-        return c == '#';
+    const qsizetype at = text.lastIndexOf('@');
+    return at >= 0 && text.indexOf('#', at) >= 0;
+}
+
+bool RfProtocol::HoldsReply(QByteArrayView buffer, qsizetype newFrom) const {
+    // What came before newFrom held no complete reply: a reply that is
+    // complete now ends at a "#" that has just arrived, and its "@" lies
+    // between that "#" and the one before it.
+    newFrom = std::clamp<qsizetype>(newFrom, 0, buffer.size());
+    qsizetype segmentStart = buffer.first(newFrom).lastIndexOf('#') + 1;
+    for (qsizetype i = newFrom; i < buffer.size(); ++i) {
+        if (buffer[i] != '#') continue;
+        if (buffer.sliced(segmentStart, i - segmentStart).contains('@')) return true;
+        segmentStart = i + 1;
     }
     return false;
 }
@@ -40,10 +51,11 @@ void RfProtocol::ParseReplies(QByteArray& buffer) {
 }
 
 void RfProtocol::parseReply(const QString& segment) {
-    const qsizetype at = segment.indexOf(QLatin1Char('@'));
+    const qsizetype at = segment.lastIndexOf(QLatin1Char('@'));
     if (at < 0 || !m_handler) return;
-    // The reply starts at its "@": line ends or noise before it (left after
-    // the previous "#") do not spoil it.
+    // The reply starts at its "@" (the last one: a reply holds no other):
+    // line ends or noise before it, left after the previous "#", do not
+    // spoil it.
     const QString body = segment.mid(at + 1, segment.size() - at - 2);
     const qsizetype comma = body.indexOf(QLatin1Char(','));
     const QString key = (comma < 0 ? body : body.left(comma)).toUpper();

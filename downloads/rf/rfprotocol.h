@@ -3,8 +3,9 @@
 // The RF base station's command protocol, the strategy the command queue
 // uses for it. A command goes out as "*CMD" [",args"] "#"; a reply is
 // "@KEY" [",item,..."] "#"; anything between the previous "#" and the "@"
-// (line ends, noise) is skipped. Replies are handed to an RfReplyHandler (the RF
-// download window).
+// (line ends, noise, the station's echo of a command) is skipped, and only
+// a "#" that closes a reply counts as one. Replies are handed to an
+// RfReplyHandler (the RF download window).
 
 #include <QDateTime>
 #include <QString>
@@ -39,12 +40,12 @@ class RfProtocol : public LoggerProtocol {
     QByteArray CommandLine(const LoggerCommand& command) const override;
     QString ShownCommand(const LoggerCommand& command) const override;
     bool EndsReply(QByteArrayView buffer) const override { return EndsWithTerminator(buffer); }
-    bool HoldsReply(QByteArrayView buffer, qsizetype) const override {
-        return buffer.contains('#');
-    }
+    bool HoldsReply(QByteArrayView buffer, qsizetype newFrom) const override;
     void ParseReplies(QByteArray& buffer) override;
 
-    // With every LF and CR removed, the last character is "#".
+    // The last reply begun in the text is complete: its "@" is followed by a
+    // "#". What comes after that "#" (line ends, noise, an echo) is no
+    // reply, so it keeps nothing waiting.
     static bool EndsWithTerminator(QByteArrayView text);
 
   private:

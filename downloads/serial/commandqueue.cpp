@@ -64,6 +64,7 @@ void CommandQueue::SendNextCommand() {
     m_replyFrom = m_buffer.size();
     m_protocol.CommandSending(command, line);
     if (m_link) m_link->write(line);
+    m_awaitingReply = true;
     m_wait.ShowCommand(m_protocol.ShownCommand(command));
     RemoveFirstCommand();
     m_busy = true;
@@ -89,6 +90,7 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
     }
     m_protocol.ChunkReceived(bytes);
     if (m_protocol.HoldsReply(m_buffer, newFrom)) {
+        m_awaitingReply = false;
         m_protocol.ReplyCompleted(currentReply());
         m_wait.ResetTimeout();
         SendNextCommand();
@@ -99,23 +101,30 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
 void CommandQueue::TimedOut() {
     ClearCommandQueue();
     m_wait.StopWait();
-    finish();
+    finish(m_awaitingReply ? BatchEnd::NoReply : BatchEnd::RanEmpty);
 }
 
 void CommandQueue::Cancel() {
     m_stopNow = true;
     ClearCommandQueue();
     m_wait.StopWait();
-    finish();
+    finish(BatchEnd::Cancelled);
+}
+
+void CommandQueue::EndWait() {
+    m_awaitingReply = false;
+    m_wait.StopWait();
+    finishIfIdle();
 }
 
 void CommandQueue::finishIfIdle() {
     if (m_busy && !m_wait.IsWaiting()) finish();
 }
 
-void CommandQueue::finish() {
+void CommandQueue::finish(BatchEnd how) {
     if (!m_busy) return;
     m_busy = false;
+    m_lastEnd = how;
     emit batchFinished();
 }
 

@@ -117,6 +117,17 @@ class CommandQueue : public QObject {
     // queue is emptied and the batch ends (Cancel also sets StopNow).
     void TimedOut();
     void Cancel();
+    // The caller awaits no further reply (nothing is queued): the wait
+    // stops and the batch ends, whatever stray bytes came after the last
+    // reply.
+    void EndWait();
+
+    // How the last batch ended: its queue ran empty, a command went without
+    // its reply until the timeout ran out, or the user cancelled. A timeout
+    // that runs out after every command had its reply (stray bytes kept the
+    // wait up) ends the batch as run empty.
+    enum class BatchEnd { RanEmpty, NoReply, Cancelled };
+    BatchEnd lastBatchEnd() const { return m_lastEnd; }
 
     bool isEmpty() const { return m_queue.empty(); }
     int pendingCount() const { return int(m_queue.size()); }
@@ -138,7 +149,7 @@ class CommandQueue : public QObject {
     void RemoveFirstCommand();
     void ParseReplyBuffer();
     void finishIfIdle();
-    void finish();
+    void finish(BatchEnd how = BatchEnd::RanEmpty);
 
     LoggerProtocol& m_protocol;
     ReplyWait& m_wait;
@@ -149,6 +160,8 @@ class CommandQueue : public QObject {
     qsizetype m_replyFrom = 0;  // where the reply to the last command begins
     bool m_stopNow = false;
     bool m_busy = false;
+    bool m_awaitingReply = false;  // a command went out and no reply has completed since
+    BatchEnd m_lastEnd = BatchEnd::RanEmpty;
 };
 
 // ","-separated items of text that are not blank after trimming, untrimmed,

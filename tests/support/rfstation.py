@@ -1,17 +1,36 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """A simulated RF base station on a serial device (the far end of a socat
 pseudo-terminal pair).
 
-Commands arrive as "*CMD[,args]#";
-replies go out as "@KEY[,items]#".The station is set up by a JSON file :
+Commands arrive as "*CMD[,args]#"; replies go out as "@KEY[,items]#". The
+station is set up by a JSON file:
 
-    model,
-    software, logger_id the VER reply's items clock yyMMddhhmm;
-TIME sets it, TIME ? reports it groups{"1" : [ids...], ...}; GROUP sets a group
-  events                       list of event records (five fields each)
-  chunks                       "whole" (default) or "random": every reply is
-                               written in pieces of random size
-  seed                         random seed for "random"
+  model, software, logger_id   the VER reply's items
+  clock                        yyMMddhhmm; *TIME sets it, *TIME? reports it
+  groups                       {"1": [ids...], ...}; *GROUP sets a group. Ids
+                               go out as they stand (a string such as "-5"
+                               is sent as written)
+  events                       list of event records (five fields each), sent
+                               as they stand (NUL bytes and all)
+  count_reply                  text sent as the *LOAD? count in place of the
+                               number of events
+
+How it misbehaves, as real stations do:
+
+  chunks                       "whole" (default) or "random": every write goes
+                               out in pieces of random size
+  seed                         random seed
+  between                      text written before every reply but the first
+                               (line ends, say)
+  noise                        up to this many random bytes (never "@" or "#")
+                               written before every reply but the first
+  after_reply                  text written right behind every reply
+  pause_ms                     a pause this long inside a reply, at a random
+                               place, in every pause_every-th reply (default
+                               every one): a reply cut off by Cancel or by the
+                               program's timeout still comes
+  echo                         every command is echoed back, late: after the
+                               station's reply (and after the pause, if any)
   answer_limit                 answer this many commands, then go silent
   silent                       answer nothing
   prefix                       text written once before the first reply
@@ -23,6 +42,7 @@ import os
 import random
 import sys
 import termios
+import time
 
 
 def main():
@@ -32,8 +52,8 @@ def main():
     rng = random.Random(cfg.get("seed", 1))
     fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
     print("ready", flush=True)
-#socat made the end raw without echo; setting it again here would
-#flush what the program may already have written.
+    # socat made the end raw without echo; setting it again here would
+    # flush what the program may already have written.
 
     clock = cfg.get("clock", "2401010000")
     groups = {int(k): list(v) for k, v in cfg.get("groups", {}).items()}
@@ -41,13 +61,12 @@ def main():
     answered = 0
     limit = cfg.get("answer_limit")
     prefix = cfg.get("prefix", "")
+    pause = cfg.get("pause_ms", 0) / 1000.0
+    pause_every = max(1, cfg.get("pause_every", 1))
     log = open(log_path, "a", buffering=1)
     pending = b""
 
-    def send(text):
-        nonlocal prefix
-        data = (prefix + text).encode("latin-1")
-        prefix = ""
+    def write(data):
         if cfg.get("chunks") == "random":
             i = 0
             while i < len(data):
@@ -57,6 +76,34 @@ def main():
                 i += n
         else:
             os.write(fd, data)
+
+    def noise():
+        count = rng.randint(0, cfg.get("noise", 0))
+        return bytes(rng.choice([b for b in range(256) if b not in b"@#"])
+                     for _ in range(count))
+
+    def send(reply, command):
+        nonlocal prefix
+        lead = prefix.encode("latin-1")
+        if answered > 1:
+            lead += cfg.get("between", "").encode("latin-1") + noise()
+        prefix = ""
+        data = reply.encode("latin-1")
+        tail = cfg.get("after_reply", "").encode("latin-1")
+        pausing = pause > 0 and answered % pause_every == 0
+        if pausing:
+            cut = rng.randint(1, len(data) - 1)
+            write(lead + data[:cut])
+            termios.tcdrain(fd)
+            time.sleep(pause)
+            write(data[cut:] + tail)
+        else:
+            write(lead + data + tail)
+        if cfg.get("echo"):
+            if pausing:
+                termios.tcdrain(fd)
+                time.sleep(pause)
+            write((command + "#").encode("latin-1"))
 
     while True:
         try:
@@ -76,41 +123,42 @@ def main():
             name, _, args = command.partition(",")
             name = name.upper()
             if name == "*VER?":
-                reply = ("@VER,%s,%s,%s#" % (cfg.get("model", "RF Base 2"),
-                                         cfg.get("software", "SW 1.4"),
-                                         cfg.get("logger_id", "77")))
+                reply = "@VER,%s,%s,%s#" % (cfg.get("model", "RF Base 2"),
+                                            cfg.get("software", "SW 1.4"),
+                                            cfg.get("logger_id", "77"))
             elif name == "*TIME?":
-                reply = ("@TIME,%s#" % clock)
+                reply = "@TIME,%s#" % clock
             elif name == "*TIME":
                 clock = args
-                reply = ("@TIME OK#")
+                reply = "@TIME OK#"
             elif name == "*GROUP?":
                 g = int(args or 0)
                 ids = groups.get(g, [])
-                reply = ("@GROUP,%d,%s#" % (g, ",".join(str(i) for i in (ids + [0] * 8)[:max(8, len(ids))])))
+                places = (ids + [0] * 8)[:max(8, len(ids))]
+                reply = "@GROUP,%d,%s#" % (g, ",".join(str(i) for i in places))
             elif name == "*GROUP":
                 parts = [p for p in args.split(",") if p.strip()]
                 g = int(parts[0])
                 groups[g] = [int(p) for p in parts[1:] if int(p) != 0]
-                reply = ("@GROUP OK#")
+                reply = "@GROUP OK#"
             elif name == "*LOAD?":
-                reply = ("@LOAD?,%d#" % len(events))
+                reply = "@LOAD?,%s#" % cfg.get("count_reply", len(events))
             elif name == "*EVENT":
                 i = int(args or 0)
                 if 0 <= i < len(events):
-                    reply = ("@LOAD,%s#" % events[i])
+                    reply = "@LOAD,%s#" % events[i]
                 else:
-                    reply = ("@LOAD,0,0#")
+                    reply = "@LOAD,0,0#"
             elif name == "*CLEAR":
                 events = []
-                reply = ("@CLEAR OK#")
+                reply = "@CLEAR OK#"
             else:
-                reply = ("@ERR#")
+                reply = "@ERR#"
+            # The state is written before the reply, so a test that has the
+            # reply finds the state.
             with open(config_path + ".state", "w") as state:
                 json.dump({"clock": clock, "groups": groups, "events": len(events)}, state)
-#The state is written before the reply, so a test that has the
-#reply finds the state.
-            send(reply)
+            send(reply, command)
 
 
 if __name__ == "__main__":

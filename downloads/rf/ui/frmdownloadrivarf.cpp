@@ -77,8 +77,6 @@ frmDownloadRivaRF::frmDownloadRivaRF(QWidget* parent, SerialLink* link)
     m_dataFolder = RivasondeDataFolder();
     m_download = new RfEventDownload(*m_queue, m_dataFolder, this);
     connect(m_download, &RfEventDownload::finished, this, &frmDownloadRivaRF::onDumpFinished);
-    // After the download's own handler: it decides first whether a dump
-    // was cut short.
     connect(m_queue, &CommandQueue::batchFinished, this, &frmDownloadRivaRF::onBatchFinished);
     buildControls();
     Form_Load();
@@ -355,7 +353,7 @@ bool frmDownloadRivaRF::OpenLoggerPort() {
     return m_link->open(RivaRFPort->currentData().toInt());
 }
 
-bool frmDownloadRivaRF::CheckPortOpen() {
+bool frmDownloadRivaRF::WarnIfPortClosed() {
     if (m_link->isOpen()) return false;
     ShowUserMessage(MessageIcon::Critical, QStringLiteral("Port Error"),
                     QStringLiteral("Open port first!"));
@@ -389,9 +387,19 @@ void frmDownloadRivaRF::sendBatch(std::function<void()> then) {
 }
 
 void frmDownloadRivaRF::onBatchFinished() {
-    // The window becomes active again after every wait.
+    // In this order: the dump learns first whether the batch cut it short
+    // (and then says so itself); the window becomes active again, as after
+    // every wait; then what the batch's command has still to do, unless the
+    // station left a command unanswered.
+    const bool dumpCutShort = m_download->BatchFinished();
     Form_Activate();
-    if (auto then = std::exchange(m_afterBatch, {})) then();
+    reportIgnoredIds();
+    auto then = std::exchange(m_afterBatch, {});
+    if (m_queue->lastBatchEnd() == CommandQueue::BatchEnd::NoReply) {
+        if (!dumpCutShort) ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1950));
+        return;
+    }
+    if (then) then();
 }
 
 // ------------------------------------------------------------ replies
@@ -420,9 +428,16 @@ void frmDownloadRivaRF::UpdateFormLoad(const QStringList& items, const QString&)
 }
 
 void frmDownloadRivaRF::UpdateFormGroup(const QStringList& items) {
-    const int group = m_groups.UpdateFormGroup(items);
-    if (group > 0) m_groupsReplied.insert(group);
+    const RfGroupReply reply = m_groups.UpdateFormGroup(items);
+    if (reply.group > 0) m_groupsReplied.insert(reply.group);
+    m_ignoredIds += reply.ignoredIds;
     updateLoggerButton();
+}
+
+void frmDownloadRivaRF::reportIgnoredIds() {
+    if (m_ignoredIds == 0) return;
+    ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(1952).arg(m_ignoredIds));
+    m_ignoredIds = 0;
 }
 
 void frmDownloadRivaRF::updateLoggerButton() {
@@ -436,14 +451,14 @@ void frmDownloadRivaRF::cmdResetTime_Click() {
     if (!AskYesNo()(this, QStringLiteral("Time Sync"),
                     QStringLiteral("Syncronize Date & Time with PC?")))
         return;
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     m_queue->AddCommand(QStringLiteral("*TIME"), false, RfTimeArgument(Now()));
     m_queue->AddCommand(QStringLiteral("*TIME?"));
     sendBatch();
 }
 
 void frmDownloadRivaRF::cmdRFClear_Click() {
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
                     QStringLiteral("Are you sure you want to clear the logger?")))
         return;
@@ -469,12 +484,19 @@ void frmDownloadRivaRF::chkBaseRepeat_Click() {
 
 void frmDownloadRivaRF::cmdRFDump_Click() {
     if (m_groups.isEmpty()) {
+        // Empty only when the station told so: a set-up never read whole
+        // means it did not answer.
+        if (m_groupsReplied.size() < kRfGroupCount) {
+            if (WarnIfPortClosed()) return;
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1950));
+            return;
+        }
         ShowUserMessage(MessageIcon::Critical, QStringLiteral("Logger is Empty!"),
                         QStringLiteral("There are no linked profiles on the logger to retrieve "
                                        "data for!"));
         return;
     }
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     m_queue->setStopNow(false);
     m_dumpComplete = false;
     m_awaitingImport.clear();
@@ -483,16 +505,12 @@ void frmDownloadRivaRF::cmdRFDump_Click() {
 
 void frmDownloadRivaRF::onDumpFinished(bool complete) {
     ListDownloadedFiles();
-    if (complete && m_download->skippedCount() == 0) {
+    if (complete) {
         m_dumpComplete = true;
         m_awaitingImport = m_download->writtenProfiles();
         return;
     }
-    if (!complete)
-        ShowUserMessage(MessageIcon::Warning, LoadText(282), DownloadIncompleteText(*m_download));
-    else
-        ShowUserMessage(MessageIcon::Warning, LoadText(282),
-                        LoadText(1303).arg(m_download->skippedCount()));
+    ShowUserMessage(MessageIcon::Warning, LoadText(282), DownloadIncompleteText(*m_download));
 }
 
 bool frmDownloadRivaRF::clearingOffered() const {

@@ -112,13 +112,15 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void Form_Activate();
     void ConnectLogger();
     bool OpenLoggerPort();
-    bool CheckPortOpen();
+    // "Open port first!" when the port is closed; true then.
+    bool WarnIfPortClosed();
     void ClearSetupFields();
     void AddProfileNode(int group, qint64 profileId);
     void setNotConnected();
     void sendBatch(std::function<void()> then = {});
     void onBatchFinished();
     void onDumpFinished(bool complete);
+    void reportIgnoredIds();
     void requestGroups();
     void updateLoggerButton();
     void setStatusColour(QLabel* label, const QColor& colour);
@@ -135,6 +137,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     RfEventDownload* m_download;
     RfGroupList m_groups;
     QSet<int> m_groupsReplied;  // GROUP replies of this connection
+    int m_ignoredIds = 0;       // items of GROUP replies that were no profile id
     std::function<void()> m_afterBatch;
     QString m_dataFolder;
     QString m_backupFolder;

@@ -72,7 +72,7 @@ void frmDownloadRivaRF::logger_NodeClick(QTreeWidgetItem* node) {
 }
 
 void frmDownloadRivaRF::cmdNew_Click() {
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     ClearSetupFields();
     txtID->setEnabled(true);
     cmdDelete->setEnabled(true);
@@ -81,7 +81,7 @@ void frmDownloadRivaRF::cmdNew_Click() {
 }
 
 void frmDownloadRivaRF::cmdSave_Click() {
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     const qint64 id = checkedSetupId();
     if (id < 0) return;
     if (!AskYesNo()(this, QStringLiteral("Save Device Detail"),
@@ -94,7 +94,7 @@ void frmDownloadRivaRF::cmdSave_Click() {
 }
 
 void frmDownloadRivaRF::cmdDelete_Click() {
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     const qint64 id = checkedSetupId();
     if (id < 0) return;
     if (m_groups.isEmpty()) {
@@ -127,7 +127,7 @@ void frmDownloadRivaRF::requestGroups() {
 }
 
 void frmDownloadRivaRF::cmdSaveLogger_Click() {
-    if (CheckPortOpen()) return;
+    if (WarnIfPortClosed()) return;
     if (!AskYesNo()(this, QStringLiteral("Upload Group Setup"),
                     QStringLiteral("Are you sure you want to update the logger?")))
         return;

@@ -109,6 +109,23 @@ TEST_F(QueueTest, RepliesWithoutAtOrUnknownKeysAreDropped) {
     EXPECT_FALSE(queue.isBusy());
 }
 
+TEST_F(QueueTest, EchoesAndNoiseAroundRepliesAreNoReplies) {
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    link.feed(QStringLiteral("*VER?#"));  // the station's echo
+    EXPECT_EQ(sent().size(), 1);
+    EXPECT_TRUE(wait.waiting);
+    link.feed(QStringLiteral("\r\n\x7f@VER,A,B,C#*VER?#"));  // the reply and a late echo
+    EXPECT_EQ(sent().size(), 2);
+    link.feed(QStringLiteral("*TIME?#\r\n~@TIME,2403151030#\r\n~"));  // noise behind the last
+    EXPECT_EQ(handler.calls,
+              (QStringList{QStringLiteral("VER A|B|C"), QStringLiteral("TIME 2403151030")}));
+    EXPECT_FALSE(wait.waiting);
+    EXPECT_FALSE(queue.isBusy());
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+}
+
 TEST_F(QueueTest, VersionReplyWithoutItsItemsConnectsNothing) {
     queue.AddCommand(QStringLiteral("*VER?"));
     queue.SendCommands();
@@ -137,6 +154,7 @@ TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_FALSE(queue.StopNow());
     EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
     link.feed(QStringLiteral("@VER,A,B,C#"));
     EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
     EXPECT_EQ(sent().size(), 1);
@@ -148,6 +166,17 @@ TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
     EXPECT_TRUE(queue.StopNow());
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+
+    // A timeout after the last reply came (stray bytes kept the wait up) is
+    // no command left unanswered.
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    link.feed(QStringLiteral("@TIME,2403151030#~@"));
+    EXPECT_TRUE(queue.isBusy());
+    queue.TimedOut();
+    EXPECT_EQ(finished.count(), 3);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
 }
 
 TEST(RfProtocolText, LinesAndArguments) {
@@ -164,8 +193,10 @@ TEST(RfProtocolText, LinesAndArguments) {
               QStringLiteral("2403050709"));
     EXPECT_EQ(AfterLastBlank(QStringLiteral("Base")), QStringLiteral("Base"));
     EXPECT_EQ(RfClockText(QStringLiteral("2403151030")), QStringLiteral("2024/03/15 10:30"));
-    EXPECT_TRUE(RfProtocol::EndsWithTerminator("@A#\r\n"));
-    EXPECT_FALSE(RfProtocol::EndsWithTerminator("@A#@B"));
+    for (const char* ended : {"@A#\r\n", "@A#~", "x#@A#*VER?#", "@A#\r\n*V"})
+        EXPECT_TRUE(RfProtocol::EndsWithTerminator(ended)) << ended;
+    for (const char* open : {"@A#@B", "*VER?#", "@A", "#\r\n", ""})
+        EXPECT_FALSE(RfProtocol::EndsWithTerminator(open)) << open;
 }
 
 TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {

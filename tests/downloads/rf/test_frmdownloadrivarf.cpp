@@ -25,6 +25,9 @@ using tilmtest::RfStation;
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 30, 20));
+const QString kNoAnswer = QStringLiteral(
+    "The base station did not answer. Check that it is switched on and connected to the chosen "
+    "port.");
 
 class RfWindow : public tilmtest::EnvTest {
   protected:
@@ -44,8 +47,17 @@ class RfWindow : public tilmtest::EnvTest {
         CloseDatabaseConnection();
     }
 
+    // The station misbehaves as real ones do: replies in random pieces, line
+    // ends and noise between them, a pause inside some, a late echo of every
+    // command.
     static QJsonObject config(const QJsonObject& extra = {}) {
         QJsonObject c{
+            {QStringLiteral("chunks"), QStringLiteral("random")},
+            {QStringLiteral("between"), QStringLiteral("\r\n")},
+            {QStringLiteral("noise"), 4},
+            {QStringLiteral("pause_ms"), 40},
+            {QStringLiteral("pause_every"), 7},
+            {QStringLiteral("echo"), true},
             {QStringLiteral("model"), QStringLiteral("RF Base 2")},
             {QStringLiteral("software"), QStringLiteral("SW 1.4")},
             {QStringLiteral("logger_id"), QStringLiteral("77")},
@@ -126,8 +138,12 @@ TEST_F(RfWindow, PortHeldOrSilentStationLeavesItNotConnected) {
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Not Connected"));
         EXPECT_EQ(window->lblRF[4]->text(), QStringLiteral("N/A"));
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
         // A partial read of the set-up may not be written back.
         EXPECT_FALSE(window->cmdSaveLogger->isEnabled());
+        // The set-up was never read: the logger is not said to be empty.
+        window->cmdRFDump->click();
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
         QTRY_COMPARE_WITH_TIMEOUT(station.commands(), QStringList{QStringLiteral("*VER?")}, 5000);
         window.reset();
     }
@@ -143,6 +159,58 @@ TEST_F(RfWindow, PortHeldOrSilentStationLeavesItNotConnected) {
     EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Not Connected"));
     window->cmdRFClear->click();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Open port first!")});
+}
+
+TEST_F(RfWindow, CommandsTheStationLeavesUnansweredAreSaidSo) {
+    {
+        // It answers the connection, then nothing more.
+        RfStation station(config({{QStringLiteral("answer_limit"), 17}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        EXPECT_TRUE(messageTexts().isEmpty());
+        window->busyWindow()->tmrTimeout->setInterval(150);
+        window->cmdResetTime->click();
+        ASSERT_TRUE(waitBatch());
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+        QSignalSpy sent(&window->queue(), &CommandQueue::commandSent);
+        window->cmdRFClear->click();
+        ASSERT_TRUE(waitBatch());
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+        // The clock is not set after a Clear that went unanswered.
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("*CLEAR#"));
+        EXPECT_FALSE(window->queue().isBusy());
+        window.reset();
+    }
+    // A station that answers with an empty set-up is empty.
+    RfStation station(config({{QStringLiteral("groups"), QJsonObject{}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    window->cmdRFDump->click();
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral(
+                  "There are no linked profiles on the logger to retrieve data for!")});
+}
+
+TEST_F(RfWindow, GroupIdsThatAreNotOneToFiveDigitsAreLeftOutAndNeverWrittenBack) {
+    RfStation station(
+        config({{QStringLiteral("groups"),
+                 QJsonObject{{QStringLiteral("2"),
+                              QJsonArray{QStringLiteral("-5"), QStringLiteral("99999999999"),
+                                         QStringLiteral("1e3"), 1022}}}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    EXPECT_EQ(window->groups().members(), (QList<GroupMember>{{2, 1022}}));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral(
+                                  "The station's set-up holds 3 profile number(s) that are not 1 "
+                                  "to 99999; they were left out and will not be written back.")});
+    window->cmdSaveLogger->click();
+    ASSERT_TRUE(waitBatch());  // the upload
+    ASSERT_TRUE(waitBatch());  // the re-read
+    EXPECT_EQ(station.state().value(QStringLiteral("groups")).toObject().value(QStringLiteral("2")),
+              QJsonArray{1022});
+    EXPECT_EQ(window->groups().members(), (QList<GroupMember>{{2, 1022}}));
+    EXPECT_TRUE(messageTexts().isEmpty());
 }
 
 TEST_F(RfWindow, SetTimeClearAndGroupSetUpRoundTrip) {
@@ -191,7 +259,7 @@ TEST_F(RfWindow, SetTimeClearAndGroupSetUpRoundTrip) {
 TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
     const QJsonArray list = events(500, 3);
     RfStation station(config({{QStringLiteral("events"), list},
-                              {QStringLiteral("chunks"), QStringLiteral("random")},
+                              {QStringLiteral("pause_every"), 60},
                               {QStringLiteral("seed"), 7}}));
     ASSERT_TRUE(station.ok());
     openConnected();
@@ -264,22 +332,128 @@ TEST_F(RfWindow, CancelMidDumpStopsIt) {
                          if (line == "*EVENT,5#") window->busyWindow()->CancelProgress->click();
                      });
     QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    QSignalSpy received(&window->link(), &SerialLink::received);
     window->cmdRFDump->click();
     ASSERT_TRUE(done.wait(10000));
     EXPECT_FALSE(done.at(0).at(0).toBool());
     EXPECT_TRUE(window->queue().StopNow());
-    // The late reply to the cancelled request arrives and starts nothing.
-    QString tail;
-    while (!window->queue().replyBuffer().isEmpty() || !tail.contains(QLatin1Char('#'))) {
-        if (!received.wait(3000)) break;
-        tail = received.last().at(0).toString();
-    }
-    QCoreApplication::processEvents();
+    // The station goes on talking: the reply to the cancelled request comes,
+    // then its late echo, and they start nothing.
+    QSignalSpy received(&window->link(), &SerialLink::received);
+    auto after = [&received] {
+        QByteArray bytes;
+        for (const QList<QVariant>& chunk : received) bytes += chunk.at(0).toByteArray();
+        return bytes;
+    };
+    while (!after().contains("*EVENT,5#")) ASSERT_TRUE(received.wait(10000));
+    EXPECT_TRUE(after().contains("@LOAD,9001,"));
     EXPECT_EQ(station.commands().last(), QStringLiteral("*EVENT,5"));
     EXPECT_EQ(window->download().receivedCount(), 5);
     EXPECT_EQ(messageTexts(),
               QStringList{QStringLiteral("Download incomplete: 5 of 20 events received.")});
+}
+
+// A dump is complete only when every event below the count arrived
+// readable (the import then offers to clear the station); otherwise it says
+// what arrived and the station keeps its events.
+TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
+    const QString values = QStringLiteral(",400040004000400040004000,6464646464FF,0010000523");
+    const QString nul(1, QChar(0));
+    auto event = [](int minute) {
+        return RfStation::eventRecord(
+            9001, QStringLiteral("24030110%1").arg(minute, 2, 10, QLatin1Char('0')));
+    };
+    const QString incomplete = QStringLiteral("Download incomplete: %1 of 3 events received.");
+    const QString skipped =
+        QStringLiteral("\n1 event record(s) could not be read and were skipped.");
+    struct Case {
+        const char* name;
+        QString second;
+        QString countReply;  // in place of the number of events
+        QString message;
+    } cases[] = {
+        {"second event's time garbled",
+         QStringLiteral("9001,XXXXXXXXXX") + values,
+         {},
+         incomplete.arg(1)},
+        {"second event cut short after its profile id",
+         QStringLiteral("9001"),
+         {},
+         incomplete.arg(1)},
+        {"count that is not a whole number", event(15), QStringLiteral("3.5"),
+         QStringLiteral(
+             "Download incomplete: the logger did not report how many events it holds.")},
+        {"second event of profile 0",
+         QStringLiteral("0,2403011015") + values,
+         {},
+         incomplete.arg(2) + skipped},
+        {"second event's values all NUL bytes",
+         QStringLiteral("9001,2403011015,") + nul.repeated(24) + QLatin1Char(',') +
+             nul.repeated(12) + QLatin1Char(',') + nul.repeated(10),
+         {},
+         incomplete.arg(2) + skipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject extra{{QStringLiteral("events"), QJsonArray{event(0), c.second, event(30)}}};
+        if (!c.countReply.isEmpty()) extra[QStringLiteral("count_reply")] = c.countReply;
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_EQ(messageTexts(), QStringList{c.message});
+
+        for (int i = 0; i < window->lstProfiles->count(); ++i)
+            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+        window->chkAutoAddProfile->setChecked(true);
+        window->cmdRFImport->click();
+        TakeShownMessages();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(window->clearingOffered());
+        EXPECT_FALSE(DbConnection().hasTable(ReadingsTableName(0)));
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 3);
+        window.reset();
+    }
+}
+
+// Stray bytes behind every reply (noise, or the start of a reply that never
+// comes) do not keep the busy window up once the last event has arrived.
+TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
+    // A stray "@" followed by an echo would make a reply of its own: that
+    // station does not echo.
+    const struct {
+        const char* trailing;
+        bool echo;
+    } cases[] = {{"\r\n~", true}, {"~@", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trailing);
+        RfStation station(config({{QStringLiteral("events"), events(3, 1)},
+                                  {QStringLiteral("chunks"), QStringLiteral("whole")},
+                                  {QStringLiteral("echo"), c.echo},
+                                  {QStringLiteral("after_reply"), QLatin1String(c.trailing)}}));
+        ASSERT_TRUE(station.ok());
+        window = std::make_unique<frmDownloadRivaRF>();
+        window->download().tmrSubmit->setInterval(0);
+        // The connection may have to wait out the timeout behind its last reply.
+        window->busyWindow()->tmrTimeout->setInterval(300);
+        QSignalSpy connected(&window->queue(), &CommandQueue::batchFinished);
+        window->show();
+        ASSERT_TRUE(connected.wait(10000));
+        EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+        window->busyWindow()->tmrTimeout->setInterval(600000);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_TRUE(done.at(0).at(0).toBool());
+        EXPECT_FALSE(window->busyWindow()->isVisible());
+        EXPECT_FALSE(window->queue().isBusy());
+        EXPECT_TRUE(messageTexts().isEmpty());
+        window.reset();
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "commandqueue.h"
 #include "eventrecord.h"
@@ -45,6 +47,30 @@ class RfDownloadTest : public ::testing::Test {
         // A reply split as the protocol splits it, line ends included.
         download.UpdateFormLoad(SplitNonEmpty(QString::fromLatin1(r + "\r\n")));
     }
+    // A dump paced as the station answers: the count reply, then each
+    // request answered with the next reply as soon as it goes out (a
+    // request beyond the replies is answered with the station's empty
+    // record). Returns when the dump has ended.
+    void runDump(RfEventDownload& download, const QString& count,
+                 const QList<QByteArray>& replies) {
+        download.tmrSubmit->setInterval(0);
+        QSignalSpy sent(&queue, &CommandQueue::commandSent);
+        download.RequestEventCount();
+        download.StartDownload({count});
+        qsizetype answered = 0;
+        while (download.isRunning()) {
+            if (sent.size() > answered + 1) {  // after the count's own request
+                feed(download, replies.value(answered++, "0,0"));
+                continue;
+            }
+            // The pacing timer's tick sends the next request or ends the dump.
+            QEventLoop tick;
+            QObject::connect(&queue, &CommandQueue::commandSent, &tick, &QEventLoop::quit);
+            QObject::connect(&download, &RfEventDownload::finished, &tick, &QEventLoop::quit);
+            QTimer::singleShot(10000, &tick, [&tick] { tick.exit(1); });
+            ASSERT_EQ(tick.exec(), 0) << "the dump stalled";
+        }
+    }
     QByteArray file(qint64 profile) const {
         QFile f(dir.path() + QStringLiteral("/data/%1.csv").arg(profile));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
@@ -68,6 +94,8 @@ TEST_F(RfDownloadTest, FilesHoldEveryEventReceivedHoweverTheDumpEnds) {
         const int n = end == End::Complete ? 1800 : 900;
         {
             RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+            QObject::connect(&queue, &CommandQueue::batchFinished, &download,
+                             &RfEventDownload::BatchFinished);
             QSignalSpy finished(&download, &RfEventDownload::finished);
             startDump(download, 1800);
             for (int i = 0; i < n; ++i) {
@@ -107,6 +135,75 @@ TEST_F(RfDownloadTest, FileThatCannotBeWrittenStopsTheDumpAtItsFirstEvent) {
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(download.receivedCount(), 1);
     EXPECT_FALSE(download.isRunning());
+}
+
+// The station may be told to forget its events only when every one of them
+// arrived readable: each index below the count answered with a record that
+// can be stored, or a count of 0.
+TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
+    const QByteArray good = record(7, 0);
+    const QByteArray values = ",7FFF0CCD4000800012340000,00FF7D640196,0010000523";
+    const QByteArray nul = QByteArray(1, '\0');
+    struct Case {
+        const char* name;
+        QString count;
+        QList<QByteArray> replies;
+        bool complete;
+        qint64 stored, skipped;
+    } cases[] = {
+        {"every event readable", "3", {good, good, good}, true, 3, 0},
+        {"a count of 0", "0", {}, true, 0, 0},
+        {"a count with a fraction", "3.5", {good, good, good}, false, 0, 0},
+        {"a negative count", "-3", {}, false, 0, 0},
+        {"a count that is no number", "x3", {}, false, 0, 0},
+        {"a time that reads 0 before the count is reached",
+         "3",
+         {good, "7,0000000000" + values},
+         false,
+         1,
+         0},
+        {"a record cut short after its profile id", "3", {good, "7"}, false, 1, 0},
+        {"profile id 0", "3", {good, "0,2401010000" + values, good}, false, 2, 1},
+        {"profile id 00", "2", {"00,2401010000" + values, good}, false, 1, 1},
+        {"profile id of 20 digits",
+         "2",
+         {"99999999999999999999,2401010000" + values, good},
+         false,
+         1,
+         1},
+        {"profile id of 10 digits", "2", {"1000000007,2401010000" + values, good}, false, 1, 1},
+        {"hex fields of NUL bytes",
+         "2",
+         {"7,2401010000," + nul.repeated(24) + ',' + nul.repeated(12) + ',' + nul.repeated(10),
+          good},
+         false,
+         1,
+         1},
+        {"a moisture word with a letter that is no hex digit",
+         "2",
+         {"7,2401010000,7FFF0CCD40008000123G0000,00FF7D640196,0010000523", good},
+         false,
+         1,
+         1},
+        {"a time of eight digits", "2", {"7,24010100" + values, good}, false, 1, 1},
+        {"a record without its value fields", "2", {"7,2401010000", good}, false, 1, 1},
+        {"empty value fields", "2", {"7,2401010000,,,", good}, false, 1, 1},
+        {"value fields cut short", "2", {"7,2401010000,7FFF,00,0010", good}, true, 2, 0},
+    };
+    for (const Case& c : cases) {
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        QSignalSpy finished(&download, &RfEventDownload::finished);
+        runDump(download, c.count, c.replies);
+        ASSERT_EQ(finished.size(), 1) << c.name;
+        EXPECT_EQ(finished.at(0).at(0).toBool(), c.complete) << c.name;
+        EXPECT_EQ(download.lastDumpComplete(), c.complete) << c.name;
+        EXPECT_EQ(download.receivedCount(), c.stored) << c.name;
+        EXPECT_EQ(download.skippedCount(), c.skipped) << c.name;
+        EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/data/0.csv"))) << c.name;
+        // The wait for a reply ends with the dump.
+        EXPECT_FALSE(wait.waiting) << c.name;
+        EXPECT_FALSE(queue.isBusy()) << c.name;
+    }
 }
 
 }  // namespace

@@ -269,6 +269,24 @@ TEST_F(ChartTest, DepthPointsOfTwoMomentsWithMinAndMax) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(chart.series(s).marker, 0);
 }
 
+// The Date series are named by the reading's date and time in the user's
+// forms; a logger's time is its local wall-clock time and names no zone.
+TEST(DepthSeriesNames, DateAndTimeWithoutAZone) {
+    const QLocale before;
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "10 Mar 2024 06:30:05"},
+        {"en_US", "3/10/24 6:30:05 AM"},
+        {"es_ES", "10/3/24 6:30:05"},     // the zone stood in brackets
+        {"zh_CN", "2024/3/10 06:30:05"},  // the zone stood first
+    };
+    for (const auto& [locale, name] : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(DepthMomentName({QDate(2024, 3, 10), QTime(6, 30, 5)}).toStdString(), name)
+            << locale;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(ChartTest, DepthOffsetPairsEachLevelWithItsSensor) {
     AddHardware(db, 9, {10, 20, 30, 50});
     AddProfile(db, 1, 402, 9, -20);

@@ -394,7 +394,7 @@ void frmGraphs::SetupForm() {
             anyReadings = true;
         }
     }
-    for (QDateEdit* d : {dtpToSL, dtpToSum, dtpToTemp, dtpToRoot}) d->setDate(today);
+    setAllEndMoments(Now());
     m_state.ViewDays = DaysBack > 0 ? DaysBack : 7;
     m_state.DateTo = today;
     m_state.DateFrom = today.addDays(1 - m_state.ViewDays);

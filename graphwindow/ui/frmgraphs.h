@@ -100,6 +100,9 @@ class frmGraphs : public ChildWindow {
     QcpChart* chartOf(TimeTab tab) const;
 
     const GraphWindowState& state() const { return m_state; }
+    // The end of a time tab's window: its picker's day with the time of day
+    // it holds (midnight unless the day came from now).
+    QDateTime endMoment(TimeTab tab) const;
     int profcnt() const { return m_state.profcnt; }
 
     // Controls, named as the window's design names them.
@@ -202,10 +205,13 @@ class frmGraphs : public ChildWindow {
     const TimeTabControls& tabControls(TimeTab tab) const { return m_tabs[size_t(tab)]; }
     bool& loaded(TimeTab tab);
     void clearOtherFlags(TimeTab tab);
-    void setAllEndDates(const QDate& date);
+    // Sets the end of every time tab: the pickers show its day, and the
+    // window keeps its time of day beside them.
+    void setAllEndMoments(const QDateTime& end);
+    void setEndMoment(TimeTab tab, const QDateTime& end);
     void rebuildTab(TimeTab tab);
-    QDate tabFirst(TimeTab tab) const;
-    QDate tabLast(TimeTab tab) const;
+    QDateTime tabFirst(TimeTab tab) const;
+    QDateTime tabLast(TimeTab tab) const;
     qint64 checkedProfile(const std::array<QRadioButton*, 3>& options) const;
     void setProfileBounds(qint64 profile);
     void drawSumTab(bool root);
@@ -227,6 +233,8 @@ class frmGraphs : public ChildWindow {
 
     GraphWindowState m_state;
     std::array<TimeTabControls, 4> m_tabs{};
+    // The time of day each end-date picker holds, by TimeTab.
+    std::array<QTime, 4> m_endTimeOfDay{QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0)};
     std::optional<SumChartData> m_sumData, m_rootData;
     std::optional<SingleChartData> m_singleData;
     std::optional<TempChartData> m_tempData;

@@ -29,21 +29,30 @@ void frmGraphs::clearOtherFlags(TimeTab tab) {
         if (t != tab) loaded(t) = false;
 }
 
-void frmGraphs::setAllEndDates(const QDate& date) {
-    for (const TimeTabControls& c : m_tabs) {
-        const QSignalBlocker block(c.dtp);
-        c.dtp->setDate(date);
-    }
+QDateTime frmGraphs::endMoment(TimeTab tab) const {
+    return QDateTime(tabControls(tab).dtp->date(), m_endTimeOfDay[size_t(tab)]);
 }
 
-QDate frmGraphs::tabFirst(TimeTab tab) const {
+void frmGraphs::setEndMoment(TimeTab tab, const QDateTime& end) {
+    QDateEdit* dtp = tabControls(tab).dtp;
+    const QSignalBlocker block(dtp);
+    dtp->setDate(end.date());
+    m_endTimeOfDay[size_t(tab)] = end.time();
+}
+
+void frmGraphs::setAllEndMoments(const QDateTime& end) {
+    for (TimeTab tab : {TimeTab::Single, TimeTab::Sum, TimeTab::Temp, TimeTab::Root})
+        setEndMoment(tab, end);
+}
+
+QDateTime frmGraphs::tabFirst(TimeTab tab) const {
     return tab == TimeTab::Single || tab == TimeTab::Temp ? m_state.ProfileFirstReading
-                                                          : m_state.BlockFirstReading;
+                                                          : m_state.BlockFirstReading.startOfDay();
 }
 
-QDate frmGraphs::tabLast(TimeTab tab) const {
+QDateTime frmGraphs::tabLast(TimeTab tab) const {
     return tab == TimeTab::Single || tab == TimeTab::Temp ? m_state.ProfileLastReading
-                                                          : m_state.BlockLastReading;
+                                                          : m_state.BlockLastReading.startOfDay();
 }
 
 qint64 frmGraphs::checkedProfile(const std::array<QRadioButton*, 3>& options) const {
@@ -74,33 +83,31 @@ void frmGraphs::rebuildTab(TimeTab tab) {
 }
 
 void frmGraphs::dtpTo_Change(TimeTab tab) {
-    setAllEndDates(tabControls(tab).dtp->date());
+    // A day the user picks holds no time of day.
+    setAllEndMoments(tabControls(tab).dtp->date().startOfDay());
     clearOtherFlags(tab);
 }
 
 void frmGraphs::cmdLeft_Click(TimeTab tab) {
-    const auto end = DayBackEnd(tabControls(tab).dtp->date(), tabFirst(tab));
+    const auto end = DayBackEnd(endMoment(tab), tabFirst(tab));
     if (!end) return;
-    setAllEndDates(*end);
+    setAllEndMoments(*end);
     clearOtherFlags(tab);
     rebuildTab(tab);
 }
 
 void frmGraphs::cmdRight_Click(TimeTab tab) {
-    const auto end = DayForwardEnd(tabControls(tab).dtp->date(), m_state.ViewDays, tabLast(tab));
+    const auto end = DayForwardEnd(endMoment(tab), m_state.ViewDays, tabLast(tab));
     if (!end) return;
-    setAllEndDates(*end);
+    setAllEndMoments(*end);
     clearOtherFlags(tab);
     rebuildTab(tab);
 }
 
 void frmGraphs::cmdReload_Click(TimeTab tab) {
-    QDateEdit* dtp = tabControls(tab).dtp;
-    const QDate end = RefreshEnd(dtp->date(), m_state.ViewDays, tabFirst(tab), tabLast(tab));
-    if (end != dtp->date()) {
-        const QSignalBlocker block(dtp);
-        dtp->setDate(end);
-    }
+    const QDateTime end = endMoment(tab);
+    const QDateTime clamped = RefreshEnd(end, m_state.ViewDays, tabFirst(tab), tabLast(tab));
+    if (clamped != end) setEndMoment(tab, clamped);
     rebuildTab(tab);
 }
 
@@ -145,10 +152,10 @@ void frmGraphs::setProfileBounds(qint64 profile) {
     } catch (const DbError&) {
         b = ReadingBounds{};
     }
-    const QDate today = Today();
-    m_state.ProfileFirstReading = b.any ? b.first : today;
-    m_state.ProfileLastReading = b.any ? b.last : today;
-    setAllEndDates(std::min(m_state.ProfileLastReading, today));
+    const QDateTime now = Now();
+    m_state.ProfileFirstReading = b.any ? b.first.startOfDay() : now;
+    m_state.ProfileLastReading = b.any ? b.last.startOfDay() : now;
+    setAllEndMoments(std::min(m_state.ProfileLastReading, now));
 }
 
 void frmGraphs::optProfileSL_Click(int index) {

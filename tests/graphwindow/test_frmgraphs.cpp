@@ -24,6 +24,14 @@
 using namespace tilm;
 using namespace tilmtest;
 
+// Days and moments read as text in a failure.
+void PrintTo(const QDate& d, std::ostream* os) {
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+void PrintTo(const QDateTime& m, std::ostream* os) {
+    *os << m.toString(Qt::ISODate).toStdString();
+}
+
 namespace {
 
 const QDate kToday(2024, 3, 10);
@@ -391,4 +399,44 @@ TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
     const auto before = w->TempGraph->axisRange(1);
     w->txtMaxMinTemp[0]->setText(QStringLiteral("-5"));
     EXPECT_EQ(w->TempGraph->axisRange(1), before);
+}
+
+// A profile whose newest reading lies after today: every end date is now,
+// and now's time of day lies after the midnight of the first reading day,
+// so a day back still moves. A clamp to the first reading day is its
+// midnight.
+TEST_F(GraphWindowTest, EndDatesTakenFromNowKeepTheirTimeOfDay) {
+    {
+        Transaction tx(db());
+        AddHardware(db(), 6, {10, 20, 30});
+        AddBlock(db(), 10, QStringLiteral("Nursery"), 1, 1);
+        AddProfile(db(), 10, 1001, 6);
+        for (const QDate& d : {kToday, kToday.addDays(1)})
+            for (int h = 0; h < 24; h += 6) AddReading(db(), 1001, d, QTime(h, 0), {30, 32, 35});
+        tx.commit();
+    }
+    frmGraphs* w = Open(10);
+    ASSERT_NE(w, nullptr);
+    const QDateTime now(kToday, QTime(12, 0));
+    const TimeTab tabs[] = {TimeTab::Single, TimeTab::Sum, TimeTab::Temp, TimeTab::Root};
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), now);
+
+    w->cmdLeftSL->click();
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), now.addDays(-1));
+    EXPECT_EQ(w->dtpToSum->date(), kToday.addDays(-1));
+    // That window ends the day before the first reading.
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("No info found for this profile and specified dates!"));
+    w->cmdLeftSL->click();  // the end lies before the first reading day
+    EXPECT_EQ(w->endMoment(TimeTab::Single), now.addDays(-1));
+    w->cmdReloadSL->click();
+    EXPECT_EQ(w->endMoment(TimeTab::Single), kToday.startOfDay());
+    w->cmdLeftSL->click();
+    EXPECT_EQ(w->dtpToSL->date(), kToday);
+
+    // A day the user picks holds no time of day.
+    w->dtpToSum->setDate(kToday.addDays(1));
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), kToday.addDays(1).startOfDay());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
 }

@@ -491,9 +491,11 @@ void frmGraphs::SetupForm() {
         optProfileSL_Click(0);
     }
     m_state.SuppressEvents = false;
+    showEmptyDepthChart();
     if (!ids.empty()) {
         select(optProfileV[0]);
         optProfileV_Click(0);
+        openDepthOnNewestReading();
     }
     m_state.SuppressEvents = true;
     {
@@ -538,6 +540,11 @@ void frmGraphs::GraphTab_Click() {
         }
         case 2:
             if (!m_state.DepthLoaded) {
+                // The first visit draws the chart when both times are chosen
+                // (the tab opens on the newest reading day) and otherwise
+                // stays silent; later visits ask for a missing time.
+                if (cmbTime1->currentIndex() >= 0 && cmbTime2->currentIndex() >= 0)
+                    m_state.DepthVisited = true;
                 cmdReloadV_Click();
                 m_state.DepthVisited = true;
             }

@@ -229,6 +229,11 @@ class frmGraphs : public ChildWindow {
     std::vector<qint64> profileIds() const;
     QString windowTag() const;
     void fillTimeList(int which);
+    // Both dates on the newest reading day of the Depth tab's profile, with
+    // that day's times listed; nothing changes for a profile without readings.
+    void openDepthOnNewestReading();
+    // The Depth chart before its first draw: its frame, without a time axis.
+    void showEmptyDepthChart();
     void updateSpinners(bool root);
 
     GraphWindowState m_state;

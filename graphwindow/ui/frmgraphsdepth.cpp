@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "dbsettings.h"
 #include "frmgraphs.h"
+#include "graphviewsettings.h"
 #include "graphwindowmath.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -60,6 +61,30 @@ void frmGraphs::optProfileV_Click(int index) {
         d->setDate(Now().date());
         d->setProperty("Tag", id);
     }
+}
+
+void frmGraphs::openDepthOnNewestReading() {
+    ReadingBounds b;
+    try {
+        b = ProfileReadingBounds(DbConnection(), dtpDate1->property("Tag").toLongLong());
+    } catch (const DbError&) {
+        b = ReadingBounds{};
+    }
+    if (!b.any) return;
+    for (QDateEdit* d : {dtpDate1, dtpDate2}) {
+        const QSignalBlocker block(d);
+        d->setDate(b.last);
+    }
+    fillTimeList(0);
+    fillTimeList(1);
+    // Date 2 is the newest reading itself, Date 1 the first of its day.
+    cmbTime2->setCurrentIndex(cmbTime2->count() - 1);
+}
+
+void frmGraphs::showEmptyDepthChart() {
+    VGraph->clear();
+    VGraph->setDepthAxis(LoadText(139), {QString()}, QStringLiteral("Volume"));
+    VGraph->redraw();
 }
 
 void frmGraphs::fillTimeList(int which) {

@@ -310,9 +310,9 @@ TEST_F(GraphWindowTest, PicturesOfTheRootTempAndDepthTabs) {
     QApplication::processEvents();
     CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_temp.png"));
 
-    // The Depth tab draws nothing until both moments are chosen.
+    // The Depth tab opens drawn on the newest reading day.
     w->GraphTab->setCurrentIndex(2);
-    EXPECT_EQ(w->VGraph->seriesCount(), 0);
+    EXPECT_EQ(w->VGraph->seriesCount(), 4);
     w->dtpDate1->setDate(kToday.addDays(-2));
     w->dtpDate2->setDate(kToday.addDays(-1));
     ASSERT_EQ(w->cmbTime1->count(), 24);
@@ -438,5 +438,43 @@ TEST_F(GraphWindowTest, EndDatesTakenFromNowKeepTheirTimeOfDay) {
     // A day the user picks holds no time of day.
     w->dtpToSum->setDate(kToday.addDays(1));
     for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), kToday.addDays(1).startOfDay());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+// The Depth tab opens on the newest reading day of its profile with that
+// day's times listed, and its first visit draws the day: its first and its
+// newest reading. A profile without readings leaves both lists empty and
+// the chart an empty depth frame, with no message.
+TEST_F(GraphWindowTest, DepthTabOpensOnTheNewestReadingDay) {
+    FixtureBlock(11, 2);
+    {
+        Transaction tx(db());
+        AddHardware(db(), 7, {10, 20});
+        AddBlock(db(), 12, QStringLiteral("New"));
+        AddProfile(db(), 12, 1201, 7);
+        tx.commit();
+    }
+    SetNowForTesting(QDateTime(kToday.addDays(3), QTime(9, 0)));
+    SaveLastGraph(2);
+    frmGraphs* w = Open(11);
+    ASSERT_NE(w, nullptr);
+    for (QDateEdit* d : {w->dtpDate1, w->dtpDate2}) EXPECT_EQ(d->date(), kToday);
+    ASSERT_EQ(w->cmbTime1->count(), 24);
+    ASSERT_EQ(w->cmbTime2->count(), 24);
+    EXPECT_EQ(w->cmbTime1->currentText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(w->cmbTime2->currentText(), QStringLiteral("23:00:00"));
+    ASSERT_EQ(w->GraphTab->currentIndex(), 2);
+    ASSERT_EQ(w->VGraph->seriesCount(), 4);
+    EXPECT_TRUE(w->VGraph->depthMode());
+    EXPECT_EQ(w->VGraph->seriesName(1), DepthMomentName({kToday, QTime(23, 0)}));
+    EXPECT_TRUE(w->state().DepthLoaded);
+
+    frmGraphs* empty = Open(12);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->dtpDate1->date(), kToday.addDays(3));
+    EXPECT_EQ(empty->cmbTime1->count(), 0);
+    EXPECT_EQ(empty->VGraph->seriesCount(), 0);
+    EXPECT_TRUE(empty->VGraph->depthMode());
+    EXPECT_FALSE(empty->state().DepthLoaded);
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 }

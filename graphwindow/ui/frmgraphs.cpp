@@ -528,7 +528,10 @@ void frmGraphs::GraphTab_Click() {
                 const QSignalBlocker block(sel[0]);
                 sel[0]->setChecked(true);
             }
-            optProfileSel_Click(root, 0);
+            if (root)
+                optProfileSelRoot_Click(0);
+            else
+                optProfileSel_Click(0);
             if (root) {
                 DrawRootGraph();
                 ApplyRootScale();

@@ -34,7 +34,8 @@ void frmGraphs::buildDepthTab(QVBoxLayout* l) {
         (which == 0 ? frmDate1 : frmDate2) = frame;
         (which == 0 ? dtpDate1 : dtpDate2) = date;
         (which == 0 ? cmbTime1 : cmbTime2) = time;
-        connect(date, &QDateEdit::userDateChanged, this, [this, which] { dtpDate_Change(which); });
+        connect(date, &QDateEdit::userDateChanged, this,
+                which == 0 ? &frmGraphs::dtpDate1_Change : &frmGraphs::dtpDate2_Change);
     }
     cmdReloadV = new QPushButton;
     cmdReloadV->setObjectName(QStringLiteral("cmdReloadV"));
@@ -101,8 +102,12 @@ void frmGraphs::fillTimeList(int which) {
     if (!times.isEmpty()) list->setCurrentIndex(0);
 }
 
-void frmGraphs::dtpDate_Change(int which) {
-    fillTimeList(which);
+void frmGraphs::dtpDate1_Change() {
+    fillTimeList(0);
+}
+
+void frmGraphs::dtpDate2_Change() {
+    fillTimeList(1);
 }
 
 void frmGraphs::cmdReloadV_Click() {

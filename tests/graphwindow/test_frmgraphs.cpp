@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QTest>
 #include <cmath>
 
 #include "../graphs/graphfixture.h"
@@ -477,4 +478,43 @@ TEST_F(GraphWindowTest, DepthTabOpensOnTheNewestReadingDay) {
     EXPECT_TRUE(empty->VGraph->depthMode());
     EXPECT_FALSE(empty->state().DepthLoaded);
     EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+// A double click on a period option chooses it once more: "Custom" asks
+// again, and the double click's second press makes no choice of its own.
+TEST_F(GraphWindowTest, DoubleClickOnAPeriodChoosesItAgain) {
+    FixtureBlock(13, 1);
+    SaveLastGraph(1);
+    frmGraphs* w = Open(13);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    int asked = 0;
+    w->setInputBox([&asked](const QString&, const QString&, const QString&) {
+        return std::optional<QString>(QString::number(10 + ++asked));
+    });
+    QRadioButton* custom = w->optDaysBackSum[3];
+    QTest::mouseClick(custom, Qt::LeftButton);
+    QTest::mouseDClick(custom, Qt::LeftButton);
+    QTest::mouseRelease(custom, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(w->state().ViewDays, 12);
+    EXPECT_TRUE(w->optDaysBackRoot[3]->isChecked());
+}
+
+// A spinner step moves its box by a whole number, stores the values at once
+// and keeps URAW at or above LRAW.
+TEST_F(GraphWindowTest, RefillSpinnerStepsItsBox) {
+    FixtureBlock(14, 1);  // URAW 150, LRAW 110
+    SaveLastGraph(3);
+    frmGraphs* w = Open(14);
+    ASSERT_NE(w, nullptr);
+    w->UpDownRAW[1]->stepUp();
+    EXPECT_EQ(w->txtAx[1]->text(), QStringLiteral("111"));
+    EXPECT_EQ(db().scalar("SELECT LRAW FROM Profile WHERE Profile_ID = 1401").toDouble(), 111);
+    EXPECT_EQ(w->UpDownRAW[0]->minimum(), 111);
+    w->txtAxRoot[0]->setText(QStringLiteral("80.4"));
+    w->UpDownRAWRoot[0]->stepDown();
+    EXPECT_EQ(w->txtAxRoot[0]->text(), QStringLiteral("79"));
+    EXPECT_EQ(db().scalar("SELECT ROOTURAW FROM Profile WHERE Profile_ID = 1401").toDouble(), 79);
+    EXPECT_EQ(w->UpDownRAWRoot[1]->maximum(), 79);
 }

@@ -1,6 +1,7 @@
 #include "depthchart.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "graphdata.h"
@@ -13,6 +14,21 @@
 namespace tilm {
 
 namespace {
+
+// The locale's long time format without its time zone ("t", with the
+// blank or brackets around it): a logger's times are its local wall-clock
+// times, which carry no zone.
+QString TimeFormatWithoutZone(const QLocale& locale) {
+    const QChar zone(0x1);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        format += !quoted && c == QLatin1Char('t') ? zone : c;
+    }
+    static const QRegularExpression zoneField(QStringLiteral("\\s*\\(?\\x01+\\)?"));
+    return format.remove(zoneField).trimmed();
+}
 
 double ValueOrNaN(const Statement& st, int c) {
     const QVariant v = st.value(c);
@@ -61,7 +77,7 @@ QStringList ReadingTimesOfDay(SqliteDb& db, qint64 profileId, const QDate& date)
 QString DepthMomentName(const DepthMoment& m) {
     const QLocale locale;
     return locale.toString(m.date, QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(m.time, QLocale::LongFormat);
+           locale.toString(m.time, TimeFormatWithoutZone(locale));
 }
 
 DepthChartData LoadDepthChartData(SqliteDb& db, qint64 blockId, qint64 profileId,

@@ -49,7 +49,10 @@ RootDistribution ReadRootDistribution(SqliteDb& db, qint64 profileId) {
 }
 
 int RootBand(int soilDepthCm) {
-    const int band = int(std::nearbyint(soilDepthCm / 10.0));
+    // Half way between two bands goes to the deeper one: a depth offset of
+    // 5 or 15 cm puts every sensor half way, and sensors 10 cm apart must
+    // still take the shares of different bands.
+    const int band = int(std::floor((soilDepthCm + 5) / 10.0));
     return std::clamp(band, 1, 10);
 }
 

@@ -41,8 +41,9 @@ RootDistribution ReadRootDistribution(SqliteDb& db, qint64 profileId);
 double StoredNumber(const QVariant& value);
 
 // The band (1..10) whose share applies at a measuring depth below the
-// surface in cm: the nearest 10 cm band, the deepest band for depths below
-// 100 cm, the first for depths above 10 cm.
+// surface in cm: the nearest 10 cm band, a depth half way between two bands
+// taking the deeper one (15 cm: band 2, 25 cm: band 3); the deepest band for
+// depths below 100 cm, the first for depths above 10 cm.
 int RootBand(int soilDepthCm);
 
 // One active sensor's part in a root sum.

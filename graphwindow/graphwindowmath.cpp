@@ -7,17 +7,18 @@
 
 namespace tilm {
 
-std::optional<QDate> DayBackEnd(const QDate& end, const QDate& first) {
+std::optional<QDateTime> DayBackEnd(const QDateTime& end, const QDateTime& first) {
     if (end <= first) return std::nullopt;
     return end.addDays(-1);
 }
 
-std::optional<QDate> DayForwardEnd(const QDate& end, int viewDays, const QDate& last) {
+std::optional<QDateTime> DayForwardEnd(const QDateTime& end, int viewDays, const QDateTime& last) {
     if (end.addDays(2 - viewDays) > last) return std::nullopt;
     return end.addDays(1);
 }
 
-QDate RefreshEnd(const QDate& end, int viewDays, const QDate& first, const QDate& last) {
+QDateTime RefreshEnd(const QDateTime& end, int viewDays, const QDateTime& first,
+                     const QDateTime& last) {
     if (end.addDays(1 - viewDays) > last) return last.addDays(viewDays - 1);
     if (end <= first) return first;
     return end;

@@ -2,20 +2,25 @@
 // The numbers behind the graph window's controls: the date window's
 // bounds, the "Custom" period answer, the fixed axis range of the value
 // boxes, the read-out's axis mapping and the refill spinners' limits.
-#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace tilm {
 
-// Day back from end date end: the new end date, none at the first reading day.
-std::optional<QDate> DayBackEnd(const QDate& end, const QDate& first);
+// The date window's moves compare moments, not days: a reading day is its
+// midnight, and an end date that came from now keeps now's time of day
+// (also when moved by whole days), so now on the first reading day still
+// lies after it.
+// Day back from the end: the new end, none when end is at or before first.
+std::optional<QDateTime> DayBackEnd(const QDateTime& end, const QDateTime& first);
 // Day forward: none when the window moved a day on would begin after last.
-std::optional<QDate> DayForwardEnd(const QDate& end, int viewDays, const QDate& last);
-// "Refresh Data": a window that begins after last begins on it; an end date
-// at or before first becomes first; otherwise end stays.
-QDate RefreshEnd(const QDate& end, int viewDays, const QDate& first, const QDate& last);
+std::optional<QDateTime> DayForwardEnd(const QDateTime& end, int viewDays, const QDateTime& last);
+// "Refresh Data": a window that begins after last begins on it; an end at or
+// before first becomes first; otherwise end stays.
+QDateTime RefreshEnd(const QDateTime& end, int viewDays, const QDateTime& first,
+                     const QDateTime& last);
 
 // The "Custom" answer as a period in days: the leading number ("." as the
 // decimal point, blanks ignored), to the nearest whole number with halves

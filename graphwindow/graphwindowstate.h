@@ -1,6 +1,6 @@
 #pragma once
 // The state of one graph window that its handlers and the chart builds share.
-#include <QDate>
+#include <QDateTime>
 #include <array>
 
 namespace tilm {
@@ -18,7 +18,11 @@ struct GraphWindowState {
     std::array<double, 4> AutoMax{}, AutoMin{};
     bool Rebuilding = false;
     bool SuppressEvents = false;
-    QDate ProfileFirstReading, ProfileLastReading;
+    // Oldest and newest reading day (at midnight) of the profile chosen last
+    // on the Single or Temp tab; both the moment of the choice when it has
+    // no readings.
+    QDateTime ProfileFirstReading, ProfileLastReading;
+    // Oldest and newest reading day of the block; today without readings.
     QDate BlockFirstReading, BlockLastReading;
     int MetricFlag = 0;
     qint64 LastSingleProfile = 0, LastTempProfile = 0;

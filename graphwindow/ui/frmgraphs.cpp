@@ -394,7 +394,7 @@ void frmGraphs::SetupForm() {
             anyReadings = true;
         }
     }
-    for (QDateEdit* d : {dtpToSL, dtpToSum, dtpToTemp, dtpToRoot}) d->setDate(today);
+    setAllEndMoments(Now());
     m_state.ViewDays = DaysBack > 0 ? DaysBack : 7;
     m_state.DateTo = today;
     m_state.DateFrom = today.addDays(1 - m_state.ViewDays);
@@ -491,9 +491,11 @@ void frmGraphs::SetupForm() {
         optProfileSL_Click(0);
     }
     m_state.SuppressEvents = false;
+    showEmptyDepthChart();
     if (!ids.empty()) {
         select(optProfileV[0]);
         optProfileV_Click(0);
+        openDepthOnNewestReading();
     }
     m_state.SuppressEvents = true;
     {
@@ -526,7 +528,10 @@ void frmGraphs::GraphTab_Click() {
                 const QSignalBlocker block(sel[0]);
                 sel[0]->setChecked(true);
             }
-            optProfileSel_Click(root, 0);
+            if (root)
+                optProfileSelRoot_Click(0);
+            else
+                optProfileSel_Click(0);
             if (root) {
                 DrawRootGraph();
                 ApplyRootScale();
@@ -538,6 +543,11 @@ void frmGraphs::GraphTab_Click() {
         }
         case 2:
             if (!m_state.DepthLoaded) {
+                // The first visit draws the chart when both times are chosen
+                // (the tab opens on the newest reading day) and otherwise
+                // stays silent; later visits ask for a missing time.
+                if (cmbTime1->currentIndex() >= 0 && cmbTime2->currentIndex() >= 0)
+                    m_state.DepthVisited = true;
                 cmdReloadV_Click();
                 m_state.DepthVisited = true;
             }

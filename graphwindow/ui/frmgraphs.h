@@ -37,26 +37,45 @@ class frmGraphs : public ChildWindow {
     void ApplyCaptions();
     void GraphTab_Click();
 
-    // Chart builds (frmgraphscharts.cpp).
+    // Chart builds (frmgraphscharts.cpp). The Temp chart is built like the
+    // Single chart; each has its own routines, which share the work.
     void DrawSumGraph();
     void DrawRootGraph();
     void DrawSLGraph(qint64 profile);
     void DrawTempGraph(qint64 profile);
     void DrawDepthGraph(qint64 profile);
+    // The data-line lists: the profile's lines with their stored ticks.
+    void FillSLDataLines(qint64 profile);
+    void FillTempDataLines(qint64 profile);
 
-    // Date window navigation (frmgraphsnavigation.cpp), one family for the
-    // four time tabs.
-    void dtpTo_Change(TimeTab tab);
-    void cmdLeft_Click(TimeTab tab);
-    void cmdRight_Click(TimeTab tab);
-    void cmdReload_Click(TimeTab tab);
-    void optDaysBack_Click(TimeTab tab, int index);
+    // Date window navigation (frmgraphsnavigation.cpp): the handlers of each
+    // time tab's controls, all four tabs alike.
+    void dtpToSL_Change();
+    void dtpToSum_Change();
+    void dtpToTemp_Change();
+    void dtpToRoot_Change();
+    void cmdLeftSL_Click();
+    void cmdLeftSum_Click();
+    void cmdLeftTemp_Click();
+    void cmdLeftRoot_Click();
+    void cmdRightSL_Click();
+    void cmdRightSum_Click();
+    void cmdRightTemp_Click();
+    void cmdRightRoot_Click();
+    void cmdReloadSL_Click();
+    void cmdReloadSum_Click();
+    void cmdReloadTemp_Click();
+    void cmdReloadRoot_Click();
+    void optDaysBackSL_Click(int index);
+    void optDaysBackSum_Click(int index);
+    void optDaysBackTemp_Click(int index);
+    void optDaysBackRoot_Click(int index);
+    void optDaysBackSL_DblClick(int index);
+    void optDaysBackSum_DblClick(int index);
+    void optDaysBackTemp_DblClick(int index);
+    void optDaysBackRoot_DblClick(int index);
     void optProfileSL_Click(int index);
     void optProfileTemp_Click(int index);
-    void cmdReloadSL_Click() { cmdReload_Click(TimeTab::Single); }
-    void cmdReloadSum_Click() { cmdReload_Click(TimeTab::Sum); }
-    void cmdReloadTemp_Click() { cmdReload_Click(TimeTab::Temp); }
-    void cmdReloadRoot_Click() { cmdReload_Click(TimeTab::Root); }
     // The "Custom" period's question; tests answer it.
     using InputBox = std::function<std::optional<QString>(
         const QString& prompt, const QString& title, const QString& defaultAnswer)>;
@@ -64,7 +83,8 @@ class frmGraphs : public ChildWindow {
 
     // Depth tab (frmgraphsdepth.cpp).
     void optProfileV_Click(int index);
-    void dtpDate_Change(int which);
+    void dtpDate1_Change();
+    void dtpDate2_Change();
     void cmdReloadV_Click();
 
     // Axis scaling (frmgraphsscaling.cpp).
@@ -84,15 +104,24 @@ class frmGraphs : public ChildWindow {
     void chkMarker_Click(int tab);
 
     // Line visibility (frmgraphsvisibility.cpp).
-    void chkProfile_Click(bool root, int index);
-    void chkCultivar_Click(bool root, int index);
-    void optProfileSel_Click(bool root, int index);
-    void lstDataLines_ItemCheck(bool temp, int item);
+    void chkProfileSum_Click(int index);
+    void chkProfileRoot_Click(int index);
+    void chkCultivar_Click(int index);
+    void chkCultivarRoot_Click(int index);
+    void optProfileSel_Click(int index);
+    void optProfileSelRoot_Click(int index);
+    void lstDataLines_ItemCheck(int item);
+    void lstDataLinesTemp_ItemCheck(int item);
+    void lstDataLines_Scroll();
+    void lstDataLinesTemp_Scroll();
 
     // Refill value boxes (frmgraphsrefill.cpp).
-    void txtAx_Change(bool root);
-    void txtAx_LostFocus(bool root);
-    void UpDownRAW_Change(bool root);
+    void txtAx_Change(int index);
+    void txtAxRoot_Change(int index);
+    void txtAx_LostFocus(int index);
+    void txtAxRoot_LostFocus(int index);
+    void UpDownRAW_Change(int index);
+    void UpDownRAWRoot_Change(int index);
 
     // Copies the shown tab's chart to the clipboard as a picture.
     Q_INVOKABLE void mnuCopy_Click();
@@ -100,6 +129,9 @@ class frmGraphs : public ChildWindow {
     QcpChart* chartOf(TimeTab tab) const;
 
     const GraphWindowState& state() const { return m_state; }
+    // The end of a time tab's window: its picker's day with the time of day
+    // it holds (midnight unless the day came from now).
+    QDateTime endMoment(TimeTab tab) const;
     int profcnt() const { return m_state.profcnt; }
 
     // Controls, named as the window's design names them.
@@ -167,6 +199,8 @@ class frmGraphs : public ChildWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // A double click on a period option goes to its group's DblClick handler.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool m_placed = false;
@@ -200,12 +234,21 @@ class frmGraphs : public ChildWindow {
     void wireVisibility();
     void wireRefill();
     const TimeTabControls& tabControls(TimeTab tab) const { return m_tabs[size_t(tab)]; }
+    // The work the time tabs' handlers share, by tab.
+    void endDateChanged(TimeTab tab);
+    void dayBack(TimeTab tab);
+    void dayForward(TimeTab tab);
+    void refreshData(TimeTab tab);
+    void periodChosen(TimeTab tab, int index);
     bool& loaded(TimeTab tab);
     void clearOtherFlags(TimeTab tab);
-    void setAllEndDates(const QDate& date);
+    // Sets the end of every time tab: the pickers show its day, and the
+    // window keeps its time of day beside them.
+    void setAllEndMoments(const QDateTime& end);
+    void setEndMoment(TimeTab tab, const QDateTime& end);
     void rebuildTab(TimeTab tab);
-    QDate tabFirst(TimeTab tab) const;
-    QDate tabLast(TimeTab tab) const;
+    QDateTime tabFirst(TimeTab tab) const;
+    QDateTime tabLast(TimeTab tab) const;
     qint64 checkedProfile(const std::array<QRadioButton*, 3>& options) const;
     void setProfileBounds(qint64 profile);
     void drawSumTab(bool root);
@@ -216,6 +259,15 @@ class frmGraphs : public ChildWindow {
     void RenderSL() { renderProfileTab(false); }
     void RenderTemp() { renderProfileTab(true); }
     void fillDataLines(bool temp, qint64 profile);
+    // The work the Sum and Root SUM boxes, and the Single and Temp lists,
+    // share.
+    void profileBoxChanged(bool root, int index);
+    void cultivarBoxChanged(bool root, int index);
+    void showRefillPanel(bool root, int index);
+    void dataLineChecked(bool temp, int item);
+    void refillValueChanged(bool root);
+    void storeRefillValues(bool root);
+    void spinnerStepped(bool root, int index);
     void updateSwatches(bool temp);
     SumView sumView(bool root) const;
     SingleView lineView(bool temp) const;
@@ -223,10 +275,17 @@ class frmGraphs : public ChildWindow {
     std::vector<qint64> profileIds() const;
     QString windowTag() const;
     void fillTimeList(int which);
+    // Both dates on the newest reading day of the Depth tab's profile, with
+    // that day's times listed; nothing changes for a profile without readings.
+    void openDepthOnNewestReading();
+    // The Depth chart before its first draw: its frame, without a time axis.
+    void showEmptyDepthChart();
     void updateSpinners(bool root);
 
     GraphWindowState m_state;
     std::array<TimeTabControls, 4> m_tabs{};
+    // The time of day each end-date picker holds, by TimeTab.
+    std::array<QTime, 4> m_endTimeOfDay{QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0)};
     std::optional<SumChartData> m_sumData, m_rootData;
     std::optional<SingleChartData> m_singleData;
     std::optional<TempChartData> m_tempData;

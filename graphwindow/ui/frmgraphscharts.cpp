@@ -117,11 +117,19 @@ void frmGraphs::fillDataLines(bool temp, qint64 profile) {
     (temp ? m_tempListProfile : m_slListProfile) = profile;
 }
 
+void frmGraphs::FillSLDataLines(qint64 profile) {
+    fillDataLines(false, profile);
+}
+
+void frmGraphs::FillTempDataLines(qint64 profile) {
+    fillDataLines(true, profile);
+}
+
 void frmGraphs::updateSwatches(bool temp) {
     QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
     const auto& data = temp ? m_tempData : m_singleData;
     if (!data) return;
-    const std::vector<QColor> colours = ProfileLineColours(*data);
+    const std::vector<QColor> colours = temp ? TempLineColours(*data) : SingleLineColours(*data);
     for (int i = 0; i < list->count() && i < int(colours.size()); ++i)
         list->item(i)->setIcon(Swatch(colours[size_t(i)]));
 }
@@ -138,11 +146,18 @@ void frmGraphs::drawProfileTab(bool temp, qint64 profile) {
     // The list always shows the lines of the profile asked for, also when
     // its window holds no readings.
     QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
-    if ((temp ? m_tempListProfile : m_slListProfile) != profile) fillDataLines(temp, profile);
+    if ((temp ? m_tempListProfile : m_slListProfile) != profile) {
+        if (temp)
+            FillTempDataLines(profile);
+        else
+            FillSLDataLines(profile);
+    }
     std::optional<ProfileChartData> data;
     try {
-        data = LoadProfileChartData(DbConnection(), m_state.BlockID, profile,
-                                    (temp ? dtpToTemp : dtpToSL)->date(), m_state.ViewDays, temp);
+        data = temp ? LoadTempChartData(DbConnection(), m_state.BlockID, profile, dtpToTemp->date(),
+                                        m_state.ViewDays)
+                    : LoadSingleChartData(DbConnection(), m_state.BlockID, profile, dtpToSL->date(),
+                                          m_state.ViewDays);
     } catch (const DbError& e) {
         ReportBuildFailure(LoadText(temp ? 113 : 308), e);
         return;
@@ -165,8 +180,8 @@ void frmGraphs::drawProfileTab(bool temp, qint64 profile) {
 void frmGraphs::renderProfileTab(bool temp) {
     const auto& data = temp ? m_tempData : m_singleData;
     if (!data || (temp ? m_tempListProfile : m_slListProfile) != data->profileId) return;
-    const AutoLimits lim =
-        BuildProfileChart(*(temp ? TempGraph : SLGraph), *data, lineView(temp));
+    const AutoLimits lim = temp ? BuildTempGraphSeries(*TempGraph, *data, lineView(true))
+                                : BuildSLGraphSeries(*SLGraph, *data, lineView(false));
     const size_t t = size_t(temp ? TimeTab::Temp : TimeTab::Single);
     m_state.AutoMax[t] = lim.max;
     m_state.AutoMin[t] = lim.min;

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "dbsettings.h"
 #include "frmgraphs.h"
+#include "graphviewsettings.h"
 #include "graphwindowmath.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -33,7 +34,8 @@ void frmGraphs::buildDepthTab(QVBoxLayout* l) {
         (which == 0 ? frmDate1 : frmDate2) = frame;
         (which == 0 ? dtpDate1 : dtpDate2) = date;
         (which == 0 ? cmbTime1 : cmbTime2) = time;
-        connect(date, &QDateEdit::userDateChanged, this, [this, which] { dtpDate_Change(which); });
+        connect(date, &QDateEdit::userDateChanged, this,
+                which == 0 ? &frmGraphs::dtpDate1_Change : &frmGraphs::dtpDate2_Change);
     }
     cmdReloadV = new QPushButton;
     cmdReloadV->setObjectName(QStringLiteral("cmdReloadV"));
@@ -62,6 +64,30 @@ void frmGraphs::optProfileV_Click(int index) {
     }
 }
 
+void frmGraphs::openDepthOnNewestReading() {
+    ReadingBounds b;
+    try {
+        b = ProfileReadingBounds(DbConnection(), dtpDate1->property("Tag").toLongLong());
+    } catch (const DbError&) {
+        b = ReadingBounds{};
+    }
+    if (!b.any) return;
+    for (QDateEdit* d : {dtpDate1, dtpDate2}) {
+        const QSignalBlocker block(d);
+        d->setDate(b.last);
+    }
+    fillTimeList(0);
+    fillTimeList(1);
+    // Date 2 is the newest reading itself, Date 1 the first of its day.
+    cmbTime2->setCurrentIndex(cmbTime2->count() - 1);
+}
+
+void frmGraphs::showEmptyDepthChart() {
+    VGraph->clear();
+    VGraph->setDepthAxis(LoadText(139), {QString()}, QStringLiteral("Volume"));
+    VGraph->redraw();
+}
+
 void frmGraphs::fillTimeList(int which) {
     QDateEdit* d = which == 0 ? dtpDate1 : dtpDate2;
     QComboBox* list = which == 0 ? cmbTime1 : cmbTime2;
@@ -76,8 +102,12 @@ void frmGraphs::fillTimeList(int which) {
     if (!times.isEmpty()) list->setCurrentIndex(0);
 }
 
-void frmGraphs::dtpDate_Change(int which) {
-    fillTimeList(which);
+void frmGraphs::dtpDate1_Change() {
+    fillTimeList(0);
+}
+
+void frmGraphs::dtpDate2_Change() {
+    fillTimeList(1);
 }
 
 void frmGraphs::cmdReloadV_Click() {

@@ -11,7 +11,7 @@
 
 namespace tilm {
 
-void frmGraphs::txtAx_Change(bool root) {
+void frmGraphs::refillValueChanged(bool root) {
     if (!(root ? m_state.RootLoaded : m_state.SumLoaded)) return;
     m_state.Rebuilding = true;
     {
@@ -23,7 +23,7 @@ void frmGraphs::txtAx_Change(bool root) {
     updateSpinners(root);
 }
 
-void frmGraphs::txtAx_LostFocus(bool root) {
+void frmGraphs::storeRefillValues(bool root) {
     const auto& boxes = root ? chkProfileRoot : chkProfileSum;
     const auto& ax = root ? txtAxRoot : txtAx;
     std::vector<ProfileRefill> refills;
@@ -65,26 +65,55 @@ void frmGraphs::updateSpinners(bool root) {
     }
 }
 
-void frmGraphs::UpDownRAW_Change(bool root) {
+void frmGraphs::spinnerStepped(bool root, int index) {
+    // A step moves its box's value by whole numbers and is kept at once.
+    const auto& ax = root ? txtAxRoot : txtAx;
+    const auto& spin = root ? UpDownRAWRoot : UpDownRAW;
+    ax[size_t(index)]->setText(ToLocalDecimal(spin[size_t(index)]->value()));
+    storeRefillValues(root);
     updateSpinners(root);
 }
 
+// The handlers, one per control; the box or spinner that raised the event
+// matters only to the spinner, which steps its own box.
+void frmGraphs::txtAx_Change(int) {
+    refillValueChanged(false);
+}
+void frmGraphs::txtAxRoot_Change(int) {
+    refillValueChanged(true);
+}
+
+void frmGraphs::txtAx_LostFocus(int) {
+    storeRefillValues(false);
+}
+void frmGraphs::txtAxRoot_LostFocus(int) {
+    storeRefillValues(true);
+}
+
+void frmGraphs::UpDownRAW_Change(int index) {
+    spinnerStepped(false, index);
+}
+void frmGraphs::UpDownRAWRoot_Change(int index) {
+    spinnerStepped(true, index);
+}
+
 void frmGraphs::wireRefill() {
+    using IndexHandler = void (frmGraphs::*)(int);
     for (bool root : {false, true}) {
         const auto& ax = root ? txtAxRoot : txtAx;
         const auto& spin = root ? UpDownRAWRoot : UpDownRAW;
+        const IndexHandler change = root ? &frmGraphs::txtAxRoot_Change : &frmGraphs::txtAx_Change;
+        const IndexHandler lostFocus =
+            root ? &frmGraphs::txtAxRoot_LostFocus : &frmGraphs::txtAx_LostFocus;
+        const IndexHandler step =
+            root ? &frmGraphs::UpDownRAWRoot_Change : &frmGraphs::UpDownRAW_Change;
         for (int i = 0; i < 6; ++i) {
             connect(ax[size_t(i)], &QLineEdit::textChanged, this,
-                    [this, root] { txtAx_Change(root); });
+                    [this, change, i] { (this->*change)(i); });
             connect(ax[size_t(i)], &QLineEdit::editingFinished, this,
-                    [this, root] { txtAx_LostFocus(root); });
-            QLineEdit* box = ax[size_t(i)];
-            connect(spin[size_t(i)], &QSpinBox::valueChanged, this, [this, root, box](int v) {
-                // A step moves the box's value by whole numbers.
-                box->setText(ToLocalDecimal(v));
-                txtAx_LostFocus(root);
-                UpDownRAW_Change(root);
-            });
+                    [this, lostFocus, i] { (this->*lostFocus)(i); });
+            connect(spin[size_t(i)], &QSpinBox::valueChanged, this,
+                    [this, step, i] { (this->*step)(i); });
         }
     }
 }

@@ -7,7 +7,7 @@
 
 namespace tilm {
 
-void frmGraphs::chkProfile_Click(bool root, int index) {
+void frmGraphs::profileBoxChanged(bool root, int index) {
     QcpChart* chart = root ? RootGraph : SumGraph;
     const auto& boxes = root ? chkProfileRoot : chkProfileSum;
     const int profiles = m_state.profcnt + 1;
@@ -31,7 +31,7 @@ void frmGraphs::chkProfile_Click(bool root, int index) {
     chart->redraw();
 }
 
-void frmGraphs::chkCultivar_Click(bool root, int index) {
+void frmGraphs::cultivarBoxChanged(bool root, int index) {
     QcpChart* chart = root ? RootGraph : SumGraph;
     const int profiles = m_state.profcnt + 1;
     if (index >= profiles || chart->seriesCount() != SumSeriesCount(profiles)) return;
@@ -42,12 +42,12 @@ void frmGraphs::chkCultivar_Click(bool root, int index) {
     chart->redraw();
 }
 
-void frmGraphs::optProfileSel_Click(bool root, int index) {
+void frmGraphs::showRefillPanel(bool root, int index) {
     const auto& panels = root ? frmProfRoot : frmProf;
     for (int k = 0; k < 4; ++k) panels[size_t(k)]->setVisible(k == index);
 }
 
-void frmGraphs::lstDataLines_ItemCheck(bool temp, int item) {
+void frmGraphs::dataLineChecked(bool temp, int item) {
     if (m_state.Rebuilding) return;
     QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
     QcpChart* chart = temp ? TempGraph : SLGraph;
@@ -68,27 +68,72 @@ void frmGraphs::lstDataLines_ItemCheck(bool temp, int item) {
     SaveHiddenLine(temp ? kTempPrefix : kSLPrefix, m_state.BlockID, code, hidden);
 }
 
+// The handlers, one per control; the Root SUM and Temp twins differ only
+// in their tab.
+void frmGraphs::chkProfileSum_Click(int index) {
+    profileBoxChanged(false, index);
+}
+void frmGraphs::chkProfileRoot_Click(int index) {
+    profileBoxChanged(true, index);
+}
+
+void frmGraphs::chkCultivar_Click(int index) {
+    cultivarBoxChanged(false, index);
+}
+void frmGraphs::chkCultivarRoot_Click(int index) {
+    cultivarBoxChanged(true, index);
+}
+
+void frmGraphs::optProfileSel_Click(int index) {
+    showRefillPanel(false, index);
+}
+void frmGraphs::optProfileSelRoot_Click(int index) {
+    showRefillPanel(true, index);
+}
+
+void frmGraphs::lstDataLines_ItemCheck(int item) {
+    dataLineChecked(false, item);
+}
+void frmGraphs::lstDataLinesTemp_ItemCheck(int item) {
+    dataLineChecked(true, item);
+}
+
+// Each line's colour swatch is its item's icon, so the swatches scroll with
+// the list: a scroll has nothing to move.
+void frmGraphs::lstDataLines_Scroll() {}
+void frmGraphs::lstDataLinesTemp_Scroll() {}
+
 void frmGraphs::wireVisibility() {
+    using IndexHandler = void (frmGraphs::*)(int);
     for (bool root : {false, true}) {
         const auto& boxes = root ? chkProfileRoot : chkProfileSum;
         const auto& cultivar = root ? chkCultivarRoot : chkCultivar;
         const auto& sel = root ? optProfileSelRoot : optProfileSel;
+        const IndexHandler boxClick =
+            root ? &frmGraphs::chkProfileRoot_Click : &frmGraphs::chkProfileSum_Click;
+        const IndexHandler cultivarClick =
+            root ? &frmGraphs::chkCultivarRoot_Click : &frmGraphs::chkCultivar_Click;
+        const IndexHandler selClick =
+            root ? &frmGraphs::optProfileSelRoot_Click : &frmGraphs::optProfileSel_Click;
         for (int i = 0; i < 6; ++i)
             connect(boxes[size_t(i)], &QCheckBox::toggled, this,
-                    [this, root, i] { chkProfile_Click(root, i); });
+                    [this, boxClick, i] { (this->*boxClick)(i); });
         for (int i = 0; i < 3; ++i)
             connect(cultivar[size_t(i)], &QCheckBox::toggled, this,
-                    [this, root, i] { chkCultivar_Click(root, i); });
+                    [this, cultivarClick, i] { (this->*cultivarClick)(i); });
         for (int i = 0; i < 4; ++i)
-            connect(sel[size_t(i)], &QRadioButton::toggled, this, [this, root, i](bool on) {
-                if (on) optProfileSel_Click(root, i);
+            connect(sel[size_t(i)], &QRadioButton::toggled, this, [this, selClick, i](bool on) {
+                if (on) (this->*selClick)(i);
             });
     }
     for (bool temp : {false, true}) {
         QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
-        connect(list, &QListWidget::itemChanged, this, [this, temp, list](QListWidgetItem* item) {
-            lstDataLines_ItemCheck(temp, list->row(item));
-        });
+        const IndexHandler itemCheck =
+            temp ? &frmGraphs::lstDataLinesTemp_ItemCheck : &frmGraphs::lstDataLines_ItemCheck;
+        connect(list, &QListWidget::itemChanged, this,
+                [this, itemCheck, list](QListWidgetItem* item) {
+                    (this->*itemCheck)(list->row(item));
+                });
     }
 }
 

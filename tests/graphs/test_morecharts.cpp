@@ -9,6 +9,7 @@
 #include "graphstyle.h"
 #include "modgen.h"
 #include "recordingchart.h"
+#include "rootweighting.h"
 #include "sumchart.h"
 #include "tempchart.h"
 #include "testenv.h"
@@ -91,6 +92,44 @@ TEST_F(ChartTest, RootWeightedSums) {
         const SumProfile p = AddRootProfileSeries(db, profile, kTo, kTo);
         ASSERT_EQ(p.line.readings, 2);
         EXPECT_NEAR(p.line.y[1], c.expected, 1e-9);
+    }
+}
+
+// A probe of ten sensors (10 .. 100 cm) moved by senFact: every sensor in
+// the soil takes the share of the band it measures in, so sensors 10 cm
+// apart never share a band down to 100 cm (below it the deepest band holds).
+TEST(RootBands, EachSensorItsOwnBandUnderEveryOffset) {
+    struct Case {
+        int senFact;
+        std::vector<int> bands;  // of the sensors in the soil, top first
+    };
+    const Case cases[] = {
+        {-15, {1, 2, 3, 4, 5, 6, 7, 8, 9}},       // 5 .. 85 cm
+        {-10, {1, 2, 3, 4, 5, 6, 7, 8, 9}},       // 10 .. 90 cm
+        {-5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},    // 5 .. 95 cm
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},     // 10 .. 100 cm
+        {5, {2, 3, 4, 5, 6, 7, 8, 9, 10, 10}},    // 15 .. 105 cm
+        {10, {2, 3, 4, 5, 6, 7, 8, 9, 10, 10}},   // 20 .. 110 cm
+        {15, {3, 4, 5, 6, 7, 8, 9, 10, 10, 10}},  // 25 .. 115 cm
+    };
+    ProbeGeometry probe;
+    probe.found = true;
+    probe.depths = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    // The share of band k is k, so a term's share names its band.
+    const RootDistribution shares = MakeRootDistribution({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.senFact);
+        probe.senFact = c.senFact;
+        const RootWeighting w = MakeRootWeighting(probe, shares);
+        std::vector<int> bands, columns, expectedColumns;
+        for (const RootTerm& t : w.terms) {
+            bands.push_back(int(t.share));
+            columns.push_back(t.column);
+        }
+        EXPECT_EQ(bands, c.bands);
+        // Each sensor reads its own column; the lifted ones are left out.
+        for (int k = 11 - int(c.bands.size()); k <= 10; ++k) expectedColumns.push_back(k);
+        EXPECT_EQ(columns, expectedColumns);
     }
 }
 
@@ -228,6 +267,24 @@ TEST_F(ChartTest, DepthPointsOfTwoMomentsWithMinAndMax) {
 
     DrawDepthGraph(chart, d, false, false);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(chart.series(s).marker, 0);
+}
+
+// The Date series are named by the reading's date and time in the user's
+// forms; a logger's time is its local wall-clock time and names no zone.
+TEST(DepthSeriesNames, DateAndTimeWithoutAZone) {
+    const QLocale before;
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "10 Mar 2024 06:30:05"},
+        {"en_US", "3/10/24 6:30:05 AM"},
+        {"es_ES", "10/3/24 6:30:05"},     // the zone stood in brackets
+        {"zh_CN", "2024/3/10 06:30:05"},  // the zone stood first
+    };
+    for (const auto& [locale, name] : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(DepthMomentName({QDate(2024, 3, 10), QTime(6, 30, 5)}).toStdString(), name)
+            << locale;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ChartTest, DepthOffsetPairsEachLevelWithItsSensor) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QTest>
 #include <cmath>
 
 #include "../graphs/graphfixture.h"
@@ -23,6 +24,14 @@
 
 using namespace tilm;
 using namespace tilmtest;
+
+// Days and moments read as text in a failure.
+void PrintTo(const QDate& d, std::ostream* os) {
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+void PrintTo(const QDateTime& m, std::ostream* os) {
+    *os << m.toString(Qt::ISODate).toStdString();
+}
 
 namespace {
 
@@ -302,9 +311,9 @@ TEST_F(GraphWindowTest, PicturesOfTheRootTempAndDepthTabs) {
     QApplication::processEvents();
     CompareWithReference(w->grab().toImage(), QStringLiteral("graphs_temp.png"));
 
-    // The Depth tab draws nothing until both moments are chosen.
+    // The Depth tab opens drawn on the newest reading day.
     w->GraphTab->setCurrentIndex(2);
-    EXPECT_EQ(w->VGraph->seriesCount(), 0);
+    EXPECT_EQ(w->VGraph->seriesCount(), 4);
     w->dtpDate1->setDate(kToday.addDays(-2));
     w->dtpDate2->setDate(kToday.addDays(-1));
     ASSERT_EQ(w->cmbTime1->count(), 24);
@@ -391,4 +400,121 @@ TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
     const auto before = w->TempGraph->axisRange(1);
     w->txtMaxMinTemp[0]->setText(QStringLiteral("-5"));
     EXPECT_EQ(w->TempGraph->axisRange(1), before);
+}
+
+// A profile whose newest reading lies after today: every end date is now,
+// and now's time of day lies after the midnight of the first reading day,
+// so a day back still moves. A clamp to the first reading day is its
+// midnight.
+TEST_F(GraphWindowTest, EndDatesTakenFromNowKeepTheirTimeOfDay) {
+    {
+        Transaction tx(db());
+        AddHardware(db(), 6, {10, 20, 30});
+        AddBlock(db(), 10, QStringLiteral("Nursery"), 1, 1);
+        AddProfile(db(), 10, 1001, 6);
+        for (const QDate& d : {kToday, kToday.addDays(1)})
+            for (int h = 0; h < 24; h += 6) AddReading(db(), 1001, d, QTime(h, 0), {30, 32, 35});
+        tx.commit();
+    }
+    frmGraphs* w = Open(10);
+    ASSERT_NE(w, nullptr);
+    const QDateTime now(kToday, QTime(12, 0));
+    const TimeTab tabs[] = {TimeTab::Single, TimeTab::Sum, TimeTab::Temp, TimeTab::Root};
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), now);
+
+    w->cmdLeftSL->click();
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), now.addDays(-1));
+    EXPECT_EQ(w->dtpToSum->date(), kToday.addDays(-1));
+    // That window ends the day before the first reading.
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("No info found for this profile and specified dates!"));
+    w->cmdLeftSL->click();  // the end lies before the first reading day
+    EXPECT_EQ(w->endMoment(TimeTab::Single), now.addDays(-1));
+    w->cmdReloadSL->click();
+    EXPECT_EQ(w->endMoment(TimeTab::Single), kToday.startOfDay());
+    w->cmdLeftSL->click();
+    EXPECT_EQ(w->dtpToSL->date(), kToday);
+
+    // A day the user picks holds no time of day.
+    w->dtpToSum->setDate(kToday.addDays(1));
+    for (TimeTab t : tabs) EXPECT_EQ(w->endMoment(t), kToday.addDays(1).startOfDay());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+// The Depth tab opens on the newest reading day of its profile with that
+// day's times listed, and its first visit draws the day: its first and its
+// newest reading. A profile without readings leaves both lists empty and
+// the chart an empty depth frame, with no message.
+TEST_F(GraphWindowTest, DepthTabOpensOnTheNewestReadingDay) {
+    FixtureBlock(11, 2);
+    {
+        Transaction tx(db());
+        AddHardware(db(), 7, {10, 20});
+        AddBlock(db(), 12, QStringLiteral("New"));
+        AddProfile(db(), 12, 1201, 7);
+        tx.commit();
+    }
+    SetNowForTesting(QDateTime(kToday.addDays(3), QTime(9, 0)));
+    SaveLastGraph(2);
+    frmGraphs* w = Open(11);
+    ASSERT_NE(w, nullptr);
+    for (QDateEdit* d : {w->dtpDate1, w->dtpDate2}) EXPECT_EQ(d->date(), kToday);
+    ASSERT_EQ(w->cmbTime1->count(), 24);
+    ASSERT_EQ(w->cmbTime2->count(), 24);
+    EXPECT_EQ(w->cmbTime1->currentText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(w->cmbTime2->currentText(), QStringLiteral("23:00:00"));
+    ASSERT_EQ(w->GraphTab->currentIndex(), 2);
+    ASSERT_EQ(w->VGraph->seriesCount(), 4);
+    EXPECT_TRUE(w->VGraph->depthMode());
+    EXPECT_EQ(w->VGraph->seriesName(1), DepthMomentName({kToday, QTime(23, 0)}));
+    EXPECT_TRUE(w->state().DepthLoaded);
+
+    frmGraphs* empty = Open(12);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->dtpDate1->date(), kToday.addDays(3));
+    EXPECT_EQ(empty->cmbTime1->count(), 0);
+    EXPECT_EQ(empty->VGraph->seriesCount(), 0);
+    EXPECT_TRUE(empty->VGraph->depthMode());
+    EXPECT_FALSE(empty->state().DepthLoaded);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+// A double click on a period option chooses it once more: "Custom" asks
+// again, and the double click's second press makes no choice of its own.
+TEST_F(GraphWindowTest, DoubleClickOnAPeriodChoosesItAgain) {
+    FixtureBlock(13, 1);
+    SaveLastGraph(1);
+    frmGraphs* w = Open(13);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    int asked = 0;
+    w->setInputBox([&asked](const QString&, const QString&, const QString&) {
+        return std::optional<QString>(QString::number(10 + ++asked));
+    });
+    QRadioButton* custom = w->optDaysBackSum[3];
+    QTest::mouseClick(custom, Qt::LeftButton);
+    QTest::mouseDClick(custom, Qt::LeftButton);
+    QTest::mouseRelease(custom, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(w->state().ViewDays, 12);
+    EXPECT_TRUE(w->optDaysBackRoot[3]->isChecked());
+}
+
+// A spinner step moves its box by a whole number, stores the values at once
+// and keeps URAW at or above LRAW.
+TEST_F(GraphWindowTest, RefillSpinnerStepsItsBox) {
+    FixtureBlock(14, 1);  // URAW 150, LRAW 110
+    SaveLastGraph(3);
+    frmGraphs* w = Open(14);
+    ASSERT_NE(w, nullptr);
+    w->UpDownRAW[1]->stepUp();
+    EXPECT_EQ(w->txtAx[1]->text(), QStringLiteral("111"));
+    EXPECT_EQ(db().scalar("SELECT LRAW FROM Profile WHERE Profile_ID = 1401").toDouble(), 111);
+    EXPECT_EQ(w->UpDownRAW[0]->minimum(), 111);
+    w->txtAxRoot[0]->setText(QStringLiteral("80.4"));
+    w->UpDownRAWRoot[0]->stepDown();
+    EXPECT_EQ(w->txtAxRoot[0]->text(), QStringLiteral("79"));
+    EXPECT_EQ(db().scalar("SELECT ROOTURAW FROM Profile WHERE Profile_ID = 1401").toDouble(), 79);
+    EXPECT_EQ(w->UpDownRAWRoot[1]->maximum(), 79);
 }

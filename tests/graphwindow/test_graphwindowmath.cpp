@@ -7,8 +7,12 @@
 using namespace tilm;
 
 namespace {
-QDate D(int y, int m, int d) {
-    return QDate(y, m, d);
+// A moment: a day at midnight, or at the time of day now had.
+QDateTime D(int y, int m, int d, int h = 0, int min = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+std::string Text(const std::optional<QDateTime>& m) {
+    return m ? m->toString(QStringLiteral("yyyy/MM/dd HH:mm")).toStdString() : "nothing";
 }
 }  // namespace
 
@@ -16,12 +20,12 @@ TEST(GraphNavigation, BoundsOfTheDateWindow) {
     struct Case {
         const char* name;
         char move;  // '<' day back, '>' day forward, 'r' Refresh Data
-        QDate end;
+        QDateTime end;
         int days;
-        QDate first, last;
-        std::optional<QDate> expected;  // none: nothing happens
+        QDateTime first, last;
+        std::optional<QDateTime> expected;  // none: nothing happens
     };
-    const QDate first = D(2020, 1, 5), last = D(2020, 3, 10);
+    const QDateTime first = D(2020, 1, 5), last = D(2020, 3, 10);
     const Case cases[] = {
         {"forward while the window can move", '>', D(2020, 3, 15), 7, first, last, D(2020, 3, 16)},
         {"forward stops when the window would begin after the last day", '>', D(2020, 3, 16), 7,
@@ -37,17 +41,36 @@ TEST(GraphNavigation, BoundsOfTheDateWindow) {
          D(2020, 1, 5)},
         {"refresh inside the data keeps the date", 'r', D(2020, 2, 1), 7, first, last,
          D(2020, 2, 1)},
+        // An end taken from now keeps its time of day, which lies after the
+        // midnight of a reading day.
+        {"back from now on the first reading day", '<', D(2020, 1, 5, 14, 30), 7, first, last,
+         D(2020, 1, 4, 14, 30)},
+        {"back from now a day before the first reading day stops", '<', D(2020, 1, 4, 14, 30), 7,
+         first, last, std::nullopt},
+        {"forward from now on the last reading day stops", '>', D(2020, 3, 10, 14, 30), 2, first,
+         last, std::nullopt},
+        {"forward from now a day before the last reading day", '>', D(2020, 3, 9, 14, 30), 2, first,
+         last, D(2020, 3, 10, 14, 30)},
+        {"refresh from now on the last reading day begins at its midnight", 'r',
+         D(2020, 3, 10, 14, 30), 1, first, last, D(2020, 3, 10)},
+        {"refresh from now on the first reading day keeps now", 'r', D(2020, 1, 5, 14, 30), 7,
+         first, last, D(2020, 1, 5, 14, 30)},
+        // A profile without readings has now as both bounds.
+        {"back without readings", '<', D(2020, 4, 1, 9), 7, D(2020, 4, 1, 9), D(2020, 4, 1, 9),
+         std::nullopt},
+        {"one-day period forward without readings", '>', D(2020, 4, 1, 9), 1, D(2020, 4, 1, 9),
+         D(2020, 4, 1, 9), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<QDate> got;
+        std::optional<QDateTime> got;
         if (c.move == '<')
             got = DayBackEnd(c.end, c.first);
         else if (c.move == '>')
             got = DayForwardEnd(c.end, c.days, c.last);
         else
             got = RefreshEnd(c.end, c.days, c.first, c.last);
-        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(Text(got), Text(c.expected));
     }
 }
 

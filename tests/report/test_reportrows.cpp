@@ -562,7 +562,7 @@ TEST(RootWeighting, ValuesBandsAndOffsets) {
 
     struct {
         int depth, band;
-    } bands[] = {{1, 1}, {5, 1}, {10, 1}, {15, 2}, {25, 2}, {60, 6}, {100, 10}, {120, 10}};
+    } bands[] = {{1, 1}, {5, 1}, {10, 1}, {15, 2}, {25, 3}, {60, 6}, {100, 10}, {120, 10}};
     for (const auto& b : bands) EXPECT_EQ(RootBand(b.depth), b.band) << b.depth;
 }
 

@@ -104,6 +104,9 @@ void UserDetailsDialog::ApplyCaptions() {
     lblGprsServer->setText(LoadText(2055));
     txtGprsServer->setToolTip(LoadText(2056));
     txtGprsServer->setPlaceholderText(QStringLiteral("ftp.example.com:21"));
+    // Room for an address such as the example.
+    txtGprsServer->setMinimumWidth(
+        txtGprsServer->fontMetrics().horizontalAdvance(txtGprsServer->placeholderText()) + 16);
     fraAgronomy->setTitle(LoadText(100));
     OKButton->setText(LoadText(231));
     CancelButton->setText(LoadText(33));

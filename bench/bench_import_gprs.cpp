@@ -2,12 +2,21 @@
 // loopback FTP server through the FTP session and imported, against fetching
 // the same bytes with a bare libcurl transfer plus the cable import of the
 // same readings (a readings file), in the same run.
+//
+// Both sides drive libcurl through a multi handle that never sleeps while
+// libcurl has nothing to wait on: curl_easy_perform (libcurl 7.88) now and
+// then waits a whole second between a passive-mode reply and the start of
+// the data connection, which made single repetitions of either side take
+// seconds longer and the ratio swing between 0.4 and 2.5. The fixture
+// fetches every file once before any timing, so the server's first
+// connection and the files' first reads fall on neither side.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -43,6 +52,9 @@ QByteArray recordAt(int i) {
     return r + "#\r\n";
 }
 
+class GprsFixture;
+bool fetchBare(const GprsFixture& f);
+
 class GprsFixture {
   public:
     GprsFixture() {
@@ -64,6 +76,9 @@ class GprsFixture {
             m_server.putFile(name, content);
             m_names << name;
         }
+        // Warm: one fetch of every file before anything is timed.
+        QDir().mkpath(baselineFolder());
+        fetchBare(*this);
     }
 
     void enter() { tilmbench::EnterBenchHome(m_home.path()); }
@@ -85,6 +100,65 @@ class GprsFixture {
     tilmtest::FtpTestServer m_server;
     QStringList m_names;
 };
+
+size_t writeToStdio(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<FILE*>(file));
+}
+
+// Runs one transfer to its end as the FTP session does: a multi handle,
+// waiting on its sockets, a millisecond when it has none to wait on.
+CURLcode runTransfer(CURLM* multi, CURL* curl) {
+    curl_multi_add_handle(multi, curl);
+    int running = 1;
+    while (running && curl_multi_perform(multi, &running) == CURLM_OK && running) {
+        fd_set read, write, except;
+        FD_ZERO(&read);
+        FD_ZERO(&write);
+        FD_ZERO(&except);
+        int maxFd = -1;
+        long timeout = -1;
+        curl_multi_fdset(multi, &read, &write, &except, &maxFd);
+        curl_multi_timeout(multi, &timeout);
+        int wait = timeout < 0 || timeout > 1000 ? 1000 : int(timeout);
+        if (maxFd < 0) wait = std::min(wait, 1);
+        curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+    }
+    CURLcode rc = CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        if (m->msg == CURLMSG_DONE) rc = m->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return rc;
+}
+
+// Fetches every server file into the baseline folder with bare libcurl.
+bool fetchBare(const GprsFixture& f) {
+    const QByteArray user = "farmer";
+    const QByteArray password =
+        tilmtest::FtpTestServer::password(QStringLiteral("farmer")).toUtf8();
+    CURLM* multi = curl_multi_init();
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToStdio);
+    bool ok = true;
+    for (const QString& name : f.names()) {
+        const QByteArray url = "ftp://" + f.host().toUtf8() + '/' + name.toUtf8();
+        const QByteArray local = QFile::encodeName(f.baselineFolder() + QLatin1Char('/') + name);
+        FILE* out = std::fopen(local.constData(), "wb");
+        if (!out) {
+            ok = false;
+            continue;
+        }
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+        ok = runTransfer(multi, curl) == CURLE_OK && ok;
+        std::fclose(out);
+    }
+    curl_easy_cleanup(curl);
+    curl_multi_cleanup(multi);
+    return ok;
+}
 
 GprsFixture& gprsFixture() {
     static GprsFixture f;
@@ -121,10 +195,6 @@ void BM_GprsFetchImport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-size_t writeToStdio(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<FILE*>(file));
-}
-
 void BM_BareFetchCableImport(benchmark::State& state) {
     GprsFixture& f = gprsFixture();
     f.enter();
@@ -132,8 +202,6 @@ void BM_BareFetchCableImport(benchmark::State& state) {
     tilm::SqliteDb db;
     db.open(f.season());
     const QString target = tilm::RivasondeDataFolder() + QStringLiteral("/101.csv");
-    const QByteArray user = "farmer";
-    const QByteArray password = tilmtest::FtpTestServer::password(QStringLiteral("farmer")).toUtf8();
     for (auto _ : state) {
         state.PauseTiming();
         f.emptyTable(db);
@@ -142,20 +210,7 @@ void BM_BareFetchCableImport(benchmark::State& state) {
         tilm::ReadingsImport batch(db);
         batch.beginBatch();
         state.ResumeTiming();
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToStdio);
-        for (const QString& name : f.names()) {
-            const QByteArray url = "ftp://" + f.host().toUtf8() + '/' + name.toUtf8();
-            const QByteArray local = QFile::encodeName(f.baselineFolder() + QLatin1Char('/') + name);
-            FILE* out = std::fopen(local.constData(), "wb");
-            curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-            if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("fetch");
-            std::fclose(out);
-        }
-        curl_easy_cleanup(curl);
+        if (!fetchBare(f)) state.SkipWithError("fetch");
         const auto r = batch.ImportReadingsFile(target, QString::number(kProfile));
         if (r.stored != kRecords) state.SkipWithError("not every reading stored");
     }

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
+#include "telemetryserver.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -43,6 +44,13 @@ UserDetailsDialog::UserDetailsDialog(QWidget* parent) : QDialog(parent) {
     }
     txtUserDetail[9]->setEchoMode(QLineEdit::Password);
 
+    // The telemetry server's address, beside the GPRS login; it may stay empty.
+    txtGprsServer = new QLineEdit(this);
+    txtGprsServer->setObjectName(QStringLiteral("txtGprsServer"));
+    lblGprsServer = new QLabel(this);
+    lblGprsServer->setObjectName(QStringLiteral("lblGprsServer"));
+    lblGprsServer->setBuddy(txtGprsServer);
+
     auto* left = new QGridLayout;
     int row = 0;
     for (int i : {0, 7, 1, 2, 3, 4, 5, 6, 8, 9}) {
@@ -50,6 +58,8 @@ UserDetailsDialog::UserDetailsDialog(QWidget* parent) : QDialog(parent) {
         left->addWidget(txtUserDetail[i], row, 1);
         ++row;
     }
+    left->addWidget(lblGprsServer, row, 0);
+    left->addWidget(txtGprsServer, row, 1);
     fraAgronomy = new QGroupBox(this);
     fraAgronomy->setObjectName(QStringLiteral("fraAgronomy"));
     auto* agro = new QGridLayout(fraAgronomy);
@@ -92,6 +102,12 @@ UserDetailsDialog::UserDetailsDialog(QWidget* parent) : QDialog(parent) {
 void UserDetailsDialog::ApplyCaptions() {
     setWindowTitle(LoadText(90));
     for (int i = 0; i < 12; ++i) lblUserDetail[i]->setText(LoadText(kLabelIds[i]));
+    lblGprsServer->setText(LoadText(2055));
+    txtGprsServer->setToolTip(LoadText(2056));
+    txtGprsServer->setPlaceholderText(QStringLiteral("ftp.example.com:21"));
+    // Room for an address such as the example.
+    txtGprsServer->setMinimumWidth(
+        txtGprsServer->fontMetrics().horizontalAdvance(txtGprsServer->placeholderText()) + 16);
     fraAgronomy->setTitle(LoadText(100));
     OKButton->setText(LoadText(231));
     CancelButton->setText(LoadText(33));
@@ -112,6 +128,7 @@ void UserDetailsDialog::Form_Activate() {
     txtUserDetail[10]->setText(GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr")));
     txtUserDetail[11]->setText(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC")));
+    txtGprsServer->setText(SavedTelemetryServer());
 }
 
 bool UserDetailsDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -175,6 +192,12 @@ void UserDetailsDialog::OkButton_Click() {
             return;
         }
     }
+    if (!txtGprsServer->text().trimmed().isEmpty() && !IsServerAddress(txtGprsServer->text())) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2057).arg(LoadText(2055)));
+        txtGprsServer->setFocus();
+        txtGprsServer->selectAll();
+        return;
+    }
     if (!QFileInfo::exists(LocalSettingsPath())) {
         ShowUserMessage(
             MessageIcon::Critical, ProgramTitle(),
@@ -184,6 +207,7 @@ void UserDetailsDialog::OkButton_Click() {
     SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr"), txtUserDetail[10]->text());
     SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC"),
                 txtUserDetail[11]->text());
+    SaveTelemetryServer(txtGprsServer->text());
     // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();

@@ -27,6 +27,9 @@ class UserDetailsDialog : public QDialog {
 
     std::array<QLineEdit*, 12> txtUserDetail{};
     std::array<QLabel*, 12> lblUserDetail{};
+    // The telemetry server's address (host or host:port), optional.
+    QLabel* lblGprsServer = nullptr;
+    QLineEdit* txtGprsServer = nullptr;
     QGroupBox* fraAgronomy = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -119,6 +120,7 @@ void SetFtpDefaultTimeoutForTesting(int seconds) {
 
 struct FTP::Impl {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;  // runs each request and keeps the connection between them
     QByteArray base;    // ftp://host[:port]/
     QString folder;     // the current server folder, "" for the login folder
     QString password;   // kept only to keep it out of error texts
@@ -129,8 +131,43 @@ struct FTP::Impl {
     ~Impl() { close(); }
 
     void close() {
-        if (curl) curl_easy_cleanup(curl);  // sends QUIT on an open connection
+        if (curl) curl_easy_cleanup(curl);
         curl = nullptr;
+        if (multi) curl_multi_cleanup(multi);  // sends QUIT on an open connection
+        multi = nullptr;
+    }
+
+    // Runs the prepared request to its end. libcurl's own blocking call
+    // waits up to a second whenever a step leaves it no socket to wait on,
+    // as between a passive-mode reply and the start of the data connection;
+    // here such a moment costs a millisecond.
+    CURLcode run() {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode rc = CURLE_OK;
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running) break;
+            fd_set read, write, except;
+            FD_ZERO(&read);
+            FD_ZERO(&write);
+            FD_ZERO(&except);
+            int maxFd = -1;
+            long timeout = -1;
+            curl_multi_fdset(multi, &read, &write, &except, &maxFd);
+            curl_multi_timeout(multi, &timeout);
+            int wait = timeout < 0 || timeout > 1000 ? 1000 : int(timeout);
+            if (maxFd < 0) wait = std::min(wait, 1);
+            curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
+        curl_multi_remove_handle(multi, curl);
+        return rc;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -201,7 +238,7 @@ struct FTP::Impl {
         reply.clear();
         errorBuffer[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = run();
         if (rc == CURLE_OK) return true;
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -253,7 +290,11 @@ bool FTP::FTPInit(const QString& sURL, const QString& sUserName, const QString& 
     if (!validHost(sURL) || !isPlainServerFolder(sFTPFolder))
         return r.fail(LoadText(1503).arg(validHost(sURL) ? sFTPFolder : sURL));
     d->curl = curl_easy_init();
-    if (!d->curl) return r.fail();
+    d->multi = curl_multi_init();
+    if (!d->curl || !d->multi) {
+        d->close();
+        return r.fail();
+    }
     CURL* c = d->curl;
     d->base = "ftp://" + sURL.toUtf8() + '/';
     d->folder = sFTPFolder;

@@ -6,13 +6,11 @@
 #include "ftpsession.h"
 #include "mlstrings.h"
 #include "modgen.h"
+#include "telemetryserver.h"
 
 namespace tilm {
 
 namespace {
-
-// The telemetry server; the value is ours.
-const char* const kTelemetryHost = "telemetry.tilmarvex.example";
 
 // The first character of a format that is not a field letter.
 QChar separatorOf(const QString& format, const QString& letters, QChar fallback) {
@@ -44,7 +42,7 @@ qint64 profileNumberOf(const QString& name) {
 
 QString TelemetryServerHost() {
     const QString fromEnvironment = qEnvironmentVariable("TILMARVEX_FTP_SERVER").trimmed();
-    return fromEnvironment.isEmpty() ? QString::fromLatin1(kTelemetryHost) : fromEnvironment;
+    return fromEnvironment.isEmpty() ? SavedTelemetryServer() : fromEnvironment;
 }
 
 ListingMatch MatchListingToProfiles(const QStringList& names, const QList<qint32>& profileIds) {

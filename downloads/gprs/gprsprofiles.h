@@ -12,8 +12,9 @@
 
 namespace tilm {
 
-// The telemetry server's host ("host" or "host:port"): fixed in the program;
-// the environment variable TILMARVEX_FTP_SERVER replaces it (for tests).
+// The telemetry server's address ("host" or "host:port"): the setting of
+// Settings > User Details (telemetryserver.h); the environment variable
+// TILMARVEX_FTP_SERVER replaces it (for tests). Empty when none is set.
 QString TelemetryServerHost();
 
 // The files the server holds for one profile.

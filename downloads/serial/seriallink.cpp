@@ -1,11 +1,73 @@
 #include "seriallink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QSerialPort>
+#include <cerrno>
+#include <cstring>
 
 #include "commports.h"
 #include "mlstrings.h"
 
 namespace tilm {
+
+namespace {
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QString InUseMessage() {
+    return QStringLiteral("Could not open port, as it is in use by another program!");
+}
+
+PortOpenFault FindPortOpenFault(const QString& device, bool refusedByDriver, QString* reason) {
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        const int e = errno;
+        if (reason) *reason = systemText(e);
+        return e == EACCES ? PortOpenFault::NotAllowed : PortOpenFault::Missing;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        if (reason) *reason = systemText(ENOTTY);
+        return PortOpenFault::NotSerial;
+    }
+    // Judged with the rights the program runs with (a member of the dialout
+    // group may open it, others not).
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+        const int e = errno;
+        if (reason) *reason = systemText(e);
+        return e == EACCES || e == EPERM ? PortOpenFault::NotAllowed : PortOpenFault::Other;
+    }
+    // The device may be opened: what refused it is another program's lock
+    // or its exclusive hold on the line.
+    if (refusedByDriver) return PortOpenFault::InUse;
+    return PortOpenFault::Other;
+}
+
+QString PortOpenMessage(int port, const QString& device, PortOpenFault fault,
+                        const QString& reason) {
+    const QString name = CommPortLabel(port);
+    switch (fault) {
+        case PortOpenFault::InUse:
+            return InUseMessage();
+        case PortOpenFault::Missing:
+            return LoadText(2051).arg(name, device, reason);
+        case PortOpenFault::NotAllowed:
+            return LoadText(2052).arg(name, device, reason);
+        case PortOpenFault::NotSerial:
+            return LoadText(2053).arg(name, device, reason);
+        case PortOpenFault::Other:
+            break;
+    }
+    return LoadText(2054).arg(name, device, reason);
+}
 
 SerialLink::~SerialLink() = default;
 
@@ -27,7 +89,15 @@ bool QSerialLink::open(int port, QString* error) {
     }
     m_serial->setPortName(device);
     if (!m_serial->open(QIODevice::ReadWrite)) {
-        if (error) *error = device + QStringLiteral(": ") + m_serial->errorString();
+        // Qt reports another program's lock, a busy line and missing rights
+        // alike; the device itself tells them apart.
+        const QSerialPort::SerialPortError refused = m_serial->error();
+        QString reason = m_serial->errorString();
+        PortOpenFault fault =
+            FindPortOpenFault(device, refused == QSerialPort::PermissionError, &reason);
+        if (fault == PortOpenFault::Other && refused == QSerialPort::DeviceNotFoundError)
+            fault = PortOpenFault::Missing;  // a device node without its device
+        if (error) *error = PortOpenMessage(port, device, fault, reason);
         return false;
     }
     const bool set = m_serial->setBaudRate(QSerialPort::Baud9600) &&
@@ -36,7 +106,8 @@ bool QSerialLink::open(int port, QString* error) {
                      m_serial->setStopBits(QSerialPort::OneStop) &&
                      m_serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!set) {
-        if (error) *error = device + QStringLiteral(": ") + m_serial->errorString();
+        if (error)
+            *error = PortOpenMessage(port, device, PortOpenFault::Other, m_serial->errorString());
         m_serial->close();
         return false;
     }
@@ -61,9 +132,9 @@ void QSerialLink::readAvailable() {
     if (!bytes.isEmpty()) emit received(bytes);
 }
 
-bool TryOpenCommPort(int port) {
+bool TryOpenCommPort(int port, QString* error) {
     QSerialLink link;
-    if (!link.open(port)) return false;
+    if (!link.open(port, error)) return false;
     link.close();
     return true;
 }

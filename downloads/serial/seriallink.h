@@ -24,7 +24,8 @@ class SerialLink : public QObject {
     ~SerialLink() override;
 
     // Opens port 1 to 10 (closing the open one first). On failure returns
-    // false and, when error is given, says why.
+    // false and, when error is given, the message to show: what is wrong,
+    // with the system's reason, or that another program holds the port.
     virtual bool open(int port, QString* error = nullptr) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -59,7 +60,26 @@ class QSerialLink : public SerialLink {
 };
 
 // Opens and closes a port at once: false when the port does not exist,
-// another program holds it or the driver refuses it.
-bool TryOpenCommPort(int port);
+// another program holds it or the driver refuses it; error then says why.
+bool TryOpenCommPort(int port, QString* error = nullptr);
+
+// Why a port did not open.
+enum class PortOpenFault {
+    Missing,     // the device is not there
+    NotAllowed,  // the user may not open it (not in the dialout group)
+    NotSerial,   // the path is no serial device
+    InUse,       // another program holds it
+    Other,
+};
+// Judges a device that did not open: refusedByDriver when the refusal was
+// a lock or a busy line. reason receives the system's text where the device
+// itself gives it, and is left alone otherwise.
+PortOpenFault FindPortOpenFault(const QString& device, bool refusedByDriver, QString* reason);
+// The message for a port that did not open ("Comm 3" and its device named,
+// with the system's reason); a port in use keeps its own message.
+QString PortOpenMessage(int port, const QString& device, PortOpenFault fault,
+                        const QString& reason);
+// "Could not open port, as it is in use by another program!"
+QString InUseMessage();
 
 }  // namespace tilm

@@ -60,6 +60,7 @@ void frmDownloadRiva::buildControls() {
     buttons->addWidget(cmdRefresh);
     buttons->addWidget(cmdZyvoImport);
     buttons->addStretch();
+    buttons->addWidget(cmdClose);
     auto* middle = new QHBoxLayout;
     middle->addWidget(lstRivaData, 1);
     middle->addLayout(buttons);

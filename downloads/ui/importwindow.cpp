@@ -15,12 +15,17 @@ ImportWindow::ImportWindow(QWidget* parent, const QString& objectName)
     m_batch = new ImportBatchRunner(this);
     lblFilecnt = m_batch->fileCounter();
     pgb = m_batch->progressBar();
+    cmdClose = new QPushButton(LoadText(2050), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    connect(cmdClose, &QPushButton::clicked, this, &ImportWindow::reject);
     connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
             &ImportWindow::ml_RuntimeSupport_LanguageChanged, Qt::UniqueConnection);
 }
 
 void ImportWindow::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
     SetCurrentLanguage(languageId);
+    cmdClose->setText(LoadText(2050));
     ApplyCaptions();
 }
 

@@ -3,11 +3,13 @@
 // What the download windows that import ticked readings files have in
 // common: a fixed-size dialog with its heading, the file counter and the
 // progress bar of its import batches, its captions renewed when the
-// language changes, and no closing while a batch runs.
+// language changes, a Close button (Escape closes too), and no closing while
+// a batch runs.
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "importbatchrunner.h"
 
@@ -22,12 +24,13 @@ class ImportWindow : public QDialog {
     virtual void ApplyCaptions() = 0;
     void ml_RuntimeSupport_LanguageChanged(int languageId, const QString& languageName);
 
-    // Refused while the window is busy.
+    // Escape and Close; refused while the window is busy.
     void reject() override;
 
     QLabel* lblZyvo = nullptr;     // the heading
     QLabel* lblFilecnt = nullptr;  // "File n of m" during a batch
     QProgressBar* pgb = nullptr;
+    QPushButton* cmdClose = nullptr;  // each window places it
 
   protected:
     // Runs once, when the window is first shown.

@@ -9,6 +9,7 @@
 #include "childwindow.h"
 #include "clock.h"
 #include "commportlist.h"
+#include "commports.h"
 #include "frmprobesetup.h"
 #include "localsettings.h"
 #include "messages.h"
@@ -107,7 +108,15 @@ TEST_F(EnvTest, SettingsReadingSelectsSavedMobilePort) {
     ASSERT_TRUE(InstallDefaultLocalSettings());
     auto* w = new MDITilmarvex;
     WireMainWindow(*w);
+    // A machine with the serial ports ttyS0 to ttyS9: Comm 1 to Comm 10.
+    SetMachineSerialPortsForTesting([] {
+        QList<MachineSerialPort> ports;
+        for (int n = 0; n < 10; ++n)
+            ports.append({QStringLiteral("/dev/ttyS%1").arg(n), {}, {}, {}});
+        return ports;
+    });
     auto* setup = new frmProbeSetup(w);
+    SetMachineSerialPortsForTesting({});
     ASSERT_EQ(setup->ZyvoPort->count(), 10);
     setup->ZyvoPort->setCurrentIndex(0);
     SaveCommPort(QStringLiteral("zyvocomm"), 7);

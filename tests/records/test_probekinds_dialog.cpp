@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "commports.h"
 #include "frmprobesetup.h"
 #include "moddb.h"
 #include "probekinds.h"
@@ -38,12 +39,19 @@ class ProbeSetupDialog : public tilmtest::EnvTest {
 
 TEST_F(ProbeSetupDialog, ShowsStoredKindsAndSavesEachTab) {
     SaveZyvoPort(2);
+    // A machine with the serial ports ttyS0 to ttyS9: Comm 1 to Comm 10.
+    SetMachineSerialPortsForTesting([] {
+        QList<MachineSerialPort> ports;
+        for (int n = 0; n < 10; ++n)
+            ports.append({QStringLiteral("/dev/ttyS%1").arg(n), {}, {}, {}});
+        return ports;
+    });
     frmProbeSetup d;
     d.Form_Load();
     d.show();
-    // "Comm 1" to "Comm 10" whatever is plugged in.
+    SetMachineSerialPortsForTesting({});
     ASSERT_EQ(d.ZyvoPort->count(), 10);
-    EXPECT_EQ(d.ZyvoPort->itemText(9), QStringLiteral("Comm 10"));
+    EXPECT_EQ(d.ZyvoPort->itemText(9), QStringLiteral("Comm 10: /dev/ttyS9"));
     EXPECT_EQ(d.ZyvoPort->currentData().toInt(), 2);
     EXPECT_EQ(d.lstZyvo[0]->count(), 10);
     EXPECT_EQ(d.lstRiva[0]->count(), 12);

@@ -115,11 +115,14 @@ void frmDownloadGPRS::buildControls() {
     chkMarkAll->setObjectName(QStringLiteral("chkMarkAll"));
     cmdRefresh = new QPushButton(this);
     cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    for (QPushButton* b : {cmdDownloadFTP, cmdRefresh}) b->setAutoDefault(false);
+    cmdClose = new QPushButton(this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    for (QPushButton* b : {cmdDownloadFTP, cmdRefresh, cmdClose}) b->setAutoDefault(false);
     auto* below = new QHBoxLayout;
     below->addWidget(chkMarkAll);
     below->addStretch();
     below->addWidget(cmdRefresh);
+    below->addWidget(cmdClose);
 
     stBar = new QStatusBar(this);
     stBar->setObjectName(QStringLiteral("stBar"));
@@ -146,6 +149,7 @@ void frmDownloadGPRS::buildControls() {
     connect(chkMarkAll, &QCheckBox::clicked, this, &frmDownloadGPRS::chkMarkAll_Click);
     connect(OptAuto, &QRadioButton::clicked, this, &frmDownloadGPRS::OptAuto_Click);
     connect(optManual, &QRadioButton::clicked, this, &frmDownloadGPRS::optManual_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmDownloadGPRS::reject);
 }
 
 void frmDownloadGPRS::Form_Load() {
@@ -180,6 +184,7 @@ void frmDownloadGPRS::ApplyCaptions() {
     lblDateTo->setText(QStringLiteral("To:"));
     chkMarkAll->setText(LoadText(191));
     cmdRefresh->setText(LoadText(276));
+    cmdClose->setText(LoadText(2050));
 }
 
 void frmDownloadGPRS::ml_RuntimeSupport_LanguageChanged(int languageId, const QString&) {
@@ -200,14 +205,21 @@ void frmDownloadGPRS::showEvent(QShowEvent* event) {
 
 void frmDownloadGPRS::Form_Activate() {
     if (parentWidget()) setWindowIcon(parentWidget()->window()->windowIcon());
-    if (loginSet(m_user) && loginSet(m_password)) {
-        cmdRefresh_Click();
+    if (!loginSet(m_user) || !loginSet(m_password)) {
+        ShowUserMessage(MessageIcon::Critical,
+                        QStringLiteral("No GPRS Username or Password found!"),
+                        QStringLiteral("No GPRS username or password!") + QStringLiteral("\r\n") +
+                            LoadText(1506));
+        done(QDialog::Rejected);
         return;
     }
-    ShowUserMessage(MessageIcon::Critical, QStringLiteral("No GPRS Username or Password found!"),
-                    QStringLiteral("No GPRS username or password!") + QStringLiteral("\r\n") +
-                        LoadText(1506));
-    done(QDialog::Rejected);
+    // Without the server's address there is nothing to reach: say where it is set.
+    if (m_host.isEmpty()) {
+        ShowUserMessage(MessageIcon::Critical, LoadText(2058), LoadText(2059).arg(LoadText(2055)));
+        done(QDialog::Rejected);
+        return;
+    }
+    cmdRefresh_Click();
 }
 
 void frmDownloadGPRS::reject() {
@@ -240,9 +252,9 @@ GprsReport frmDownloadGPRS::workerReport() {
 
 void frmDownloadGPRS::setBusy(bool busy) {
     m_busy = busy;
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdDownloadFTP, cmdRefresh, chkMarkAll,
-                                                      OptAuto, optManual, frmManualDate,
-                                                      lstGPRSProfiles})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdDownloadFTP, cmdRefresh, cmdClose, chkMarkAll, OptAuto,
+                                         optManual, frmManualDate, lstGPRSProfiles})
         w->setEnabled(!busy);
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -40,7 +40,7 @@ class frmDownloadGPRS : public QDialog {
     // Asks a question with Yes and No; the message box when not replaced.
     std::function<bool(const QString& title, const QString& text)> askYesNo;
 
-    // Refused while the server is busy.
+    // Escape and Close; refused while the server is busy.
     void reject() override;
 
     const std::vector<GPRSProfileFiles>& profileTable() const { return m_profiles; }
@@ -64,6 +64,7 @@ class frmDownloadGPRS : public QDialog {
     QListWidget* lstGPRSProfiles = nullptr;
     QCheckBox* chkMarkAll = nullptr;
     QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdClose = nullptr;  // closes the window when nothing runs
     QStatusBar* stBar = nullptr;
     QStatusBar* stBar2 = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "commportlist.h"
+#include "commports.h"
 #include "importbatchrunner.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -48,6 +49,12 @@ void frmDownloadZyvo::buildControls() {
     red.setColor(QPalette::WindowText, Qt::red);
     lblZyvoComm->setPalette(red);
 
+    lblZyvoWhy = new QLabel(this);
+    lblZyvoWhy->setObjectName(QStringLiteral("lblZyvoWhy"));
+    lblZyvoWhy->setTextFormat(Qt::PlainText);
+    lblZyvoWhy->setWordWrap(true);
+    lblZyvoWhy->hide();
+
     lstZyvoData = new QListWidget(this);
     lstZyvoData->setObjectName(QStringLiteral("lstZyvoData"));
     lstZyvoData->setAccessibleName(QStringLiteral("Captures"));
@@ -64,6 +71,7 @@ void frmDownloadZyvo::buildControls() {
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdZyvoImport);
     buttons->addStretch();
+    buttons->addWidget(cmdClose);
     auto* middle = new QHBoxLayout;
     middle->addWidget(lstZyvoData, 1);
     middle->addLayout(buttons);
@@ -72,6 +80,7 @@ void frmDownloadZyvo::buildControls() {
     layout->addWidget(lblZyvoProc[1]);
     layout->addWidget(lblZyvoProc[2]);
     layout->addWidget(lblZyvoComm);
+    layout->addWidget(lblZyvoWhy);
     layout->addLayout(middle, 1);
     layout->addWidget(lblFilecnt);
     layout->addWidget(pgb);
@@ -98,14 +107,23 @@ void frmDownloadZyvo::Form_Activate() {
     }
     FillCommPortList(ZyvoPort);
     SelectSavedPort(ZyvoPort, QStringLiteral("zyvocomm"));
-    const QString text = ZyvoPort->currentText();
+    const int chosen = ZyvoPort->currentIndex() < 0 ? 0 : ZyvoPort->currentData().toInt();
+    const QString text = chosen ? CommPortLabel(chosen) : QString();
     MSComm1->close();
     ProbeCommPorts(ZyvoPort);
     // Without a usable port no capture can happen; importing still works.
-    if (ZyvoPort->currentIndex() < 0 || !MSComm1->open(ZyvoPort->currentData().toInt()))
+    // The label says why the chosen port is not usable.
+    QString why;
+    if (ZyvoPort->currentIndex() < 0) {
+        if (chosen) TryOpenCommPort(chosen, &why);
         lblZyvoComm->setText(text + QStringLiteral(" Unavailable"));
-    else
+    } else if (!MSComm1->open(chosen, &why)) {
+        lblZyvoComm->setText(text + QStringLiteral(" Unavailable"));
+    } else {
         lblZyvoComm->setText(text + QStringLiteral(" Ready"));
+    }
+    lblZyvoWhy->setText(why);
+    lblZyvoWhy->setVisible(!why.isEmpty());
     ListDownloadedFiles();
 }
 

@@ -42,6 +42,7 @@ class frmDownloadZyvo : public ImportWindow {
 
     QLabel* lblZyvoProc[3] = {};  // indexes 1 and 2
     QLabel* lblZyvoComm = nullptr;
+    QLabel* lblZyvoWhy = nullptr;  // why the port is unavailable, with the system's reason
     QListWidget* lstZyvoData = nullptr;
     QPushButton* cmdZyvoImport = nullptr;
     QTimer* tmrImportPGB = nullptr;

@@ -96,6 +96,7 @@ void frmDownloadProbec::buildControls() {
     buttons->addWidget(cmdDownloadProbe);
     buttons->addWidget(cmdZyvoImport);
     buttons->addStretch();
+    buttons->addWidget(cmdClose);
     auto* left = new QVBoxLayout;
     left->addWidget(lstProbecData, 1);
     left->addWidget(chkSelectAll);

@@ -215,6 +215,15 @@ void frmDownloadRanchSystem::buildControls() {
     lower->addWidget(frmDownload, 1);
     lower->addWidget(frmProgress, 1);
     top->addLayout(lower, 1);
+    cmdClose = new QPushButton(LoadText(2050), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    // No closing while the unit is talked to: the button follows the frame.
+    frmProgress->installEventFilter(this);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(cmdClose);
+    top->addLayout(closeRow);
 
     BallTimer = new QTimer(this);
     BallTimer->setInterval(20);
@@ -234,6 +243,7 @@ void frmDownloadRanchSystem::buildControls() {
     connect(chkLog, &QCheckBox::clicked, this, &frmDownloadRanchSystem::chkLog_Click);
     connect(CancelProgress, &QPushButton::clicked, this,
             &frmDownloadRanchSystem::CancelProgress_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmDownloadRanchSystem::reject);
 
     resize(std::max(Twips(7485, this), sizeHint().width()),
            std::max(Twips(5355, this, true), sizeHint().height()));
@@ -295,7 +305,14 @@ void frmDownloadRanchSystem::Form_Unload() {
     m_link->close();
 }
 
+void frmDownloadRanchSystem::reject() {
+    if (IsWaiting() || m_queue.isBusy()) return;
+    QDialog::reject();
+}
+
 bool frmDownloadRanchSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frmProgress && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        cmdClose->setEnabled(event->type() == QEvent::Hide);
     if (watched == RivaRFPort && event->type() == QEvent::FocusOut) {
         const QVariant port = RivaRFPort->currentData();
         SaveCommPort(kPortKey, port.isValid() ? port.toInt() : 6);
@@ -329,9 +346,9 @@ void frmDownloadRanchSystem::ConnectLogger() {
         RivaRFPort->setFocus();
         return;
     }
-    if (!m_link->open(RivaRFPort->currentData().toInt())) {
-        ShowUserMessage(MessageIcon::Critical, ApplicationTitle(),
-                        QStringLiteral("Could not open port, as it is in use by another program!"));
+    QString why;
+    if (!m_link->open(RivaRFPort->currentData().toInt(), &why)) {
+        ShowUserMessage(MessageIcon::Critical, ApplicationTitle(), why);
         return;
     }
     for (const char* command : {"", "date", "batt", "config rsuid"})

@@ -65,6 +65,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void chkLog_Click();
     void CancelProgress_Click();
     void ListDownloadedFiles();
+    // Escape and Close; refused while a command waits for its reply.
+    void reject() override;
 
     CommandQueue& queue() { return m_queue; }
     RanchConsoleProtocol& protocol() { return m_protocol; }
@@ -92,6 +94,7 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     QTimer* BallTimer;
     QTimer* ProgressTimer;
     QTimer* tmrTimeout;
+    QPushButton* cmdClose;
 
   protected:
     void showEvent(QShowEvent* event) override;

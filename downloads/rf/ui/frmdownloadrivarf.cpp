@@ -200,6 +200,10 @@ void frmDownloadRivaRF::buildControls() {
     pgb = new QProgressBar(this);
     pgb->setObjectName(QStringLiteral("pgb"));
     pgb->hide();
+    cmdClose = button("cmdClose");
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(cmdClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblZyvo);
@@ -207,6 +211,7 @@ void frmDownloadRivaRF::buildControls() {
     layout->addWidget(dataFrame, 1);
     layout->addWidget(setupFrame, 1);
     layout->addWidget(pgb);
+    layout->addLayout(closeRow);
 
     connect(RivaRFPort, &QComboBox::activated, this, [this](int) { RivaRFPort_Click(); });
     connect(cmdRefreshRF, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdRefreshRF_Click);
@@ -223,6 +228,7 @@ void frmDownloadRivaRF::buildControls() {
     connect(cmdSave, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdSave_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdDelete_Click);
     connect(cmdSaveLogger, &QPushButton::clicked, this, &frmDownloadRivaRF::cmdSaveLogger_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmDownloadRivaRF::reject);
 }
 
 void frmDownloadRivaRF::Form_Load() {
@@ -275,6 +281,7 @@ void frmDownloadRivaRF::ApplyCaptions() {
     cmdSave->setText(LoadText(34));
     cmdDelete->setText(LoadText(3));
     cmdSaveLogger->setText(LoadText(279));
+    cmdClose->setText(LoadText(2050));
 }
 
 void frmDownloadRivaRF::showEvent(QShowEvent* event) {
@@ -303,13 +310,10 @@ void frmDownloadRivaRF::Form_Activate() {
     chkBaseRepeat->setChecked(BaseRepeatFlag != 0);
 }
 
-void frmDownloadRivaRF::keyPressEvent(QKeyEvent* event) {
-    // Esc presses Update Logger, which asks before it does anything.
-    if (event->key() == Qt::Key_Escape) {
-        if (cmdSaveLogger->isEnabled()) cmdSaveLogger->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+void frmDownloadRivaRF::reject() {
+    // Escape and Close leave the station alone: no closing while it is talked to.
+    if (m_queue->isBusy()) return;
+    QDialog::reject();
 }
 
 bool frmDownloadRivaRF::eventFilter(QObject* watched, QEvent* event) {
@@ -348,9 +352,9 @@ void frmDownloadRivaRF::cmdRefreshRF_Click() {
     RivaRFPort_Click();
 }
 
-bool frmDownloadRivaRF::OpenLoggerPort() {
+bool frmDownloadRivaRF::OpenLoggerPort(QString* error) {
     m_link->close();
-    return m_link->open(RivaRFPort->currentData().toInt());
+    return m_link->open(RivaRFPort->currentData().toInt(), error);
 }
 
 bool frmDownloadRivaRF::WarnIfPortClosed() {
@@ -367,9 +371,9 @@ void frmDownloadRivaRF::ConnectLogger() {
         RivaRFPort->setFocus();
         return;
     }
-    if (!OpenLoggerPort()) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Could not open port, as it is in use by another program!"));
+    QString why;
+    if (!OpenLoggerPort(&why)) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), why);
         return;
     }
     m_groupsReplied.clear();

@@ -61,6 +61,8 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void cmdSave_Click();
     void cmdDelete_Click();
     void cmdSaveLogger_Click();
+    // Escape and Close; refused while a command batch runs.
+    void reject() override;
 
     void ApplyCaptions();
     void ListDownloadedFiles();
@@ -97,13 +99,13 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdSaveLogger = nullptr;
+    QPushButton* cmdClose = nullptr;
     QProgressBar* pgb = nullptr;
     QLabel* Image1 = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -111,7 +113,8 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void Form_Load();
     void Form_Activate();
     void ConnectLogger();
-    bool OpenLoggerPort();
+    // error: the message to show when the port does not open.
+    bool OpenLoggerPort(QString* error);
     // "Open port first!" when the port is closed; true then.
     bool WarnIfPortClosed();
     void ClearSetupFields();

@@ -8,11 +8,18 @@ namespace tilm {
 
 void FillCommPortList(QComboBox* list) {
     list->clear();
-    for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
-        list->addItem(CommPortLabel(port), port);
-        list->setItemData(list->count() - 1, CommPortDevice(port), Qt::ToolTipRole);
+    for (const CommPortEntry& entry : ListCommPorts()) {
+        list->addItem(CommPortEntryText(entry), entry.port);
+        list->setItemData(list->count() - 1, CommPortEntryText(entry), Qt::ToolTipRole);
     }
     list->setCurrentIndex(-1);
+    // A port the user chooses keeps its number under its stable name.
+    if (!list->property("tilmRemembersChoice").toBool()) {
+        list->setProperty("tilmRemembersChoice", true);
+        QObject::connect(list, &QComboBox::activated, list, [list](int index) {
+            RememberCommPortChoice(list->itemData(index).toInt());
+        });
+    }
 }
 
 int SavedCommPort(const QString& key) {

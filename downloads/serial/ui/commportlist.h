@@ -1,16 +1,18 @@
 #pragma once
 
-// The port lists of the serial loggers ("Comm 1" to "Comm 10", item data the
-// port number), their saved port and the probing that removes the ports
-// that cannot be opened.
+// The port lists of the serial loggers (the machine's ports under their
+// numbers "Comm 1" to "Comm 10", item data the number; see commports.h),
+// their saved port and the probing that removes the ports that cannot be
+// opened.
 
 #include <QComboBox>
 #include <QString>
 
 namespace tilm {
 
-// Fills list with "Comm 1" to "Comm 10" (item data 1 to 10; the device path
-// as tooltip) and selects nothing.
+// Fills list with the machine's ports, each as "Comm N: <device>
+// (<description>)" with item data N, and selects nothing. A port the user
+// then chooses in the list is written to the port map.
 void FillCommPortList(QComboBox* list);
 
 // The saved-port settings ("Tilmarvex", section "Settings"): zyvocomm

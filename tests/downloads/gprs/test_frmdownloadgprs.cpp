@@ -7,8 +7,10 @@
 #include "ftptestserver.h"
 #include "importfixture.h"
 #include "localsettings.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
+#include "telemetryserver.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -247,6 +249,29 @@ TEST_F(GprsWindowTest, WithoutALoginTheWindowClosesWithoutConnecting) {
     EXPECT_EQ(shown[0].title, QStringLiteral("No GPRS Username or Password found!"));
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("No GPRS username or password!\r\n")));
     EXPECT_TRUE(server.commands().isEmpty());
+}
+
+// The server's address is the setting of User Details; without one the
+// window says where to set it and connects nowhere.
+TEST_F(GprsWindowTest, TheServerIsTheSettingAndWithoutOneTheWindowSaysWhereToSetIt) {
+    qunsetenv("TILMARVEX_FTP_SERVER");
+    {
+        frmDownloadGPRS w;
+        w.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].title, LoadText(2058));
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Settings > User Details")) &&
+                    shown[0].text.contains(QStringLiteral("\"GPRS server\"")))
+            << shown[0].text.toStdString();
+        EXPECT_TRUE(server.commands().isEmpty());
+    }
+    server.putFile(QStringLiteral("G17_1604051230.txt"), record("1604051230"));
+    SaveTelemetryServer(server.host());
+    auto w = openWindow();
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * 2016/04/05 12:30"));
 }
 
 TEST(GprsTexts, PercentagesSecondsAndTheManualBookkeeping) {

@@ -112,3 +112,20 @@ TEST_F(ZyvoWindowTest, CapturesFromALoggerOnTheSerialPort) {
         for (const QVariant& path : saved) QFile::remove(path.toList().first().toString());
     }
 }
+
+// A saved port that cannot be opened: the label says so, and why.
+TEST_F(ZyvoWindowTest, AnUnavailablePortSaysWhy) {
+    const QString missing = env.path(QStringLiteral("ttyUSB9"));
+    qputenv("TILMARVEX_COMM3", missing.toLocal8Bit());
+    SaveCommPort(QStringLiteral("zyvocomm"), 3);
+    {
+        frmDownloadZyvo w;
+        w.show();
+        EXPECT_EQ(w.lblZyvoComm->text(), QStringLiteral("Comm 3 Unavailable"));
+        EXPECT_TRUE(w.lblZyvoWhy->isVisible());
+        EXPECT_TRUE(w.lblZyvoWhy->text().contains(missing) &&
+                    w.lblZyvoWhy->text().contains(QStringLiteral("does not exist")))
+            << w.lblZyvoWhy->text().toStdString();
+    }
+    qunsetenv("TILMARVEX_COMM3");
+}

@@ -313,6 +313,9 @@ TEST_F(RanchWindowTest, SilenceEndsTheWaitAndChecksComeFirst) {
                 QStringLiteral("RanchSystemTimeout"), QStringLiteral("100"));
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                 QStringLiteral("RanchSystemFactoryPassword"), QStringLiteral("1357"));
+    // Port 6 is listed (the fake link stands in for it), so the saved
+    // default connects while the window loads.
+    qputenv("TILMARVEX_COMM6", "/dev/null");
     auto* link = new tilmtest::FakeSerialLink;
     {
         frmDownloadRanchSystem w(nullptr, link);

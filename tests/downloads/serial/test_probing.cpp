@@ -45,7 +45,7 @@ TEST_F(Probing, SavedPortStaysSelectedWhenLowerPortsAreMissing) {
     SelectSavedPort(&list, QStringLiteral("zyvocomm"));
     ProbeCommPorts(&list);
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.currentText(), QStringLiteral("Comm 3"));
+    EXPECT_EQ(list.currentData().toInt(), 3);
 }
 
 TEST_F(Probing, PortHeldByAnotherProgramIsRemoved) {

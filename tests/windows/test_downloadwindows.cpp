@@ -1,0 +1,269 @@
+// The download windows: each closes with Escape and with its Close button
+// when nothing runs, and stays open while a transfer runs; the serial
+// windows list the machine's ports under their Comm numbers.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "commportlist.h"
+#include "commports.h"
+#include "fakeseriallink.h"
+#include "frmdownloadgprs.h"
+#include "frmdownloadprobec.h"
+#include "frmdownloadranchsystem.h"
+#include "frmdownloadriva.h"
+#include "frmdownloadrivarf.h"
+#include "frmdownloadzyvo.h"
+#include "frmprobesetup.h"
+#include "frmprogressimport.h"
+#include "ftpsession.h"
+#include "ftptestserver.h"
+#include "localsettings.h"
+#include "messages.h"
+#include "mlstrings.h"
+#include "programfolder.h"
+#include "textfit.h"
+#include "windowcases.h"
+
+using namespace tilm;
+using namespace tilmtest;
+
+namespace {
+
+QList<MachineSerialPort> machinePorts() {
+    return {{QStringLiteral("/dev/ttyS0"), QString(), QString(), QString()},
+            {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART"),
+             QStringLiteral("A50285BI"),
+             QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0")},
+            {QStringLiteral("/dev/ttyACM0"), QStringLiteral("Arduino Uno"), QString(),
+             QStringLiteral("/dev/serial/by-id/usb-Arduino_Uno_8573531-if00")}};
+}
+
+// Where a key goes: the control that has the focus, else the window.
+QWidget* keyTarget(QDialog* w) {
+    return w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w);
+}
+
+// Neither Escape nor Close ends the window.
+void expectStaysOpen(QDialog* w) {
+    QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Escape";
+    w->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+    EXPECT_TRUE(w->isVisible()) << "Close";
+}
+
+struct WindowRow {
+    const char* name;
+    // Opens the window, idle.
+    std::function<QDialog*(WindowWorld&)> open;
+    // Starts a transfer and calls check while it runs, then lets it end.
+    std::function<void(QDialog*, const std::function<void()>& check)> busy;
+};
+
+// A queued call: runs once the window's transfer hands the event loop back.
+void whileRunning(QDialog* w, const std::function<void()>& check, bool* ran) {
+    QMetaObject::invokeMethod(
+        w,
+        [check, ran] {
+            *ran = true;
+            check();
+        },
+        Qt::QueuedConnection);
+}
+
+class DownloadWindows : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        SetMachineSerialPortsForTesting({});
+        qunsetenv("TILMARVEX_FTP_SERVER");
+        SetFtpDefaultTimeoutForTesting(0);
+        UserDetails = UserDetailsRecord();
+    }
+};
+
+TEST_F(DownloadWindows, CloseWithEscapeOrCloseButNotDuringATransfer) {
+    FtpTestServer::Options silentServer;
+    silentServer.silent = true;
+    FtpTestServer silent(silentServer);
+    ASSERT_TRUE(silent.started());
+    const std::vector<WindowRow> rows = {
+        {"cable logger", [](WindowWorld& w) -> QDialog* { return new frmDownloadRiva(&w.main()); },
+         [](QDialog* d, const std::function<void()>& check) {
+             auto* w = static_cast<frmDownloadRiva*>(d);
+             QFile f(RivasondeDataFolder() + QStringLiteral("/101.csv"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(
+                 "\"2024/05/01 08:00,101,10,20,30,40,50,60,15,16,17,18,19,20,3.9\",0\",0\"\r\n");
+             f.close();
+             w->ListDownloadedFiles();
+             ASSERT_EQ(w->lstRivaData->count(), 1);
+             w->lstRivaData->item(0)->setCheckState(Qt::Checked);
+             bool ran = false;
+             whileRunning(w, check, &ran);
+             w->cmdZyvoImport->click();
+             EXPECT_TRUE(ran);
+         }},
+        {"Probec and Diviner",
+         [](WindowWorld& w) -> QDialog* { return new frmDownloadProbec(&w.main()); },
+         nullptr},  // its batch is the cable logger's
+        {"mobile logger",
+         [](WindowWorld& w) -> QDialog* {
+             return new frmDownloadZyvo(&w.main(), std::make_unique<FakeSerialLink>());
+         },
+         [](QDialog* d, const std::function<void()>& check) {
+             auto* w = static_cast<frmDownloadZyvo*>(d);
+             auto* link = static_cast<FakeSerialLink*>(w->MSComm1);
+             w->capture()->setQuietInterval(50);
+             link->feed(QStringLiteral("12,01/05/24 08:00,101,"));
+             ASSERT_TRUE(w->capturing());
+             check();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !w->capturing(); }, 5000));
+         }},
+        {"RF base station",
+         [](WindowWorld& w) -> QDialog* {
+             SaveCommPort(QStringLiteral("rivarfcomm"), 0);  // no connection at load
+             return new frmDownloadRivaRF(&w.main(), new FakeSerialLink(&w.main()));
+         },
+         [](QDialog* d, const std::function<void()>& check) {
+             auto* w = static_cast<frmDownloadRivaRF*>(d);
+             w->RivaRFPort->setCurrentIndex(0);
+             w->RivaRFPort_Click();
+             ASSERT_TRUE(w->queue().isBusy());
+             check();
+             w->busyWindow()->CancelProgress_Click();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !w->queue().isBusy(); }, 10000));
+         }},
+        {"Ranch Systems unit",
+         [](WindowWorld& w) -> QDialog* {
+             SaveCommPort(QStringLiteral("ranchsystemcomm"), 0);
+             return new frmDownloadRanchSystem(&w.main(), new FakeSerialLink(&w.main()));
+         },
+         [](QDialog* d, const std::function<void()>& check) {
+             auto* w = static_cast<frmDownloadRanchSystem*>(d);
+             w->RivaRFPort->setCurrentIndex(0);
+             w->RivaRFPort_Click();
+             ASSERT_TRUE(w->IsWaiting());
+             EXPECT_FALSE(w->cmdClose->isEnabled());
+             check();
+             w->CancelProgress_Click();
+             EXPECT_TRUE(QTest::qWaitFor([w] { return !w->IsWaiting(); }, 10000));
+             EXPECT_TRUE(w->cmdClose->isEnabled());
+         }},
+        {"GPRS",
+         [&silent](WindowWorld& w) -> QDialog* {
+             // A server that never answers: each refresh ends after the
+             // time-out of a second.
+             UserDetails.GprsUser = QStringLiteral("farm");
+             UserDetails.GprsPassword = QStringLiteral("secret");
+             qputenv("TILMARVEX_FTP_SERVER", silent.host().toUtf8());
+             SetFtpDefaultTimeoutForTesting(1);
+             auto* d = new frmDownloadGPRS(&w.main());
+             d->show();
+             EXPECT_TRUE(
+                 QTest::qWaitFor([d] { return !d->statusText().isEmpty() && !d->busy(); }, 10000));
+             TakeShownMessages();
+             return d;
+         },
+         [](QDialog* d, const std::function<void()>& check) {
+             auto* w = static_cast<frmDownloadGPRS*>(d);
+             bool ran = false;
+             whileRunning(w, check, &ran);
+             w->cmdRefresh->click();
+             EXPECT_TRUE(ran);
+             TakeShownMessages();
+         }},
+    };
+    WindowWorld world(7177);
+    for (const WindowRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetMachineSerialPortsForTesting(machinePorts);
+        for (bool byEscape : {true, false}) {
+            std::unique_ptr<QDialog> w(row.open(world));
+            w->show();
+            QApplication::processEvents();
+            ASSERT_TRUE(w->isVisible());
+            auto* close = w->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+            ASSERT_TRUE(close);
+            EXPECT_TRUE(close->isVisible());
+            EXPECT_EQ(close->text(), LoadText(2050));
+            if (byEscape && row.busy) {
+                row.busy(w.get(), [&w] { expectStaysOpen(w.get()); });
+                ASSERT_TRUE(w->isVisible());
+            }
+            if (byEscape)
+                QTest::keyClick(keyTarget(w.get()), Qt::Key_Escape);
+            else
+                close->click();
+            EXPECT_FALSE(w->isVisible()) << (byEscape ? "Escape" : "Close");
+        }
+        TakeShownMessages();
+        SetMachineSerialPortsForTesting({});
+    }
+}
+
+// The RF and Ranch windows and the probe set-up window (the mobile logger's
+// list) offer the machine's ports, each whole; with TILMARVEX_WINDOW_SHOTS
+// set, each window and its open list are saved there.
+TEST_F(DownloadWindows, PortListsShowTheMachinesPorts) {
+    struct Row {
+        const char* name;
+        const char* list;
+        std::function<QDialog*(WindowWorld&)> open;
+    };
+    const std::vector<Row> rows = {
+        {"RivaRF", "RivaRFPort",
+         [](WindowWorld& w) -> QDialog* {
+             SaveCommPort(QStringLiteral("rivarfcomm"), 0);
+             return new frmDownloadRivaRF(&w.main(), new FakeSerialLink(&w.main()));
+         }},
+        {"RanchSystem", "RivaRFPort",
+         [](WindowWorld& w) -> QDialog* {
+             SaveCommPort(QStringLiteral("ranchsystemcomm"), 0);
+             return new frmDownloadRanchSystem(&w.main(), new FakeSerialLink(&w.main()));
+         }},
+        {"ProbeSetup", "ZyvoPort",
+         [](WindowWorld& w) -> QDialog* {
+             auto* d = new frmProbeSetup(&w.main());
+             d->Form_Load();
+             return d;
+         }},
+    };
+    const QStringList expected{QStringLiteral("Comm 1: /dev/ttyS0"),
+                               QStringLiteral("Comm 2: /dev/ttyACM0 (Arduino Uno)"),
+                               QStringLiteral("Comm 3: /dev/ttyUSB0 (FT232R USB UART)")};
+    const QString shots = qEnvironmentVariable("TILMARVEX_WINDOW_SHOTS");
+    WindowWorld world(7177);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetMachineSerialPortsForTesting(machinePorts);
+        std::unique_ptr<QDialog> w(row.open(world));
+        w->show();
+        QApplication::processEvents();
+        auto* list = w->findChild<QComboBox*>(QString::fromLatin1(row.list));
+        ASSERT_TRUE(list);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+        EXPECT_EQ(texts, expected);
+        list->setCurrentIndex(2);
+        const QStringList clipped = ClippedTexts(w.get());
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
+        if (!shots.isEmpty()) {
+            w->grab().save(shots + QStringLiteral("/ports_%1.png").arg(row.name));
+            list->showPopup();
+            QApplication::processEvents();
+            list->view()->window()->grab().save(shots +
+                                                QStringLiteral("/ports_%1_list.png").arg(row.name));
+            list->hidePopup();
+        }
+        w->close();
+        TakeShownMessages();
+        SetMachineSerialPortsForTesting({});
+    }
+}
+
+}  // namespace

@@ -108,15 +108,22 @@ void BM_GprsFetchImport(benchmark::State& state) {
             state.SkipWithError("no session");
             return;
         }
-        for (const QString& name : f.names())
-            if (!ftp.FTPGet(f.downloads(), name, QString(), error, true)) state.SkipWithError("fetch");
+        for (const QString& name : f.names()) {
+            if (!ftp.FTPGet(f.downloads(), name, QString(), error, true)) {
+                state.SkipWithError("fetch");
+                return;
+            }
+        }
         ftp.FTPClose();
         qint64 stored = 0;
         for (const QString& name : f.names())
             stored += tilm::ImportGPRSFile(db, f.downloads() + QLatin1Char('/') + name,
                                            QString::number(kProfile))
                           .stored;
-        if (stored != kRecords) state.SkipWithError("not every record stored");
+        if (stored != kRecords) {
+            state.SkipWithError("not every record stored");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -152,12 +159,20 @@ void BM_BareFetchCableImport(benchmark::State& state) {
             FILE* out = std::fopen(local.constData(), "wb");
             curl_easy_setopt(curl, CURLOPT_URL, url.constData());
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-            if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("fetch");
-            std::fclose(out);
+            const bool fetched = out && curl_easy_perform(curl) == CURLE_OK;
+            if (out) std::fclose(out);
+            if (!fetched) {
+                curl_easy_cleanup(curl);
+                state.SkipWithError("fetch");
+                return;
+            }
         }
         curl_easy_cleanup(curl);
         const auto r = batch.ImportReadingsFile(target, QString::number(kProfile));
-        if (r.stored != kRecords) state.SkipWithError("not every reading stored");
+        if (r.stored != kRecords) {
+            state.SkipWithError("not every reading stored");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }

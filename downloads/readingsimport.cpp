@@ -180,9 +180,7 @@ struct ReadingsImport::FileContext {
 };
 
 ReadingsImport::ReadingsImport(SqliteDb& db, ImportMember member)
-    : m_db(db), m_member(std::move(member)) {
-    if (m_member.futureFolder.isEmpty()) m_member.futureFolder = RivasondeDataFolder();
-}
+    : m_db(db), m_member(std::move(member)) {}
 
 void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString& text) {
     if (showMessage)
@@ -274,13 +272,13 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         file.today = now.date();
         file.now = now.time();
         // Readings for later go back into the data folder: into the file
-        // itself when it lives there, else into the profile's readings file.
-        const QString futureFile = m_member.futureFolder + QLatin1Char('/') +
-                                   QString::number(file.profileId) + QStringLiteral(".csv");
-        file.futureTarget = QFileInfo(filePath).absolutePath() ==
-                                    QFileInfo(m_member.futureFolder).absoluteFilePath()
-                                ? filePath
-                                : futureFile;
+        // itself when it lies there, else into the profile's readings file.
+        const QString dataFolder = RivasondeDataFolder();
+        file.futureTarget =
+            QFileInfo(filePath).absolutePath() == QFileInfo(dataFolder).absoluteFilePath()
+                ? filePath
+                : dataFolder + QLatin1Char('/') + QString::number(file.profileId) +
+                      QStringLiteral(".csv");
 
         std::optional<LineBreakFilterDevice> filter;
         QIODevice* source = &in;
@@ -291,8 +289,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         while (reader.next(line)) {
             if (progress) progress(line.text.size() + 2);
             if (line.overlong) {
-                m_batchError = true;
-                ++file.result.unreadable;
+                countUnreadable(file);
                 continue;
             }
             ImportReadingsLine(line.text, line.terminated, file);
@@ -337,75 +334,38 @@ ReadingsImport::LineResult ReadingsImport::countUnreadable(FileContext& file) {
     return LineResult::Unreadable;
 }
 
+ReadingsImport::LineResult ReadingsImport::failLine(FileContext& file, const QString& error) {
+    m_fileError = true;
+    file.error = error;
+    return LineResult::Failed;
+}
+
 ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView line, bool terminated,
                                                               FileContext& file) {
+    // The record as the member reads it, and as the member changes it.
     Reading r;
-    switch (m_member.readLine(line, terminated, r)) {
+    LineStatus status = m_member.readLine(line, terminated, r);
+    if (status == LineStatus::Reading && m_member.adjustReading) status = m_member.adjustReading(r);
+    switch (status) {
+        case LineStatus::Reading:
+            break;
         case LineStatus::Empty:
             return LineResult::Skipped;
         case LineStatus::Unreadable:
             return countUnreadable(file);
         case LineStatus::Broken:
-            m_fileError = true;
-            file.error = LoadText(1514) + QStringLiteral("\r\n") +
-                         QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80)));
-            return LineResult::Unreadable;
-        case LineStatus::Reading:
-            break;
+            return failLine(
+                file, LoadText(1514) + crlf() +
+                          QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80))));
     }
 
-    if (m_member.adjustReading) {
-        switch (m_member.adjustReading(r)) {
-            case LineStatus::Reading:
-                break;
-            case LineStatus::Empty:
-                return LineResult::Skipped;
-            case LineStatus::Unreadable:
-                return countUnreadable(file);
-        }
-    }
-
-    const bool future = r.date > file.today || (r.date == file.today && r.time > file.now);
-    if (future && m_member.leaveFileInPlace && !m_member.storeFutureReadings) {
-        // The file stays where it is, with this reading in it.
-        ++file.result.future;
-        return LineResult::Future;
-    }
-    if (future && !m_member.storeFutureReadings) {
-        // Kept for later, never dropped.
-        if (!file.future) {
-            file.future = std::make_unique<QSaveFile>(file.futureTarget);
-            bool ok = file.future->open(QIODevice::WriteOnly);
-            if (ok && !sameFile(file.futureTarget, file.sourcePath)) {
-                QFile existing(file.futureTarget);
-                if (existing.exists()) {
-                    ok = existing.open(QIODevice::ReadOnly);
-                    QByteArray chunk;
-                    while (ok && !(chunk = existing.read(LineReader::kChunk)).isEmpty())
-                        ok = file.future->write(chunk) == chunk.size();
-                }
-            }
-            if (!ok) {
-                m_fileError = true;
-                file.error = LoadText(1784).arg(file.futureTarget);
-                return LineResult::Unreadable;
-            }
-        }
-        QByteArray text = FormatReadingsCsvLine(r, file.profileId);
-        text.append(kCrLf);
-        if (file.future->write(text) != text.size()) {
-            m_fileError = true;
-            file.error = LoadText(1784).arg(file.futureTarget);
-            return LineResult::Unreadable;
-        }
-        ++file.result.future;
-        return LineResult::Future;
-    }
+    const bool laterThanNow = r.date > file.today || (r.date == file.today && r.time > file.now);
+    if (laterThanNow && !m_member.storeFutureReadings) return keepForLater(r, file);
 
     Statement* target = &file.insert;
     if (m_member.profilePerLine) {
         target = lineTarget(r.profileId, file);
-        if (m_fileError) return LineResult::Unreadable;
+        if (m_fileError) return LineResult::Failed;
         if (!target) {
             ++file.result.noProfile;
             return LineResult::Skipped;
@@ -429,6 +389,38 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     return LineResult::Duplicate;
 }
 
+// A reading dated later than now is never dropped. A file that stays in
+// place keeps it; from a file that leaves the data folder it is written back
+// there (file.futureTarget), to be imported once its time has come.
+ReadingsImport::LineResult ReadingsImport::keepForLater(const Reading& r, FileContext& file) {
+    if (!m_member.leaveFileInPlace && !writeForLater(r, file))
+        return failLine(file, LoadText(1784).arg(file.futureTarget));
+    ++file.result.future;
+    return LineResult::Future;
+}
+
+// The readings for later go into a new copy of file.futureTarget, which
+// replaces it once the file's readings are stored: the readings already
+// waiting there first (unless it is the file being imported), then these.
+bool ReadingsImport::writeForLater(const Reading& r, FileContext& file) {
+    if (!file.future) {
+        file.future = std::make_unique<QSaveFile>(file.futureTarget);
+        if (!file.future->open(QIODevice::WriteOnly)) return false;
+        if (!sameFile(file.futureTarget, file.sourcePath)) {
+            QFile waiting(file.futureTarget);
+            if (waiting.exists()) {
+                if (!waiting.open(QIODevice::ReadOnly)) return false;
+                QByteArray chunk;
+                while (!(chunk = waiting.read(LineReader::kChunk)).isEmpty())
+                    if (file.future->write(chunk) != chunk.size()) return false;
+            }
+        }
+    }
+    QByteArray text = FormatReadingsCsvLine(r, file.profileId);
+    text.append(kCrLf);
+    return file.future->write(text) == text.size();
+}
+
 Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
     auto it = file.targets.find(profileId);
     if (it == file.targets.end()) {
@@ -438,8 +430,7 @@ Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
                 .isValid()) {
             const QString table = ReadingsTableName(profileId);
             if (!m_db.hasTable(table)) {
-                m_fileError = true;
-                file.error = LoadText(1780).arg(profileId);
+                failLine(file, LoadText(1780).arg(profileId));
                 return nullptr;
             }
             ensureDateTimeIndex(m_db, table);

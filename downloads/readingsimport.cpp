@@ -190,13 +190,13 @@ void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString&
 }
 
 bool ReadingsImport::beginBatch() {
-    m_batchError = false;
     m_fileError = false;
     m_stored = m_duplicates = m_future = m_unreadable = 0;
     m_missingProfiles.clear();
     m_noProfileFiles.clear();
     m_noProfile = 0;
     m_failed.clear();
+    m_storedFailedFiles.clear();
     m_batchFolder.clear();
     if (m_member.leaveFileInPlace) return true;
     m_batchFolder = CreateImportBackupFolder();
@@ -211,12 +211,18 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
                                           FileImportResult result, bool stored) {
     m_fileError = true;
     m_failed << filePath;
+    if (stored) m_storedFailedFiles << filePath;
     result.outcome = FileImportResult::Outcome::Failed;
     result.error = reason;
-    QString text = FileErrorText(filePath, m_member.fileErrorOpening);
+    // Each file is one transaction: the box says what went wrong and what
+    // became of this file, never that some of it may have been imported.
+    QString text =
+        (m_member.fileErrorOpening.isEmpty() ? QStringLiteral("There was an error in file ")
+                                             : m_member.fileErrorOpening) +
+        filePath;
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
-    // Each file is one transaction: the box says what became of this one.
-    text += crlf() + crlf() + LoadText(stored ? 1701 : 1700);
+    text += crlf() + crlf() + LoadText(stored ? 1701 : 1700) + crlf() + crlf() +
+            QStringLiteral("Please contact your Dealer!");
     tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
 }
@@ -329,7 +335,6 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
 }
 
 ReadingsImport::LineResult ReadingsImport::countUnreadable(FileContext& file) {
-    m_batchError = true;
     ++file.result.unreadable;
     return LineResult::Unreadable;
 }
@@ -452,17 +457,24 @@ QString ReadingsImport::countsText() const {
 
 QString ReadingsImport::notesText() const {
     QString text;
+    auto names = [](const QStringList& paths) {
+        QString list;
+        for (const QString& path : paths) list += crlf() + QFileInfo(path).fileName();
+        return list;
+    };
+    QStringList nothingStored;
+    for (const QString& path : m_failed)
+        if (!m_storedFailedFiles.contains(path)) nothingStored << path;
+    if (!nothingStored.isEmpty()) text += crlf() + crlf() + LoadText(2100) + names(nothingStored);
+    if (!m_storedFailedFiles.isEmpty())
+        text += crlf() + crlf() + LoadText(2101) + names(m_storedFailedFiles);
     if (m_future > 0) {
         text += crlf() + crlf() + LoadText(1772).arg(m_future);
     }
-    if (!m_missingProfiles.isEmpty()) {
-        text += crlf() + crlf() + LoadText(1773);
-        for (const QString& path : m_missingProfiles) text += crlf() + QFileInfo(path).fileName();
-    }
-    if (!m_noProfileFiles.isEmpty()) {
-        text += crlf() + crlf() + LoadText(1400).arg(m_noProfile);
-        for (const QString& path : m_noProfileFiles) text += crlf() + QFileInfo(path).fileName();
-    }
+    if (!m_missingProfiles.isEmpty())
+        text += crlf() + crlf() + LoadText(1773) + names(m_missingProfiles);
+    if (!m_noProfileFiles.isEmpty())
+        text += crlf() + crlf() + LoadText(1400).arg(m_noProfile) + names(m_noProfileFiles);
     return text;
 }
 

@@ -151,8 +151,9 @@ class ReadingsImport {
         return ImportReadingsFile(m_batchFolder, filePath, profileId);
     }
 
-    // Some line of the batch was not readable.
-    bool batchError() const { return m_batchError; }
+    // Some line of the batch's imported files was not readable (a failed
+    // file is named in the summary instead).
+    bool batchError() const { return m_unreadable > 0; }
     // The last file failed.
     bool fileError() const { return m_fileError; }
 
@@ -167,15 +168,17 @@ class ReadingsImport {
     // the number of those readings.
     QStringList noProfileFiles() const { return m_noProfileFiles; }
     qint64 noProfileCount() const { return m_noProfile; }
+    // Files that failed: the file-error box was shown for each.
     QStringList failedFiles() const { return m_failed; }
 
     // The lines that follow "Finished with import!": the batch's counts
-    // (readings stored, readings already stored, lines not readable), then
-    // readings kept for later and files of unknown profiles when there are
-    // any. Starts with CR LF.
+    // (readings stored, readings already stored, lines not readable), then,
+    // when there are any, the files that failed, readings kept for later and
+    // files of unknown profiles. Starts with CR LF.
     QString summaryText() const;
-    // The two parts of the summary: the counts, and the notes on readings
-    // kept for later and files of unknown profiles (empty when none).
+    // The two parts of the summary: the counts, and the notes on failed
+    // files, readings kept for later and files of unknown profiles (empty
+    // when none).
     QString countsText() const;
     QString notesText() const;
 
@@ -196,7 +199,6 @@ class ReadingsImport {
     SqliteDb& m_db;
     ImportMember m_member;
     QString m_batchFolder;
-    bool m_batchError = false;
     bool m_fileError = false;
     qint64 m_stored = 0;
     qint64 m_duplicates = 0;
@@ -206,10 +208,13 @@ class ReadingsImport {
     QStringList m_noProfileFiles;
     qint64 m_noProfile = 0;
     QStringList m_failed;
+    QStringList m_storedFailedFiles;  // failed after their readings were stored
 };
 
-// The file-error box's text for a file; opening replaces its first words
-// "There was an error in file " when given.
+// The error box of a file that stopped half way, the lines before kept (the
+// Ranch Systems capture conversion); opening replaces its first words
+// "There was an error in file " when given. The import's own box says what
+// became of the file instead.
 QString FileErrorText(const QString& filePath, const QString& opening = QString());
 
 // The low-battery text for the end of a batch: the ticked items that name a

@@ -263,6 +263,36 @@ TEST_F(ImportTest, FileOfUnknownProfileStaysInPlace) {
     EXPECT_TRUE(QFile::exists(unknown));
 }
 
+// A member's adjustment of a reading decides what becomes of its line.
+TEST_F(ImportTest, AdjustmentDecidesTheLine) {
+    addProfile(101);
+    using Outcome = FileImportResult::Outcome;
+    struct Case {
+        LineStatus answer;
+        Outcome outcome;
+        qint64 rows, unreadable;
+        int boxes;
+    } cases[] = {
+        {LineStatus::Reading, Outcome::Imported, 1, 0, 0},
+        {LineStatus::Empty, Outcome::Imported, 0, 0, 0},
+        {LineStatus::Unreadable, Outcome::Imported, 0, 1, 0},
+        {LineStatus::Broken, Outcome::Failed, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString path = writeFile(QStringLiteral("101.csv"), line(1, "08:00"));
+        ReadingsImport batch(db, {.adjustReading = [&c](Reading&) { return c.answer; }});
+        ASSERT_TRUE(batch.beginBatch());
+        const FileImportResult r = batch.ImportReadingsFile(path, QStringLiteral("101"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(rows(101), c.rows);
+        EXPECT_EQ(batch.unreadableCount(), c.unreadable);
+        EXPECT_EQ(TakeShownMessages().size(), c.boxes);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        QFile::remove(path);
+    }
+}
+
 TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
     addProfile(101);
     addProfile(102, 7, false);  // no readings table
@@ -296,15 +326,72 @@ TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].title, QStringLiteral("Errors in file!"));
+        // The file, why it failed, and what became of it: nothing of it
+        // was stored, so the box never says some of it may have been.
         EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("There was an error in file ") + path +
-                                             QStringLiteral("\r\nSome records may have been "
-                                                            "imported!\r\n\r\nPlease contact your "
-                                                            "Dealer!")));
-        // Its last line says what became of the file.
+                                             QStringLiteral("\r\n\r\n")))
+            << qPrintable(shown[0].text);
+        EXPECT_FALSE(shown[0].text.contains(QStringLiteral("may have been imported")));
         EXPECT_TRUE(shown[0].text.endsWith(
             QStringLiteral("\r\n\r\nNothing of this file was stored; the file stays in the "
-                           "data folder.")))
+                           "data folder.\r\n\r\nPlease contact your Dealer!")))
             << qPrintable(shown[0].text);
+    }
+}
+
+// A failed file has its own box; the batch's summary names it, and its
+// unreadable lines count only when its readings were stored, so the batch's
+// box about unreadable lines never comes with "Lines not readable: 0".
+TEST_F(ImportTest, FailedFilesAreNamedInTheSummary) {
+    addProfile(101);
+    db.exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Data_Prof_101 WHEN "
+                       "NEW.Batt_Voltage = 6.66 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString probec = tilm::DataFolder() + QStringLiteral("Probec");
+    const QString waiting = dataFolder() + QStringLiteral("/101.csv");
+    struct Case {
+        const char* name;
+        QString folder;
+        QString file;
+        QByteArray content;
+        bool blockWaitingFile;  // the readings file for later cannot be replaced
+        const char* summary;
+    } cases[] = {
+        {"fails before anything is stored", dataFolder(), "101.csv",
+         line(1, "08:00") + "garbage\r\n" + line(1, "09:00", 6.66), false,
+         "\r\n\r\nReadings stored: 0\r\nReadings already stored: 0\r\nLines not readable: 0"
+         "\r\n\r\nNothing of these files was stored because of an error; they stay in the data "
+         "folder:\r\n101.csv"},
+        {"fails once its readings are stored", probec, "101.DAT",
+         line(1, "08:00") + "garbage\r\n" + line(4, "06:00") + line(1, "09:00"), true,
+         "\r\n\r\nReadings stored: 2\r\nReadings already stored: 0\r\nLines not readable: 1"
+         "\r\n\r\nThe readings of these files were stored, but the files stay in the data folder "
+         "because of an error:\r\n101.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        const QString path = writeFile(c.file, c.content, c.folder);
+        ReadingsImport batch(db);
+        ASSERT_TRUE(batch.beginBatch());
+        int lines = 0;
+        if (c.blockWaitingFile) {
+            // Once the reading for later is written, a folder takes the
+            // place of the readings file it is to replace.
+            batch.progress = [&](qint64) {
+                if (++lines == 4) {
+                    ASSERT_TRUE(QDir().mkpath(waiting + QStringLiteral("/held")));
+                }
+            };
+        }
+        EXPECT_EQ(batch.ImportReadingsFile(path, QStringLiteral("101")).outcome,
+                  FileImportResult::Outcome::Failed);
+        EXPECT_EQ(TakeShownMessages().size(), 1);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(batch.summaryText().toStdString(), c.summary);
+        EXPECT_EQ(batch.batchError(), batch.unreadableCount() > 0);
+        QFile::remove(path);
+        QDir(waiting).removeRecursively();
     }
 }
 

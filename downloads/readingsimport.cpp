@@ -172,6 +172,9 @@ struct ReadingsImport::FileContext {
     bool imperial = false;
     QDate today;
     QTime now;
+    // The date text of the last reading stored: readings come day by day.
+    QDate lastDate;
+    QString lastDateText;
     QString sourcePath;
     QString futureTarget;
     std::unique_ptr<QSaveFile> future;
@@ -378,7 +381,11 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     }
     Statement& st = *target;
     st.reset();
-    st.bindText(1, dateText(r.date));
+    if (r.date != file.lastDate) {
+        file.lastDate = r.date;
+        file.lastDateText = dateText(r.date);
+    }
+    st.bindText(1, file.lastDateText);
     st.bindText(2, timeText(r.time));
     int n = 3;
     for (double v : r.depth) st.bindDouble(n++, v);

@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <map>
 
 #include "downloadedfiles.h"
@@ -517,6 +520,61 @@ TEST(ReadingsCsvLine, WrittenLinesReadBack) {
     }
     EXPECT_EQ(FormatReadingsCsvLine(r, 101, false).left(25),
               QByteArray("\"2024/05/01 07:05:09,101,"));
+}
+
+// A field's number is the double nearest to its digits, as std::from_chars
+// gives it, for every form the readings files hold and beyond.
+TEST(ReadingsCsvLine, NumbersReadToTheNearestDouble) {
+    std::vector<QByteArray> texts = {
+        "0",
+        "-0",
+        "+0",
+        "5.",
+        ".5",
+        "-.5",
+        "0.1",
+        "0.3",
+        "3.61",
+        "99.99",
+        "100",
+        "100.0",
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740993.5",
+        "0.9007199254740993",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1e5",
+        "2.5E-3",
+        "7e",
+        "1.7976931348623157e308",
+    };
+    // Decimal numbers of every length up to 21 digits, the decimal point anywhere.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + int((seed >> 33) % 21);
+        QByteArray digits;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            digits += char('0' + (seed >> 40) % 10);
+        }
+        const int point = int((seed >> 20) % (length + 1));
+        texts.push_back((i % 3 ? "" : "-") + digits.left(point) + '.' + digits.mid(point));
+    }
+    for (const QByteArray& text : texts) {
+        const QByteArray magnitude =
+            text.startsWith('-') || text.startsWith('+') ? text.mid(1) : text;
+        double expected = 0;
+        std::from_chars(magnitude.constData(), magnitude.constData() + magnitude.size(), expected);
+        if (text.startsWith('-')) expected = -expected;
+        if (text == "7e") expected = 7;
+        const double got = LeadingNumber(text + "\"");
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+            << text.constData();
+    }
 }
 
 // The summary after "Finished with import!" counts the batch, so a second

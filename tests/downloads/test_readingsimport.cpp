@@ -398,6 +398,52 @@ TEST_F(ImportTest, FailedFilesAreNamedInTheSummary) {
     }
 }
 
+// A line of up to 64 KiB (its line end not counted) is read; a longer one is
+// counted as not readable and the lines around it are imported, also through
+// the line-break filter and the joining of short lines.
+TEST_F(ImportTest, LinesLongerThan64KiBAreCountedNotReadable) {
+    addProfile(101);
+    // The 09:00 reading, blanks before its first moisture value up to length.
+    auto padded = [](qsizetype length) {
+        QByteArray text = line(1, "09:00").chopped(2);
+        const qsizetype at = text.indexOf(",101,") + 5;
+        return text.insert(at, QByteArray(length - text.size(), ' ')) + "\r\n";
+    };
+    const ImportMember plain;
+    const ImportMember filteredAndJoined{.filterLineBreaks = true, .joinBelowFields = 5};
+    const QByteArray longPieces =
+        "a," + QByteArray(40000, 'x') + "\r\n" + "b," + QByteArray(30000, 'y') + "\r\n";
+    struct Case {
+        const char* name;
+        const ImportMember& member;
+        QByteArray middle;
+        qint64 stored, unreadable;
+    } cases[] = {
+        {"64 KiB", plain, padded(64 * 1024), 3, 0},
+        {"one byte more", plain, padded(64 * 1024 + 1), 2, 1},
+        {"far longer", plain, padded(300000), 2, 1},
+        {"64 KiB, filtered", filteredAndJoined, padded(64 * 1024), 3, 0},
+        {"one byte more, filtered", filteredAndJoined, padded(64 * 1024 + 1), 2, 1},
+        {"joined pieces longer than 64 KiB", filteredAndJoined, longPieces, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        const QString path =
+            writeFile(QStringLiteral("101.csv"), line(1, "08:00") + c.middle + line(1, "10:00"));
+        ReadingsImport batch(db, c.member);
+        ASSERT_TRUE(batch.beginBatch());
+        const FileImportResult r = batch.ImportReadingsFile(path, QStringLiteral("101"));
+        EXPECT_EQ(r.outcome, FileImportResult::Outcome::Imported);
+        EXPECT_EQ(r.stored, c.stored);
+        EXPECT_EQ(r.unreadable, c.unreadable);
+        EXPECT_EQ(rows(101), c.stored);
+        EXPECT_EQ(batch.batchError(), c.unreadable > 0);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        QFile::remove(path);
+    }
+}
+
 // A file imported without a batch (no backup folder) fails and stays.
 TEST_F(ImportTest, ImportWithoutBackupFolderFails) {
     addProfile(101);

@@ -10,6 +10,7 @@
 #include "downloadedfiles.h"
 #include "importfixture.h"
 #include "linereader.h"
+#include "mlstrings.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -643,6 +644,45 @@ TEST_F(ImportTest, SummaryCountsTheBatch) {
         batch.ImportReadingsFile(path, QStringLiteral("101"));
         EXPECT_EQ(batch.summaryText(), QStringLiteral("\r\n\r\n") + QLatin1String(c.counts));
         TakeShownMessages();
+    }
+}
+
+// Every line of the summary is in the user's language; only the names of
+// files stay as they are.
+TEST_F(ImportTest, SummaryInEachLanguage) {
+    addProfile(101);
+    addProfile(102);
+    db.exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Data_Prof_102 BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"));
+    ReadingsImport batch(db);
+    ASSERT_TRUE(batch.beginBatch());
+    batch.ImportReadingsFile(
+        writeFile(QStringLiteral("101.csv"), line(1, "08:00") + "garbage\r\n" + line(3, "08:00")),
+        QStringLiteral("101"));
+    batch.ImportReadingsFile(writeFile(QStringLiteral("102.csv"), line(1, "08:00")),
+                             QStringLiteral("102"));
+    batch.ImportReadingsFile(writeFile(QStringLiteral("999.csv"), line(1, "08:00")),
+                             QStringLiteral("999"));
+    TakeShownMessages();
+    struct English {
+        ~English() { SetCurrentLanguage(kLangEnglish); }
+    } english;
+    SetCurrentLanguage(kLangEnglish);
+    const QStringList inEnglish = batch.summaryText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(inEnglish.size(), 13) << qPrintable(batch.summaryText());
+    for (int language : {kLangFrench, kLangPortuguese, kLangSpanish}) {
+        SCOPED_TRACE(language);
+        SetCurrentLanguage(language);
+        const QStringList lines = batch.summaryText().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), inEnglish.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].isEmpty() || lines[i].endsWith(QStringLiteral(".csv"))) {
+                EXPECT_EQ(lines[i], inEnglish[i]);
+                continue;
+            }
+            EXPECT_NE(lines[i], inEnglish[i]);
+        }
     }
 }
 

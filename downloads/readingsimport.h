@@ -13,7 +13,7 @@
 // exactly the readings that are missing. Readings dated later than now are
 // written back to a readings file in the data folder, to be imported once
 // their time has come; a file whose profile does not exist stays where it
-// is. Both are counted in the summary.
+// is. Both are counted in the summary, and so are the files that failed.
 
 #include <QByteArrayView>
 #include <QString>

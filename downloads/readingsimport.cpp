@@ -172,7 +172,8 @@ struct ReadingsImport::FileContext {
     bool imperial = false;
     QDate today;
     QTime now;
-    // The date text of the last reading stored: readings come day by day.
+    // The date text of the last reading given to the insert: readings come
+    // day by day.
     QDate lastDate;
     QString lastDateText;
     QString sourcePath;

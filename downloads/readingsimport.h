@@ -43,7 +43,7 @@ namespace tilm {
 // file-error box opens     -         -         (h)       -         -         -         -
 //
 // (a) any run of CR, LF and "*"; a last record without one counts.
-// (b) the file stays in the data folder and is named in the summary.
+// (b) the file stays where it is, named among the files of unknown profiles.
 // (c) made when Auto Add is ticked, else the file fails.
 // (d) the line is skipped and counted; the file is named in the summary.
 // (e) written back to the data folder Rivasonde: into the file itself when it

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mlstrings.h"
 #include "modgen.h"
 #include "usersettings.h"
 
@@ -33,7 +34,8 @@ void LoadSettingsTableValues(SqliteDb& db) {
     bool found = false;
     QVariant v = firstRow(db, QStringLiteral("DefDaysBack"), found);
     if (!found) {
-        db.exec(QStringLiteral("INSERT INTO Settings (Setting, Value) VALUES ('DefDaysBack', '7')"));
+        db.exec(
+            QStringLiteral("INSERT INTO Settings (Setting, Value) VALUES ('DefDaysBack', '7')"));
         DaysBack = 7;
     } else {
         const double days = std::nearbyint(Val(ToInvariantDecimal(v.toString())));
@@ -75,7 +77,7 @@ void SaveQuickGraphSetting() {
 }
 
 QString QuickGraphStateText() {
-    return QuickGraphOn ? QStringLiteral("QuickGraph ON") : QStringLiteral("QuickGraph OFF");
+    return LoadText(QuickGraphOn ? 61 : 62);
 }
 
 }  // namespace tilm

@@ -29,7 +29,7 @@ void ReplaceSettingsRow(SqliteDb& db, const QString& key, const QString& value);
 
 // Stores QuickGraphOn under the product name ("True"/"False").
 void SaveQuickGraphSetting();
-// "QuickGraph ON" or "QuickGraph OFF".
+// "QuickGraph ON" or "QuickGraph OFF" in the current language (strings 61, 62).
 QString QuickGraphStateText();
 
 }  // namespace tilm

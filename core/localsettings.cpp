@@ -374,8 +374,7 @@ bool UpgradeLocalSettings() {
     const QStringList out = ConvertSettingsLines(text->lines, passwordValue);
     if (out == text->lines) return true;
     if (!replaceSettingsFile(*text, out)) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        LoadText(1729).arg(path));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1729).arg(path));
     }
     return true;
 }
@@ -397,9 +396,7 @@ bool WriteLocalSettings(const std::array<QString, 12>& values) {
         const QString stored = protectPassword(password);
         if (stored.isEmpty() && !password.isEmpty()) {
             // The keyring refused: the password is not written anywhere.
-            ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                            QStringLiteral("The GPRS password could not be stored in the keyring. "
-                                           "The other details are saved."));
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2206));
             written[i] = QStringLiteral("0");
         } else {
             written[i] = fileValue(stored);

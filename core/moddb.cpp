@@ -108,6 +108,9 @@ bool CompactDatabase(const QString& path) {
                 return false;
             }
         }
+        // A journal left beside the original is played back into it before
+        // the copy takes its name; the original is held until then.
+        const ReplacementGuard guard(path);
         // rename() replaces the original atomically; on failure the copy stays
         // under its "new" name and the original is untouched.
         if (!g_rename(destination, path)) return false;

@@ -282,18 +282,27 @@ void showConvertFailure(const QString& description) {
 struct UpgradeResult {
     bool ok = false;
     int databaseUnits = kMetricUnits;
+    QString error;  // why it failed
 };
 
-UpgradeResult upgradeFile(const QString& path) {
+// A season file of the user's tells the user what became of it and brings
+// the per-user settings along; a private copy (a merge's) does neither.
+enum class Upgrading { UsersFile, PrivateCopy };
+
+UpgradeResult upgradeFile(const QString& path, Upgrading kind) {
+    const bool usersFile = kind == Upgrading::UsersFile;
     UpgradeResult result;
+    auto fail = [&](const QString& text) {
+        result.error = text;
+        if (usersFile) ShowUserMessage(MessageIcon::None, QString(), text);
+        return result;
+    };
     SqliteDb db;
     try {
         db.open(path);
     } catch (const DbError& e) {
         // The reason names the file and says what is wrong with it.
-        ShowUserMessage(MessageIcon::None, QString(),
-                        QStringLiteral("Could not open Database!\n") + e.message());
-        return result;
+        return fail(QStringLiteral("Could not open Database!\n") + e.message());
     }
     SqliteDb templateDb;
     try {
@@ -301,9 +310,7 @@ UpgradeResult upgradeFile(const QString& path) {
         templateDb.open(templatePath, SqliteDb::Mode::ReadOnly);
         db.attach(templatePath, kTemplateAlias);
     } catch (const DbError&) {
-        ShowUserMessage(MessageIcon::None, QString(),
-                        QStringLiteral("Could not open Default Database!"));
-        return result;
+        return fail(QStringLiteral("Could not open Default Database!"));
     }
 
     bool progressShown = false;
@@ -355,12 +362,15 @@ UpgradeResult upgradeFile(const QString& path) {
 
         const bool lookupTable = upgrade.needsLookupTable();
         const bool lookup = lookupTable || upgrade.needs(lookupFields);
-        const bool colours = graphColoursNeeded();
-        const bool work = lookup || upgrade.needs(temperatureFields) || upgrade.needs(rainFields) ||
-                          upgrade.needs(weightFields) || upgrade.needs(plantFields) || colours ||
-                          metricRowNeeded;
-        if (!work) {
+        const bool colours = usersFile && graphColoursNeeded();
+        const bool fileWork = lookup || upgrade.needs(temperatureFields) ||
+                              upgrade.needs(rainFields) || upgrade.needs(weightFields) ||
+                              upgrade.needs(plantFields) || metricRowNeeded;
+        if (!fileWork) {
+            // A current file (a new one, too) is not upgraded: a user who
+            // never set the graph colours gets them without a word.
             transaction.commit();
+            if (colours) seedGraphColours();
             result.ok = true;
             return result;
         }
@@ -394,18 +404,20 @@ UpgradeResult upgradeFile(const QString& path) {
         transaction.commit();
 
         // Per-user settings follow the file only once it is upgraded.
-        if (weightAdded)
+        if (weightAdded && usersFile)
             SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                         QStringLiteral("AVESpan"), QStringLiteral("60"));
         if (colours) seedGraphColours();
     } catch (const std::exception& e) {
         if (progressShown) ProgressHide();
-        showConvertFailure(QString::fromUtf8(e.what()));
+        result.error = QString::fromUtf8(e.what());
+        if (usersFile) showConvertFailure(result.error);
         return result;
     }
     ProgressHide();
-    ShowUserMessage(MessageIcon::Information, QStringLiteral("Upgrading Complete!"),
-                    QStringLiteral("Upgrading of Database Complete"));
+    if (usersFile)
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Upgrading Complete!"),
+                        QStringLiteral("Upgrading of Database Complete"));
     result.ok = true;
     return result;
 }
@@ -460,14 +472,15 @@ void CopyTableDefFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString&
     rebuildIndexes(templateDb, db, table, table);
 }
 
-bool UpgradeDatabaseSchema(const QString& path, int* databaseUnits) {
-    const UpgradeResult upgrade = upgradeFile(path);
+bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error) {
+    const UpgradeResult upgrade = upgradeFile(path, Upgrading::PrivateCopy);
     if (databaseUnits) *databaseUnits = upgrade.databaseUnits;
+    if (error) *error = upgrade.error;
     return upgrade.ok;
 }
 
 void ConvertDB(const QString& path) {
-    const UpgradeResult upgrade = upgradeFile(path);
+    const UpgradeResult upgrade = upgradeFile(path, Upgrading::UsersFile);
     if (!upgrade.ok) return;
     try {
         ConvertStoredUnits(ProgramUnits(), upgrade.databaseUnits, path);

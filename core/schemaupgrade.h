@@ -15,17 +15,20 @@ namespace tilm {
 // and the graph colours are seeded for a user who has none. The whole upgrade
 // is one transaction, checked table by table and column by column, so a
 // failed or interrupted run leaves the file as it was and the next run
-// completes it. Then converts the stored values when the program units
+// completes it. Only a file that was upgraded shows the progress window and
+// "Upgrading of Database Complete"; a current file (a new one too) is left
+// without a word. Then converts the stored values when the program units
 // differ from the file's. Failures are shown to the user; never throws.
 // Usable as the routine of SetSchemaUpgradeRoutine; the shared connection
 // must be closed.
 void ConvertDB(const QString& path);
 
-// The upgrade step of ConvertDB alone: brings the file at path to the
-// template's schema without converting its values. Returns false when the
-// upgrade failed (the user has been told and the file is unchanged); sets
-// databaseUnits to the file's unit flag after the upgrade.
-bool UpgradeDatabaseSchema(const QString& path, int* databaseUnits);
+// The upgrade step of ConvertDB alone, for a private copy of another file (a
+// merge's): brings the file at path to the template's schema without
+// converting its values, shows no message and leaves the per-user settings
+// alone. Returns false when the upgrade failed (the file is unchanged, error
+// says why); sets databaseUnits to the file's unit flag after the upgrade.
+bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error);
 
 // Installs ConvertDB as the upgrade that MakeDatabaseCurrent runs.
 void InstallSchemaUpgrade();

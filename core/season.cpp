@@ -31,6 +31,16 @@ bool stampCreation(const QString& path) {
         return false;
     }
 }
+// Gives the new file the season's name, unless a journal left under that
+// name (its file deleted) could not be removed.
+bool renameIntoPlace(const QString& from, const QString& to) {
+    try {
+        const ReplacementGuard guard(to);
+        return QFile::rename(from, to);
+    } catch (const DbError&) {
+        return false;
+    }
+}
 }  // namespace
 
 SeasonDates ComputeSeasonDates(const QDate& today) {
@@ -122,7 +132,7 @@ SeasonChoice ChooseSeasonDatabase(const QString& folder, const QDate& today) {
     QFile::remove(tmp);
     if (!QFile::copy(templatePath, tmp) ||
         !QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !stampCreation(tmp) || !QFile::rename(tmp, choice.path)) {
+        !stampCreation(tmp) || !renameIntoPlace(tmp, choice.path)) {
         QFile::remove(tmp);
         choice.outcome = SeasonChoice::Outcome::CreateFailed;
         return choice;

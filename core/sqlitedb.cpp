@@ -61,7 +61,14 @@ QString headerProblem(const QString& path) {
     return {};
 }
 
+bool isBusy(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
 QString errorText(sqlite3* db, int rc) {
+    // Another program's lock outlasted the busy timeout: say so in words.
+    if (db && isBusy(rc))
+        return LoadText(1901).arg(QString::fromUtf8(sqlite3_db_filename(db, "main")));
     if (db) return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
@@ -306,29 +313,35 @@ void SqliteDb::openHandle(const QString& path, int flags) {
     }
 }
 
+namespace {
+std::atomic<int> g_busyTimeoutMs{SqliteDb::kBusyTimeoutMs};
+}
+
+void SqliteDb::SetBusyTimeoutForTesting(int milliseconds) {
+    g_busyTimeoutMs = milliseconds < 0 ? kBusyTimeoutMs : milliseconds;
+}
+
+int SqliteDb::BusyTimeout() {
+    return g_busyTimeoutMs;
+}
+
 void SqliteDb::configure() {
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
     // Case-insensitive LIKE is SQLite's default; names are compared
     // case-insensitively by the engine already.
 }
 
 void SqliteDb::checkOurs() {
-    Statement st = prepare(QStringLiteral("PRAGMA application_id"));
     qint64 id = 0;
     try {
+        Statement st = prepare(QStringLiteral("PRAGMA application_id"));
         if (st.step()) id = st.toInt(0);
-    } catch (const DbError&) {
-        const QString p = m_path;
-        close();
-        throw DbError(LoadText(1726).arg(p));
+    } catch (const DbError& e) {
+        if (isBusy(e.code())) throw;
+        throw DbError(LoadText(1726).arg(m_path));
     }
-    if (id != kApplicationId) {
-        const QString p = m_path;
-        st = Statement();
-        close();
-        throw DbError(LoadText(1726).arg(p));
-    }
+    if (id != kApplicationId) throw DbError(LoadText(1726).arg(m_path));
 }
 
 void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
@@ -340,14 +353,21 @@ void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
     flags |= threads == Threads::One ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     openHandle(path, flags);
     configure();
-    checkOurs();
-    // A file of a newer program may hold what this one would misread.
-    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-    if (version > kSchemaVersion) {
+    try {
+        checkOurs();
+        // A file of a newer program may hold what this one would misread.
+        const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+        if (version > kSchemaVersion)
+            throw DbError(LoadText(1722).arg(path).arg(version).arg(kSchemaVersion),
+                          SQLITE_CANTOPEN);
+        if (mode == Mode::ReadWrite) exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    } catch (const DbError& e) {
         close();
-        throw DbError(LoadText(1722).arg(path).arg(version).arg(kSchemaVersion), SQLITE_CANTOPEN);
+        // Another program holds the file locked (its lock outlasted the busy
+        // timeout): the file may well be ours, so say what keeps it closed.
+        if (isBusy(e.code())) throw DbError(LoadText(1900).arg(path), SQLITE_BUSY);
+        throw;
     }
-    if (mode == Mode::ReadWrite) exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
 
 int SqliteDb::FileSchemaVersion(const QString& path) {
@@ -390,7 +410,7 @@ void SqliteDb::close() {
 }
 
 Statement SqliteDb::prepare(const QString& sql) {
-    if (!m_db) throw DbError(QStringLiteral("No database is open."));
+    if (!m_db) throw DbError(LoadText(1785));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
@@ -405,11 +425,11 @@ int SqliteDb::exec(const QString& sql, const Params& params) {
 }
 
 void SqliteDb::execScript(const QString& sql) {
-    if (!m_db) throw DbError(QStringLiteral("No database is open."));
+    if (!m_db) throw DbError(LoadText(1785));
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString message = err ? QString::fromUtf8(err) : errorText(m_db, rc);
+        const QString message = err && !isBusy(rc) ? QString::fromUtf8(err) : errorText(m_db, rc);
         sqlite3_free(err);
         throw DbError(message, rc);
     }
@@ -427,6 +447,12 @@ qint64 SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); 
 int SqliteDb::changes() const { return sqlite3_changes(m_db); }
 
 bool SqliteDb::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void SqliteDb::abandonTransaction() noexcept {
+    if (!inTransaction()) return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inTransaction()) close();
+}
 
 std::vector<SqliteDb*> SqliteDb::readers(size_t count) {
     std::vector<SqliteDb*> out;
@@ -585,6 +611,7 @@ std::atomic<quint64> g_savepointCounter{0};
 
 Transaction::Transaction(SqliteDb& db) : m_db(db) {
     m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
+    m_outermost = !m_db.inTransaction();
     m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));
 }
 
@@ -599,15 +626,79 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (m_done) return;
-    m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
     m_done = true;
+    try {
+        // Releasing the outermost savepoint commits; when the commit fails
+        // (SQLITE_BUSY) the engine keeps the transaction open for a retry.
+        m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+    } catch (const DbError&) {
+        m_db.abandonTransaction();
+        throw;
+    }
 }
 
 void Transaction::rollback() {
     if (m_done) return;
     m_done = true;
-    m_db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_name));
-    m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+    // An error the engine met may have rolled everything back already.
+    if (!m_db.inTransaction()) return;
+    try {
+        if (m_outermost) {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            m_db.exec(QStringLiteral("ROLLBACK TO %1").arg(m_name));
+            m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+        }
+    } catch (const DbError&) {
+        m_db.abandonTransaction();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- ReplacementGuard
+
+namespace {
+bool entryExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+}  // namespace
+
+QString JournalPath(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+ReplacementGuard::ReplacementGuard(const QString& path) {
+    const QString journal = JournalPath(path);
+    if (!entryExists(path)) {
+        if (entryExists(journal) && !QFile::remove(journal))
+            throw DbError(LoadText(1902).arg(path, journal, LoadText(1903)), SQLITE_CANTOPEN);
+        return;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, g_busyTimeoutMs);
+        // Taking the file for writing plays a hot journal back into it.
+        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        m_db = db;
+        return;
+    }
+    const QString why = errorText(db, rc);
+    sqlite3_close(db);
+    // Nothing is left to be played into the file that takes the name.
+    if (!entryExists(journal)) return;
+    if (isBusy(rc)) throw DbError(LoadText(1900).arg(path), rc);
+    throw DbError(LoadText(1902).arg(path, journal, why), rc);
+}
+
+ReplacementGuard::~ReplacementGuard() {
+    if (!m_db) return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
 }
 
 // ---------------------------------------------------------------- names

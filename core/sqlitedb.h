@@ -170,7 +170,19 @@ public:
     void vacuumInto(const QString& destination);
 
     bool inTransaction() const;
+    // Ends whatever transaction the connection is in with a plain ROLLBACK.
+    // Should even that leave it inside a transaction, the connection is
+    // closed (which rolls back), so no later write can land in a transaction
+    // that is never committed. Never throws.
+    void abandonTransaction() noexcept;
     sqlite3* handle() const { return m_db; }
+
+    // How long a connection waits for another connection's lock before its
+    // statement fails with "database is locked", for the connections opened
+    // from now on. Tests lower it; a negative value restores the default.
+    static constexpr int kBusyTimeoutMs = 5000;
+    static void SetBusyTimeoutForTesting(int milliseconds);
+    static int BusyTimeout();
 
     // Other connections to this file, for reading the pieces of a large
     // range side by side, one thread each (read-only, opened when first
@@ -194,7 +206,12 @@ private:
 };
 
 // Transaction guard built on savepoints, so guards nest. Rolls back unless
-// commit() was called.
+// commit() was called. A commit or rollback that fails (another program
+// holding the file past the busy timeout, a full disk) throws, and before it
+// does the whole transaction of the connection is rolled back with a plain
+// ROLLBACK: the connection is never left inside a transaction, so nothing
+// written later can seem saved and vanish when the connection closes. The
+// outer guards of a failed inner one then fail on their commit too.
 class Transaction {
 public:
     explicit Transaction(SqliteDb& db);
@@ -207,8 +224,35 @@ public:
 private:
     SqliteDb& m_db;
     QString m_name;
+    bool m_outermost = false;
     bool m_done = false;
 };
+
+// Taken before another file is renamed to a season file's path (a restore,
+// a compaction, a new season file) and held until the rename is done. A
+// journal that a writer stopped part way (a killed process, a power cut) left
+// beside path belongs to the file at path: the engine plays it back into that
+// file when it takes the file for writing, which the guard does, so it is
+// never played into the file that takes the name. The guard then holds the
+// file exclusively, so no other connection starts a write before the rename.
+// A journal beside a path with no file belongs to no file and is removed.
+// When another program reads the file, the guard holds nothing and the file
+// may still be replaced, unless a journal stays; a journal that stays
+// unresolved (another program writing the file, a file that is no database)
+// makes the guard throw DbError naming the file and the reason.
+class ReplacementGuard {
+  public:
+    explicit ReplacementGuard(const QString& path);
+    ~ReplacementGuard();
+    ReplacementGuard(const ReplacementGuard&) = delete;
+    ReplacementGuard& operator=(const ReplacementGuard&) = delete;
+
+  private:
+    sqlite3* m_db = nullptr;
+};
+
+// The rollback journal the engine keeps beside a database file.
+QString JournalPath(const QString& path);
 
 // Quotes an identifier for SQL ("a""b").
 QString QuoteIdent(const QString& name);

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "mlstrings.h"
@@ -23,6 +24,51 @@ namespace {
 
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+std::function<void(const QString&)> g_syncObserver;
+
+// Flushes the open file fd (path names it) to the disk; false on failure.
+bool syncDescriptor(int fd, const QString& path) {
+    if (g_syncObserver) g_syncObserver(path);
+    return ::fsync(fd) == 0;
+}
+
+// Flushes the file or folder at path to the disk; false on failure.
+bool syncPath(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool synced = syncDescriptor(fd, path);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
+// Flushes the names a folder holds; a file system that cannot flush a
+// folder (EINVAL, ENOTSUP) has nothing more to give.
+bool syncFolder(const QString& path) {
+    return syncPath(path) || errno == EINVAL || errno == ENOTSUP;
+}
+
+// Renames from over to; a rename over a season file waits until the journal
+// beside it is resolved. The folder is flushed after the rename, so the new
+// name survives a power cut. Returns the reason of a failure, empty when done;
+// crossDevice tells a rename refused because the two lie on different file
+// systems.
+QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevice = nullptr) {
+    if (crossDevice) *crossDevice = false;
+    try {
+        const ReplacementGuard guard(to);
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            if (crossDevice) *crossDevice = errno == EXDEV;
+            return systemError();
+        }
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    if (!syncFolder(QFileInfo(to).absolutePath())) return systemError();
+    return QString();
 }
 
 // A free name beside path for a temporary file.
@@ -107,8 +153,14 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
         QFile::remove(snapshot);
         if (::chmod(QFile::encodeName(temporary).constData(), S_IRUSR | S_IWUSR) != 0)
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+        // The archive is on the disk before it takes its name: a power cut
+        // never leaves an empty archive under the name of a good one.
+        if (!syncPath(temporary))
+            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0)
+            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+        if (!syncFolder(QFileInfo(destination).absolutePath()))
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
     } catch (...) {
         QFile::remove(snapshot);
@@ -218,18 +270,45 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(found), 0);
     if (!zf)
         throw ExchangeError(LoadText(1802).arg(archivePath, QString::fromUtf8(zip_strerror(za))));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entry(zf, zip_fclose);
+    const QString shownAs = ArchiveEntryName(archivePath, entryName);
+
+    // The header comes first: an entry that is no season database, or whose
+    // header gives another size than the archive declares, is refused before
+    // anything of it is written.
+    QByteArray head;
+    while (head.size() < kDatabaseHeaderSize) {
+        char chunk[kDatabaseHeaderSize];
+        const zip_int64_t n = zip_fread(zf, chunk, zip_uint64_t(kDatabaseHeaderSize - head.size()));
+        if (n < 0)
+            throw ExchangeError(
+                LoadText(1802).arg(archivePath, QString::fromUtf8(zip_file_strerror(zf))));
+        if (n == 0) break;
+        head.append(chunk, qsizetype(n));
+    }
+    if (const QString problem = EntryHeaderProblem(head, st.size, shownAs); !problem.isEmpty())
+        throw ExchangeError(problem);
+
     const QString target = QDir(folder).filePath(entryName);
     const int fd = ::open(QFile::encodeName(target).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        const QString why = systemError();
-        zip_fclose(zf);
-        throw ExchangeError(LoadText(1802).arg(archivePath, why));
-    }
+    if (fd < 0) throw ExchangeError(LoadText(1802).arg(archivePath, systemError()));
     QString failure;
-    qint64 total = 0;
+    auto writeAll = [&](const char* data, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t w = ::write(fd, data + done, size_t(size - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                failure = LoadText(1802).arg(archivePath, systemError());
+                return;
+            }
+            done += w;
+        }
+    };
+    qint64 total = head.size();
+    writeAll(head.constData(), head.size());
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (;;) {
+    while (failure.isEmpty()) {
         const zip_int64_t n = zip_fread(zf, buffer.get(), 1 << 20);
         if (n < 0) {
             failure = LoadText(1802).arg(archivePath, QString::fromUtf8(zip_file_strerror(zf)));
@@ -241,21 +320,12 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
             failure = LoadText(1807).arg(entryName);
             break;
         }
-        for (zip_int64_t done = 0; done < n;) {
-            const ssize_t w = ::write(fd, buffer.get() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                failure = LoadText(1802).arg(archivePath, systemError());
-                break;
-            }
-            done += w;
-        }
-        if (!failure.isEmpty()) break;
+        writeAll(buffer.get(), n);
     }
-    zip_fclose(zf);
+    entry.reset();
     if (failure.isEmpty() && zip_uint64_t(total) != st.size)
         failure = LoadText(1807).arg(entryName);
-    if (failure.isEmpty() && ::fsync(fd) != 0)
+    if (failure.isEmpty() && !syncDescriptor(fd, target))
         failure = LoadText(1802).arg(archivePath, systemError());
     if (::close(fd) != 0 && failure.isEmpty())
         failure = LoadText(1802).arg(archivePath, systemError());
@@ -264,6 +334,33 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
         throw ExchangeError(failure);
     }
     return target;
+}
+
+QString ArchiveEntryName(const QString& archivePath, const QString& entryName) {
+    return LoadText(1904).arg(entryName, archivePath);
+}
+
+QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& shownAs) {
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (size == 0) return LoadText(1720).arg(shownAs);
+    const bool startsLikeDatabase =
+        head.size() >= magic.size() ? head.startsWith(magic) : magic.startsWith(head);
+    if (!startsLikeDatabase) return LoadText(1726).arg(shownAs);
+    if (head.size() < kDatabaseHeaderSize) return LoadText(1721).arg(shownAs).arg(head.size());
+    auto u32 = [&head](int at) {
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
+               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
+    };
+    quint64 pageSize = (quint32(quint8(head[16])) << 8) | quint32(quint8(head[17]));
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return LoadText(1726).arg(shownAs);
+    // The page count is valid only when written by the same change as the
+    // change counter; without it, the size must still be whole pages.
+    const quint64 promised = u32(92) == u32(24) ? pageSize * u32(28) : 0;
+    if (size < promised) return LoadText(1721).arg(shownAs).arg(size);
+    if (promised != 0 ? size != promised : size % pageSize != 0)
+        return LoadText(1905).arg(shownAs).arg(size).arg(promised);
+    return QString();
 }
 
 void ReplaceFileAtomically(const QString& source, const QString& destination) {
@@ -294,11 +391,9 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
         }
         if (!failure.isEmpty()) break;
     }
-    if (failure.isEmpty() && ::fsync(fd) != 0) failure = systemError();
+    if (failure.isEmpty() && !syncDescriptor(fd, temporary)) failure = systemError();
     if (::close(fd) != 0 && failure.isEmpty()) failure = systemError();
-    if (failure.isEmpty() && ::rename(QFile::encodeName(temporary).constData(),
-                                      QFile::encodeName(destination).constData()) != 0)
-        failure = systemError();
+    if (failure.isEmpty()) failure = renameIntoPlace(temporary, destination);
     if (!failure.isEmpty()) {
         QFile::remove(temporary);
         throw ExchangeError(LoadText(1808).arg(destination, failure));
@@ -306,12 +401,16 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
 }
 
 void MoveFileIntoPlace(const QString& source, const QString& destination) {
-    if (::rename(QFile::encodeName(source).constData(),
-                 QFile::encodeName(destination).constData()) == 0)
-        return;
-    if (errno != EXDEV) throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    bool crossDevice = false;
+    const QString failure = renameIntoPlace(source, destination, &crossDevice);
+    if (failure.isEmpty()) return;
+    if (!crossDevice) throw ExchangeError(LoadText(1808).arg(destination, failure));
     ReplaceFileAtomically(source, destination);
     QFile::remove(source);
+}
+
+void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer) {
+    g_syncObserver = std::move(observer);
 }
 
 }  // namespace tilm

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,9 +20,9 @@ constexpr int kArchiveCompressionLevel = 9;
 // Writes an archive of the open database db to destination: a consistent
 // snapshot of db (SQLite's backup API) is compressed into an archive with one
 // entry named entryName, written under a temporary name beside destination,
-// made private (0600) and renamed over destination. workFolder holds the
-// snapshot while it is compressed. Throws ExchangeError; on failure
-// destination is unchanged.
+// made private (0600), flushed to the disk and renamed over destination; the
+// folder is flushed after the rename. workFolder holds the snapshot while it
+// is compressed. Throws ExchangeError; on failure destination is unchanged.
 void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& destination,
                         const QString& workFolder);
 // The same for a closed database file (opened read-only for the snapshot).
@@ -45,22 +46,42 @@ constexpr qint64 kDefaultImportSizeLimit = qint64(4) * 1024 * 1024 * 1024;
 // into folder, under the entry's name, and returns its path. The entry must
 // be a plain file name (no folders, "..", drive letters or control
 // characters), neither a symbolic link nor encrypted, and at most sizeLimit
-// bytes, both as declared and as read. Throws ExchangeError with the reason.
+// bytes, both as declared and as read. Its first bytes must be a database
+// header that gives the size the archive declares (EntryHeaderProblem): an
+// entry that fails is refused before anything of it is written. Throws
+// ExchangeError with the reason.
 QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
                              qint64 sizeLimit = kDefaultImportSizeLimit);
+
+// The bytes of a database file's header.
+constexpr int kDatabaseHeaderSize = 100;
+// What refuses an archive entry of the declared size whose first bytes (up
+// to kDatabaseHeaderSize) are head: not a database, a cut-off or damaged
+// one, or a header whose page size and page count give another size. Empty
+// when the header gives no reason. shownAs names the entry in the message.
+QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& shownAs);
+// How messages name an entry of an archive: "<entry> in the backup archive
+// <archive>".
+QString ArchiveEntryName(const QString& archivePath, const QString& entryName);
 
 // A name that may become a file name in a folder of ours: not empty, no
 // separators, not "." or "..", no control characters and no drive letter.
 bool IsPlainFileName(const QString& name);
 
 // Copies source to destination through a temporary file beside destination
-// (mode 0600) and a rename, so destination is either the old file or the
-// whole new one. Throws ExchangeError.
+// (mode 0600, flushed to the disk) and a rename, so destination is either the
+// old file or the whole new one. The rename waits for a ReplacementGuard of
+// destination: a journal left beside it is played back into the old file
+// first, or the replacement is refused. Throws ExchangeError.
 void ReplaceFileAtomically(const QString& source, const QString& destination);
 
 // Moves source over destination in one rename (a copy as above when the two
-// lie on different file systems). Throws ExchangeError; on failure
-// destination is unchanged.
+// lie on different file systems), under a ReplacementGuard as above. Throws
+// ExchangeError; on failure destination is unchanged.
 void MoveFileIntoPlace(const QString& source, const QString& destination);
+
+// Tests: told the path of every file or folder flushed to the disk, just
+// before it is flushed. Null ends it.
+void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer);
 
 }  // namespace tilm

@@ -3,28 +3,54 @@
 #include <QFileInfo>
 
 #include "mlstrings.h"
+#include "season.h"
 
 namespace tilm {
+
+namespace {
+const QString kCompactionPrefix = QStringLiteral("new");
+
+bool fileIn(const QString& folder, const QString& name) {
+    return QFileInfo::exists(folder + QLatin1Char('/') + name);
+}
+}  // namespace
 
 QString ImportTargetPath(const QString& archivePath, const QString& programFolder) {
     const QString name = QFileInfo(archivePath).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString title = dot < 0 ? name : name.left(dot);
+    const QString file = title + QStringLiteral(".mdb");
+    // The compaction of a season file writes its copy under "new" and the
+    // file's name, and takes a database of ours under that name for a copy
+    // it left: a restored file never pairs with another that way.
+    const QString partner = title.mid(kCompactionPrefix.size()) + QStringLiteral(".mdb");
+    const bool compactionCopyName =
+        title.startsWith(kCompactionPrefix) &&
+        (IsSeasonDatabaseFileName(partner) || fileIn(programFolder, partner));
+    const bool hasCompactionCopy =
+        !fileIn(programFolder, file) && fileIn(programFolder, kCompactionPrefix + file);
     if (!IsPlainFileName(title) ||
-        title.compare(QLatin1String("TilmDefDB"), Qt::CaseInsensitive) == 0 ||
-        title.startsWith(QLatin1String("new")))
+        title.compare(QLatin1String("TilmDefDB"), Qt::CaseInsensitive) == 0 || compactionCopyName ||
+        hasCompactionCopy)
         throw ExchangeError(LoadText(1809).arg(name));
-    return programFolder + QLatin1Char('/') + title + QStringLiteral(".mdb");
+    return programFolder + QLatin1Char('/') + file;
 }
 
-void CheckImportedDatabase(const QString& path) {
+void CheckImportedDatabase(const QString& path, const QString& shownAs) {
+    const QString shown = shownAs.isEmpty() ? QFileInfo(path).fileName() : shownAs;
     SqliteDb db;
     try {
         db.open(path, SqliteDb::Mode::ReadOnly);
         if (!db.hasTable(QStringLiteral("Settings")))
-            throw ExchangeError(LoadText(1810).arg(QFileInfo(path).fileName()));
+            throw ExchangeError(LoadText(1810).arg(shown));
     } catch (const DbError& e) {
-        throw ExchangeError(LoadText(1811).arg(QFileInfo(path).fileName(), e.message()));
+        // The reasons name the file they opened, which is a temporary one.
+        QString message = e.message();
+        if (!shownAs.isEmpty() && message.contains(path)) {
+            message.replace(path, shownAs);
+            throw ExchangeError(message);
+        }
+        throw ExchangeError(LoadText(1811).arg(shown, message));
     }
 }
 
@@ -37,7 +63,8 @@ PreparedImport PrepareBackupImport(const QString& archivePath, const QString& pr
     if (!prepared.folder->isValid())
         throw ExchangeError(LoadText(1802).arg(archivePath, prepared.folder->errorString()));
     prepared.extracted = ExtractBackupArchive(archivePath, prepared.folder->path(), sizeLimit);
-    CheckImportedDatabase(prepared.extracted);
+    CheckImportedDatabase(prepared.extracted,
+                          ArchiveEntryName(archivePath, QFileInfo(prepared.extracted).fileName()));
     return prepared;
 }
 

@@ -14,13 +14,17 @@ namespace tilm {
 
 // <programFolder>/<archive title>.mdb, where the title is the archive's file
 // name without its last extension. Refuses (ExchangeError) a title that is
-// empty, holds a separator or a control character, names the template
-// TilmDefDB (any case) or starts with the compaction prefix "new".
+// empty, holds a separator or a control character, or names the template
+// TilmDefDB (any case); and a name the compaction of another file uses for
+// its copy ("new" and a season file's name such as 2024.mdb, or the name of
+// a file in programFolder), or a new file whose compaction copy name is
+// taken in programFolder.
 QString ImportTargetPath(const QString& archivePath, const QString& programFolder);
 
 // Refuses (ExchangeError) a file that is not one of our season databases or
-// has no Settings table.
-void CheckImportedDatabase(const QString& path);
+// has no Settings table. The message names the file as shownAs (by default
+// its file name).
+void CheckImportedDatabase(const QString& path, const QString& shownAs = QString());
 
 struct PreparedImport {
     std::unique_ptr<QTemporaryDir> folder;  // removed with the object

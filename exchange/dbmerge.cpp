@@ -158,7 +158,11 @@ void MergeDatabases(const QString& importedPath, const QString& existingPath, Me
     QFile::remove(copy);
     ReplaceFileAtomically(importedPath, copy);
     int importedUnits = kMetricUnits;
-    if (!UpgradeDatabaseSchema(copy, &importedUnits)) throw ExchangeError(LoadText(1812));
+    QString upgradeError;
+    if (!UpgradePrivateCopy(copy, &importedUnits, &upgradeError)) {
+        QFile::remove(copy);
+        throw ExchangeError(LoadText(1812) + QLatin1Char('\n') + upgradeError);
+    }
     const int existingUnits = StoredUnits(db).value_or(kMetricUnits);
     ConvertStoredUnits(existingUnits, importedUnits, copy);
     const ImportedLayout layout = readLayout(copy);

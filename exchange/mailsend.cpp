@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include "exchangeerror.h"
 #include "mlstrings.h"
@@ -42,13 +41,6 @@ QString runProgram(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
-bool IsPlainMailAddress(const QString& address) {
-    static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z0-9.!$*+/=^_`{|}~][A-Za-z0-9.!$*+/=^_`{|}~-]*"
-                       "@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
-    return plain.match(address).hasMatch();
-}
-
 QString ComposeMailBody(const QString& text, const QString& from) {
     const QString crlf = QStringLiteral("\r\n");
     QString body = text + crlf + crlf + QString(64, QLatin1Char('_')) + crlf;
@@ -65,14 +57,18 @@ QString ComposeMailBody(const QString& text, const QString& from) {
 }
 
 QStringList MailProgramArguments(const MailParameters& mail) {
+    const QStringList to = ParseMailAddressList(mail.to).addresses;
     QStringList args{QStringLiteral("--utf8")};
-    if (!mail.cc.isEmpty() && mail.cc != mail.to) args << QStringLiteral("--cc") << mail.cc;
+    QStringList copies;
+    for (const QString& cc : ParseMailAddressList(mail.cc).addresses)
+        if (!to.contains(cc) && !copies.contains(cc)) copies << cc;
+    for (const QString& cc : copies) args << QStringLiteral("--cc") << cc;
     args << QStringLiteral("--subject") << mail.subject << QStringLiteral("--body") << mail.body;
     if (!mail.attachment1.isEmpty())
         args << QStringLiteral("--attach") << QFileInfo(mail.attachment1).absoluteFilePath();
     if (!mail.attachment2.isEmpty() && mail.attachment2 != mail.attachment1)
         args << QStringLiteral("--attach") << QFileInfo(mail.attachment2).absoluteFilePath();
-    args << mail.to;
+    args << to;
     return args;
 }
 
@@ -81,9 +77,11 @@ void SetProgramLauncher(ProgramLauncher launcher) {
 }
 
 void SendMail(const MailParameters& mail) {
-    if (!IsPlainMailAddress(mail.to)) throw ExchangeError(LoadText(1815).arg(mail.to));
-    if (!mail.cc.isEmpty() && !IsPlainMailAddress(mail.cc))
-        throw ExchangeError(LoadText(1815).arg(mail.cc));
+    const MailAddressList to = ParseMailAddressList(mail.to);
+    if (!to.refused.isEmpty()) throw ExchangeError(LoadText(1815).arg(to.refused));
+    if (to.addresses.isEmpty()) throw ExchangeError(LoadText(1815).arg(mail.to));
+    const MailAddressList cc = ParseMailAddressList(mail.cc);
+    if (!cc.refused.isEmpty()) throw ExchangeError(LoadText(1815).arg(cc.refused));
     const QString program = GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                                        QStringLiteral("MailProgram"));
     const QStringList args = MailProgramArguments(mail);

@@ -8,24 +8,24 @@
 #include <QStringList>
 #include <functional>
 
+#include "mailaddress.h"
+
 namespace tilm {
 
-// The six values handed to SendMail.
+// The six values handed to SendMail. to and cc are address lists as typed
+// (one address, or several separated by ";" or ",").
 struct MailParameters {
     QString to, cc, attachment1, attachment2, subject, body;
 };
-
-// True for a plain mail address: local part, "@", domain; no blanks,
-// quotes, commas, angle brackets or URI characters, and no leading "-".
-bool IsPlainMailAddress(const QString& address);
 
 // The message body: text, two line breaks, 64 underscores, the five import
 // instructions, two line breaks and "From: " with from. Line breaks are CRLF.
 QString ComposeMailBody(const QString& text, const QString& from);
 
-// The argument list of the mail program for a message: "--utf8", the copy
-// recipient (only when it differs from to), subject, body, each distinct
-// attachment as an absolute path, and the recipient last.
+// The argument list of the mail program for a message: "--utf8", each copy
+// recipient with its own "--cc" (leaving out the recipients of to), subject,
+// body, each distinct attachment as an absolute path, and the recipients
+// last.
 QStringList MailProgramArguments(const MailParameters& mail);
 
 // Starts program with arguments. Returns an empty text on success, else the
@@ -38,7 +38,8 @@ using ProgramLauncher =
 void SetProgramLauncher(ProgramLauncher launcher);
 
 // Checks the addresses and hands the message to the mail program. Throws
-// ExchangeError when an address is not plain or the launcher fails.
+// ExchangeError when to holds no address, an address is not plain or the
+// launcher fails.
 void SendMail(const MailParameters& mail);
 
 }  // namespace tilm

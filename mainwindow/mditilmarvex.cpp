@@ -7,7 +7,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -20,12 +19,14 @@
 #include <QUrl>
 #include <utility>
 
+#include "checkedinputdialog.h"
 #include "childwindow.h"
 #include "clock.h"
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmabout.h"
 #include "languageselect.h"
+#include "leftovers.h"
 #include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -458,7 +459,9 @@ void MDITilmarvex::MDIForm_Activate() {
     m_actions.value(QStringLiteral("mnuAutoBackup"))
         ->setChecked(appSetting(QStringLiteral("AutoBackup")) == QLatin1String("True"));
     m_mdi->setBackground(QColor(0, 0, 64));
-    m_actions.value(QStringLiteral("tbrdownload"))->setText(QStringLiteral("DownLoad"));
+    // The Download button keeps the caption of the caption routine (string 52)
+    // in the user's language.
+    m_actions.value(QStringLiteral("tbrdownload"))->setText(LoadText(52));
     for (QAction* a : m_downloadMenu->actions()) a->setVisible(true);
     refreshOtherDbMenu();
 }
@@ -552,6 +555,9 @@ void MDITilmarvex::updateBlockButtons() {
 bool MDITilmarvex::DatabaseSettings() {
     MDIForm_Load();
     EnsureProgramFolders();
+    // This copy holds the program folder's lock (a second copy ended before
+    // this): what an interrupted import, merge or backup left behind goes.
+    RemoveInterruptedLeftovers(ProgramFolder());
     EnsureTemplateInProgramFolder();
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {
@@ -692,38 +698,48 @@ void MDITilmarvex::mnuDBUnit_Click(int index) {
     }
 }
 
-QString MDITilmarvex::inputBox(const QString& prompt, const QString& title,
-                               const QString& proposed) {
-    if (m_inputBox) return m_inputBox(prompt, title, proposed);
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(this, title, prompt, QLineEdit::Normal, proposed, &ok);
-    return ok ? (answer.isNull() ? QStringLiteral("") : answer) : QString();
+QString MDITilmarvex::inputBox(const QString& prompt, const QString& title, const QString& proposed,
+                               const std::function<QString(const QString&)>& check) {
+    if (!m_inputBox) return AskCheckedText(this, title, prompt, proposed, check);
+    QString answer = m_inputBox(prompt, title, proposed);
+    for (QString refusal; !answer.isNull() && !(refusal = check(answer)).isEmpty();) {
+        ShowUserMessage(MessageIcon::Warning, title, refusal);
+        answer = m_inputBox(prompt, title, answer);
+    }
+    return answer;
 }
 
+namespace {
+// The check of an input box for one number: the message that names the box
+// when the answer is refused.
+std::function<QString(const QString&)> numberCheck(const QString& caption,
+                                                   const NumberLimits& limits) {
+    return [caption, limits](const QString& answer) {
+        const NumberAnswer a = ParseNumberAnswer(answer, limits);
+        return a.outcome == NumberAnswer::Outcome::Refused
+                   ? NumberRefusalMessage(caption, a.refusal, limits)
+                   : QString();
+    };
+}
+}  // namespace
+
 void MDITilmarvex::mnuDefDaysBack_Click() {
-    const NumberAnswer a = ParseNumberAnswer(
-        inputBox(LoadText(618), LoadText(619), QString::number(DaysBack)), DaysBackLimits());
-    if (a.outcome == NumberAnswer::Outcome::Refused) {
-        ShowUserMessage(MessageIcon::Warning, LoadText(619),
-                        NumberRefusalMessage(LoadText(618), a.refusal, DaysBackLimits()));
-    } else if (a.outcome == NumberAnswer::Outcome::Set) {
-        DaysBack = qint16(a.value);
-    }
+    const NumberAnswer a =
+        ParseNumberAnswer(inputBox(LoadText(618), LoadText(619), QString::number(DaysBack),
+                                   numberCheck(LoadText(618), DaysBackLimits())),
+                          DaysBackLimits());
+    if (a.outcome == NumberAnswer::Outcome::Set) DaysBack = qint16(a.value);
 }
 
 void MDITilmarvex::mnuBattWarning_Click() {
     const QString current = RealSettingText(SettingToReal(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"))));
-    const NumberAnswer a =
-        ParseNumberAnswer(inputBox(LoadText(616), LoadText(617), current), BatteryLimits());
-    if (a.outcome == NumberAnswer::Outcome::Refused) {
-        ShowUserMessage(MessageIcon::Warning, LoadText(617),
-                        NumberRefusalMessage(LoadText(616), a.refusal, BatteryLimits()));
-    } else if (a.outcome == NumberAnswer::Outcome::Set) {
+    const NumberAnswer a = ParseNumberAnswer(inputBox(LoadText(616), LoadText(617), current,
+                                                      numberCheck(LoadText(616), BatteryLimits())),
+                                             BatteryLimits());
+    if (a.outcome == NumberAnswer::Outcome::Set)
         SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"),
                     RealSettingText(a.value));
-    }
 }
 
 void MDITilmarvex::mnuFilterSel_Click(int index) {

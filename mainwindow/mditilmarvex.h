@@ -68,6 +68,8 @@ class MDITilmarvex : public QMainWindow {
     void setUnitRoutines(std::function<void()> setUnitLabels,
                          std::function<void(int, int, const QString&)> convertStoredUnits);
     // The input box of the Settings commands; returns a null text on Cancel.
+    // A refused answer keeps the box open: the box is asked again with the
+    // answer as it was typed.
     using InputBox = std::function<QString(const QString& prompt, const QString& title,
                                            const QString& proposed)>;
     void setInputBox(InputBox box) { m_inputBox = std::move(box); }
@@ -138,7 +140,10 @@ class MDITilmarvex : public QMainWindow {
     void refreshBaseRepeatFlags();
     void rfChoice(const QString& window, const QString& autoFactory, const QString& autoTag,
                   bool ranch);
-    QString inputBox(const QString& prompt, const QString& title, const QString& proposed);
+    // Asks until the answer passes check (the refusal message, empty when the
+    // answer is taken) or the user cancels.
+    QString inputBox(const QString& prompt, const QString& title, const QString& proposed,
+                     const std::function<QString(const QString&)>& check);
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;

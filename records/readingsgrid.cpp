@@ -91,7 +91,7 @@ ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64
     for (int d : g.depths) l.headers << SensorDepthLabel(d);
     l.headers << LoadText(577);
     for (int d : g.depths) l.headers << tempPre + QLatin1Char(' ') + SensorDepthLabel(d);
-    l.headers << QStringLiteral("Batt [V]") << QStringLiteral("Sensor Raw Value")
+    l.headers << QStringLiteral("Batt [V]") << LoadText(2203)
               << LoadText(521) + QStringLiteral(" (") + l.rain.unit + QLatin1Char(')');
     return l;
 }

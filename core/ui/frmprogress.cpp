@@ -2,9 +2,12 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QWindow>
 #include <QProgressBar>
 #include <QScreen>
 
+#include "formregistry.h"
 #include "mlstrings.h"
 
 namespace tilm {
@@ -44,9 +47,28 @@ void frmProgress::setSteps(int count) {
 }
 
 void frmProgress::show() {
+    placeInProgramWindow();
     QWidget::show();
     raise();
     repaint();
+}
+
+// At 45, 45 twips from the corner of the program's document area, above the
+// program's window, while that window is shown: the corner of the screen is
+// where a desktop keeps its panel (which hides so small a window), or where
+// the program's own menu is. Without it, the corner of the screen's free area.
+void frmProgress::placeInProgramWindow() {
+    const QPoint offset(twips(45), twips(45));
+    QMdiArea* area = FormRegistryArea();
+    if (area && area->isVisible()) {
+        if (!windowHandle()) create();
+        if (QWindow* program = area->window()->windowHandle())
+            windowHandle()->setTransientParent(program);
+        move(area->mapToGlobal(offset));
+        return;
+    }
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) move(s->availableGeometry().topLeft() + offset);
 }
 
 void frmProgress::step() {

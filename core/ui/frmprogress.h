@@ -1,7 +1,8 @@
 #pragma once
 
 // The shared progress window: a small bar without a title bar in the top
-// left corner, driven through ProgressSetSteps/Show/Step/Hide.
+// left corner of the program's window, driven through
+// ProgressSetSteps/Show/Step/Hide.
 
 #include <QWidget>
 
@@ -33,6 +34,7 @@ class frmProgress : public QWidget, public ProgressSink {
 
   private:
     void ApplyNoCaptions() {}
+    void placeInProgramWindow();
     QProgressBar* m_bar = nullptr;
     float m_value = 0;
     float m_stepSize = kMaximum;

@@ -1,7 +1,9 @@
 #include "headerfit.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <algorithm>
 
@@ -26,6 +28,21 @@ void WidenColumnsToHeaders(QTableView* view) {
         need += 2 * margin + 2;
         if (header->sectionSize(c) < need) view->setColumnWidth(c, need);
     }
+}
+
+int ButtonCaptionWidth(const QPushButton* button) {
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.rect = QRect(0, 0, 200, button->sizeHint().height());
+    const QRect contents =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    QString text = button->text();
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    int width = button->fontMetrics().horizontalAdvance(text) + 6;
+    if (!button->icon().isNull()) width += button->iconSize().width() + 4;
+    return width + opt.rect.width() - contents.width();
 }
 
 }  // namespace tilm

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "localsettings.h"
+#include "mailaddress.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
@@ -140,18 +141,37 @@ void UserDetailsDialog::txtUserDetail_LostFocus(int index) {
     }
 }
 
+QString UserDetailsDialog::boxName(int index) const {
+    QString name = lblUserDetail[index]->text();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(':'))) name.chop(1);
+    return name.trimmed();
+}
+
+void UserDetailsDialog::refuseBox(int index, const QString& message) {
+    ShowUserMessage(MessageIcon::Critical, ProgramTitle(), message);
+    txtUserDetail[index]->setFocus();
+    txtUserDetail[index]->selectAll();
+}
+
 void UserDetailsDialog::OkButton_Click() {
     for (int i = 0; i < 12; ++i) {
         const QString t = txtUserDetail[i]->text();
         if (t.isEmpty()) {
-            ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                            QStringLiteral("User information not completed"));
+            refuseBox(i, QStringLiteral("User information not completed") + QLatin1Char('\n') +
+                             LoadText(2207).arg(boxName(i)));
             return;
         }
-        if ((i == 10 || i == 11) && !t.contains(QLatin1Char('@'))) {
-            ShowUserMessage(
-                MessageIcon::Critical, ProgramTitle(),
-                QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!"));
+        if (i == 10 || i == 11) {
+            // The mail program gets the same addresses (several are separated
+            // by ";" or ","), so whatever it would refuse is refused here.
+            const MailAddressList list = ParseMailAddressList(t);
+            if (list.refused.isEmpty() && !list.addresses.isEmpty()) continue;
+            const QString why = list.refused.isEmpty()
+                                    ? LoadText(2209).arg(boxName(i))
+                                    : LoadText(2208).arg(list.refused, boxName(i));
+            refuseBox(i, QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!") +
+                             QLatin1Char('\n') + why);
             return;
         }
     }
@@ -168,8 +188,7 @@ void UserDetailsDialog::OkButton_Click() {
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
     if (!WriteLocalSettings(values)) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
-                        QStringLiteral("Unable to save to Settings file (localsettings.txt)!"));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));
         return;
     }
     LoadLocalSettings();

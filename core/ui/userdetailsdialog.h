@@ -37,6 +37,10 @@ class UserDetailsDialog : public QDialog {
 
   private:
     void ApplyCaptions();
+    // The box's caption without its mnemonic and trailing dots, for messages.
+    QString boxName(int index) const;
+    // Shows the message and puts the focus on the box, its text selected.
+    void refuseBox(int index, const QString& message);
 };
 
 // Shows the dialog modally (Info > User Details).

@@ -71,6 +71,9 @@ bool mnuExportDatabase_Click() {
     if (InteractiveBackupFlag) {
         destination = askSaveName(DatabaseTitle());
         if (destination.isEmpty()) return false;
+        // Import Backup lists ".tvb" files only.
+        if (!destination.endsWith(QLatin1String(".tvb"), Qt::CaseInsensitive))
+            destination += QStringLiteral(".tvb");
     } else {
         destination = BackupFolder() + QLatin1Char('/') + DatabaseTitle() + QStringLiteral(".tvb");
     }
@@ -167,10 +170,12 @@ void mnuExportMailBackup_Click() {
             QStringLiteral("Email cannot be sent as no AgronomistCC has been defined!"));
         return;
     }
-    for (const QString& address : {to, cc}) {
-        if (!IsPlainMailAddress(address)) {
-            ShowUserMessage(MessageIcon::Critical, QStringLiteral("Incomplete information"),
-                            LoadText(1815).arg(address));
+    for (const QString& list : {to, cc}) {
+        const MailAddressList addresses = ParseMailAddressList(list);
+        if (!addresses.refused.isEmpty() || addresses.addresses.isEmpty()) {
+            ShowUserMessage(
+                MessageIcon::Critical, QStringLiteral("Incomplete information"),
+                LoadText(1815).arg(addresses.refused.isEmpty() ? list : addresses.refused));
             return;
         }
     }

@@ -12,7 +12,6 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmgraphsparts.h"
-#include "twips.h"
 #include "graphstyle.h"
 #include "graphviewsettings.h"
 #include "messages.h"
@@ -20,6 +19,7 @@
 #include "moddb.h"
 #include "modgen.h"
 #include "sensortables.h"
+#include "twips.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -372,7 +372,7 @@ void frmGraphs::SetupForm() {
     SqliteDb& db = DbConnection();
     m_state.SuppressEvents = true;
     m_state.BlockID = windowTag().mid(1).toLongLong();
-    setWindowTitle(QStringLiteral("Graphs: ") + BlockDescription(db, m_state.BlockID));
+    setWindowTitle(LoadText(2201).arg(BlockDescription(db, m_state.BlockID)));
     m_state.ProfileIDs.fill(0);
     const QDate today = Today();
     m_state.BlockFirstReading = m_state.BlockLastReading = today;

@@ -75,7 +75,10 @@ W* make(QWidget* parent, const QString& name, int left, int top, int width, int 
     return w;
 }
 
-const QString kBlockCaption = QStringLiteral("Profiles for Block: ");
+// "Profiles for Block: " and the block's name, in the user's language.
+QString blockCaption(const QString& name) {
+    return LoadText(2202).arg(name);
+}
 
 }  // namespace
 
@@ -89,7 +92,7 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
 
     lblBlockDetail[0] = makeLabel(this, QStringLiteral("lblBlockDetail_0"), 240, 240, 950);
     cmbBlock = make<QComboBox>(this, QStringLiteral("cmbBlock"), 1080, 240, 1815);
-    cmbBlock->setAccessibleName(QStringLiteral("Block"));
+    cmbBlock->setAccessibleName(LoadText(2220));
     txtBlockName = make<QLineEdit>(this, QStringLiteral("txtBlockName"), 3000, 240, 1815);
     txtBlockName->setMaxLength(20);
     lblBlockDetail[0]->setBuddy(txtBlockName);
@@ -190,16 +193,15 @@ frmBlockDetail::frmBlockDetail(QWidget* parent) : QDialog(parent) {
         txtAVEWeight[i]->setMaxLength(4);
         txtAVEWeight[i]->setText(QStringLiteral("1"));
 
-        const QString row = QStringLiteral("Profile %1 ").arg(i + 1);
-        cmbOffset[i]->setAccessibleName(row + QStringLiteral("offset"));
-        cmbHardware[i]->setAccessibleName(row + QStringLiteral("probe"));
-        txtIrrReccomScale[i]->setAccessibleName(row + QStringLiteral("RAW length"));
+        const int row = i + 1;
+        cmbOffset[i]->setAccessibleName(LoadText(2221).arg(row));
+        cmbHardware[i]->setAccessibleName(LoadText(2222).arg(row));
+        txtIrrReccomScale[i]->setAccessibleName(LoadText(2223).arg(row));
         for (int k = 1; k <= 10; ++k)
-            txtRoot[10 * i + k - 1]->setAccessibleName(row +
-                                                       QStringLiteral("root %1 cm").arg(10 * k));
-        txtVolt[i]->setAccessibleName(row + QStringLiteral("volt"));
-        txtDist[i]->setAccessibleName(row + QStringLiteral("distance"));
-        txtAVEWeight[i]->setAccessibleName(row + QStringLiteral("AVE weight"));
+            txtRoot[10 * i + k - 1]->setAccessibleName(LoadText(2224).arg(row).arg(10 * k));
+        txtVolt[i]->setAccessibleName(LoadText(2225).arg(row));
+        txtDist[i]->setAccessibleName(LoadText(2226).arg(row));
+        txtAVEWeight[i]->setAccessibleName(LoadText(2227).arg(row));
 
         // A typed number left with Enter or Tab is no choice from the list,
         // although the combo then reports the matching entry as activated:
@@ -362,7 +364,7 @@ void frmBlockDetail::cmbBlock_Click() {
     }
     const std::optional<qint64> id = SelectedItemData(cmbBlock);
     if (!id) return;
-    setWindowTitle(kBlockCaption + cmbBlock->currentText());
+    setWindowTitle(blockCaption(cmbBlock->currentText()));
     {
         const QSignalBlocker block(txtBlockName);
         txtBlockName->setText(cmbBlock->currentText());
@@ -425,7 +427,7 @@ void frmBlockDetail::optSensor_Click(int index) {
 }
 
 void frmBlockDetail::txtBlockName_Change() {
-    setWindowTitle(kBlockCaption + txtBlockName->text());
+    setWindowTitle(blockCaption(txtBlockName->text()));
 }
 
 void frmBlockDetail::cmdOpenCultivar_Click() {

@@ -6,11 +6,13 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 #include "blocksave.h"
 #include "dbsettings.h"
 #include "filllists.h"
 #include "formregistry.h"
+#include "headerfit.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "recordshooks.h"
@@ -73,6 +75,12 @@ void frmBlocks::ApplyCaptions() {
     cmdAddBlock->setText(LoadText(5));
     cmdDelBlock->setText(LoadText(3));
     cmdEditBlock->setText(LoadText(4));
+    // Longer captions need more room than the designed places give.
+    const int widest =
+        std::max({chkOpenReport->sizeHint().width(), ButtonCaptionWidth(cmdAddBlock),
+                  ButtonCaptionWidth(cmdEditBlock), ButtonCaptionWidth(cmdDelBlock)});
+    setMinimumWidth(std::max(Twips(2100, this), widest));
+    layoutControls();
 }
 
 void frmBlocks::Form_Load() {
@@ -80,8 +88,9 @@ void frmBlocks::Form_Load() {
     if (QMdiArea* area = FormRegistryArea()) {
         if (QWidget* main = area->window()) setWindowIcon(main->windowIcon());
     }
-    // The list and its three buttons stay usable down to this size.
-    setMinimumSize(Twips(2100, this), Twips(4500, this, true));
+    // The list and its three buttons stay usable down to this size (wider
+    // when the captions need it, see ApplyCaptions).
+    setMinimumSize(std::max(minimumWidth(), Twips(2100, this)), Twips(4500, this, true));
     layoutControls();
     FillBlockList(lstBlock);
     if (auto& enable = RecordsWindowHooks().enableBlockCommands) enable(true);
@@ -105,12 +114,42 @@ void frmBlocks::showEvent(QShowEvent* event) {
 }
 
 void frmBlocks::layoutControls() {
-    const int listHeight = height() - Twips(900);
-    lstBlock->setGeometry(0, Twips(360), width(), std::max(0, listHeight));
-    const int top = listHeight + Twips(500);
-    cmdAddBlock->move(cmdAddBlock->x(), top);
-    cmdEditBlock->move(cmdEditBlock->x(), top);
-    cmdDelBlock->move(cmdDelBlock->x(), top);
+    // The box ends where the designed place ends, or at the right edge when
+    // its caption needs more room; it never starts left of the window.
+    const int boxWidth =
+        std::min(width(), std::max(Twips(1575, this), chkOpenReport->sizeHint().width()));
+    const int boxLeft = std::max(0, std::min(Twips(240, this), width() - boxWidth));
+    chkOpenReport->setGeometry(boxLeft, chkOpenReport->y(), boxWidth, chkOpenReport->height());
+
+    // The buttons stand side by side as designed while their captions fit
+    // there, else one above the other across the whole width.
+    QPushButton* buttons[3] = {cmdAddBlock, cmdEditBlock, cmdDelBlock};
+    static constexpr int kDesigned[3] = {735, 615, 735};
+    int widths[3];
+    int total = 2 * Twips(105, this);
+    for (int i = 0; i < 3; ++i) {
+        widths[i] = std::max(Twips(kDesigned[i], this), ButtonCaptionWidth(buttons[i]));
+        total += widths[i];
+    }
+    const int buttonHeight = Twips(375, this, true);
+    const bool inRow = total <= width();
+    const int buttonsHeight = inRow ? buttonHeight : 3 * buttonHeight + 2 * Twips(60, this, true);
+    const int listTop = Twips(360, this, true);
+    const int listHeight = std::max(0, height() - listTop - Twips(165, this, true) - buttonsHeight);
+    lstBlock->setGeometry(0, listTop, width(), listHeight);
+    int top = listTop + listHeight + Twips(140, this, true);
+    if (inRow) {
+        // Add at the left edge, Delete at the right edge, Edit between them.
+        const int free = width() - widths[0] - widths[1] - widths[2];
+        cmdAddBlock->setGeometry(0, top, widths[0], buttonHeight);
+        cmdEditBlock->setGeometry(widths[0] + free / 2, top, widths[1], buttonHeight);
+        cmdDelBlock->setGeometry(width() - widths[2], top, widths[2], buttonHeight);
+        return;
+    }
+    for (QPushButton* b : buttons) {
+        b->setGeometry(0, top, width(), buttonHeight);
+        top += buttonHeight + Twips(60, this, true);
+    }
 }
 
 void frmBlocks::Form_Resize() {

@@ -34,7 +34,7 @@ frmCultivar::frmCultivar(QWidget* parent) : QDialog(parent) {
 
     lstCultivar = new QListWidget;
     lstCultivar->setObjectName(QStringLiteral("lstCultivar"));
-    lstCultivar->setAccessibleName(QStringLiteral("Cultivars"));
+    lstCultivar->setAccessibleName(LoadText(2228));
     cmdAdd = new QPushButton;
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
     cmdEdit = new QPushButton;
@@ -68,20 +68,20 @@ frmCultivar::frmCultivar(QWidget* parent) : QDialog(parent) {
         txtCultivar[k] = new QLineEdit;
         txtCultivar[k]->setObjectName(QStringLiteral("txtCultivar_%1").arg(k));
         txtCultivar[k]->setMaxLength(100);
-        txtCultivar[k]->setAccessibleName(QStringLiteral("Stage %1 name").arg(k));
+        txtCultivar[k]->setAccessibleName(LoadText(2229).arg(k));
         dtpStartDate[k] = new QDateEdit;
         dtpStartDate[k]->setObjectName(QStringLiteral("dtpStartDate_%1").arg(k));
         dtpStartDate[k]->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         dtpStartDate[k]->setCalendarPopup(true);
-        dtpStartDate[k]->setAccessibleName(QStringLiteral("Stage %1 start date").arg(k));
+        dtpStartDate[k]->setAccessibleName(LoadText(2230).arg(k));
         txtFull[k] = new QLineEdit;
         txtFull[k]->setObjectName(QStringLiteral("txtFull_%1").arg(k));
         txtFull[k]->setAlignment(Qt::AlignCenter);
-        txtFull[k]->setAccessibleName(QStringLiteral("Stage %1 U-Refill %").arg(k));
+        txtFull[k]->setAccessibleName(LoadText(2231).arg(k));
         txtRefill[k] = new QLineEdit;
         txtRefill[k]->setObjectName(QStringLiteral("txtRefill_%1").arg(k));
         txtRefill[k]->setAlignment(Qt::AlignCenter);
-        txtRefill[k]->setAccessibleName(QStringLiteral("Stage %1 L-Refill %").arg(k));
+        txtRefill[k]->setAccessibleName(LoadText(2232).arg(k));
         grid->addWidget(txtCultivar[k], k + 1, 0);
         grid->addWidget(dtpStartDate[k], k + 1, 1);
         grid->addWidget(txtFull[k], k + 1, 2);

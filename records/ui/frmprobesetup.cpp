@@ -33,14 +33,14 @@ void addColumn(QGridLayout* grid, int column, const QString& prefix, const QStri
     desc->setObjectName(QStringLiteral("txtHardwareDesc%1_%2").arg(prefix).arg(index));
     desc->setAlignment(Qt::AlignCenter);
     desc->setMinimumWidth(150);
-    desc->setAccessibleName(QStringLiteral("%1 probe %2").arg(prefix).arg(index + 1));
+    desc->setAccessibleName(LoadText(2233).arg(prefix).arg(index + 1));
     number->setBuddy(desc);
     active = new QCheckBox;
     active->setObjectName(QStringLiteral("chk%1Active_%2").arg(prefix).arg(index));
     active->setToolTip(QStringLiteral("Activate additional probe setup"));
     list = new QListWidget;
     list->setObjectName(QStringLiteral("%1_%2").arg(listPrefix).arg(index));
-    list->setAccessibleName(QStringLiteral("%1 probe %2 sensor depths").arg(prefix).arg(index + 1));
+    list->setAccessibleName(LoadText(2234).arg(prefix).arg(index + 1));
     grid->addWidget(number, 1, column);
     grid->addWidget(desc, 2, column);
     grid->addWidget(active, 3, column);
@@ -90,7 +90,7 @@ frmProbeSetup::frmProbeSetup(QWidget* parent) : QDialog(parent) {
     auto* zgrid = new QGridLayout(zyvo);
     ZyvoPort = new QComboBox;
     ZyvoPort->setObjectName(QStringLiteral("ZyvoPort"));
-    ZyvoPort->setAccessibleName(QStringLiteral("Zyvosonde port"));
+    ZyvoPort->setAccessibleName(LoadText(2235));
     zgrid->addWidget(ZyvoPort, 0, 0);
     cmdSaveZyvo = new QPushButton;
     cmdSaveZyvo->setObjectName(QStringLiteral("cmdSaveZyvo"));

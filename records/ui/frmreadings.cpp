@@ -133,11 +133,11 @@ frmReadings::frmReadings(QWidget* parent) : ChildWindow(parent) {
     left->addWidget(frmBattLevel);
     left->addWidget(frmOldData);
 
-    auto* leftColumn = new QWidget(this);
-    leftColumn->setLayout(left);
+    m_leftColumn = new QWidget(this);
+    m_leftColumn->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setFixedWidth(twips(1575) + 20);
-    top->addWidget(leftColumn);
+    m_leftColumn->setFixedWidth(twips(1575) + 20);
+    top->addWidget(m_leftColumn);
 
     m_model = new ReadingsModel(this);
     msfDataGrid = new QTableView(this);
@@ -210,6 +210,23 @@ void frmReadings::ApplyCaptions() {
     cmdCopy->setText(LoadText(103));
     frmBattLevel->setTitle(LoadText(180));
     if (!m_popup->actions().isEmpty()) m_popup->actions().first()->setText(LoadText(103));
+    fitLeftColumn();
+}
+
+void frmReadings::fitLeftColumn() {
+    // The designed width, or more when the captions of the settings column
+    // need it. The warning labels wrap and never widen it.
+    // The buttons as narrow as their captions allow: the style's wider
+    // default minimum would widen the column for short captions too.
+    for (QPushButton* b : {cmdReload, cmdLeft, cmdRight, cmdEdit, cmdDelete, cmdCopy})
+        b->setMinimumWidth(ButtonCaptionWidth(b));
+    int need = Frame2->minimumSizeHint().width();
+    for (QGroupBox* frame : {frmBattLevel, frmOldData}) {
+        const QMargins m = frame->contentsMargins();
+        need = std::max(need, frame->fontMetrics().horizontalAdvance(frame->title()) + 16 +
+                                  m.left() + m.right());
+    }
+    m_leftColumn->setFixedWidth(std::max(twips(1575) + 20, need));
 }
 
 void frmReadings::SetupForm() {
@@ -217,7 +234,7 @@ void frmReadings::SetupForm() {
     try {
         BlockId = tag().mid(1).toLongLong();
         SqliteDb& db = DbConnection();
-        setWindowTitle(QStringLiteral("Readings: ") + BlockDescription(db, BlockId));
+        setWindowTitle(LoadText(2200).arg(BlockDescription(db, BlockId)));
 
         const QDate today = Today();
         dtpTo->setDate(today);
@@ -246,6 +263,7 @@ void frmReadings::SetupForm() {
             optProfile[n]->setVisible(true);
             optProfile[n]->setEnabled(true);
         }
+        fitLeftColumn();
         SettingUp = false;
         if (!profiles.empty()) {
             optProfile[0]->setChecked(true);

@@ -100,8 +100,11 @@ class frmReadings : public ChildWindow {
     void reloadChosenProfile();
     void clearGrid();
     int twips(int t) const;
+    // Widens the settings column to its captions (never below its design).
+    void fitLeftColumn();
 
     ReadingsModel* m_model = nullptr;
+    QWidget* m_leftColumn = nullptr;
     frmEditReading* m_editor = nullptr;
     QMenu* m_popup = nullptr;
     bool m_placed = false;

@@ -1,8 +1,5 @@
 #include "frmreport.h"
-#include "headerfit.h"
-#include "twips.h"
 
-#include <utility>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
@@ -21,9 +18,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <memory>
+#include <utility>
 
 #include "dbsettings.h"
 #include "formregistry.h"
+#include "headerfit.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -290,6 +289,14 @@ void frmReport::fitCaptions() {
             lblColour[i]->move(labelsRight + 6, lblColour[i]->y());
     }
     fitOptionRow(Frame2, {lblColour[0]});
+    // Every page keeps its widest row whole: the window is at least as wide
+    // as the sort options need, with the designed margin on both sides.
+    int widest = 0;
+    for (QWidget* c : {static_cast<QWidget*>(frmSort), static_cast<QWidget*>(frmWorking),
+                       static_cast<QWidget*>(Frame2), static_cast<QWidget*>(chkMarkAllDots),
+                       static_cast<QWidget*>(Label4)})
+        widest = std::max(widest, c->x() + c->width());
+    setMinimumWidth(std::max(Twips(10500, this), widest + twipsToPx(240, this)));
     Form_Resize();
 }
 
@@ -407,14 +414,16 @@ void frmReport::Form_Resize() {
     if (SSTab1->currentIndex() != kTabReport) return;
     const int t = kTabStripTwips;
     const int innerW = pxToTwips(width(), this), innerH = pxToTwips(height(), this, true);
+    // The grid stands below the option frames, also when their captions made
+    // them taller, and is shorter by as much.
+    const int designedTop = twipsToPx(1620 - t, this, true);
+    const int top = std::max(designedTop, frmSort->y() + frmSort->height() + 6);
     const QRect g = msfReport->geometry();
     int w = g.width(), h = g.height();
     if (innerW > 240 && innerH > 1740) {
         w = twipsToPx(pxToTwips(SSTab1->width(), this) - 240, this);
-        h = twipsToPx(innerH - 1740, this, true);
+        h = std::max(0, twipsToPx(innerH - 1740, this, true) - (top - designedTop));
     }
-    // The grid stands below the option frames, also when their captions made them taller.
-    const int top = std::max(twipsToPx(1620 - t, this, true), frmSort->y() + frmSort->height() + 6);
     msfReport->setGeometry(twipsToPx(120, this), top, w, h);
 }
 

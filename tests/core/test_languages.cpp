@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 
 #include "childwindow.h"
 #include "formregistry.h"
@@ -60,6 +62,47 @@ TEST(Languages, LookupNamesAndFallback) {
     EXPECT_TRUE(NativeLanguageName(kLangPortuguese).startsWith(QStringLiteral("Português")));
     EXPECT_TRUE(NativeLanguageName(kLangSpanish).startsWith(QStringLiteral("Español")));
     EXPECT_TRUE(NativeLanguageName(1033).isEmpty());
+}
+
+namespace {
+// The compiled-in table of a language: id -> text as written.
+QMap<int, QString> stringTable(int languageId) {
+    QMap<int, QString> table;
+    QFile f(QStringLiteral(":/strings/%1.tsv").arg(languageId));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0) table.insert(line.left(tab).toInt(), line.mid(tab + 1));
+    }
+    return table;
+}
+
+// The placeholders of a text, in order of appearance, as a sorted list.
+QStringList placeholders(const QString& text) {
+    QStringList found;
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    for (auto it = marker.globalMatch(text); it.hasNext();) found << it.next().captured();
+    found.sort();
+    return found;
+}
+}  // namespace
+
+// Every text of the English table is translated into the three other
+// languages, with the same placeholders, and no table has an id English
+// lacks.
+TEST(Languages, EveryTextIsTranslatedWithItsPlaceholders) {
+    const QMap<int, QString> english = stringTable(kLangEnglish);
+    ASSERT_FALSE(english.isEmpty());
+    for (int language : {kLangFrench, kLangPortuguese, kLangSpanish}) {
+        SCOPED_TRACE(language);
+        const QMap<int, QString> other = stringTable(language);
+        EXPECT_EQ(other.keys(), english.keys());
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            const QString text = other.value(it.key());
+            EXPECT_FALSE(text.trimmed().isEmpty()) << it.key();
+            EXPECT_EQ(placeholders(text), placeholders(it.value())) << it.key();
+        }
+    }
 }
 
 TEST_F(EnvTest, FirstRunShowsTheDialogWithEnglishAndStoresTheChoice) {

@@ -340,14 +340,14 @@ TEST_F(UpgradeTest, EachMissingPieceAlone) {
     }
 }
 
+// A current file (a new one, on the first start of a new install) is not
+// upgraded, so nothing says it was; the user's graph colours are seeded.
 TEST_F(UpgradeTest, CurrentFileIsUntouchedAndColoursAreSeededOnce) {
     const QString path = env.makeSeasonFile("2024.mdb");
     const QStringList before = dump(path);
     ConvertDB(path);
-    const QList<UserMessage> shown = TakeShownMessages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, "Upgrading of Database Complete");
-    EXPECT_EQ(progress.stepped, 7);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    EXPECT_EQ(progress.shown, 0);
     EXPECT_EQ(dump(path), before);
 
     const std::pair<const char*, const char*> seeds[] = {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "localsettings.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "programfolder.h"
 #include "testenv.h"
 #include "userdetailsdialog.h"
@@ -71,11 +74,11 @@ TEST_F(UserDetailsTest, OkChecksInOrderThenSaves) {
     d.txtUserDetail[5]->clear();
     d.txtUserDetail[11]->setText(QStringLiteral("no address"));
     d.OkButton_Click();
-    EXPECT_EQ(lastMessage(), QStringLiteral("User information not completed"));
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("User information not completed\n")));
     d.txtUserDetail[5]->setText(QStringLiteral("   "));  // blanks count as filled
     d.OkButton_Click();
-    EXPECT_EQ(lastMessage(),
-              QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!"));
+    EXPECT_TRUE(lastMessage().startsWith(
+        QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!\n")));
     EXPECT_FALSE(
         HasSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")));
 
@@ -98,4 +101,62 @@ TEST_F(UserDetailsTest, OkChecksInOrderThenSaves) {
     EXPECT_EQ(UserDetails.Fax, QString());
     EXPECT_EQ(UserDetails.AgronomistCc, QStringLiteral("c@d.org"));
     EXPECT_EQ(UserDetails.Name, QStringLiteral("anna"));
+}
+
+// A refusal names the box in the user's language, and the focus goes to it.
+TEST_F(UserDetailsTest, ARefusalNamesTheBoxAndKeepsItsText) {
+    struct Case {
+        int language;
+        int box;
+        const char* text;  // typed into the box (the others are filled)
+        const char* named;
+        const char* mentioned;  // also in the message ("" for none)
+    };
+    const Case cases[] = {
+        {kLangEnglish, 5, "", "\"Fax\"", ""},
+        {kLangFrench, 2, "", "« Nom de famille »", ""},
+        {kLangEnglish, 10, "x@", "\"Agronomist\"", "\"x@\""},
+        {kLangEnglish, 11, "c@d.org; e f@g.org", "\"Agronomist Cc\"", "\"e f@g.org\""},
+        {kLangEnglish, 11, "; ,", "\"Agronomist Cc\"", "holds no mail address"},
+        {kLangSpanish, 11, "c@d.org, <e@f.org>", "\"Agrónomo Cc\"", "\"<e@f.org>\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        SetCurrentLanguage(c.language);
+        UserDetailsDialog d;
+        d.show();
+        d.Form_Activate();
+        fill(d);
+        d.txtUserDetail[c.box]->setText(QString::fromUtf8(c.text));
+        QApplication::setActiveWindow(&d);
+        d.OkButton_Click();
+        const QString message = lastMessage();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.named))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.mentioned))) << message.toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.txtUserDetail[c.box]->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(d.txtUserDetail[c.box]->hasFocus());
+        EXPECT_FALSE(
+            HasSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")));
+    }
+    SetCurrentLanguage(kLangEnglish);
+}
+
+// Several agronomist addresses, separated by ";" or ",", are taken as typed.
+TEST_F(UserDetailsTest, AddressListsAreAccepted) {
+    for (const char* cc : {"c@d.org; e@f.org", "c@d.org,e@f.org", " c@d.org ; "}) {
+        SCOPED_TRACE(cc);
+        UserDetailsDialog d;
+        d.Form_Activate();
+        fill(d);
+        d.txtUserDetail[9]->setText(QStringLiteral("0"));
+        d.txtUserDetail[10]->setText(QStringLiteral("a@b.org, x@y.org"));
+        d.txtUserDetail[11]->setText(QString::fromLatin1(cc));
+        d.OkButton_Click();
+        EXPECT_TRUE(lastMessage().isEmpty());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(
+            GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")),
+            QString::fromLatin1(cc));
+    }
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "messages.h"
@@ -48,6 +50,78 @@ inline bool MakeZip(const QString& path, const std::vector<ZipEntry>& entries) {
             zip_discard(za);
             return false;
         }
+    }
+    return zip_close(za) == 0;
+}
+
+// Writes an archive of one entry: head, then zeros up to size bytes in all,
+// compressed as it is written (no buffer of that size is ever held).
+inline bool MakeZeroPaddedZip(const QString& path, const char* name, const QByteArray& head,
+                              quint64 size) {
+    struct Source {
+        QByteArray head;
+        quint64 size = 0, offset = 0;
+        zip_error_t error;
+    };
+    auto* source = new Source{head, size, 0, {}};
+    zip_error_init(&source->error);
+    auto callback = [](void* userdata, void* data, zip_uint64_t len,
+                       zip_source_cmd_t cmd) -> zip_int64_t {
+        auto* s = static_cast<Source*>(userdata);
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                s->offset = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const quint64 n = std::min<quint64>(len, s->size - s->offset);
+                auto* out = static_cast<char*>(data);
+                std::memset(out, 0, n);
+                for (quint64 i = 0; i < n && s->offset + i < quint64(s->head.size()); ++i)
+                    out[i] = s->head[qsizetype(s->offset + i)];
+                s->offset += n;
+                return zip_int64_t(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = s->size;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&s->error, data, len);
+            case ZIP_SOURCE_FREE:
+                zip_error_fini(&s->error);
+                delete s;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    };
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) {
+        delete source;
+        return false;
+    }
+    zip_source_t* zs = zip_source_function(za, callback, source);
+    if (!zs) {
+        delete source;
+        zip_discard(za);
+        return false;
+    }
+    const zip_int64_t i = zip_file_add(za, name, zs, ZIP_FL_ENC_RAW);
+    if (i < 0 || zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 1) != 0) {
+        if (i < 0) zip_source_free(zs);
+        zip_discard(za);
+        return false;
     }
     return zip_close(za) == 0;
 }

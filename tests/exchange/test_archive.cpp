@@ -6,6 +6,7 @@
 
 #include "backupimport.h"
 #include "exchangefixture.h"
+#include "mlstrings.h"
 
 using namespace tilm;
 using namespace tilmtest;
@@ -117,29 +118,154 @@ TEST_F(ArchiveTest, EncryptedEntryIsRefused) {
 TEST_F(ArchiveTest, ImportTargetNames) {
     struct Case {
         const char* archive;
-        const char* target;  // null: refused
+        const char* present;  // a file already in the program folder
+        const char* target;   // null: refused
     };
     const Case cases[] = {
-        {"/x/2023.tvb", "2023.mdb"},
-        {"/x/a.b.tvb", "a.b.mdb"},
-        {"/x/2023 - 20240115 173005.tvb", "2023 - 20240115 173005.mdb"},
-        {"/x/TilmDefDB.tvb", nullptr},
-        {"/x/tilmdefdb.TVB", nullptr},
-        {"/x/new2026.tvb", nullptr},
-        {"/x/.tvb", nullptr},
-        {"/x/a\\b.tvb", nullptr},
-        {"/x/a\tb.tvb", nullptr},
+        {"/x/2023.tvb", nullptr, "2023.mdb"},
+        {"/x/a.b.tvb", nullptr, "a.b.mdb"},
+        {"/x/2023 - 20240115 173005.tvb", nullptr, "2023 - 20240115 173005.mdb"},
+        {"/x/newton.tvb", nullptr, "newton.mdb"},
+        {"/x/new.tvb", nullptr, "new.mdb"},
+        {"/x/TilmDefDB.tvb", nullptr, nullptr},
+        {"/x/tilmdefdb.TVB", nullptr, nullptr},
+        // Names the compaction of another file uses for its copy.
+        {"/x/new2026.tvb", nullptr, nullptr},
+        {"/x/newton.tvb", "ton.mdb", nullptr},
+        {"/x/ton.tvb", "newton.mdb", nullptr},
+        {"/x/2024.tvb", "2024.mdb", "2024.mdb"},
+        {"/x/.tvb", nullptr, nullptr},
+        {"/x/a\\b.tvb", nullptr, nullptr},
+        {"/x/a\tb.tvb", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
+        const QString folder = env.path(QStringLiteral("targets"));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.present) {
+            QFile f(folder + QLatin1Char('/') + QString::fromUtf8(c.present));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
         if (c.target) {
-            EXPECT_EQ(ImportTargetPath(QString::fromUtf8(c.archive), QStringLiteral("/home")),
-                      QStringLiteral("/home/") + QString::fromUtf8(c.target));
+            EXPECT_EQ(ImportTargetPath(QString::fromUtf8(c.archive), folder),
+                      folder + QLatin1Char('/') + QString::fromUtf8(c.target));
         } else {
-            EXPECT_THROW(ImportTargetPath(QString::fromUtf8(c.archive), QStringLiteral("/home")),
-                         ExchangeError);
+            EXPECT_THROW(ImportTargetPath(QString::fromUtf8(c.archive), folder), ExchangeError);
         }
     }
+}
+
+// An entry that is no season database of ours is refused with a message
+// that names the archive and the entry, never the temporary file it was
+// unpacked into.
+TEST_F(ArchiveTest, RefusedEntriesAreNamedByArchiveAndEntry) {
+    const QByteArray season = FileBytes(dbPath);
+    const QString foreign = env.path(QStringLiteral("foreign.db"));
+    {
+        SqliteDb plain;
+        plain.create(foreign);
+        plain.exec(QStringLiteral("PRAGMA application_id = 0"));
+        plain.exec(QStringLiteral("CREATE TABLE Settings (Setting TEXT, Value TEXT)"));
+    }
+    const QString unsettled = env.path(QStringLiteral("unsettled.mdb"));
+    ASSERT_TRUE(QFile::copy(dbPath, unsettled));
+    {
+        SqliteDb ours;
+        ours.open(unsettled);
+        ours.exec(QStringLiteral("DROP TABLE Settings"));
+    }
+    struct Case {
+        const char* what;
+        QByteArray entry;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"text", QByteArray(4096, 'x'), "is not a Tilmarvex season database"},
+        {"another program's database", FileBytes(foreign), "is not a Tilmarvex season database"},
+        {"no Settings table", FileBytes(unsettled), "has no Settings table"},
+        {"cut off", season.left(season.size() / 2), "is damaged"},
+        {"empty", QByteArray(), "is empty"},
+    };
+    const QString archive = env.path(QStringLiteral("Other/2023.tvb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeZip(archive, {{"2023.mdb", c.entry}}));
+        try {
+            PrepareBackupImport(archive, env.home());
+            ADD_FAILURE() << "accepted";
+        } catch (const ExchangeError& e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.contains(LoadText(1904).arg(QStringLiteral("2023.mdb"), archive)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String("Extracted-"))) << text.toStdString();
+        }
+    }
+}
+
+// A decompression bomb, its sizes honest, is refused at its first bytes:
+// next to nothing of it reaches the disk.
+TEST_F(ArchiveTest, DecompressionBombIsRefusedBeforeItIsWritten) {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no I/O accounting here";
+    io.close();
+    auto written = [] {
+        QFile f(QStringLiteral("/proc/self/io"));
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    };
+    constexpr quint64 kGiB = quint64(1) << 30;
+    struct Case {
+        const char* what;
+        QByteArray head;  // the first bytes; zeros follow
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", QByteArray(), "is not a Tilmarvex season database"},
+        {"a season's header, then zeros", FileBytes(dbPath).left(kDatabaseHeaderSize),
+         "its header gives"},
+    };
+    const QString archive = env.path(QStringLiteral("Other/2023.tvb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeZeroPaddedZip(archive, "2023.mdb", c.head, kGiB));
+        const qint64 before = written();
+        try {
+            PrepareBackupImport(archive, env.home());
+            ADD_FAILURE() << "accepted";
+        } catch (const ExchangeError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(archive)) << e.message().toStdString();
+        }
+        EXPECT_LT(written() - before, 1 << 20);
+        EXPECT_TRUE(QDir(env.home()).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
+    }
+}
+
+// The archive reaches the disk before it takes its name, and the name
+// reaches it after.
+TEST_F(ArchiveTest, ArchiveIsFlushedBeforeAndItsFolderAfterTheRename) {
+    ASSERT_TRUE(QDir().mkpath(work()));
+    const QString archive = env.path(QStringLiteral("Backup/2023.tvb"));
+    struct Flush {
+        QString path;
+        bool named;  // the archive had its name at that moment
+    };
+    std::vector<Flush> flushes;
+    SetFileSyncObserverForTesting([&](const QString& path) {
+        flushes.push_back({path, QFileInfo::exists(archive)});
+    });
+    WriteBackupArchive(db, QStringLiteral("2023.mdb"), archive, work());
+    SetFileSyncObserverForTesting(nullptr);
+    ASSERT_EQ(flushes.size(), 2u);
+    EXPECT_EQ(QFileInfo(flushes[0].path).absolutePath(), QFileInfo(archive).absolutePath());
+    EXPECT_TRUE(QFileInfo(flushes[0].path).fileName().startsWith(QLatin1String(".2023.tvb.")));
+    EXPECT_FALSE(flushes[0].named);
+    EXPECT_EQ(flushes[1].path, QFileInfo(archive).absolutePath());
+    EXPECT_TRUE(flushes[1].named);
 }
 
 TEST(AutoBackupNames, ExactFormOnly) {

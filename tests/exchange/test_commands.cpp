@@ -107,6 +107,26 @@ TEST_F(CommandsTest, ExportReportsSuccessOnlyAfterTheArchiveIsWritten) {
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 }
 
+// Import Backup lists ".tvb" files: a name typed without it gets it.
+TEST_F(CommandsTest, ExportAddsTheExtensionImportLooksFor) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Other/mine", "Other/mine.tvb"},
+        {"Other/MINE.TVB", "Other/MINE.TVB"},
+        {"Other/mine.zip", "Other/mine.zip.tvb"},
+    };
+    for (const auto& [typed, written] : cases) {
+        SCOPED_TRACE(typed);
+        saveAnswer = env.path(QString::fromLatin1(typed));
+        ASSERT_TRUE(mnuExportDatabase_Click());
+        EXPECT_EQ(LastExportPath, env.path(QString::fromLatin1(written)));
+        EXPECT_EQ(ZipNames(LastExportPath), QStringList{"2023.mdb"});
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.endsWith(LastExportPath));
+    }
+    EXPECT_FALSE(QFileInfo::exists(env.path("Other/mine")));
+}
+
 TEST_F(CommandsTest, AutoBackupWritesTheDatedArchiveAndAReadOnlyFolderIsAnError) {
     CloseDatabaseConnection();  // the closing backup runs on the closed file
     MakeAutoBackup(false);
@@ -207,10 +227,23 @@ TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_FALSE(calls[1].arguments.contains("--cc"));
 
+    // Lists separated by ";" or ",": each copy recipient gets its own --cc
+    // (none for an address already among the recipients), the recipients
+    // come last, one argument each.
+    setAgronomists("agro@example.org; second@example.org",
+                   "boss@example.org, agro@example.org;; third@example.org ,");
+    mnuExportMailBackup_Click();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].arguments,
+              (QStringList{"--utf8", "--cc", "boss@example.org", "--cc", "third@example.org",
+                           "--subject", "Database Backup", "--body", "body", "--attach", archive,
+                           "agro@example.org", "second@example.org"}));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
     // Cancelled message: the archive is written, nothing is sent.
     mailBody.clear();
     mnuExportMailBackup_Click();
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST_F(CommandsTest, MailRefusalsAndFailures) {
@@ -223,7 +256,8 @@ TEST_F(CommandsTest, MailRefusalsAndFailures) {
         {"  ", "boss@example.org", "Email cannot be sent as no Agronomist has been defined!"},
         {"agro@example.org", "", "Email cannot be sent as no AgronomistCC has been defined!"},
         {"-oProxyCommand=x@example.org", "boss@example.org", "is not a plain mail address"},
-        {"agro@example.org", "a@b.org, c@d.org", "is not a plain mail address"},
+        {"agro@example.org", "a@b.org; c d@e.org", "\"c d@e.org\" is not a plain mail address"},
+        {"agro@example.org", " ; , ", "is not a plain mail address"},
         {"agro@example.org?bcc=x@y.org", "boss@example.org", "is not a plain mail address"},
         {"\"Agro\" <agro@example.org>", "boss@example.org", "is not a plain mail address"},
     };

@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "backuparchive.h"
 #include "dbmerge.h"
 #include "exchangefixture.h"
 #include "frmdatabaseconflict.h"
+#include "mlstrings.h"
+#include "seasonholder.h"
 #include "units.h"
 
 using namespace tilm;
@@ -116,6 +119,8 @@ TEST_F(MergeTest, OldSchemaBackupIsUpgradedOnACopy) {
         return FileBytes(importedPath);
     }();
     merge(MergeKind::Update);
+    // The copy is the merge's own business: no word of its upgrade.
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
     EXPECT_EQ(FileBytes(importedPath), before);
     SqliteDb db;
     db.open(existingPath);
@@ -189,6 +194,77 @@ TEST_F(MergeTest, OverwriteReplacesTheFileAndEscapeIsCancel) {
     const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, "Overwrite of Database Complete");
+}
+
+// A writer killed part way through a change of the season file leaves its
+// journal beside it. The restored file that takes the season's name never
+// has that journal played into it: over the old file (Overwrite), and where
+// the old file was deleted and only its journal stayed (a new restore).
+// While another program is still writing the old file, Overwrite is refused.
+TEST_F(MergeTest, RestoreNeverLandsOnALeftJournal) {
+    SqliteDb::SetBusyTimeoutForTesting(20);
+    const QStringList restored = [&] {
+        SqliteDb imported;
+        imported.open(importedPath, SqliteDb::Mode::ReadOnly);
+        return Readings(imported, 1);
+    }();
+    const QString change = QStringLiteral("UPDATE pad SET x = replace(x, 'y', 'z')");
+    enum class Old { KilledWriter, DeletedAfterKill, LiveWriter };
+    struct Case {
+        const char* name;
+        Old old;
+    };
+    for (const Case c : {Case{"killed writer", Old::KilledWriter},
+                         Case{"file deleted after a kill", Old::DeletedAfterKill},
+                         Case{"writer still at work", Old::LiveWriter}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(existingPath);
+        ASSERT_TRUE(QFile::copy(env.makeSeasonFile(QStringLiteral("fresh.mdb")), existingPath));
+        QFile::remove(env.path(QStringLiteral("fresh.mdb")));
+        AddPages(existingPath, false);
+        SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Write, existingPath, change));
+        if (c.old != Old::LiveWriter) writer.kill();
+        ASSERT_TRUE(QFileInfo::exists(JournalPath(existingPath)));
+
+        if (c.old == Old::DeletedAfterKill) {
+            ASSERT_TRUE(QFile::remove(existingPath));
+            const QString copy = env.path(QStringLiteral("Extracted/copy.mdb"));
+            ASSERT_TRUE(QFile::copy(importedPath, copy));
+            MoveFileIntoPlace(copy, existingPath);
+        } else {
+            frmDatabaseConflict dialog;
+            dialog.NewDBName = importedPath;
+            dialog.OldDBName = existingPath;
+            dialog.show();
+            dialog.cmdOverwrite_Click();
+            const auto shown = TakeShownMessages();
+            ASSERT_EQ(shown.size(), 1);
+            if (c.old == Old::LiveWriter) {
+                EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::None);
+                EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+                EXPECT_TRUE(shown[0].text.contains(LoadText(1900).arg(existingPath)))
+                    << shown[0].text.toStdString();
+                writer.kill();
+                // The old file and its journal, as the writer left them.
+                EXPECT_TRUE(QFileInfo::exists(JournalPath(existingPath)));
+                SqliteDb old;
+                old.open(existingPath);
+                EXPECT_EQ(old.scalar("PRAGMA integrity_check").toString(), "ok");
+                EXPECT_TRUE(old.hasTable("pad"));
+                continue;
+            }
+            EXPECT_EQ(shown[0].text, "Overwrite of Database Complete");
+        }
+        EXPECT_FALSE(QFileInfo::exists(JournalPath(existingPath)));
+        SqliteDb db;
+        db.open(existingPath);
+        EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_FALSE(db.hasTable("pad"));
+        EXPECT_EQ(Readings(db, 1), restored);
+        EXPECT_EQ(GetSettingRow(db, "OnlyTheirs"), "new");
+    }
+    SqliteDb::SetBusyTimeoutForTesting(-1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmabout.h"
+#include "frmprogress.h"
 #include "frmsplash.h"
 #include "languageselect.h"
 #include "localsettings.h"
@@ -98,7 +99,7 @@ TEST_F(MainWindowTest, FirstRunMarksAndCaption) {
     EXPECT_TRUE(w->action(QStringLiteral("mnuFilterSel1"))->isChecked());
     EXPECT_FALSE(w->action(QStringLiteral("mnuAutoBackup"))->isChecked());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tilmarvex (") + VersionText() + QLatin1Char(')'));
-    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("DownLoad"));
+    EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), QStringLiteral("Download"));
     EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), QStringLiteral("&Database"));
     // Windows built elsewhere stay disabled until they are wired.
     for (const char* name : {"mnuExportDatabase", "mnuImportDatabase", "mnuSetup", "mnuGraphSetup",
@@ -122,8 +123,9 @@ TEST_F(MainWindowTest, RecentDatabasesLeaveOutTheTemplate) {
 }
 
 TEST_F(MainWindowTest, SettingsCommands) {
-    QStringList answers;
-    w->setInputBox([&answers](const QString&, const QString&, const QString&) {
+    QStringList answers, proposed;
+    w->setInputBox([&answers, &proposed](const QString&, const QString&, const QString& p) {
+        proposed << p;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     });
     DaysBack = 7;
@@ -148,6 +150,19 @@ TEST_F(MainWindowTest, SettingsCommands) {
     EXPECT_EQ(messages().size(), 1);
     EXPECT_FALSE(HasSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                             QStringLiteral("MinBattWarning")));
+    // A refused answer keeps the box open with what was typed, to be
+    // corrected there.
+    proposed.clear();
+    answers = {QStringLiteral("3.2 V"), RealSettingText(3.4)};
+    w->mnuBattWarning_Click();
+    EXPECT_EQ(proposed, (QStringList{RealSettingText(3.5), QStringLiteral("3.2 V")}));
+    const QStringList refused = messages();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("\"Min battery level [V]")))
+        << refused[0].toStdString();
+    EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                                              QStringLiteral("MinBattWarning"))),
+                     3.4);
     answers = {RealSettingText(3.2)};
     w->mnuBattWarning_Click();
     EXPECT_DOUBLE_EQ(SettingToReal(GetSetting(SettingsRoot::Product, QStringLiteral("Settings"),
@@ -445,6 +460,69 @@ TEST_F(MainWindowTest, ClosingCompactsShowingProgress) {
     EXPECT_EQ(freeAtBackup, 0);
     EXPECT_EQ(progress.shown, 1);
     EXPECT_EQ(progress.hidden, 1);
+}
+
+// Every road that compacts (a season change, the window's close button,
+// File > Exit) shows the progress window, inside the program's window: the
+// corner of the screen is where a desktop keeps its panel, which hides it.
+TEST_F(MainWindowTest, EveryCompactionShowsTheProgressWindowInTheProgramWindow) {
+    class Watch : public ProgressSink {
+      public:
+        explicit Watch(frmProgress* window) : m_window(window) {}
+        void setSteps(int count) override { m_window->setSteps(count); }
+        void show() override {
+            m_window->show();
+            if (m_window->isVisible()) shownAt.push_back(m_window->frameGeometry());
+        }
+        void step() override { m_window->step(); }
+        void hide() override { m_window->hide(); }
+        std::vector<QRect> shownAt;
+
+      private:
+        frmProgress* m_window;
+    };
+    frmProgress window;
+    Watch watch(&window);
+    SetCompactionProgressDelayForTesting(0);
+    enum class Road { SeasonChange, CloseButton, Exit };
+    for (const auto& [road, name] : {std::pair{Road::SeasonChange, "season change"},
+                                     {Road::CloseButton, "close button"},
+                                     {Road::Exit, "Exit"}}) {
+        SCOPED_TRACE(name);
+        w->close();
+        w.reset();
+        w = std::make_unique<MDITilmarvex>();
+        ASSERT_TRUE(w->DatabaseSettings());
+        w->setGeometry(300, 200, 900, 600);
+        w->show();
+        w->MDIForm_Activate();
+        QMdiArea* area = FormRegistryArea();
+        ASSERT_NE(area, nullptr);
+        const QRect program(area->mapToGlobal(QPoint(0, 0)), area->size());
+        const QString other = env.path(QStringLiteral("2019.mdb"));
+        QFile::remove(other);
+        env.makeSeasonFile(QStringLiteral("2019.mdb"));
+        tilmtest::AddPages(road == Road::SeasonChange ? other : ActiveDatabasePath());
+        watch.shownAt.clear();
+        SetProgressSink(&watch);
+        switch (road) {
+            case Road::SeasonChange:
+                ASSERT_TRUE(w->OpenOtherDatabase(other));
+                break;
+            case Road::CloseButton:
+                w->close();
+                break;
+            case Road::Exit:
+                w->mnuExit_Click();
+                break;
+        }
+        SetProgressSink(nullptr);
+        ASSERT_EQ(watch.shownAt.size(), 1u);
+        EXPECT_TRUE(program.contains(watch.shownAt[0])) << watch.shownAt[0].x() << ","
+                                                        << watch.shownAt[0].y();
+        EXPECT_FALSE(window.isVisible());
+    }
+    SetCompactionProgressDelayForTesting(-1);
 }
 
 TEST_F(MainWindowTest, Screenshot) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -8,7 +9,9 @@
 
 #include "dbsettings.h"
 #include "mditilmarvex.h"
+#include "messages.h"
 #include "moddb.h"
+#include "schemaupgrade.h"
 #include "testenv.h"
 
 using namespace tilm;
@@ -26,8 +29,25 @@ void acceptNextMessageBox() {
 
 TEST_F(EnvTest, StartUpCreatesTheSeasonFileAndFolders) {
     env.installTemplate();
+    InstallSchemaUpgrade();
+    // What an interrupted import, merge and backup left behind.
+    const QStringList leftovers = {QStringLiteral("Extracted-Ab12Cd/2024.mdb"),
+                                   QStringLiteral("Merge-Q1w2E3/imported-copy.mdb"),
+                                   QStringLiteral("Backup-Zz99Yy/snapshot-0123456789abcdef"),
+                                   QStringLiteral("Backup/.2024.tvb.0123456789abcdef.part")};
+    for (const QString& name : leftovers) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(env.path(name)).absolutePath()));
+        QFile f(env.path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a season's worth of data");
+    }
+    TakeShownMessages();
     MDITilmarvex w;
     ASSERT_TRUE(w.DatabaseSettings());
+    // A new season file is current: nothing was upgraded, so nothing says so.
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(env.path(name))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("TilmDefDB.mdb"))));
     EXPECT_TRUE(QFile::exists(ActiveDatabasePath()));
     for (const char* dir : {"Backup", "data/Rivasonde", "data/Zyvosonde", "data/FTPDownloads", "data/Diviner", "data/Probec"})

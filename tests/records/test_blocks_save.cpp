@@ -5,6 +5,7 @@
 
 #include "blocksave.h"
 #include "programfolder.h"
+#include "seasonholder.h"
 #include "testenv.h"
 #include "usersettings.h"
 
@@ -334,6 +335,28 @@ TEST_F(BlockSave, AFailedSaveChangesNothing) {
     // Editing a block that no longer exists writes nothing.
     EXPECT_THROW(SaveEditedBlock(db, 999, block(QStringLiteral("Ghost"), {70, 0, 0})), DbError);
     EXPECT_FALSE(ReadProfileRow(db, 70));
+}
+
+// While another program reads the season file a save cannot reach it: the
+// save says so, and the next one, once the file is free, is in the file.
+TEST_F(BlockSave, SaveAcrossAReadOfAnotherProgram) {
+    SqliteDb::SetBusyTimeoutForTesting(20);
+    const QString path = db.path();
+    tilmtest::SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(tilmtest::SeasonHolder::Mode::Read, path));
+    EXPECT_THROW(SaveNewBlock(db, block(QStringLiteral("North"), {501, 0, 0})), DbError);
+    EXPECT_FALSE(db.inTransaction());
+    reader.release();
+    SaveNewBlock(db, block(QStringLiteral("South"), {502, 0, 0}));
+    SqliteDb::SetBusyTimeoutForTesting(-1);
+    db.close();
+
+    SqliteDb file;
+    file.open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(file.scalar(QStringLiteral("SELECT group_concat(Block_Desc) FROM Block")).toString(),
+              QStringLiteral("South"));
+    EXPECT_FALSE(file.hasTable(ReadingsTableName(501)));
+    EXPECT_TRUE(file.hasTable(ReadingsTableName(502)));
 }
 
 }  // namespace

@@ -273,7 +273,9 @@ TEST_F(ReportWindowTest, GridFollowsTheWindowSizeOnTheReportTab) {
     w->resize(px(9000), px(6000));
     EXPECT_EQ(w->SSTab1->size(), w->size());
     const QSize big = w->msfReport->size();
-    EXPECT_NEAR(big.height(), px(6000 - 1740), 2);
+    // The grid ends where the design ends it, also when taller option frames
+    // pushed its top down.
+    EXPECT_NEAR(w->msfReport->y() + big.height(), px(1620 - 300) + px(6000 - 1740), 2);
     w->setMinimumSize(0, 0);  // below the window's usable size, as a frame could be
     w->resize(px(9000), px(1700));
     EXPECT_EQ(w->msfReport->size(), big);  // too low: the grid keeps its size

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "clock.h"
+#include "mlstrings.h"
 #include "sqlitedb.h"
 
 namespace tilmtest {
@@ -18,10 +19,13 @@ TestEnv::TestEnv()
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("TILMARVEX_HOME", m_home->path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    // Every test starts in English, whatever an earlier one chose.
+    tilm::SetCurrentLanguage(tilm::kLangEnglish);
 }
 
 TestEnv::~TestEnv() {
     tilm::SetNowForTesting(QDateTime());
+    tilm::SetCurrentLanguage(tilm::kLangEnglish);
     if (m_oldHome.isNull())
         qunsetenv("TILMARVEX_HOME");
     else

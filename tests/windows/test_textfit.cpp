@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 
 #include "mlstrings.h"
 #include "textfit.h"
@@ -31,10 +33,23 @@ void PrintTo(const FitCase& c, std::ostream* os) {
 
 // With TILMARVEX_WINDOW_SHOTS set to a folder, each window is also saved
 // there as <window>_<language>.png to be looked at.
+// A window with tabs is saved once per page, as <window>_<language>_tab<n>.png.
 void saveShot(QWidget* w, const QString& name) {
     const QString folder = qEnvironmentVariable("TILMARVEX_WINDOW_SHOTS");
-    if (!folder.isEmpty())
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (folder.isEmpty()) return;
+    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(w)) continue;
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == current) continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral("_tab%1.png").arg(i));
+        }
+        tabs->setCurrentIndex(current);
+        break;  // the outermost tab control
+    }
 }
 
 void expectAllFit(QWidget* w, const char* when) {
@@ -74,6 +89,7 @@ TEST_P(TextFit, EveryTextFits) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
             sub->resize(sub->minimumSize());
             expectAllFit(w, "at its minimum size");
+            saveShot(w, shot + QStringLiteral("_min"));
         }
     } else {
         w->show();

@@ -68,14 +68,14 @@ QString fault(const QWidget* w, const QString& text, int have, int need) {
         .arg(need);
 }
 
-bool internalWidget(const QWidget* w) {
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+// A part of a compound control (a spin box's editor, a scroll area's
+// viewport). Only the ancestors inside the window looked at count: a child
+// window's own controls are not parts of the MDI area around it.
+bool internalWidget(const QWidget* w, const QWidget* root) {
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
             qobject_cast<const QTabBar*>(p) || qobject_cast<const QLineEdit*>(p) ||
-            qobject_cast<const QHeaderView*>(p))
-            return true;
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p);
-            area && !qobject_cast<const QMdiSubWindow*>(w->parentWidget()))
+            qobject_cast<const QHeaderView*>(p) || qobject_cast<const QAbstractScrollArea*>(p))
             return true;
     }
     return false;
@@ -181,9 +181,9 @@ void checkTabBar(const QTabBar* t, QStringList& out) {
 }
 
 // A control that stands partly outside the widget holding it is cut off.
-void checkInside(const QWidget* w, QStringList& out) {
+void checkInside(const QWidget* w, const QWidget* root, QStringList& out) {
     const QWidget* p = w->parentWidget();
-    if (!p || w->isWindow() || internalWidget(w)) return;
+    if (!p || w->isWindow() || internalWidget(w, root)) return;
     if (qobject_cast<const QMdiSubWindow*>(p) || qobject_cast<const QAbstractButton*>(p)) return;
     const QRect r = w->geometry();
     if (r.width() <= 0 || r.height() <= 0) return;
@@ -207,8 +207,9 @@ void checkShown(QWidget* window, QStringList& out) {
         if (w->objectName().startsWith(QLatin1String("qt_")) && !qobject_cast<QHeaderView*>(w) &&
             !qobject_cast<QTabBar*>(w))
             continue;
-        checkInside(w, out);
-        if (internalWidget(w) && !qobject_cast<QHeaderView*>(w) && !qobject_cast<QTabBar*>(w))
+        checkInside(w, window, out);
+        if (internalWidget(w, window) && !qobject_cast<QHeaderView*>(w) &&
+            !qobject_cast<QTabBar*>(w))
             continue;
         if (auto* l = qobject_cast<QLabel*>(w))
             checkLabel(l, out);

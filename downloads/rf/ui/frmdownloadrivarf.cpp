@@ -271,7 +271,7 @@ void frmDownloadRivaRF::ApplyCaptions() {
     cmdRFClear->setText(LoadText(286));
     cmdRFClear->setToolTip(QStringLiteral("Clear data on logger"));
     chkWarnBatt->setText(LoadText(7));
-    chkAutoAddProfile->setText(QStringLiteral("Auto Add profiles"));
+    chkAutoAddProfile->setText(LoadText(2204));
     txtID->setToolTip(QStringLiteral("Max 5 characters"));
     cmdNew->setText(LoadText(281));
     cmdSave->setText(LoadText(34));
@@ -298,7 +298,7 @@ bool frmDownloadRivaRF::event(QEvent* event) {
 void frmDownloadRivaRF::Form_Activate() {
     const bool zyvosonde = LastDownloadDevice == QLatin1String("zyvosonde");
     setWindowTitle(zyvosonde ? QStringLiteral("Zyvosonde") : QStringLiteral("Rivasonde RF"));
-    lblZyvo->setText(zyvosonde ? QStringLiteral("Zyvosonde Download") : LoadText(295));
+    lblZyvo->setText(LoadText(zyvosonde ? 168 : 295));
     RebuildGroupTree();
     ListDownloadedFiles();
     const QSignalBlocker block(chkBaseRepeat);

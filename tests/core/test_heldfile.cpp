@@ -1,0 +1,215 @@
+// The season file while another program has it open: a reader that keeps
+// every commit out, a lock that keeps everything out, a writer killed part
+// way through a change.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "mlstrings.h"
+#include "moddb.h"
+#include "schema.h"
+#include "season.h"
+#include "seasonholder.h"
+#include "sqlitedb.h"
+#include "testenv.h"
+
+using namespace tilm;
+using tilmtest::SeasonHolder;
+
+namespace {
+
+// The change a killed writer was making: every row of the padding table.
+const QString kSpillingChange = QStringLiteral("UPDATE pad SET x = replace(x, 'y', 'z')");
+
+class HeldFileTest : public tilmtest::EnvTest {
+  protected:
+    void SetUp() override {
+        SetCurrentLanguage(7177);
+        // The other program's lock outlasts this at once.
+        SqliteDb::SetBusyTimeoutForTesting(20);
+        path = env.makeSeasonFile(QStringLiteral("2024.mdb"));
+        SqliteDb db;
+        db.open(path);
+        db.exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    }
+    void TearDown() override { SqliteDb::SetBusyTimeoutForTesting(-1); }
+
+    // The file's rows of t, as another connection reads them.
+    QString stored(const QString& file) {
+        SqliteDb other;
+        other.open(file, SqliteDb::Mode::ReadOnly);
+        return other
+            .scalar(QStringLiteral("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)"))
+            .toString();
+    }
+
+    // Leaves beside file the journal of a writer killed in the middle of a
+    // change whose pages had reached the file.
+    void leaveHotJournal(const QString& file) {
+        {
+            SqliteDb db;
+            db.open(file);
+            if (db.hasTable(QStringLiteral("pad"))) db.exec(QStringLiteral("DROP TABLE pad"));
+        }
+        tilmtest::AddPages(file, false);
+        SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Write, file, kSpillingChange));
+        writer.kill();
+        ASSERT_TRUE(QFileInfo::exists(JournalPath(file)));
+    }
+
+    QString path;
+};
+
+TEST_F(HeldFileTest, ACommitAnotherProgramKeepsOutFailsAndEndsTheTransaction) {
+    SqliteDb db;
+    db.open(path);
+    SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(SeasonHolder::Mode::Read, path));
+    struct Case {
+        const char* name;
+        bool nested;
+    };
+    for (const Case c : {Case{"alone", false}, Case{"inside an outer guard", true}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            Transaction outer(db);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+            if (c.nested) {
+                Transaction inner(db);
+                db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+                inner.commit();
+            }
+            outer.commit();
+            ADD_FAILURE() << "the commit succeeded";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("in use by another program")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(db.inTransaction());
+    }
+    // Once the other program lets go, a save is a save.
+    reader.release();
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (4)"));
+        t.commit();
+    }
+    EXPECT_EQ(stored(path), QStringLiteral("4"));
+    db.close();
+    EXPECT_EQ(stored(path), QStringLiteral("4"));
+}
+
+TEST_F(HeldFileTest, AFileAnotherProgramHoldsLockedIsInUseNotForeign) {
+    SeasonHolder locker;
+    ASSERT_TRUE(locker.hold(SeasonHolder::Mode::Exclusive, path));
+    for (const auto mode : {SqliteDb::Mode::ReadWrite, SqliteDb::Mode::ReadOnly}) {
+        SqliteDb db;
+        try {
+            db.open(path, mode);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), LoadText(1900).arg(path));
+        }
+        EXPECT_FALSE(db.isOpen());
+    }
+    locker.release();
+    SqliteDb db;
+    db.open(path);
+    EXPECT_TRUE(db.isOpen());
+}
+
+// Before another file takes a season file's name, a journal left beside it
+// is resolved into the file it belongs to, or the replacement is refused.
+TEST_F(HeldFileTest, ReplacementGuardResolvesOrRefusesALeftJournal) {
+    const QString before = stored(path);
+    tilmtest::AddPages(path, false);
+    SqliteDb original;
+    original.open(path, SqliteDb::Mode::ReadOnly);
+    const QString padding =
+        original.scalar(QStringLiteral("SELECT group_concat(x) FROM pad")).toString();
+    original.close();
+
+    // A writer killed part way: its journal is played back into the file.
+    {
+        SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Write, path, kSpillingChange));
+        writer.kill();
+    }
+    ASSERT_TRUE(QFileInfo::exists(JournalPath(path)));
+    {
+        const ReplacementGuard guard(path);
+        EXPECT_FALSE(QFileInfo::exists(JournalPath(path)));
+        // The file is held until the guard goes.
+        SqliteDb other;
+        EXPECT_THROW(other.open(path), DbError);
+    }
+    SqliteDb db;
+    db.open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(x) FROM pad")).toString(), padding);
+    db.close();
+    EXPECT_EQ(stored(path), before);
+
+    // A writer that is still at work: the replacement is refused.
+    {
+        SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Write, path, kSpillingChange));
+        try {
+            const ReplacementGuard guard(path);
+            ADD_FAILURE() << "the guard was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), LoadText(1900).arg(path));
+        }
+        EXPECT_TRUE(QFileInfo::exists(JournalPath(path)));
+        writer.kill();
+    }
+
+    // A reader without a journal does not stand in the way.
+    { const ReplacementGuard resolve(path); }
+    SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(SeasonHolder::Mode::Read, path));
+    EXPECT_NO_THROW(ReplacementGuard{path});
+    reader.release();
+
+    // A journal whose file is gone belongs to no file: it goes.
+    const QString gone = env.path(QStringLiteral("2023.mdb"));
+    ASSERT_TRUE(QFile::copy(path, gone));
+    leaveHotJournal(gone);
+    ASSERT_TRUE(QFile::remove(gone));
+    {
+        const ReplacementGuard guard(gone);
+        EXPECT_FALSE(QFileInfo::exists(JournalPath(gone)));
+    }
+}
+
+// A new season file made from the template where a journal of a deleted
+// file of that name was left: the journal is never played into it.
+TEST_F(HeldFileTest, NewSeasonFileNeverTakesTheJournalOfADeletedOne) {
+    const QString folder = env.path(QStringLiteral("seasons"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
+    const QString season = folder + QStringLiteral("/2026.mdb");
+    ASSERT_TRUE(QFile::copy(path, season));
+    leaveHotJournal(season);
+    ASSERT_TRUE(QFile::remove(season));
+
+    const SeasonChoice choice = ChooseSeasonDatabase(folder, QDate(2026, 8, 1));
+    ASSERT_EQ(choice.outcome, SeasonChoice::Outcome::Chosen);
+    ASSERT_EQ(choice.path, season);
+    EXPECT_TRUE(choice.created);
+    EXPECT_FALSE(QFileInfo::exists(JournalPath(season)));
+    SqliteDb db;
+    db.open(season, SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_FALSE(db.hasTable(QStringLiteral("pad")));
+    EXPECT_FALSE(db.hasTable(QStringLiteral("t")));
+    EXPECT_TRUE(db.hasTable(QStringLiteral("Settings")));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Another program that has a season file open, as a database browser, a
+// backup script or a crashed writer has it:
+//   season_holder read <file>         holds a read transaction
+//   season_holder exclusive <file>    holds the file locked for writing
+//   season_holder write <file> <sql>  runs sql in a transaction whose pages
+//                                     reach the file, and never commits
+// It prints "holding" once it holds the file. read and exclusive then end
+// their transaction and exit when standard input gives a line or ends; write
+// waits to be killed.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int fail(sqlite3* db, const char* what) {
+    std::fprintf(stderr, "season_holder: %s: %s\n", what, db ? sqlite3_errmsg(db) : "no memory");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string mode = argv[1];
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(db, "open");
+    sqlite3_busy_timeout(db, 10000);
+    if (mode == "read") {
+        if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return fail(db, "read");
+    } else if (mode == "exclusive") {
+        if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(db, "lock");
+    } else if (mode == "write" && argc == 4) {
+        // A page cache this small makes the engine write changed pages into
+        // the file before the transaction ends, as a large write does.
+        if (sqlite3_exec(db, "PRAGMA cache_size = 4; BEGIN", nullptr, nullptr, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(db, "write");
+    } else {
+        return 2;
+    }
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    if (mode == "write")
+        for (;;) pause();
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Another process that has a season file open (tests/support/season_holder).
+
+#include <QProcess>
+#include <QString>
+
+namespace tilmtest {
+
+class SeasonHolder {
+  public:
+    enum class Mode { Read, Exclusive, Write };
+
+    SeasonHolder() = default;
+    ~SeasonHolder();
+    SeasonHolder(const SeasonHolder&) = delete;
+    SeasonHolder& operator=(const SeasonHolder&) = delete;
+
+    // Starts the process on the file at path; true once it holds the file.
+    // Write runs sql in a transaction that reaches the file and stays open.
+    bool hold(Mode mode, const QString& path, const QString& sql = QString());
+    // Ends the read or the lock and waits for the process to end.
+    void release();
+    // Kills the process where it stands (a writer stopped part way).
+    void kill();
+
+  private:
+    QProcess m_process;
+};
+
+}  // namespace tilmtest

@@ -51,14 +51,20 @@ double peakRssMiB() {
 }
 
 // The program folder, the season file and the generated readings files.
+// The benchmarks of the other roads in this program set up program folders
+// of their own (some only for one benchmark, removed when it ends), so every
+// benchmark here enters its folder before it runs and names its files by
+// their full paths.
 class Fixture {
   public:
     Fixture() {
         m_season = tilmbench::MakeBenchSeason(m_home.path(), kProfile);
+        m_target = tilm::RivasondeDataFolder() + QStringLiteral("/101.csv");
     }
 
+    void enter() { tilmbench::EnterBenchHome(m_home.path()); }
     QString season() const { return m_season; }
-    QString target() const { return tilm::RivasondeDataFolder() + QStringLiteral("/101.csv"); }
+    QString target() const { return m_target; }
 
     // The readings file of n lines, written once.
     QString source(int lines) {
@@ -77,29 +83,43 @@ class Fixture {
         tilm::CreateReadingsTable(db, kProfile);
     }
 
-    void placeFile(int lines) {
-        QFile::remove(target());
-        QFile::copy(source(lines), target());
+    // Puts a copy of the readings file where the import takes it from.
+    bool placeFile(int lines) {
+        QFile::remove(m_target);
+        return QFile::copy(source(lines), m_target);
     }
 
   private:
     QTemporaryDir m_home;
     QString m_season;
+    QString m_target;
 };
 
 Fixture& fixture() {
     static Fixture f;
+    f.enter();
     return f;
 }
 
-void importOnce(tilm::SqliteDb& db, benchmark::State& state) {
+// One import of the placed file; false (the benchmark told) when it failed.
+// Google Benchmark stops the program when the timing is paused or resumed
+// after an error: a failed step tells it with the timing running and ends
+// the benchmark at once.
+bool importOnce(tilm::SqliteDb& db, const QString& file, benchmark::State& state) {
     tilm::ReadingsImport batch(db);
     state.PauseTiming();
-    batch.beginBatch();
+    const bool begun = batch.beginBatch();
     state.ResumeTiming();
-    const auto r = batch.ImportReadingsFile(fixture().target(), QString::number(kProfile));
-    if (r.outcome != tilm::FileImportResult::Outcome::Imported)
+    if (!begun) {
+        state.SkipWithError("no batch folder");
+        return false;
+    }
+    const auto r = batch.ImportReadingsFile(file, QString::number(kProfile));
+    if (r.outcome != tilm::FileImportResult::Outcome::Imported) {
         state.SkipWithError("import failed");
+        return false;
+    }
+    return true;
 }
 
 void BM_ImportFirst(benchmark::State& state) {
@@ -111,9 +131,13 @@ void BM_ImportFirst(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         f.emptyTable(db);
-        f.placeFile(lines);
+        const bool placed = f.placeFile(lines);
         state.ResumeTiming();
-        importOnce(db, state);
+        if (!placed) {
+            state.SkipWithError("the readings file could not be placed");
+            return;
+        }
+        if (!importOnce(db, f.target(), state)) return;
     }
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["peak_rss_MiB"] = peakRssMiB();
@@ -125,15 +149,21 @@ void BM_ImportDuplicates(benchmark::State& state) {
     tilm::SqliteDb db;
     db.open(f.season());
     f.emptyTable(db);
-    f.placeFile(lines);
     tilm::ReadingsImport fill(db);
-    fill.beginBatch();
-    fill.ImportReadingsFile(f.target(), QString::number(kProfile));
+    if (!f.placeFile(lines) || !fill.beginBatch() ||
+        fill.ImportReadingsFile(f.target(), QString::number(kProfile)).stored != lines) {
+        state.SkipWithError("the table could not be filled");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        f.placeFile(lines);
+        const bool placed = f.placeFile(lines);
         state.ResumeTiming();
-        importOnce(db, state);
+        if (!placed) {
+            state.SkipWithError("the readings file could not be placed");
+            return;
+        }
+        if (!importOnce(db, f.target(), state)) return;
     }
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["peak_rss_MiB"] = peakRssMiB();

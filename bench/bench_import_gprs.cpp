@@ -182,15 +182,22 @@ void BM_GprsFetchImport(benchmark::State& state) {
             state.SkipWithError("no session");
             return;
         }
-        for (const QString& name : f.names())
-            if (!ftp.FTPGet(f.downloads(), name, QString(), error, true)) state.SkipWithError("fetch");
+        for (const QString& name : f.names()) {
+            if (!ftp.FTPGet(f.downloads(), name, QString(), error, true)) {
+                state.SkipWithError("fetch");
+                return;
+            }
+        }
         ftp.FTPClose();
         qint64 stored = 0;
         for (const QString& name : f.names())
             stored += tilm::ImportGPRSFile(db, f.downloads() + QLatin1Char('/') + name,
                                            QString::number(kProfile))
                           .stored;
-        if (stored != kRecords) state.SkipWithError("not every record stored");
+        if (stored != kRecords) {
+            state.SkipWithError("not every record stored");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -210,9 +217,15 @@ void BM_BareFetchCableImport(benchmark::State& state) {
         tilm::ReadingsImport batch(db);
         batch.beginBatch();
         state.ResumeTiming();
-        if (!fetchBare(f)) state.SkipWithError("fetch");
+        if (!fetchBare(f)) {
+            state.SkipWithError("fetch");
+            return;
+        }
         const auto r = batch.ImportReadingsFile(target, QString::number(kProfile));
-        if (r.stored != kRecords) state.SkipWithError("not every reading stored");
+        if (r.stored != kRecords) {
+            state.SkipWithError("not every reading stored");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }

@@ -103,12 +103,19 @@ void runImport(benchmark::State& state, RoadFixture& f, const QString& source,
         state.PauseTiming();
         f.emptyTable(db);
         QFile::remove(target);
-        QFile::copy(source, target);
+        const bool placed = QFile::copy(source, target);
         tilm::ReadingsImport batch(db, member);
-        batch.beginBatch();
+        const bool begun = batch.beginBatch();
         state.ResumeTiming();
+        if (!placed || !begun) {
+            state.SkipWithError("the file could not be placed");
+            return;
+        }
         const auto r = batch.ImportReadingsFile(target, QString::number(kProfile));
-        if (r.stored != kLines) state.SkipWithError("not every reading stored");
+        if (r.stored != kLines) {
+            state.SkipWithError("not every reading stored");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -176,8 +183,12 @@ CaptureFixture& captureFixture() {
 
 void BM_CaptureFilter(benchmark::State& state) {
     CaptureFixture& f = captureFixture();
-    for (auto _ : state)
-        if (!tilm::FilterLineBreaks(f.capturePath(), f.targetPath())) state.SkipWithError("filter");
+    for (auto _ : state) {
+        if (!tilm::FilterLineBreaks(f.capturePath(), f.targetPath())) {
+            state.SkipWithError("filter");
+            return;
+        }
+    }
     state.SetBytesProcessed(state.iterations() * kCaptureBytes);
 }
 

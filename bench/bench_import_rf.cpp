@@ -151,10 +151,12 @@ struct ImportSetUp {
     }
 };
 
-void importOnce(benchmark::State& state, ImportSetUp& s, tilm::ReadingsImport& batch) {
+// False (the benchmark told) when the import failed.
+bool importOnce(benchmark::State& state, ImportSetUp& s, tilm::ReadingsImport& batch) {
     const auto r = batch.ImportReadingsFile(s.target, QString::number(kProfile));
-    if (r.outcome != tilm::FileImportResult::Outcome::Imported || r.stored != kEvents)
-        state.SkipWithError("import failed");
+    if (r.outcome == tilm::FileImportResult::Outcome::Imported && r.stored == kEvents) return true;
+    state.SkipWithError("import failed");
+    return false;
 }
 
 // The events received by the download, written into the profile's readings
@@ -177,9 +179,11 @@ void BM_RfDumpAndImport(benchmark::State& state) {
         state.ResumeTiming();
         for (const QStringList& items : replies) download.UpdateFormLoad(items);
         download.UpdateFormLoad({QStringLiteral("0")});  // no further events
-        if (!download.lastDumpComplete() || download.receivedCount() != kEvents)
+        if (!download.lastDumpComplete() || download.receivedCount() != kEvents) {
             state.SkipWithError("dump failed");
-        importOnce(state, s, batch);
+            return;
+        }
+        if (!importOnce(state, s, batch)) return;
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
@@ -199,7 +203,7 @@ void BM_RfCableImport(benchmark::State& state) {
         tilm::ReadingsImport batch(s.db);
         batch.beginBatch();
         state.ResumeTiming();
-        importOnce(state, s, batch);
+        if (!importOnce(state, s, batch)) return;
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
 }

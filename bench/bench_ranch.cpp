@@ -78,7 +78,10 @@ void BM_RanchConsoleReceive(benchmark::State& state) {
         for (qsizetype at = 0; at < dump.size(); at += 16)
             queue.ReceiveData(
                 QByteArrayView(dump.constData() + at, std::min<qsizetype>(16, dump.size() - at)));
-        if (!done) state.SkipWithError("the reply did not complete");
+        if (!done) {
+            state.SkipWithError("the reply did not complete");
+            return;
+        }
     }
     state.SetBytesProcessed(state.iterations() * dump.size());
 }
@@ -99,8 +102,10 @@ void BM_MemchrScan(benchmark::State& state) {
         }
         QFile capture(dir.path() + QStringLiteral("/capture.txt"));
         if (!capture.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            capture.write(copy) != copy.size())
+            capture.write(copy) != copy.size()) {
             state.SkipWithError("the capture could not be written");
+            return;
+        }
         benchmark::DoNotOptimize(found + copy.size());
     }
     state.SetBytesProcessed(state.iterations() * dump.size());

@@ -13,7 +13,9 @@
 
 namespace tilmbench {
 
-// Points the program and configuration folders at home.
+// Points the program and configuration folders at home. A benchmark that
+// works in a program folder enters its own before it runs: the one that ran
+// before it may have left these pointing at a folder that is gone.
 inline void EnterBenchHome(const QString& home) {
     qputenv("TILMARVEX_HOME", home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tilm {
 
@@ -69,20 +70,40 @@ double LeadingNumber(QByteArrayView field, bool* ok) {
     }
     const qsizetype start = pos;
     qsizetype nDigits = 0;
-    while (pos < field.size() && isDigit(field[pos])) ++pos, ++nDigits;
+    qsizetype nDecimals = 0;
+    std::uint64_t digitsValue = 0;  // the digits as a whole number, while there are at most 19
+    while (pos < field.size() && isDigit(field[pos])) {
+        digitsValue = digitsValue * 10 + std::uint64_t(field[pos] - '0');
+        ++pos, ++nDigits;
+    }
     if (pos < field.size() && field[pos] == '.') {
         ++pos;
-        while (pos < field.size() && isDigit(field[pos])) ++pos, ++nDigits;
+        while (pos < field.size() && isDigit(field[pos])) {
+            digitsValue = digitsValue * 10 + std::uint64_t(field[pos] - '0');
+            ++pos, ++nDigits, ++nDecimals;
+        }
     }
     if (nDigits == 0) return 0;
     // An exponent counts only when digits follow it.
+    bool exponent = false;
     if (pos < field.size() && (field[pos] == 'e' || field[pos] == 'E')) {
         qsizetype e = pos + 1;
         if (e < field.size() && (field[e] == '+' || field[e] == '-')) ++e;
         if (e < field.size() && isDigit(field[e])) {
             while (e < field.size() && isDigit(field[e])) ++e;
             pos = e;
+            exponent = true;
         }
+    }
+    // The numbers of the readings files: a whole number of at most 2^53 and
+    // a power of ten that a double holds exactly. One division of the two
+    // rounds as from_chars does.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && nDigits <= 19 && digitsValue <= (std::uint64_t(1) << 53) && nDecimals <= 22) {
+        const double value = double(digitsValue) / kPowersOfTen[nDecimals];
+        return negative ? -value : value;
     }
     double value = 0;
     const char* first = field.data() + start;

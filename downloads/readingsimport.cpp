@@ -172,6 +172,10 @@ struct ReadingsImport::FileContext {
     bool imperial = false;
     QDate today;
     QTime now;
+    // The date text of the last reading given to the insert: readings come
+    // day by day.
+    QDate lastDate;
+    QString lastDateText;
     QString sourcePath;
     QString futureTarget;
     std::unique_ptr<QSaveFile> future;
@@ -180,9 +184,7 @@ struct ReadingsImport::FileContext {
 };
 
 ReadingsImport::ReadingsImport(SqliteDb& db, ImportMember member)
-    : m_db(db), m_member(std::move(member)) {
-    if (m_member.futureFolder.isEmpty()) m_member.futureFolder = RivasondeDataFolder();
-}
+    : m_db(db), m_member(std::move(member)) {}
 
 void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString& text) {
     if (showMessage)
@@ -192,13 +194,13 @@ void ReadingsImport::tell(MessageIcon icon, const QString& title, const QString&
 }
 
 bool ReadingsImport::beginBatch() {
-    m_batchError = false;
     m_fileError = false;
     m_stored = m_duplicates = m_future = m_unreadable = 0;
     m_missingProfiles.clear();
     m_noProfileFiles.clear();
     m_noProfile = 0;
     m_failed.clear();
+    m_storedFailedFiles.clear();
     m_batchFolder.clear();
     if (m_member.leaveFileInPlace) return true;
     m_batchFolder = CreateImportBackupFolder();
@@ -213,12 +215,18 @@ FileImportResult ReadingsImport::failFile(const QString& filePath, const QString
                                           FileImportResult result, bool stored) {
     m_fileError = true;
     m_failed << filePath;
+    if (stored) m_storedFailedFiles << filePath;
     result.outcome = FileImportResult::Outcome::Failed;
     result.error = reason;
-    QString text = FileErrorText(filePath, m_member.fileErrorOpening);
+    // Each file is one transaction: the box says what went wrong and what
+    // became of this file, never that some of it may have been imported.
+    QString text =
+        (m_member.fileErrorOpening.isEmpty() ? QStringLiteral("There was an error in file ")
+                                             : m_member.fileErrorOpening) +
+        filePath;
     if (!reason.isEmpty()) text += crlf() + crlf() + reason;
-    // Each file is one transaction: the box says what became of this one.
-    text += crlf() + crlf() + LoadText(stored ? 1701 : 1700);
+    text += crlf() + crlf() + LoadText(stored ? 1701 : 1700) + crlf() + crlf() +
+            QStringLiteral("Please contact your Dealer!");
     tell(MessageIcon::Information, QStringLiteral("Errors in file!"), text);
     return result;
 }
@@ -274,13 +282,13 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         file.today = now.date();
         file.now = now.time();
         // Readings for later go back into the data folder: into the file
-        // itself when it lives there, else into the profile's readings file.
-        const QString futureFile = m_member.futureFolder + QLatin1Char('/') +
-                                   QString::number(file.profileId) + QStringLiteral(".csv");
-        file.futureTarget = QFileInfo(filePath).absolutePath() ==
-                                    QFileInfo(m_member.futureFolder).absoluteFilePath()
-                                ? filePath
-                                : futureFile;
+        // itself when it lies there, else into the profile's readings file.
+        const QString dataFolder = RivasondeDataFolder();
+        file.futureTarget =
+            QFileInfo(filePath).absolutePath() == QFileInfo(dataFolder).absoluteFilePath()
+                ? filePath
+                : dataFolder + QLatin1Char('/') + QString::number(file.profileId) +
+                      QStringLiteral(".csv");
 
         std::optional<LineBreakFilterDevice> filter;
         QIODevice* source = &in;
@@ -291,8 +299,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         while (reader.next(line)) {
             if (progress) progress(line.text.size() + 2);
             if (line.overlong) {
-                m_batchError = true;
-                ++file.result.unreadable;
+                countUnreadable(file);
                 continue;
             }
             ImportReadingsLine(line.text, line.terminated, file);
@@ -332,80 +339,42 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
 }
 
 ReadingsImport::LineResult ReadingsImport::countUnreadable(FileContext& file) {
-    m_batchError = true;
     ++file.result.unreadable;
     return LineResult::Unreadable;
 }
 
+ReadingsImport::LineResult ReadingsImport::failLine(FileContext& file, const QString& error) {
+    m_fileError = true;
+    file.error = error;
+    return LineResult::Failed;
+}
+
 ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView line, bool terminated,
                                                               FileContext& file) {
+    // The record as the member reads it, and as the member changes it.
     Reading r;
-    switch (m_member.readLine(line, terminated, r)) {
+    LineStatus status = m_member.readLine(line, terminated, r);
+    if (status == LineStatus::Reading && m_member.adjustReading) status = m_member.adjustReading(r);
+    switch (status) {
+        case LineStatus::Reading:
+            break;
         case LineStatus::Empty:
             return LineResult::Skipped;
         case LineStatus::Unreadable:
             return countUnreadable(file);
         case LineStatus::Broken:
-            m_fileError = true;
-            file.error = LoadText(1514) + QStringLiteral("\r\n") +
-                         QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80)));
-            return LineResult::Unreadable;
-        case LineStatus::Reading:
-            break;
+            return failLine(
+                file, LoadText(1514) + crlf() +
+                          QString::fromLatin1(line.first(std::min<qsizetype>(line.size(), 80))));
     }
 
-    if (m_member.adjustReading) {
-        switch (m_member.adjustReading(r)) {
-            case LineStatus::Reading:
-                break;
-            case LineStatus::Empty:
-                return LineResult::Skipped;
-            case LineStatus::Unreadable:
-                return countUnreadable(file);
-        }
-    }
-
-    const bool future = r.date > file.today || (r.date == file.today && r.time > file.now);
-    if (future && m_member.leaveFileInPlace && !m_member.storeFutureReadings) {
-        // The file stays where it is, with this reading in it.
-        ++file.result.future;
-        return LineResult::Future;
-    }
-    if (future && !m_member.storeFutureReadings) {
-        // Kept for later, never dropped.
-        if (!file.future) {
-            file.future = std::make_unique<QSaveFile>(file.futureTarget);
-            bool ok = file.future->open(QIODevice::WriteOnly);
-            if (ok && !sameFile(file.futureTarget, file.sourcePath)) {
-                QFile existing(file.futureTarget);
-                if (existing.exists()) {
-                    ok = existing.open(QIODevice::ReadOnly);
-                    QByteArray chunk;
-                    while (ok && !(chunk = existing.read(LineReader::kChunk)).isEmpty())
-                        ok = file.future->write(chunk) == chunk.size();
-                }
-            }
-            if (!ok) {
-                m_fileError = true;
-                file.error = LoadText(1784).arg(file.futureTarget);
-                return LineResult::Unreadable;
-            }
-        }
-        QByteArray text = FormatReadingsCsvLine(r, file.profileId);
-        text.append(kCrLf);
-        if (file.future->write(text) != text.size()) {
-            m_fileError = true;
-            file.error = LoadText(1784).arg(file.futureTarget);
-            return LineResult::Unreadable;
-        }
-        ++file.result.future;
-        return LineResult::Future;
-    }
+    const bool laterThanNow = r.date > file.today || (r.date == file.today && r.time > file.now);
+    if (laterThanNow && !m_member.storeFutureReadings) return keepForLater(r, file);
 
     Statement* target = &file.insert;
     if (m_member.profilePerLine) {
         target = lineTarget(r.profileId, file);
-        if (m_fileError) return LineResult::Unreadable;
+        if (m_fileError) return LineResult::Failed;
         if (!target) {
             ++file.result.noProfile;
             return LineResult::Skipped;
@@ -413,7 +382,11 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     }
     Statement& st = *target;
     st.reset();
-    st.bindText(1, dateText(r.date));
+    if (r.date != file.lastDate) {
+        file.lastDate = r.date;
+        file.lastDateText = dateText(r.date);
+    }
+    st.bindText(1, file.lastDateText);
     st.bindText(2, timeText(r.time));
     int n = 3;
     for (double v : r.depth) st.bindDouble(n++, v);
@@ -429,6 +402,38 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
     return LineResult::Duplicate;
 }
 
+// A reading dated later than now is never dropped. A file that stays in
+// place keeps it; from a file that leaves the data folder it is written back
+// there (file.futureTarget), to be imported once its time has come.
+ReadingsImport::LineResult ReadingsImport::keepForLater(const Reading& r, FileContext& file) {
+    if (!m_member.leaveFileInPlace && !writeForLater(r, file))
+        return failLine(file, LoadText(1784).arg(file.futureTarget));
+    ++file.result.future;
+    return LineResult::Future;
+}
+
+// The readings for later go into a new copy of file.futureTarget, which
+// replaces it once the file's readings are stored: the readings already
+// waiting there first (unless it is the file being imported), then these.
+bool ReadingsImport::writeForLater(const Reading& r, FileContext& file) {
+    if (!file.future) {
+        file.future = std::make_unique<QSaveFile>(file.futureTarget);
+        if (!file.future->open(QIODevice::WriteOnly)) return false;
+        if (!sameFile(file.futureTarget, file.sourcePath)) {
+            QFile waiting(file.futureTarget);
+            if (waiting.exists()) {
+                if (!waiting.open(QIODevice::ReadOnly)) return false;
+                QByteArray chunk;
+                while (!(chunk = waiting.read(LineReader::kChunk)).isEmpty())
+                    if (file.future->write(chunk) != chunk.size()) return false;
+            }
+        }
+    }
+    QByteArray text = FormatReadingsCsvLine(r, file.profileId);
+    text.append(kCrLf);
+    return file.future->write(text) == text.size();
+}
+
 Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
     auto it = file.targets.find(profileId);
     if (it == file.targets.end()) {
@@ -438,8 +443,7 @@ Statement* ReadingsImport::lineTarget(qint64 profileId, FileContext& file) {
                 .isValid()) {
             const QString table = ReadingsTableName(profileId);
             if (!m_db.hasTable(table)) {
-                m_fileError = true;
-                file.error = LoadText(1780).arg(profileId);
+                failLine(file, LoadText(1780).arg(profileId));
                 return nullptr;
             }
             ensureDateTimeIndex(m_db, table);
@@ -461,17 +465,24 @@ QString ReadingsImport::countsText() const {
 
 QString ReadingsImport::notesText() const {
     QString text;
+    auto names = [](const QStringList& paths) {
+        QString list;
+        for (const QString& path : paths) list += crlf() + QFileInfo(path).fileName();
+        return list;
+    };
+    QStringList nothingStored;
+    for (const QString& path : m_failed)
+        if (!m_storedFailedFiles.contains(path)) nothingStored << path;
+    if (!nothingStored.isEmpty()) text += crlf() + crlf() + LoadText(2100) + names(nothingStored);
+    if (!m_storedFailedFiles.isEmpty())
+        text += crlf() + crlf() + LoadText(2101) + names(m_storedFailedFiles);
     if (m_future > 0) {
         text += crlf() + crlf() + LoadText(1772).arg(m_future);
     }
-    if (!m_missingProfiles.isEmpty()) {
-        text += crlf() + crlf() + LoadText(1773);
-        for (const QString& path : m_missingProfiles) text += crlf() + QFileInfo(path).fileName();
-    }
-    if (!m_noProfileFiles.isEmpty()) {
-        text += crlf() + crlf() + LoadText(1400).arg(m_noProfile);
-        for (const QString& path : m_noProfileFiles) text += crlf() + QFileInfo(path).fileName();
-    }
+    if (!m_missingProfiles.isEmpty())
+        text += crlf() + crlf() + LoadText(1773) + names(m_missingProfiles);
+    if (!m_noProfileFiles.isEmpty())
+        text += crlf() + crlf() + LoadText(1400).arg(m_noProfile) + names(m_noProfileFiles);
     return text;
 }
 

@@ -13,7 +13,7 @@
 // exactly the readings that are missing. Readings dated later than now are
 // written back to a readings file in the data folder, to be imported once
 // their time has come; a file whose profile does not exist stays where it
-// is. Both are counted in the summary.
+// is. Both are counted in the summary, and so are the files that failed.
 
 #include <QByteArrayView>
 #include <QString>
@@ -26,47 +26,79 @@
 
 namespace tilm {
 
-// What a member adds to the engine.
+// What a road does differently from the cable import. The cable import is
+// ImportMember() itself; every other road declares its member in its own
+// folder and names only what differs (designated initializers, in the order
+// of the fields below). The seven side by side:
+//
+//                          cable     RF        Ranch     Diviner   GPRS      mobile    Probec
+// records read by          readings  readings  readings  Diviner   GPRS      capture   Probec
+// a record ends at         LF        LF        LF        LF        "#"       (a)       (a)
+// short lines joined       -         -         -         -         -         below 5   below 4
+// the profile is named by  the file  the file  the file  the file  the file  the line  the line
+// a missing profile        (b)       (c)       (b)       (b)       (b)       (d)       (d)
+// after the import         moved     moved     moved     moved     stays     stays     stays
+// readings later than now  (e)       (e)       (e)       stored    stored    (f)       (f)
+// a reading's year         -         (g)       -         -         -         -         -
+// file-error box opens     -         -         (h)       -         -         -         -
+//
+// (a) any run of CR, LF and "*"; a last record without one counts.
+// (b) the file stays where it is, named among the files of unknown profiles.
+// (c) made when Auto Add is ticked, else the file fails.
+// (d) the line is skipped and counted; the file is named in the summary.
+// (e) written back to the data folder Rivasonde: into the file itself when it
+//     lies there, else into the profile's <profile>.csv.
+// (f) left in the file, which stays in place.
+// (g) 2015 or earlier: corrected to the current year.
+// (h) "There was a major error in file ".
+//
+// "moved": copied into the batch's backup folder, then removed from the
+// data folder.
 struct ImportMember {
-    // Reads one line of the member's files (ReadingsCsvLine by default).
+    // ---- records
+    // Reads one record of the member's files (the readings line by default).
+    // Broken fails the file.
     std::function<LineStatus(QByteArrayView line, bool terminated, Reading& out)> readLine =
         ParseReadingsCsvLine;
-    // When no Profile row exists: called first when set; returns true when it
-    // made the profile and its readings table (the RF member's auto add).
-    std::function<bool(SqliteDb& db, qint64 profileId)> createProfile;
-    // What happens to a file whose profile does not exist (and was not made):
-    // true leaves it in place and names it in the summary; false fails the
-    // file with the file-error box.
-    bool keepFileOfMissingProfile = true;
-    // Changes a reading once it is read, before the future test and the
-    // store (the RF member's year correction). Returns Reading to go on,
-    // Unreadable to skip the line with the batch error flag, Empty to skip
-    // it without a word.
-    std::function<LineStatus(Reading& reading)> adjustReading;
-    // Where readings dated in the future are kept, as <profile>.csv. Empty:
-    // the cable logger's data folder.
-    QString futureFolder;
-    // The character that ends a record of the member's files.
+    // The character that ends a record; every CR is dropped.
     char recordEnd = '\n';
-    // Readings dated later than now are stored like any other.
-    bool storeFutureReadings = false;
-    // An imported file is neither copied into the batch folder nor removed
-    // (no batch folder is needed). Unless they are stored, readings dated
-    // later than now stay in the file, to be imported again once their time
-    // has come.
-    bool leaveFileInPlace = false;
-    // The first words of the file-error box; empty: "There was an error in file ".
-    QString fileErrorOpening;
-    // Every line names its own profile (Reading::profileId); the profile
-    // given for the file is not used. Lines of a profile that does not exist
-    // are skipped, counted and the file is named in the summary.
-    bool profilePerLine = false;
     // Records end at any run of CR, LF and "*", and a last record without a
     // line end still counts (the mobile logger's captures).
     bool filterLineBreaks = false;
     // A line of fewer comma-separated fields than this is joined directly
     // with the next line; 0: lines are never joined.
     int joinBelowFields = 0;
+
+    // ---- the profile
+    // Every line names its own profile (Reading::profileId); the profile
+    // given for the file is not used. Lines of a profile that does not exist
+    // are skipped, counted and the file is named in the summary.
+    bool profilePerLine = false;
+    // When no Profile row exists: called first when set; returns true when it
+    // made the profile and its readings table (the RF member's auto add).
+    std::function<bool(SqliteDb& db, qint64 profileId)> createProfile = {};
+    // What happens to a file whose profile does not exist (and was not made):
+    // true leaves it in place and names it in the summary; false fails the
+    // file with the file-error box.
+    bool keepFileOfMissingProfile = true;
+    // Changes a reading once it is read, before the future test and the
+    // store (the RF member's year correction). Returns Reading to go on,
+    // Unreadable to skip the line as not readable, Empty to skip it without
+    // a word, Broken to fail the file.
+    std::function<LineStatus(Reading& reading)> adjustReading = {};
+
+    // ---- after the import
+    // An imported file is neither copied into the batch folder nor removed
+    // (no batch folder is needed).
+    bool leaveFileInPlace = false;
+    // Readings dated later than now are stored like any other. Otherwise
+    // they are kept for later: in the file itself when it stays in place,
+    // else written back to the data folder Rivasonde (see the table).
+    bool storeFutureReadings = false;
+
+    // ---- messages
+    // The first words of the file-error box; empty: "There was an error in file ".
+    QString fileErrorOpening = {};
 };
 
 // The data folder of the cable logger (and the RF download): <data>/Rivasonde.
@@ -119,8 +151,9 @@ class ReadingsImport {
         return ImportReadingsFile(m_batchFolder, filePath, profileId);
     }
 
-    // Some line of the batch was not readable.
-    bool batchError() const { return m_batchError; }
+    // Some line of the batch's imported files was not readable (a failed
+    // file is named in the summary instead).
+    bool batchError() const { return m_unreadable > 0; }
     // The last file failed.
     bool fileError() const { return m_fileError; }
 
@@ -135,23 +168,28 @@ class ReadingsImport {
     // the number of those readings.
     QStringList noProfileFiles() const { return m_noProfileFiles; }
     qint64 noProfileCount() const { return m_noProfile; }
+    // Files that failed: the file-error box was shown for each.
     QStringList failedFiles() const { return m_failed; }
 
     // The lines that follow "Finished with import!": the batch's counts
-    // (readings stored, readings already stored, lines not readable), then
-    // readings kept for later and files of unknown profiles when there are
-    // any. Starts with CR LF.
+    // (readings stored, readings already stored, lines not readable), then,
+    // when there are any, the files that failed, readings kept for later and
+    // files of unknown profiles. Starts with CR LF.
     QString summaryText() const;
-    // The two parts of the summary: the counts, and the notes on readings
-    // kept for later and files of unknown profiles (empty when none).
+    // The two parts of the summary: the counts, and the notes on failed
+    // files, readings kept for later and files of unknown profiles (empty
+    // when none).
     QString countsText() const;
     QString notesText() const;
 
   private:
     struct FileContext;
-    enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable };
+    enum class LineResult { Skipped, Stored, Duplicate, Future, Unreadable, Failed };
     LineResult ImportReadingsLine(QByteArrayView line, bool terminated, FileContext& file);
     LineResult countUnreadable(FileContext& file);  // an unreadable line: counted, batch flagged
+    LineResult failLine(FileContext& file, const QString& error);  // the file fails
+    LineResult keepForLater(const Reading& reading, FileContext& file);
+    bool writeForLater(const Reading& reading, FileContext& file);
     Statement* lineTarget(qint64 profileId, FileContext& file);
     void tell(MessageIcon icon, const QString& title, const QString& text);
     // stored: the file's readings were committed before the step that failed.
@@ -161,7 +199,6 @@ class ReadingsImport {
     SqliteDb& m_db;
     ImportMember m_member;
     QString m_batchFolder;
-    bool m_batchError = false;
     bool m_fileError = false;
     qint64 m_stored = 0;
     qint64 m_duplicates = 0;
@@ -171,10 +208,13 @@ class ReadingsImport {
     QStringList m_noProfileFiles;
     qint64 m_noProfile = 0;
     QStringList m_failed;
+    QStringList m_storedFailedFiles;  // failed after their readings were stored
 };
 
-// The file-error box's text for a file; opening replaces its first words
-// "There was an error in file " when given.
+// The error box of a file that stopped half way, the lines before kept (the
+// Ranch Systems capture conversion); opening replaces its first words
+// "There was an error in file " when given. The import's own box says what
+// became of the file instead.
 QString FileErrorText(const QString& filePath, const QString& opening = QString());
 
 // The low-battery text for the end of a batch: the ticked items that name a

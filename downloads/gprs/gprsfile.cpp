@@ -33,12 +33,12 @@ LineStatus ReadGPRSRecord(QByteArrayView record, bool terminated, Reading& out) 
 }
 
 ImportMember GPRSImportMember() {
-    ImportMember member;
-    member.readLine = &ReadGPRSRecord;
-    member.recordEnd = '#';
-    member.storeFutureReadings = true;
-    member.leaveFileInPlace = true;
-    return member;
+    return {
+        .readLine = ReadGPRSRecord,
+        .recordEnd = '#',
+        .leaveFileInPlace = true,
+        .storeFutureReadings = true,
+    };
 }
 
 FileImportResult ImportGPRSFile(

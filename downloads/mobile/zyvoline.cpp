@@ -81,13 +81,13 @@ LineStatus ParseZyvoLine(QByteArrayView line, bool, Reading& out) {
 }
 
 ImportMember ZyvoImportMember() {
-    ImportMember m;
-    m.readLine = ParseZyvoLine;
-    m.profilePerLine = true;
-    m.leaveFileInPlace = true;
-    m.filterLineBreaks = true;
-    m.joinBelowFields = 5;
-    return m;
+    return {
+        .readLine = ParseZyvoLine,
+        .filterLineBreaks = true,
+        .joinBelowFields = 5,
+        .profilePerLine = true,
+        .leaveFileInPlace = true,
+    };
 }
 
 QString ZyvosondeDataFolder() {

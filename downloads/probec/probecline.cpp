@@ -123,20 +123,20 @@ LineStatus ParseDivinerLine(QByteArrayView line, bool terminated, Reading& out) 
 }
 
 ImportMember ProbecImportMember() {
-    ImportMember m;
-    m.readLine = ParseProbecLine;
-    m.profilePerLine = true;
-    m.leaveFileInPlace = true;
-    m.filterLineBreaks = true;
-    m.joinBelowFields = 4;
-    return m;
+    return {
+        .readLine = ParseProbecLine,
+        .filterLineBreaks = true,
+        .joinBelowFields = 4,
+        .profilePerLine = true,
+        .leaveFileInPlace = true,
+    };
 }
 
 ImportMember DivinerImportMember() {
-    ImportMember m;
-    m.readLine = ParseDivinerLine;
-    m.storeFutureReadings = true;
-    return m;
+    return {
+        .readLine = ParseDivinerLine,
+        .storeFutureReadings = true,
+    };
 }
 
 QString DivinerProfileId(const QString& listText) {

@@ -6,9 +6,9 @@
 namespace tilm {
 
 ImportMember RanchImportMember() {
-    ImportMember member;
-    member.fileErrorOpening = QStringLiteral("There was a major error in file ");
-    return member;
+    return {
+        .fileErrorOpening = QStringLiteral("There was a major error in file "),
+    };
 }
 
 RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,

@@ -34,22 +34,28 @@ LineStatus CorrectReadingYear(Reading& reading, const QDate& today) {
     return LineStatus::Reading;
 }
 
+namespace {
+
+bool autoAddProfile(SqliteDb& db, qint64 profileId) {
+    CreateRfProfile(db, profileId);
+    return true;
+}
+
+// The clock is read only for the readings that need the correction.
+LineStatus correctYear(Reading& reading) {
+    return reading.date.year() > 2015 ? LineStatus::Reading : CorrectReadingYear(reading, Today());
+}
+
+}  // namespace
+
 ImportMember RfImportMember(bool autoAddProfiles) {
-    ImportMember member;
-    // Without auto add, a file of an unknown profile fails with the
-    // file-error box and stays in the data folder.
-    member.keepFileOfMissingProfile = false;
-    if (autoAddProfiles)
-        member.createProfile = [](SqliteDb& db, qint64 profileId) {
-            CreateRfProfile(db, profileId);
-            return true;
-        };
-    // The clock is read only for the readings that need the correction.
-    member.adjustReading = [](Reading& reading) {
-        return reading.date.year() > 2015 ? LineStatus::Reading
-                                          : CorrectReadingYear(reading, Today());
+    return {
+        // Without auto add, a file of an unknown profile fails with the
+        // file-error box and stays in the data folder.
+        .createProfile = autoAddProfiles ? autoAddProfile : nullptr,
+        .keepFileOfMissingProfile = false,
+        .adjustReading = correctYear,
     };
-    return member;
 }
 
 }  // namespace tilm

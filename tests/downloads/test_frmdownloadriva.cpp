@@ -113,10 +113,13 @@ TEST_F(RivaWindowTest, FailureInTheSecondOfThreeFiles) {
     EXPECT_EQ(shown[1].text, QStringLiteral("There were some errors in the file(s). These records "
                                             "were not imported!"));
     EXPECT_EQ(shown[2].text,
-              QStringLiteral("Finished with import!\r\n\r\nReadings stored: 4\r\nReadings already "
-                             "stored: 0\r\nLines not readable: 2\r\n\r\nThe following probes have low battery "
-                             "warnings:\r\n103\r\n\r\nThese files were left in the data folder "
-                             "because their profile does not exist:\r\n999.csv"));
+              QStringLiteral(
+                  "Finished with import!\r\n\r\nReadings stored: 4\r\nReadings already "
+                  "stored: 0\r\nLines not readable: 2\r\n\r\nThe following probes have low battery "
+                  "warnings:\r\n103\r\n\r\nNothing of these files was stored "
+                  "because of an error; they stay in the data folder:\r\n102.csv"
+                  "\r\n\r\nThese files were left in the data folder "
+                  "because their profile does not exist:\r\n999.csv"));
     EXPECT_EQ(rows(101), 2);
     EXPECT_EQ(rows(102), 0);
     EXPECT_EQ(rows(103), 2);

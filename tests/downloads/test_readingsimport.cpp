@@ -2,11 +2,15 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <map>
 
 #include "downloadedfiles.h"
 #include "importfixture.h"
 #include "linereader.h"
+#include "mlstrings.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -263,6 +267,36 @@ TEST_F(ImportTest, FileOfUnknownProfileStaysInPlace) {
     EXPECT_TRUE(QFile::exists(unknown));
 }
 
+// A member's adjustment of a reading decides what becomes of its line.
+TEST_F(ImportTest, AdjustmentDecidesTheLine) {
+    addProfile(101);
+    using Outcome = FileImportResult::Outcome;
+    struct Case {
+        LineStatus answer;
+        Outcome outcome;
+        qint64 rows, unreadable;
+        int boxes;
+    } cases[] = {
+        {LineStatus::Reading, Outcome::Imported, 1, 0, 0},
+        {LineStatus::Empty, Outcome::Imported, 0, 0, 0},
+        {LineStatus::Unreadable, Outcome::Imported, 0, 1, 0},
+        {LineStatus::Broken, Outcome::Failed, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const QString path = writeFile(QStringLiteral("101.csv"), line(1, "08:00"));
+        ReadingsImport batch(db, {.adjustReading = [&c](Reading&) { return c.answer; }});
+        ASSERT_TRUE(batch.beginBatch());
+        const FileImportResult r = batch.ImportReadingsFile(path, QStringLiteral("101"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(rows(101), c.rows);
+        EXPECT_EQ(batch.unreadableCount(), c.unreadable);
+        EXPECT_EQ(TakeShownMessages().size(), c.boxes);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        QFile::remove(path);
+    }
+}
+
 TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
     addProfile(101);
     addProfile(102, 7, false);  // no readings table
@@ -296,15 +330,118 @@ TEST_F(ImportTest, FileErrorsLeaveTheSeasonFileAsItWas) {
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].title, QStringLiteral("Errors in file!"));
+        // The file, why it failed, and what became of it: nothing of it
+        // was stored, so the box never says some of it may have been.
         EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("There was an error in file ") + path +
-                                             QStringLiteral("\r\nSome records may have been "
-                                                            "imported!\r\n\r\nPlease contact your "
-                                                            "Dealer!")));
-        // Its last line says what became of the file.
+                                             QStringLiteral("\r\n\r\n")))
+            << qPrintable(shown[0].text);
+        EXPECT_FALSE(shown[0].text.contains(QStringLiteral("may have been imported")));
         EXPECT_TRUE(shown[0].text.endsWith(
             QStringLiteral("\r\n\r\nNothing of this file was stored; the file stays in the "
-                           "data folder.")))
+                           "data folder.\r\n\r\nPlease contact your Dealer!")))
             << qPrintable(shown[0].text);
+    }
+}
+
+// A failed file has its own box; the batch's summary names it, and its
+// unreadable lines count only when its readings were stored, so the batch's
+// box about unreadable lines never comes with "Lines not readable: 0".
+TEST_F(ImportTest, FailedFilesAreNamedInTheSummary) {
+    addProfile(101);
+    db.exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Data_Prof_101 WHEN "
+                       "NEW.Batt_Voltage = 6.66 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString probec = tilm::DataFolder() + QStringLiteral("Probec");
+    const QString waiting = dataFolder() + QStringLiteral("/101.csv");
+    struct Case {
+        const char* name;
+        QString folder;
+        QString file;
+        QByteArray content;
+        bool blockWaitingFile;  // the readings file for later cannot be replaced
+        const char* summary;
+    } cases[] = {
+        {"fails before anything is stored", dataFolder(), "101.csv",
+         line(1, "08:00") + "garbage\r\n" + line(1, "09:00", 6.66), false,
+         "\r\n\r\nReadings stored: 0\r\nReadings already stored: 0\r\nLines not readable: 0"
+         "\r\n\r\nNothing of these files was stored because of an error; they stay in the data "
+         "folder:\r\n101.csv"},
+        {"fails once its readings are stored", probec, "101.DAT",
+         line(1, "08:00") + "garbage\r\n" + line(4, "06:00") + line(1, "09:00"), true,
+         "\r\n\r\nReadings stored: 2\r\nReadings already stored: 0\r\nLines not readable: 1"
+         "\r\n\r\nThe readings of these files were stored, but the files stay in the data folder "
+         "because of an error:\r\n101.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        const QString path = writeFile(c.file, c.content, c.folder);
+        ReadingsImport batch(db);
+        ASSERT_TRUE(batch.beginBatch());
+        int lines = 0;
+        if (c.blockWaitingFile) {
+            // Once the reading for later is written, a folder takes the
+            // place of the readings file it is to replace.
+            batch.progress = [&](qint64) {
+                if (++lines == 4) {
+                    ASSERT_TRUE(QDir().mkpath(waiting + QStringLiteral("/held")));
+                }
+            };
+        }
+        EXPECT_EQ(batch.ImportReadingsFile(path, QStringLiteral("101")).outcome,
+                  FileImportResult::Outcome::Failed);
+        EXPECT_EQ(TakeShownMessages().size(), 1);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(batch.summaryText().toStdString(), c.summary);
+        EXPECT_EQ(batch.batchError(), batch.unreadableCount() > 0);
+        QFile::remove(path);
+        QDir(waiting).removeRecursively();
+    }
+}
+
+// A line of up to 64 KiB (its line end not counted) is read; a longer one is
+// counted as not readable and the lines around it are imported, also through
+// the line-break filter and the joining of short lines.
+TEST_F(ImportTest, LinesLongerThan64KiBAreCountedNotReadable) {
+    addProfile(101);
+    // The 09:00 reading, blanks before its first moisture value up to length.
+    auto padded = [](qsizetype length) {
+        QByteArray text = line(1, "09:00").chopped(2);
+        const qsizetype at = text.indexOf(",101,") + 5;
+        return text.insert(at, QByteArray(length - text.size(), ' ')) + "\r\n";
+    };
+    const ImportMember plain;
+    const ImportMember filteredAndJoined{.filterLineBreaks = true, .joinBelowFields = 5};
+    const QByteArray longPieces =
+        "a," + QByteArray(40000, 'x') + "\r\n" + "b," + QByteArray(30000, 'y') + "\r\n";
+    struct Case {
+        const char* name;
+        const ImportMember& member;
+        QByteArray middle;
+        qint64 stored, unreadable;
+    } cases[] = {
+        {"64 KiB", plain, padded(64 * 1024), 3, 0},
+        {"one byte more", plain, padded(64 * 1024 + 1), 2, 1},
+        {"far longer", plain, padded(300000), 2, 1},
+        {"64 KiB, filtered", filteredAndJoined, padded(64 * 1024), 3, 0},
+        {"one byte more, filtered", filteredAndJoined, padded(64 * 1024 + 1), 2, 1},
+        {"joined pieces longer than 64 KiB", filteredAndJoined, longPieces, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM Data_Prof_101"));
+        const QString path =
+            writeFile(QStringLiteral("101.csv"), line(1, "08:00") + c.middle + line(1, "10:00"));
+        ReadingsImport batch(db, c.member);
+        ASSERT_TRUE(batch.beginBatch());
+        const FileImportResult r = batch.ImportReadingsFile(path, QStringLiteral("101"));
+        EXPECT_EQ(r.outcome, FileImportResult::Outcome::Imported);
+        EXPECT_EQ(r.stored, c.stored);
+        EXPECT_EQ(r.unreadable, c.unreadable);
+        EXPECT_EQ(rows(101), c.stored);
+        EXPECT_EQ(batch.batchError(), c.unreadable > 0);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        QFile::remove(path);
     }
 }
 
@@ -432,6 +569,61 @@ TEST(ReadingsCsvLine, WrittenLinesReadBack) {
               QByteArray("\"2024/05/01 07:05:09,101,"));
 }
 
+// A field's number is the double nearest to its digits, as std::from_chars
+// gives it, for every form the readings files hold and beyond.
+TEST(ReadingsCsvLine, NumbersReadToTheNearestDouble) {
+    std::vector<QByteArray> texts = {
+        "0",
+        "-0",
+        "+0",
+        "5.",
+        ".5",
+        "-.5",
+        "0.1",
+        "0.3",
+        "3.61",
+        "99.99",
+        "100",
+        "100.0",
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740993.5",
+        "0.9007199254740993",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1e5",
+        "2.5E-3",
+        "7e",
+        "1.7976931348623157e308",
+    };
+    // Decimal numbers of every length up to 21 digits, the decimal point anywhere.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = 1 + int((seed >> 33) % 21);
+        QByteArray digits;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            digits += char('0' + (seed >> 40) % 10);
+        }
+        const int point = int((seed >> 20) % (length + 1));
+        texts.push_back((i % 3 ? "" : "-") + digits.left(point) + '.' + digits.mid(point));
+    }
+    for (const QByteArray& text : texts) {
+        const QByteArray magnitude =
+            text.startsWith('-') || text.startsWith('+') ? text.mid(1) : text;
+        double expected = 0;
+        std::from_chars(magnitude.constData(), magnitude.constData() + magnitude.size(), expected);
+        if (text.startsWith('-')) expected = -expected;
+        if (text == "7e") expected = 7;
+        const double got = LeadingNumber(text + "\"");
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+            << text.constData();
+    }
+}
+
 // The summary after "Finished with import!" counts the batch, so a second
 // import of the same files reads differently from the first.
 TEST_F(ImportTest, SummaryCountsTheBatch) {
@@ -452,6 +644,45 @@ TEST_F(ImportTest, SummaryCountsTheBatch) {
         batch.ImportReadingsFile(path, QStringLiteral("101"));
         EXPECT_EQ(batch.summaryText(), QStringLiteral("\r\n\r\n") + QLatin1String(c.counts));
         TakeShownMessages();
+    }
+}
+
+// Every line of the summary is in the user's language; only the names of
+// files stay as they are.
+TEST_F(ImportTest, SummaryInEachLanguage) {
+    addProfile(101);
+    addProfile(102);
+    db.exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Data_Prof_102 BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"));
+    ReadingsImport batch(db);
+    ASSERT_TRUE(batch.beginBatch());
+    batch.ImportReadingsFile(
+        writeFile(QStringLiteral("101.csv"), line(1, "08:00") + "garbage\r\n" + line(3, "08:00")),
+        QStringLiteral("101"));
+    batch.ImportReadingsFile(writeFile(QStringLiteral("102.csv"), line(1, "08:00")),
+                             QStringLiteral("102"));
+    batch.ImportReadingsFile(writeFile(QStringLiteral("999.csv"), line(1, "08:00")),
+                             QStringLiteral("999"));
+    TakeShownMessages();
+    struct English {
+        ~English() { SetCurrentLanguage(kLangEnglish); }
+    } english;
+    SetCurrentLanguage(kLangEnglish);
+    const QStringList inEnglish = batch.summaryText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(inEnglish.size(), 13) << qPrintable(batch.summaryText());
+    for (int language : {kLangFrench, kLangPortuguese, kLangSpanish}) {
+        SCOPED_TRACE(language);
+        SetCurrentLanguage(language);
+        const QStringList lines = batch.summaryText().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), inEnglish.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].isEmpty() || lines[i].endsWith(QStringLiteral(".csv"))) {
+                EXPECT_EQ(lines[i], inEnglish[i]);
+                continue;
+            }
+            EXPECT_NE(lines[i], inEnglish[i]);
+        }
     }
 }
 

@@ -35,9 +35,10 @@ bool convertRow(const QByteArray& row, Reading& r) {
 
 }  // namespace
 
-// A real logger export, converted into a readings file of about a megabyte.
+// A real logger export (tests/data/usses, with its source), converted into a
+// readings file of about a megabyte.
 TEST_F(ImportTest, RealLoggerExportImportsWholeAndOnlyOnce) {
-    QFile source(QStringLiteral(TILMARVEX_REALDATA "/usses/EM6843 20Oct16-1122.txt"));
+    QFile source(QStringLiteral(TILMARVEX_TEST_DATA "/usses/EM6843 20Oct16-1122.txt"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     source.readLine();  // header
     QByteArray content;

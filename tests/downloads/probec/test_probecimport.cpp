@@ -109,7 +109,9 @@ TEST_F(OtherMakersTest, ProbecLines) {
         EXPECT_EQ(batch.fileError(), c.fileError);
         EXPECT_EQ(r.future, c.future);
         EXPECT_EQ(r.noProfile, c.noProfile);
-        EXPECT_EQ(batch.summaryText().contains(QStringLiteral("PRB00077.DAT")), c.noProfile > 0);
+        // The summary names a file with readings of unknown profiles, and a failed one.
+        EXPECT_EQ(batch.summaryText().contains(QStringLiteral("PRB00077.DAT")),
+                  c.noProfile > 0 || c.fileError);
         EXPECT_EQ(TakeShownMessages().size(), c.fileError ? 1 : 0);
         EXPECT_TRUE(QFile::exists(path));  // Probec files stay in their folder
     }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "childwindow.h"
@@ -13,6 +14,7 @@
 #include "mditilmarvex.h"
 #include "messages.h"
 #include "mlstrings.h"
+#include "qcpchart.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -82,6 +84,16 @@ QString PrintStepDuplex() {
 }
 QString PrintStepPrinting() {
     return QStringLiteral("Trying to print...");
+}
+
+void FitLegendToWidth(QcpChart& chart, int width) {
+    QCPLegend* legend = chart.legend;
+    while (legend->wrap() > 1 && legend->minimumOuterSizeHint().width() > width) {
+        const int entries = legend->itemCount();
+        // Fewer entries to a row than the legend's first row holds now.
+        legend->setWrap(std::min(legend->wrap(), std::max(entries, 1)) - 1);
+        chart.redraw();
+    }
 }
 
 QRect GraphPrintRectTwips(int pageWidthTwips, int pageHeightTwips) {
@@ -185,15 +197,26 @@ void PrintCommand::print_Click() {
         showCollected(collected);
         return;
     }
+    // The chart's place is measured from the paper's edges; the painter
+    // starts at the printable area's corner, inside the printer's margins.
     const int dpiX = p.logicalDpiX(), dpiY = p.logicalDpiY();
-    const QRect twips = GraphPrintRectTwips(toTwips(p.width(), dpiX), toTwips(p.height(), dpiY));
-    const QRectF target(fromTwips(twips.x(), dpiX), fromTwips(twips.y(), dpiY),
-                        fromTwips(twips.width(), dpiX), fromTwips(twips.height(), dpiY));
-    // The printed chart carries its legend, also when the screen hides it.
+    const QPageLayout layout = p.pageLayout();
+    const QRect paper = layout.fullRectPixels(dpiX);
+    const QRect printable = layout.paintRectPixels(dpiX);
+    const QRect twips =
+        GraphPrintRectTwips(toTwips(paper.width(), dpiX), toTwips(paper.height(), dpiY));
+    const QRectF target(fromTwips(twips.x(), dpiX) - printable.x(),
+                        fromTwips(twips.y(), dpiY) - printable.y(), fromTwips(twips.width(), dpiX),
+                        fromTwips(twips.height(), dpiY));
+    // The printed chart carries its legend, also when the screen hides it,
+    // with as many entries to a row as the page's width holds.
     const bool legend = chart->legendVisible();
+    const int wrap = chart->legend->wrap();
     chart->setLegendVisible(true);
     chart->redraw();
+    FitLegendToWidth(*chart, int(target.width()));
     chart->render(painter, target);
+    chart->legend->setWrap(wrap);
     chart->setLegendVisible(legend);
     chart->redraw();
     if (!collected.trimmed().isEmpty()) showCollected(collected);

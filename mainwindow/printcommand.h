@@ -15,6 +15,7 @@
 namespace tilm {
 
 class MDITilmarvex;
+class QcpChart;
 
 // Step texts of the print command; a failed step is collected.
 QString PrintStepFindingPrinter();
@@ -22,9 +23,13 @@ QString PrintStepColour();
 QString PrintStepDuplex();
 QString PrintStepPrinting();
 
-// The chart's place on the page, in twips, from the printable area's width
-// and height in twips.
+// The chart's place on the page, in twips from the paper's top-left corner,
+// from the paper's width and height in twips.
 QRect GraphPrintRectTwips(int pageWidthTwips, int pageHeightTwips);
+
+// Puts fewer of the legend's entries to a row until the legend is at most
+// width pixels wide (or holds one entry to a row); the chart is redrawn.
+void FitLegendToWidth(QcpChart& chart, int width);
 
 // The modes a printer offers.
 struct PrinterModes {

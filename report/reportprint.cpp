@@ -1,6 +1,7 @@
 #include "reportprint.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "mlstrings.h"
 #include "modgen.h"
@@ -119,25 +120,80 @@ void PrintJob::PrintParagraph(const QString& text) {
     PrintAligned(QString(), 0);
 }
 
+double PrintJob::rightEdge() const {
+    return m_state.surface->pageWidth() - m_state.right;
+}
+
+double PrintJob::TabbedLineEnd(const std::vector<TabItem>& items) const {
+    double end = 0;
+    for (const TabItem& item : items)
+        end = std::max(end, columnX(item.column) + m_state.surface->textWidth(item.text));
+    return end;
+}
+
+namespace {
+
+// The pieces of text, each at most width wide when it can be: whole words
+// (with their blanks) while they fit, a word wider than width alone cut
+// between its characters.
+QStringList wrapToWidth(const PrintSurface& s, const QString& text, double width) {
+    QStringList pieces;
+    QString line;
+    const auto fits = [&](const QString& t) { return s.textWidth(t.trimmed()) <= width; };
+    for (int c = 1; c <= text.size();) {
+        QString word = NextWord(text, c);
+        c += int(word.size());
+        if (fits(line + word)) {
+            line += word;
+            continue;
+        }
+        if (!line.isEmpty()) pieces << line;
+        line.clear();
+        while (!fits(word)) {
+            qsizetype n = 1;
+            while (n < word.size() && fits(word.left(n + 1))) ++n;
+            pieces << word.left(n);
+            word = word.mid(n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || pieces.isEmpty()) pieces << line;
+    return pieces;
+}
+
+}  // namespace
+
 void PrintJob::PrintTabbed(const std::vector<TabItem>& items) {
     if (!m_state.open) return;
     PrintSurface& s = *m_state.surface;
     keepAboveBottom();
     // The end of the item before is measured only when its widest possible
     // end could pass the next column.
-    const QString* last = nullptr;
+    QString last;
+    bool hasLast = false;
     double lastX = 0;
     const double widest = s.maxCharWidth();
+    const double edge = rightEdge();
     for (const TabItem& item : items) {
         const double cx = columnX(item.column);
-        if (last && lastX + last->size() * widest > cx + 1e-9)
-            m_state.x = lastX + s.textWidth(*last);
+        if (hasLast && lastX + last.size() * widest > cx + 1e-9)
+            m_state.x = lastX + s.textWidth(last);
         if (m_state.x > cx + 1e-9) {
             lineDone();
             keepAboveBottom();
         }
-        if (!item.text.isEmpty()) s.drawText(cx, m_state.y, item.text);
-        last = &item.text;
+        QStringList pieces{item.text};
+        if (cx + item.text.size() * widest > edge && cx + s.textWidth(item.text) > edge + 1e-9)
+            pieces = wrapToWidth(s, item.text, edge - cx);
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                lineDone();
+                keepAboveBottom();
+            }
+            if (!pieces[i].isEmpty()) s.drawText(cx, m_state.y, pieces[i]);
+        }
+        last = pieces.last();
+        hasLast = true;
         lastX = m_state.x = cx;
     }
     lineDone();
@@ -206,12 +262,76 @@ std::vector<TabItem> ReportRowItems(const ReportRow& row, int reportMode, int ta
             {tabBase + 96, row.CultivarDesc}};
 }
 
+namespace {
+
+constexpr int kTablePoints = 12;
+constexpr int kSmallestReadablePoints = 7;
+
+// Whether the lines, measured in the job's current size, all end inside the
+// right margin. Each column is measured by its widest text.
+bool linesFit(PrintJob& job, const std::vector<TabItem>& header,
+              const std::vector<TabItem>& widestCells) {
+    const double edge = job.rightEdge() + 1e-9;
+    job.SetPrintBold(true);
+    const bool headerFits = job.TabbedLineEnd(header) <= edge;
+    job.SetPrintBold(false);
+    return headerFits && job.TabbedLineEnd(widestCells) <= edge;
+}
+
+}  // namespace
+
+int ReportTablePoints(PrintJob& job, const ReportRows& rows, int reportMode, int tabBase) {
+    const PrintJob::State& st = job.state();
+    if (!st.open) return kTablePoints;
+    // The widest text of each column in the regular type; widths keep their
+    // order from one size to the next.
+    job.SetPrintFontSize(kTablePoints);
+    job.SetPrintBold(false);
+    std::vector<TabItem> widest;
+    std::vector<double> widths;
+    for (const ReportRow& row : rows) {
+        const std::vector<TabItem> items = ReportRowItems(row, reportMode, tabBase);
+        if (widest.empty()) {
+            widest = items;
+            for (const TabItem& item : items) widths.push_back(st.surface->textWidth(item.text));
+            continue;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const double w = st.surface->textWidth(items[i].text);
+            if (w > widths[i]) {
+                widths[i] = w;
+                widest[i] = items[i];
+            }
+        }
+    }
+    const std::vector<TabItem> header = ReportHeaderItems(tabBase);
+    int points = kTablePoints;
+    for (; points > kSmallestReadablePoints; --points) {
+        job.SetPrintFontSize(points);
+        if (linesFit(job, header, widest)) break;
+    }
+    if (points == kSmallestReadablePoints) {
+        job.SetPrintFontSize(points);
+        if (!linesFit(job, header, widest)) {
+            // Narrow paper: the header alone decides; wide cells wrap.
+            for (; points > 1; --points) {
+                job.SetPrintFontSize(points);
+                if (linesFit(job, header, {})) break;
+            }
+        }
+    }
+    job.SetPrintFontSize(kTablePoints);
+    return points;
+}
+
 bool PrintReportDocument(PrintJob& job, PrintSurface& surface, const ReportRows& rows,
                          int reportMode) {
     constexpr int kTabBase = 11;
     if (!job.BeginPrintJob(surface)) return false;
-    const auto header = [&job] {
-        job.SetPrintFontSize(12);
+    // Header and row lines fit the paper's width.
+    const int tablePoints = ReportTablePoints(job, rows, reportMode, kTabBase);
+    const auto header = [&job, tablePoints] {
+        job.SetPrintFontSize(tablePoints);
         job.SetPrintBold(true);
         job.PrintTabbed(ReportHeaderItems(kTabBase));
         job.SetPrintBold(false);
@@ -224,12 +344,15 @@ bool PrintReportDocument(PrintJob& job, PrintSurface& surface, const ReportRows&
         job.PrintParagraph(SectionTitle(section));
         // The header stays with the first line under it.
         const PrintJob::State& s = job.state();
-        job.SetPrintFontSize(12);
+        job.SetPrintFontSize(tablePoints);
         if (s.y + 2 * surface.lineHeight() > surface.pageHeight() - s.bottom) job.PrintNewPage();
         header();
         job.setPageHeader(header);
     };
-    const auto emptySection = [&job] { job.PrintParagraph(EmptySectionText()); };
+    const auto emptySection = [&job] {
+        job.SetPrintFontSize(kTablePoints);
+        job.PrintParagraph(EmptySectionText());
+    };
 
     openSection(1);
     bool settled1 = false, opened2 = false, opened3 = false;

@@ -44,8 +44,14 @@ class PrintJob {
     // centred, any other value at the current x.
     void PrintAligned(const QString& text, int alignment);
     // One line of items at character columns; an item whose column the line
-    // has passed goes to that column of the next line.
+    // has passed goes to that column of the next line, and an item that
+    // would pass the right margin wraps onto further lines at its column.
     void PrintTabbed(const std::vector<TabItem>& items);
+    // Where a line of items ends in the current font: the right end of the
+    // item that reaches furthest.
+    double TabbedLineEnd(const std::vector<TabItem>& items) const;
+    // The x of the right margin.
+    double rightEdge() const;
     void SetPrintFontSize(int points);
     void SetPrintBold(bool bold);
     // Ends the page; the new page starts at the top left margin and gets the
@@ -78,6 +84,14 @@ std::vector<TabItem> ReportHeaderItems(int tabBase);
 std::vector<TabItem> ReportRowItems(const ReportRow& row, int reportMode, int tabBase);
 // The section of a percentage: 1 above 100, 2 from 0 to 100, 3 below 0.
 int ReportSection(double percent);
+
+// The type size of the header and row lines: 12 points when every column
+// of the header and of each row ends inside the right margin, else the
+// largest size down to 7 points at which they do; on paper too narrow for
+// that, the largest size at which the header fits (the row cells that still
+// pass the margin wrap at their columns). The job's font is left as it was
+// set before.
+int ReportTablePoints(PrintJob& job, const ReportRows& rows, int reportMode, int tabBase);
 
 // Prints the rows, already in descending order of the mode's percentage, in
 // their three sections, and ends the job. False when the document could not

@@ -260,7 +260,7 @@ void frmReport::ApplyReportCaptions() {
     static constexpr int kTabIds[4] = {189, 63, 190, 182};
     for (int i = 0; i < 4; ++i) SSTab1->setTabText(i, LoadText(kTabIds[i]));
     msfReport->setHorizontalHeaderLabels(ReportHeaderTexts());
-    if (m_storedWidthsRead) fitColumnsToHeadings();
+    if (m_storedWidthsRead) fitColumnsToTexts();
     fitCaptions();
 }
 
@@ -445,21 +445,26 @@ void frmReport::applyColumnWidths(const std::array<int, kReportColumnCount>& twi
     m_colTwips = twips;
     for (int c = 0; c < kReportColumnCount; ++c)
         msfReport->setColumnWidth(c, twipsToPx(twips[c], msfReport));
-    fitColumnsToHeadings();
     m_settingWidths = false;
 }
 
-void frmReport::fitColumnsToHeadings() {
-    // A column narrower than its heading in the current language is shown
-    // wide enough for it, unless the user has set its width; the stored
-    // widths stay as they were.
+void frmReport::fitColumnsToTexts() {
+    // A column narrower than its heading in the current language or than
+    // the widest of its cells is shown wide enough for it, unless the user
+    // has set its width; the stored widths stay as they were.
     std::array<int, kReportColumnCount> userSized{};
     for (int c = 0; c < kReportColumnCount; ++c)
         userSized[c] = m_userWidth[c] ? msfReport->columnWidth(c) : -1;
     const bool setting = std::exchange(m_settingWidths, true);
     WidenColumnsToHeaders(msfReport);
-    for (int c = 0; c < kReportColumnCount; ++c)
-        if (userSized[c] >= 0) msfReport->setColumnWidth(c, userSized[c]);
+    const QAbstractItemView* view = msfReport;  // the cells' widths, as the view measures them
+    for (int c = 0; c < kReportColumnCount; ++c) {
+        if (userSized[c] >= 0)
+            msfReport->setColumnWidth(c, userSized[c]);
+        else if (msfReport->rowCount() > 0)
+            msfReport->setColumnWidth(
+                c, std::max(msfReport->columnWidth(c), view->sizeHintForColumn(c)));
+    }
     m_settingWidths = setting;
 }
 
@@ -498,6 +503,7 @@ void frmReport::FillReportGrid() {
             msfReport->setItem(i, c, cell);
         }
     }
+    fitColumnsToTexts();
 }
 
 void frmReport::optReport_Click(int index) {

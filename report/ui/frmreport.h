@@ -141,7 +141,7 @@ class frmReport : public ChildWindow {
     void SSTab1_Click(int index);
     void placeInMainWindow();
     void applyColumnWidths(const std::array<int, kReportColumnCount>& twips);
-    void fitColumnsToHeadings();
+    void fitColumnsToTexts();
     void buildMapIcons();
     ProfileIcon* loadIcon();
     QPixmap iconPicture(const ReportRow& row);

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QTabWidget>
+#include <map>
 
 #include "../graphs/graphfixture.h"
 #include "clock.h"
@@ -24,6 +25,7 @@
 #include "modgen.h"
 #include "pdftext.h"
 #include "printcommand.h"
+#include "qcpchart.h"
 #include "testenv.h"
 #include "wiring.h"
 
@@ -63,7 +65,7 @@ class PrintCommandTest : public EnvTest {
             p.setOutputFileName(pdf);
             p.setPageSize(QPageSize(QPageSize::A4));
             p.setPageOrientation(orientation);
-            p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+            p.setPageMargins(margins, QPageLayout::Millimeter);
             p.setColorMode(QPrinter::Color);
             p.setDuplex(duplex);
             return true;
@@ -97,11 +99,60 @@ class PrintCommandTest : public EnvTest {
         return texts;
     }
 
+    // The boxes of the legend's entries among the printed words, in the
+    // order of texts: the legend is the last part of the chart, from the
+    // line of its first entry that has two words down.
+    static std::vector<QRectF> legendBoxes(std::vector<PdfWord> words, const QStringList& texts) {
+        for (PdfWord& word : words) word.text = word.text.normalized(QString::NormalizationForm_KC);
+        double top = -1;
+        for (const QString& t : texts) {
+            const QStringList parts = t.split(QLatin1Char(' '));
+            if (parts.size() < 2) continue;
+            for (size_t i = 0; top < 0 && i + 1 < words.size(); ++i)
+                if (words[i].text == parts[0] && words[i + 1].text == parts[1])
+                    top = words[i].box.top();
+            break;
+        }
+        std::vector<PdfWord> legend;
+        for (const PdfWord& word : words)
+            if (top >= 0 && word.box.top() >= top - 1) legend.push_back(word);
+        // Entries along each line, the longest entry that matches first.
+        QStringList byLength = texts;
+        std::sort(byLength.begin(), byLength.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        std::map<QString, QRectF> found;
+        for (size_t i = 0; i < legend.size();) {
+            bool matched = false;
+            for (const QString& t : byLength) {
+                const QStringList parts = t.split(QLatin1Char(' '));
+                if (i + size_t(parts.size()) > legend.size()) continue;
+                QRectF box = legend[i].box;
+                bool same = true;
+                for (int k = 0; same && k < parts.size(); ++k) {
+                    const PdfWord& word = legend[i + size_t(k)];
+                    same = word.text == parts[k] && std::abs(word.box.top() - box.top()) < 1;
+                    box = box.united(word.box);
+                }
+                if (!same || found.count(t)) continue;
+                found[t] = box;
+                i += size_t(parts.size());
+                matched = true;
+                break;
+            }
+            if (!matched) ++i;
+        }
+        std::vector<QRectF> boxes;
+        for (const QString& t : texts)
+            if (found.count(t)) boxes.push_back(found[t]);
+        return boxes;
+    }
+
     std::unique_ptr<MDITilmarvex> w;
     QString pdf = env.path(QStringLiteral("printed.pdf"));
     int dialogs = 0;
     bool accept = true;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins;  // millimetres
     QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
 };
 
@@ -190,16 +241,35 @@ TEST_F(PrintCommandTest, GraphPagesHoldTheChartWithItsLegendAtItsPlace) {
     QcpChart* chart = g->currentChart();
     chart->setLegendVisible(false);
     ASSERT_GT(chart->seriesCount(), 0);
-    const QString legendText = chart->seriesName(0);
+    // Every entry of the legend, as the chart names its lines.
+    QStringList legendTexts;
+    for (int i = 0; i < chart->legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(chart->legend->item(i)))
+            legendTexts << item->plottable()->name();
+    ASSERT_GE(legendTexts.size(), 4);
     QApplication::clipboard()->setText(QStringLiteral("the user's own"));
 
+    // The chart stands 567 twips (1 cm) from the paper's top and left edges,
+    // whatever margins the printer keeps: 10406 twips square on A4 portrait,
+    // 15338 by 10406 on A4 landscape.
     const struct {
         QPageLayout::Orientation orientation;
+        QMarginsF margins;
         double widthPt, heightPt;
-    } cases[] = {{QPageLayout::Portrait, 10406 / 20.0, 10406 / 20.0},
-                 {QPageLayout::Landscape, 15338 / 20.0, 10406 / 20.0}};
+    } cases[] = {
+        {QPageLayout::Portrait, {}, 10406 / 20.0, 10406 / 20.0},
+        {QPageLayout::Landscape, {}, 15338 / 20.0, 10406 / 20.0},
+        {QPageLayout::Portrait, {3.5, 3.5, 3.5, 3.5}, 10406 / 20.0, 10406 / 20.0},
+        {QPageLayout::Landscape, {6.35, 3.5, 6.35, 12.7}, 15338 / 20.0, 10406 / 20.0},
+    };
+    std::map<int, std::vector<PdfWord>> unmargined;  // by orientation
     for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("orientation %1, left margin %2 mm")
+                         .arg(c.orientation)
+                         .arg(c.margins.left())
+                         .toStdString());
         orientation = c.orientation;
+        margins = c.margins;
         print();
         EXPECT_TRUE(shown().isEmpty());
         QSizeF page;
@@ -208,16 +278,41 @@ TEST_F(PrintCommandTest, GraphPagesHoldTheChartWithItsLegendAtItsPlace) {
         // Every word lies inside the chart's rectangle, and the chart fills it.
         const QRectF chartRect(567 / 20.0, 567 / 20.0, c.widthPt, c.heightPt);
         QRectF used;
-        bool legendFound = false;
         for (const PdfWord& word : words) {
             EXPECT_TRUE(chartRect.adjusted(-1, -1, 1, 1).contains(word.box))
                 << word.text.toStdString();
             used = used.united(word.box);
-            legendFound = legendFound || legendText.contains(word.text);
         }
-        EXPECT_GT(used.width(), c.widthPt * 0.85) << c.orientation;
-        EXPECT_GT(used.height(), c.heightPt * 0.85) << c.orientation;
-        EXPECT_TRUE(legendFound) << legendText.toStdString();
+        EXPECT_GT(used.width(), c.widthPt * 0.85);
+        EXPECT_GT(used.height(), c.heightPt * 0.85);
+        // The printer's margins move nothing.
+        if (c.margins.isNull()) {
+            unmargined[c.orientation] = words;
+        } else {
+            const std::vector<PdfWord>& same = unmargined[c.orientation];
+            ASSERT_EQ(words.size(), same.size());
+            for (size_t i = 0; i < words.size(); ++i) {
+                EXPECT_EQ(words[i].text, same[i].text);
+                EXPECT_NEAR(words[i].box.left(), same[i].box.left(), 0.5);
+                EXPECT_NEAR(words[i].box.top(), same[i].box.top(), 0.5);
+            }
+        }
+        // The legend prints whole: every entry once, and each entry's text
+        // ends before the next column begins (its spacing, then the icons).
+        const std::vector<QRectF> boxes = legendBoxes(words, legendTexts);
+        ASSERT_EQ(boxes.size(), size_t(legendTexts.size()));
+        const double dpi = MainPrintCommand(*w)->printer().logicalDpiX();
+        const QMargins item = chart->legend->item(0)->margins();
+        const double gap = (chart->legend->iconSize().width() + chart->legend->iconTextPadding() +
+                            chart->legend->columnSpacing() + item.left() + item.right()) *
+                           72.0 / dpi;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_LE(boxes[i].right(), chartRect.right()) << legendTexts[int(i)].toStdString();
+            for (const QRectF& next : boxes)
+                if (next.left() > boxes[i].left() + 1)
+                    EXPECT_LE(boxes[i].right() + gap, next.left() + 0.5)
+                        << legendTexts[int(i)].toStdString();
+        }
         EXPECT_FALSE(chart->legendVisible());
     }
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the user's own"));

@@ -331,3 +331,58 @@ TEST_F(ReportWindowTest, InTheMainWindowItStandsRightOfTheBlockList) {
               QStringLiteral("1"));
     SetFormRegistryArea(nullptr);
 }
+
+// Every heading and cell of the grid shows whole in every language, at the
+// default widths and at narrow stored ones. With TILMARVEX_WINDOW_SHOTS set
+// to a folder, the window is saved there as ReportGrid_<language>.png.
+TEST_F(ReportWindowTest, GridShowsEveryTextWhole) {
+    // Sum and Root 33.33 % and -133.33 %.
+    for (const auto& [id, value] : {std::pair{21, 200.0 / 3}, std::pair{22, 700.0 / 3}}) {
+        ProfileSetup p;
+        p.id = id;
+        p.hardware = 30;
+        p.uraw = 100;
+        addProfile(DbConnection(), p, 2);
+        addReading(DbConnection(), id, {"2024-10-14", "23:45:00", {value}});
+    }
+    SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("LastReportTab"),
+                QStringLiteral("1"));
+    QMdiArea area;
+    area.resize(1440, 900);
+    area.show();
+    SetFormRegistryArea(&area);
+    const QString shots = qEnvironmentVariable("TILMARVEX_WINDOW_SHOTS");
+    for (const QString& stored : {QString(), QStringLiteral("600,600,600,600,600,600,600,600")}) {
+        if (!stored.isEmpty())
+            ReplaceSettingsRow(DbConnection(), QStringLiteral("ReportColWidths"), stored);
+        for (int language : SupportedLanguageIds()) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, stored widths %2").arg(language).arg(stored).toStdString());
+            AnnounceLanguage(language, QString());
+            frmReport* w = open();
+            ASSERT_EQ(w->SSTab1->currentIndex(), frmReport::kTabReport);
+            QTableWidget* grid = w->msfReport;
+            ASSERT_EQ(grid->rowCount(), 5);
+            const int margin =
+                grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            const QFontMetrics cells(grid->font());
+            const QFontMetrics headings(grid->horizontalHeader()->font());
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QString heading = grid->horizontalHeaderItem(c)->text();
+                EXPECT_LE(headings.horizontalAdvance(heading) + 2 * margin, grid->columnWidth(c))
+                    << heading.toStdString();
+                for (int r = 0; r < grid->rowCount(); ++r) {
+                    const QString text = grid->item(r, c)->text();
+                    EXPECT_LE(cells.horizontalAdvance(text) + 2 * margin, grid->columnWidth(c))
+                        << heading.toStdString() << ": " << text.toStdString();
+                }
+            }
+            if (!shots.isEmpty() && stored.isEmpty())
+                SubWindowOf(w)->grab().save(
+                    QStringLiteral("%1/ReportGrid_%2.png").arg(shots).arg(language));
+            close();
+        }
+    }
+    AnnounceLanguage(7177, QString());
+    SetFormRegistryArea(nullptr);
+}

@@ -9,6 +9,9 @@ using namespace tilm;
 
 namespace {
 
+// Millimetres: a page on which the header and row lines print in 12 points.
+constexpr double kWidePage = 320;
+
 ReportRow row(qint64 id, double sum, double root = 0) {
     ReportRow r;
     r.ProfileID = id;
@@ -169,6 +172,7 @@ TEST(ReportPrint, RowsLandInTheirSections) {
     // No rows: one more blank line after section 2's empty text; none when
     // negative rows follow.
     RecordingPrintSurface s;
+    s.width = kWidePage;
     PrintJob job;
     PrintReportDocument(job, s, {}, 0);
     double y2 = 0, y3 = 0;
@@ -211,6 +215,7 @@ TEST(ReportPrint, LongReportsRepeatTheHeaderOnEveryPage) {
     ReportRows rows;
     for (int i = 0; i < 120; ++i) rows.push_back(row(i + 1, 90 - i * 0.5));
     RecordingPrintSurface s;
+    s.width = kWidePage;
     PrintJob job;
     PrintReportDocument(job, s, rows, 0);
     ASSERT_GE(s.pages(), 3);
@@ -226,4 +231,46 @@ TEST(ReportPrint, LongReportsRepeatTheHeaderOnEveryPage) {
     for (const auto& t : s.texts)
         if (t.text.startsWith("Block ") && t.text != "Block Name") ++printedRows;
     EXPECT_EQ(printedRows, 120);
+}
+
+TEST(ReportPrint, TableLinesFitThePaperWidth) {
+    // 2.5 mm a character at 12 points: the header line ends 260 mm from the
+    // left edge, a row with a cultivar of n characters 265 + 2.5 n mm (at
+    // 12 points; both scale with the size).
+    const QString longCultivar =
+        QStringLiteral("Chardonnay Clone 95 on Paulsen 1103 rootstock, lower terrace");
+    const struct {
+        double width;
+        QString cultivar;
+        int points;
+    } cases[] = {
+        {kWidePage, "Vines", 12},
+        {297, "Vines", 11},      // A4 landscape
+        {210, "Vines", 8},       // A4 portrait
+        {148, "Vines", 5},       // A5 portrait: the header decides
+        {210, longCultivar, 7},  // the cultivar wraps at its column
+        {kWidePage, longCultivar, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 mm, %2").arg(c.width).arg(c.cultivar).toStdString());
+        ReportRow r = row(7, 40.5);
+        r.CultivarDesc = c.cultivar;
+        RecordingPrintSurface s;
+        s.width = c.width;
+        PrintJob job;
+        ASSERT_TRUE(job.BeginPrintJob(s));
+        EXPECT_EQ(ReportTablePoints(job, {r}, kReportOnSum, 11), c.points);
+
+        RecordingPrintSurface page;
+        page.width = c.width;
+        ASSERT_TRUE(PrintReportDocument(job, page, {r}, kReportOnSum));
+        QString cultivar;
+        for (const auto& t : page.texts) {
+            EXPECT_LE(t.x + t.text.size() * 2.5 * t.points / 12.0, c.width - 20 + 1e-9)
+                << t.text.toStdString();
+            if (t.points == c.points && !t.bold && t.x >= 106 * 2.5 * c.points / 12.0 - 1e-9)
+                cultivar += t.text;
+        }
+        EXPECT_EQ(cultivar.toStdString(), c.cultivar.toStdString());
+    }
 }

@@ -18,6 +18,8 @@
 
 using namespace tilm;
 using namespace reporttest;
+using tilmtest::PdfWord;
+using tilmtest::PdfWords;
 
 namespace {
 
@@ -40,13 +42,13 @@ class ReportPrintoutTest : public ReportFileTest {
         addReading(db, id, {"2024-10-14", "10:00:00", {100 - sumPct}});
     }
     frmReport* open() { return openReport(); }
-    QStringList print(frmReport* w) {
-        const QString pdf = env.path(QStringLiteral("report.pdf"));
+    QStringList print(frmReport* w, QPageSize::PageSizeId paper = QPageSize::A4,
+                      QPageLayout::Orientation orientation = QPageLayout::Landscape) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Landscape);  // as the print command proposes
+        printer.setPageSize(QPageSize(paper));
+        printer.setPageOrientation(orientation);  // landscape as the print command proposes
         EXPECT_TRUE(w->PrintReport(&printer));
         return tilmtest::PdfPages(pdf, true);
     }
@@ -64,6 +66,8 @@ class ReportPrintoutTest : public ReportFileTest {
             if (lines[i].startsWith(start)) return i;
         return -1;
     }
+
+    const QString pdf = env.path(QStringLiteral("report.pdf"));
 };
 
 }  // namespace
@@ -143,4 +147,51 @@ TEST_F(ReportPrintoutTest, LongReportsRunOverPagesWithTheHeaderOnEach) {
         rows += int(page.count(QStringLiteral("North")));
     }
     EXPECT_EQ(rows, 130);
+}
+
+TEST_F(ReportPrintoutTest, EveryColumnPrintsWholeOnEveryPaper) {
+    addCultivar(DbConnection(), 6, QStringLiteral("Chardonnay Clone 95"), {{"2024-07-01", 20, 50}});
+    addBlock(DbConnection(), 2, QStringLiteral("Riverside Top"), 6, 1);
+    addPercent(101, 55.5);
+    ProfileSetup p;
+    p.id = 202;
+    p.hardware = 30;
+    p.uraw = 100;
+    addProfile(DbConnection(), p, 2);
+    addReading(DbConnection(), 202, {"2024-10-14", "10:00:00", {12.25}});
+    frmReport* w = open();
+    const ReportRow* far = nullptr;
+    for (const ReportRow& r : w->rows())
+        if (r.ProfileID == 202) far = &r;
+    ASSERT_NE(far, nullptr);
+
+    const struct {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{"A4 portrait", QPageSize::A4, QPageLayout::Portrait},
+                  {"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
+                  {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait},
+                  {"Letter landscape", QPageSize::Letter, QPageLayout::Landscape},
+                  {"A5 portrait", QPageSize::A5, QPageLayout::Portrait}};
+    for (const auto& paper : papers) {
+        SCOPED_TRACE(paper.name);
+        const QStringList text = lines(print(w, paper.paper, paper.orientation));
+        // The header and the row each on one line, every column whole.
+        const int header = indexOf(text, "Block Name");
+        ASSERT_GE(header, 0) << text.join('\n').toStdString();
+        EXPECT_EQ(text[header].toStdString(),
+                  "Block Name Profile # Sum % Root % U-Refill % L-Refill % Irr. Recom. Cultivar");
+        const int row = indexOf(text, "Riverside Top 202");
+        ASSERT_GE(row, 0) << text.join('\n').toStdString();
+        EXPECT_TRUE(text[row].endsWith(QStringLiteral(" %1 Chardonnay Clone 95").arg(far->SumRec)))
+            << text[row].toStdString();
+        // Nothing passes the page's right edge, less its margin.
+        QSizeF page;
+        const std::vector<PdfWord> words = PdfWords(pdf, &page);
+        ASSERT_FALSE(words.empty());
+        for (const PdfWord& word : words)
+            EXPECT_LE(word.box.right(), page.width() - 20 / 25.4 * 72 + 0.5)
+                << word.text.toStdString();
+    }
 }

@@ -348,6 +348,7 @@ TEST_F(RanchWindowTest, SilenceEndsTheWaitAndChecksComeFirst) {
 }
 
 TEST_F(RanchWindowTest, TheWaitEndsWithTheLastReplyWhateverFollowsItsPrompt) {
+    qputenv("TILMARVEX_COMM6", "/dev/null");  // listed, so the window connects as it loads
     auto* link = new tilmtest::FakeSerialLink;
     frmDownloadRanchSystem w(nullptr, link);
     link->setParent(&w);

@@ -253,6 +253,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     if (!in.open(QIODevice::ReadOnly)) return failFile(filePath, LoadText(1778), file.result);
 
     const QString table = ReadingsTableName(file.profileId);
+    QString backupCopy;  // this file's copy in the batch folder, once made
     try {
         Transaction transaction(m_db);
 
@@ -309,10 +310,15 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         in.close();
 
         QString error;
-        if (!keepFiles && !inBatchFolder && !copyIntoFolder(filePath, batchFolder, error))
-            return failFile(filePath, error, file.result);
+        if (!keepFiles && !inBatchFolder) {
+            if (!copyIntoFolder(filePath, batchFolder, error))
+                return failFile(filePath, error, file.result);
+            backupCopy = batchFolder + QLatin1Char('/') + QFileInfo(filePath).fileName();
+        }
         transaction.commit();
     } catch (const DbError& e) {
+        // The batch folder keeps copies of stored files only.
+        if (!backupCopy.isEmpty()) QFile::remove(backupCopy);
         return failFile(filePath, e.message(), file.result);
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "importfixture.h"
@@ -41,6 +42,9 @@ TEST_F(ImportTest, BatchWhileAnotherProgramReadsTheSeasonFile) {
     EXPECT_TRUE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_TRUE(QFileInfo::exists(third));
+    // The batch's backup folder holds the stored file only.
+    EXPECT_EQ(QDir(batch.batchFolder()).entryList(QDir::Files),
+              QStringList{QStringLiteral("102.csv")});
     // Each failed file's box says it is in use and that nothing was stored.
     const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 2);

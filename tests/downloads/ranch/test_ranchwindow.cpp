@@ -110,6 +110,13 @@ class RanchWindowTest : public tilmtest::ImportTest {
     static void tickAll(QListWidget* list) {
         for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
     }
+    // Answers every question Yes and keeps its title.
+    static void answerYes(frmDownloadRanchSystem& w, QStringList& asked) {
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return true;
+        };
+    }
 
     tilmtest::MemorySecrets secrets;
     std::unique_ptr<tilmtest::SocatPair> pair;
@@ -195,10 +202,7 @@ TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {
                   QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")});
     frmDownloadRanchSystem w;
     QStringList asked;
-    w.askYesNo = [&](const QString& title, const QString&) {
-        asked << title;
-        return true;
-    };
+    answerYes(w, asked);
     waitConnected(w);
     dump(w, 2);
     dumpAndCancel(w);
@@ -254,10 +258,7 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         startConsole(c.options);
         frmDownloadRanchSystem w;
         QStringList asked;
-        w.askYesNo = [&](const QString& title, const QString&) {
-            asked << title;
-            return true;
-        };
+        answerYes(w, asked);
         waitConnected(w);
         dump(w, 4);
         const auto shown = TakeShownMessages();

@@ -12,11 +12,15 @@ bool isBlank(char c) {
 
 }  // namespace
 
-QByteArray DecodeGPRSRecord(QByteArrayView fields) {
+QByteArray DecodeGPRSRecord(const EventFields& fields) {
     QByteArray out;
     out.reserve(160);
-    AppendEventRecordPlain(SplitEventRecord(fields), out);
+    AppendEventRecordPlain(fields, out);
     return out;
+}
+
+QByteArray DecodeGPRSRecord(QByteArrayView fields) {
+    return DecodeGPRSRecord(SplitEventRecord(fields));
 }
 
 LineStatus ReadGPRSRecord(QByteArrayView record, bool terminated, Reading& out) {
@@ -28,8 +32,11 @@ LineStatus ReadGPRSRecord(QByteArrayView record, bool terminated, Reading& out) 
     const qsizetype leadIn = record.indexOf(',');
     if (leadIn >= 0) record = record.sliced(leadIn + 1);
     if (record.count(',') < 4) return LineStatus::Broken;
-    const QByteArray decoded = DecodeGPRSRecord(record);
-    return ParseReadingsCsvLine(decoded, true, out);
+    // A record whose time or values are garbled is no reading (not one of
+    // zeros): it is counted among the lines not readable.
+    const EventFields fields = SplitEventRecord(record);
+    if (!EventFieldsReadable(fields)) return LineStatus::Unreadable;
+    return ParseReadingsCsvLine(DecodeGPRSRecord(fields), true, out);
 }
 
 ImportMember GPRSImportMember() {

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 
+#include "eventrecord.h"
 #include "readingsimport.h"
 
 namespace tilm {
@@ -27,9 +28,11 @@ namespace tilm {
 // The 17 comma-separated fields of a readings line, without any double
 // quote, of a record's fields 0 to 4 (the text after its lead-in).
 QByteArray DecodeGPRSRecord(QByteArrayView fields);
+QByteArray DecodeGPRSRecord(const EventFields& fields);
 
 // Reads one record (without its "#"). A record after the last "#"
-// (terminated false) is ignored.
+// (terminated false) is ignored; one whose time or values are garbled is not
+// readable.
 LineStatus ReadGPRSRecord(QByteArrayView record, bool terminated, Reading& out);
 
 // The GPRS member of the readings import.

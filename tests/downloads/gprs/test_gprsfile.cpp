@@ -10,7 +10,8 @@ using namespace tilm;
 namespace {
 
 // One record as the units write it: lead-in, the five fields, "#".
-QByteArray record(const char* profile, const char* time, const char* moisture = "000000000000000000000000",
+QByteArray record(const char* profile, const char* time,
+                  const char* moisture = "000000000000000000000000",
                   const char* temperature = "000000000000", const char* tail = "0000000000") {
     return QByteArray("$GPRS,") + profile + ',' + time + ',' + moisture + ',' + temperature + ',' +
            tail + '#';
@@ -26,8 +27,9 @@ class GprsFileTest : public tilmtest::ImportTest {
         return writeFile(name, content, DataFolder() + QStringLiteral("FTPDownloads"));
     }
     QVariantList row(qint64 profile, const char* columns) {
-        Statement st = db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY Reading_Date, Reading_Time")
-                                      .arg(QString::fromLatin1(columns), ReadingsTableName(profile)));
+        Statement st =
+            db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY Reading_Date, Reading_Time")
+                           .arg(QString::fromLatin1(columns), ReadingsTableName(profile)));
         QVariantList out;
         if (st.step())
             for (int i = 0; i < st.columnCount(); ++i) out << st.value(i);
@@ -46,9 +48,10 @@ TEST_F(GprsFileTest, StoresDecodedRecordsAndLeavesTheFileInPlace) {
     const FileImportResult r = ImportGPRSFile(db, path, QStringLiteral("3071"));
     EXPECT_EQ(r.outcome, FileImportResult::Outcome::Imported);
     EXPECT_EQ(r.stored, 1);
-    EXPECT_EQ(row(3071, "Reading_Date, Reading_Time, Depth_1, Depth_2, Depth_3, Depth_4, Depth_5, "
-                        "Depth_6, Depth_7, Temp_1, Temp_2, Temp_6, Temp_7, Batt_Voltage, "
-                        "Temp_Sensor, Rain_Gauge"),
+    EXPECT_EQ(row(3071,
+                  "Reading_Date, Reading_Time, Depth_1, Depth_2, Depth_3, Depth_4, Depth_5, "
+                  "Depth_6, Depth_7, Temp_1, Temp_2, Temp_6, Temp_7, Batt_Voltage, "
+                  "Temp_Sensor, Rain_Gauge"),
               (QVariantList{"2024-03-15", "10:30:00", 0.0, 0.0, 100.003, 200.003, 89.999, 49.998,
                             0.0, 0.0, 51.0, 30.0, 0.0, 3.5, 0.01562, 1.0}));
     EXPECT_TRUE(QFile::exists(path));
@@ -71,12 +74,17 @@ TEST_F(GprsFileTest, RecordSeparatorsAndStrayTextAreReadAlike) {
         {"text after the last #", a + "\n$GPRS,17,1604051400,0,0,0", 1},
         {"month 13 is skipped", a + "\n" + record("17", "1613051300"), 1},
         {"blank records", QByteArray("#\n   #\n") + a, 1},
+        // Garbled values are not readings of zero.
+        {"NUL bytes for the values", a + "\n$GPRS,17,1604051300," + QByteArray(24, '\0') + ",0,0#",
+         1},
+        {"a value field not in hex",
+         a + "\n" + record("17", "1604051300", "00000000000000000000X000"), 1},
     };
     int n = 0;
     for (const Case& c : cases) {
         db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(17));
-        const QString path = ftpFile(QStringLiteral("G17_16040512%1.txt").arg(n++, 2, 10, QLatin1Char('0')),
-                                     c.content);
+        const QString path = ftpFile(
+            QStringLiteral("G17_16040512%1.txt").arg(n++, 2, 10, QLatin1Char('0')), c.content);
         const FileImportResult r = ImportGPRSFile(db, path, QStringLiteral("17"));
         EXPECT_EQ(r.outcome, FileImportResult::Outcome::Imported) << c.what;
         EXPECT_EQ(rows(17), c.stored) << c.what;
@@ -89,9 +97,10 @@ TEST_F(GprsFileTest, DuplicatesFutureReadingsAndUnitsAsTheImportStoresThem) {
                 QStringLiteral("0"));
     SetDecimalSymbol(QLatin1Char(','));
     // 21.4 degrees (byte 6B); the next year's reading is stored at once.
-    const QString path = ftpFile(QStringLiteral("G17_1604051230.txt"),
-                                 record("17", "1604051230", "000000000000000000000000", "6B0000000000") +
-                                     "\r\n" + record("17", "2505011200") + "\r\n");
+    const QString path =
+        ftpFile(QStringLiteral("G17_1604051230.txt"),
+                record("17", "1604051230", "000000000000000000000000", "6B0000000000") + "\r\n" +
+                    record("17", "2505011200") + "\r\n");
     FileImportResult r = ImportGPRSFile(db, path, QStringLiteral("17"));
     EXPECT_EQ(r.stored, 2);
     EXPECT_EQ(r.future, 0);

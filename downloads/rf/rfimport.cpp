@@ -37,6 +37,8 @@ LineStatus CorrectReadingYear(Reading& reading, const QDate& today) {
 namespace {
 
 bool autoAddProfile(SqliteDb& db, qint64 profileId) {
+    // 0 stands for "no profile"; it is never made one.
+    if (profileId <= 0) return false;
     CreateRfProfile(db, profileId);
     return true;
 }

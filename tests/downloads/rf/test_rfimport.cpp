@@ -67,6 +67,17 @@ TEST_F(RfImport, WithoutAutoAddTheFileFailsAndStays) {
     EXPECT_EQ(shown.at(0).title, QStringLiteral("Errors in file!"));
 }
 
+// 0 is "no profile": auto add never makes Profile 0 of a file named 0.csv.
+TEST_F(RfImport, AutoAddNeverMakesProfileZero) {
+    const QString path = writeFile(QStringLiteral("0.csv"), rfLine("2024/04/01 10:00"));
+    const RfImportResult r = run({QStringLiteral("0")}, true);
+    EXPECT_TRUE(r.imported.isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(db.hasTable(ReadingsTableName(0)));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Block")).toInt(), 0);
+    EXPECT_EQ(TakeShownMessages().size(), 1);
+}
+
 TEST_F(RfImport, YearCorrection) {
     struct Case {
         QDateTime now;

@@ -42,13 +42,6 @@ QString* fieldOf(const QString& key) {
     return nullptr;
 }
 
-// The key of a line: the text before the first "=", trimmed; empty when the
-// line has no "=".
-QString lineKey(const QString& line) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.left(eq).trimmed();
-}
-
 // The index in LocalSettingKeys() of the user key a line carries (letter
 // case ignored; a line that is a user key alone counts too), or -1.
 int userKeyIndex(const QString& line) {

@@ -199,7 +199,12 @@ QString CommPortEntryText(const CommPortEntry& entry) {
 
 QString CommPortDevice(int port) {
     if (port < kFirstCommPort || port > kLastCommPort) return QString();
-    for (const CommPortEntry& e : ListCommPorts())
+    return CommPortDevice(port, ListCommPorts());
+}
+
+QString CommPortDevice(int port, const QList<CommPortEntry>& listed) {
+    if (port < kFirstCommPort || port > kLastCommPort) return QString();
+    for (const CommPortEntry& e : listed)
         if (e.port == port) return e.device;
     const QString saved = savedKey(port);
     return saved.startsWith(QLatin1Char('/')) ? saved : QString();

@@ -61,6 +61,9 @@ QString CommPortEntryText(const CommPortEntry& entry);
 // path the map names (an adapter that is unplugged); empty when the number
 // names nothing.
 QString CommPortDevice(int port);
+// The same from ports listed already (ListCommPorts): whoever opens several
+// ports lists the machine's ports once.
+QString CommPortDevice(int port, const QList<CommPortEntry>& listed);
 // Writes a port's key into the map.
 void SaveCommPortDevice(int port, const QString& key);
 // A port chosen in a list: its stable name is written under its number.

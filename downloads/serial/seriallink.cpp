@@ -81,8 +81,12 @@ QSerialLink::~QSerialLink() {
 
 bool QSerialLink::open(int port, QString* error) {
     close();
+    return openDevice(port, CommPortDevice(port), error);
+}
+
+bool QSerialLink::openDevice(int port, const QString& device, QString* error) {
+    close();
     m_port = port;
-    const QString device = CommPortDevice(port);
     if (device.isEmpty()) {
         if (error) *error = LoadText(1796).arg(port);
         return false;
@@ -133,8 +137,12 @@ void QSerialLink::readAvailable() {
 }
 
 bool TryOpenCommPort(int port, QString* error) {
+    return TryOpenCommPort(port, CommPortDevice(port), error);
+}
+
+bool TryOpenCommPort(int port, const QString& device, QString* error) {
     QSerialLink link;
-    if (!link.open(port, error)) return false;
+    if (!link.openDevice(port, device, error)) return false;
     link.close();
     return true;
 }

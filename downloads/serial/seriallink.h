@@ -47,6 +47,9 @@ class QSerialLink : public SerialLink {
     ~QSerialLink() override;
 
     bool open(int port, QString* error = nullptr) override;
+    // Opens port at device, its path as listed (CommPortDevice), without
+    // listing the machine's ports again; an empty device names nothing.
+    bool openDevice(int port, const QString& device, QString* error = nullptr);
     void close() override;
     bool isOpen() const override;
     int port() const override { return m_port; }
@@ -62,6 +65,8 @@ class QSerialLink : public SerialLink {
 // Opens and closes a port at once: false when the port does not exist,
 // another program holds it or the driver refuses it; error then says why.
 bool TryOpenCommPort(int port, QString* error = nullptr);
+// The same for port at device, its path as listed.
+bool TryOpenCommPort(int port, const QString& device, QString* error = nullptr);
 
 // Why a port did not open.
 enum class PortOpenFault {

@@ -110,12 +110,12 @@ void frmDownloadZyvo::Form_Activate() {
     const int chosen = ZyvoPort->currentIndex() < 0 ? 0 : ZyvoPort->currentData().toInt();
     const QString text = chosen ? CommPortLabel(chosen) : QString();
     MSComm1->close();
-    ProbeCommPorts(ZyvoPort);
+    const QMap<int, QString> failed = ProbeCommPorts(ZyvoPort);
     // Without a usable port no capture can happen; importing still works.
     // The label says why the chosen port is not usable.
     QString why;
     if (ZyvoPort->currentIndex() < 0) {
-        if (chosen) TryOpenCommPort(chosen, &why);
+        if (chosen) why = failed.value(chosen);
         lblZyvoComm->setText(text + QStringLiteral(" Unavailable"));
     } else if (!MSComm1->open(chosen, &why)) {
         lblZyvoComm->setText(text + QStringLiteral(" Unavailable"));

@@ -48,12 +48,35 @@ void RemoveCommPortEntry(QComboBox* list, int port) {
     }
 }
 
-void TryCommPort(QComboBox* list, int port) {
-    if (!TryOpenCommPort(port)) RemoveCommPortEntry(list, port);
+namespace {
+
+bool tryListedPort(QComboBox* list, int port, const QString& device, QString* why) {
+    QString error;
+    if (TryOpenCommPort(port, device, &error)) return true;
+    RemoveCommPortEntry(list, port);
+    if (why) *why = error;
+    return false;
 }
 
-void ProbeCommPorts(QComboBox* list) {
-    for (int port = kFirstCommPort; port <= kLastCommPort; ++port) TryCommPort(list, port);
+}  // namespace
+
+bool TryCommPort(QComboBox* list, int port, QString* why) {
+    return tryListedPort(list, port, CommPortDevice(port), why);
+}
+
+QMap<int, QString> ProbeCommPorts(QComboBox* list) {
+    // One listing serves every port: a port opens at the device it is
+    // listed under.
+    const QList<CommPortEntry> listed = ListCommPorts();
+    QMap<int, QString> failed;
+    for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
+        // A number the list does not hold has no entry to remove.
+        if (list->findData(port) < 0) continue;
+        QString why;
+        if (!tryListedPort(list, port, CommPortDevice(port, listed), &why))
+            failed.insert(port, why);
+    }
+    return failed;
 }
 
 }  // namespace tilm

@@ -6,6 +6,7 @@
 // opened.
 
 #include <QComboBox>
+#include <QMap>
 #include <QString>
 
 namespace tilm {
@@ -25,9 +26,11 @@ void SelectSavedPort(QComboBox* list, const QString& key);
 
 // Removes every entry of list whose item data is port.
 void RemoveCommPortEntry(QComboBox* list, int port);
-// Tries port: when it cannot be opened, its entry leaves the list.
-void TryCommPort(QComboBox* list, int port);
-// Tries the ports 1 to 10 in order.
-void ProbeCommPorts(QComboBox* list);
+// Tries port: when it cannot be opened, its entry leaves the list, and why
+// receives the message saying why. Returns whether it opened.
+bool TryCommPort(QComboBox* list, int port, QString* why = nullptr);
+// Tries the ports 1 to 10 the list holds, in order, listing the machine's
+// ports once. Returns the message for each port that did not open, by number.
+QMap<int, QString> ProbeCommPorts(QComboBox* list);
 
 }  // namespace tilm

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "commportlist.h"
+#include "commports.h"
 #include "seriallink.h"
 #include "socatpair.h"
 #include "testenv.h"
@@ -21,6 +22,7 @@ class Probing : public tilmtest::EnvTest {
         for (int p = 1; p <= 10; ++p) setPort(p, env.path(QStringLiteral("noport%1").arg(p)));
     }
     void TearDown() override {
+        SetMachineSerialPortsForTesting({});
         for (int p = 1; p <= 10; ++p)
             qunsetenv(QStringLiteral("TILMARVEX_COMM%1").arg(p).toLatin1());
     }
@@ -34,6 +36,26 @@ TEST_F(Probing, NoPortsLeavesAnEmptyList) {
     FillCommPortList(&list);
     ProbeCommPorts(&list);
     EXPECT_EQ(list.count(), 0);
+}
+
+// Ten ports that do not open: the machine's ports are listed once for all
+// of them, and each failure comes back with its message.
+TEST_F(Probing, ProbeListsOnceAndSaysWhyEachPortFailed) {
+    int listings = 0;
+    SetMachineSerialPortsForTesting([&listings] {
+        ++listings;
+        return QList<MachineSerialPort>();
+    });
+    FillCommPortList(&list);
+    ASSERT_EQ(list.count(), 10);
+    listings = 0;
+    const QMap<int, QString> failed = ProbeCommPorts(&list);
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(list.count(), 0);
+    ASSERT_EQ(failed.size(), 10);
+    for (int p = 1; p <= 10; ++p)
+        EXPECT_TRUE(failed.value(p).contains(env.path(QStringLiteral("noport%1").arg(p))))
+            << p << ": " << failed.value(p).toStdString();
 }
 
 TEST_F(Probing, SavedPortStaysSelectedWhenLowerPortsAreMissing) {
@@ -57,7 +79,7 @@ TEST_F(Probing, PortHeldByAnotherProgramIsRemoved) {
     ASSERT_TRUE(holder.open(4));
     FillCommPortList(&list);
     SelectSavedPort(&list, QStringLiteral("zyvocomm"));
-    ProbeCommPorts(&list);
+    EXPECT_EQ(ProbeCommPorts(&list).value(4), InUseMessage());
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.currentIndex(), -1);
 

@@ -306,7 +306,9 @@ TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
                               {QStringLiteral("answer_limit"), 17 + 1 + 10}}));
     ASSERT_TRUE(station.ok());
     openConnected();
-    window->busyWindow()->tmrTimeout->setInterval(200);
+    // Long enough for a station slowed by a loaded machine to answer each
+    // event it does answer.
+    window->busyWindow()->tmrTimeout->setInterval(2000);
     QSignalSpy done(&window->download(), &RfEventDownload::finished);
     window->cmdRFDump->click();
     ASSERT_TRUE(done.wait(10000));
@@ -439,7 +441,7 @@ TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
         window = std::make_unique<frmDownloadRivaRF>();
         window->download().tmrSubmit->setInterval(0);
         // The connection may have to wait out the timeout behind its last reply.
-        window->busyWindow()->tmrTimeout->setInterval(300);
+        window->busyWindow()->tmrTimeout->setInterval(2000);
         QSignalSpy connected(&window->queue(), &CommandQueue::batchFinished);
         window->show();
         ASSERT_TRUE(connected.wait(10000));

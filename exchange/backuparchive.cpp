@@ -341,24 +341,18 @@ QString ArchiveEntryName(const QString& archivePath, const QString& entryName) {
 }
 
 QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& shownAs) {
-    static const QByteArray magic("SQLite format 3\0", 16);
-    if (size == 0) return LoadText(1720).arg(shownAs);
-    const bool startsLikeDatabase =
-        head.size() >= magic.size() ? head.startsWith(magic) : magic.startsWith(head);
-    if (!startsLikeDatabase) return LoadText(1726).arg(shownAs);
-    if (head.size() < kDatabaseHeaderSize) return LoadText(1721).arg(shownAs).arg(head.size());
-    auto u32 = [&head](int at) {
-        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
-               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
-    };
-    quint64 pageSize = (quint32(quint8(head[16])) << 8) | quint32(quint8(head[17]));
-    if (pageSize == 1) pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return LoadText(1726).arg(shownAs);
-    // The page count is valid only when written by the same change as the
-    // change counter; without it, the size must still be whole pages.
-    const quint64 promised = u32(92) == u32(24) ? pageSize * u32(28) : 0;
-    if (size < promised) return LoadText(1721).arg(shownAs).arg(size);
-    if (promised != 0 ? size != promised : size % pageSize != 0)
+    const DatabaseHeader header(head, qint64(size));
+    if (size != 0) {
+        if (!header.startsLikeDatabase()) return LoadText(1726).arg(shownAs);
+        const qint64 pageSize = header.pageSize();
+        if (header.complete() && (pageSize < 512 || (pageSize & (pageSize - 1)) != 0))
+            return LoadText(1726).arg(shownAs);
+    }
+    if (const QString problem = header.problem(shownAs); !problem.isEmpty()) return problem;
+    // Without a page count the header can trust, the entry must still be
+    // whole pages.
+    const qint64 promised = header.promisedSize();
+    if (promised != 0 ? qint64(size) != promised : qint64(size) % header.pageSize() != 0)
         return LoadText(1905).arg(shownAs).arg(size).arg(promised);
     return QString();
 }

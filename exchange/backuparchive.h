@@ -53,8 +53,6 @@ constexpr qint64 kDefaultImportSizeLimit = qint64(4) * 1024 * 1024 * 1024;
 QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
                              qint64 sizeLimit = kDefaultImportSizeLimit);
 
-// The bytes of a database file's header.
-constexpr int kDatabaseHeaderSize = 100;
 // What refuses an archive entry of the declared size whose first bytes (up
 // to kDatabaseHeaderSize) are head: not a database, a cut-off or damaged
 // one, or a header whose page size and page count give another size. Empty

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchangeerror.h"
+#include "fileplace.h"
 #include "season.h"
 #include "sqlitedb.h"
 
@@ -77,9 +78,5 @@ void ReplaceFileAtomically(const QString& source, const QString& destination);
 // lie on different file systems), under a ReplacementGuard as above. Throws
 // ExchangeError; on failure destination is unchanged.
 void MoveFileIntoPlace(const QString& source, const QString& destination);
-
-// Tests: told the path of every file or folder flushed to the disk, just
-// before it is flushed. Null ends it.
-void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer);
 
 }  // namespace tilm

@@ -322,10 +322,6 @@ void SqliteDb::SetBusyTimeoutForTesting(int milliseconds) {
     g_busyTimeoutMs = milliseconds < 0 ? kBusyTimeoutMs : milliseconds;
 }
 
-int SqliteDb::BusyTimeout() {
-    return g_busyTimeoutMs;
-}
-
 void SqliteDb::configure() {
     sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);

@@ -214,7 +214,6 @@ public:
     // from now on. Tests lower it; a negative value restores the default.
     static constexpr int kBusyTimeoutMs = 5000;
     static void SetBusyTimeoutForTesting(int milliseconds);
-    static int BusyTimeout();
 
     // Other connections to this file, for reading the pieces of a large
     // range side by side, one thread each (read-only, opened when first

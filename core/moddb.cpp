@@ -8,14 +8,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "filecreation.h"
-#include "progress.h"
-
+#include "fileplace.h"
 #include "mlstrings.h"
+#include "progress.h"
 
 namespace tilm {
 
@@ -23,10 +22,7 @@ namespace {
 QString g_activePath;
 std::unique_ptr<SqliteDb> g_connection;
 
-bool systemRename(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-bool (*g_rename)(const QString&, const QString&) = systemRename;
+RenameFunction g_rename = SystemRename;
 int g_progressDelayMs = kCompactionProgressDelayMs;
 
 qsizetype lastSeparator(const QString& path) {
@@ -109,12 +105,10 @@ bool CompactDatabase(const QString& path) {
             }
         }
         // A journal left beside the original is played back into it before
-        // the copy takes its name; the original is held until then.
-        const ReplacementGuard guard(path);
-        // rename() replaces the original atomically; on failure the copy stays
+        // the copy takes its name; the original is held until then. The
+        // rename replaces the original atomically; on failure the copy stays
         // under its "new" name and the original is untouched.
-        if (!g_rename(destination, path)) return false;
-        return true;
+        return RenameIntoPlace(destination, path, FolderSync::Skip, g_rename) == 0;
     } catch (const DbError&) {
         // A half-written copy of ours is removed; the original was never touched.
         if (copyMade) QFile::remove(destination);
@@ -194,7 +188,7 @@ void SetCompactionProgressDelayForTesting(int milliseconds) {
 }
 
 void SetCompactionRenameForTesting(bool (*rename)(const QString&, const QString&)) {
-    g_rename = rename ? rename : systemRename;
+    g_rename = rename ? rename : SystemRename;
 }
 
 QString DatabasePath() {

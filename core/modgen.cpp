@@ -80,6 +80,39 @@ QString ToInvariantDecimal(const QVariant& value) {
     return text;
 }
 
+namespace {
+int codeOf(QChar c) {
+    return c.unicode();
+}
+int codeOf(char c) {
+    return uchar(c);
+}
+
+template <typename Text>
+qint64 plainDigits(Text text, qint64 maxValue, int maxDigits) {
+    if (text.isEmpty() || (maxDigits > 0 && text.size() > maxDigits)) return -1;
+    qint64 value = 0;
+    for (const auto c : text) {
+        const int code = codeOf(c);
+        if (code < '0' || code > '9') return -1;
+        const int digit = code - '0';
+        // value * 10 + digit would pass maxValue (checked before it is
+        // computed, so it never overflows).
+        if (value > (maxValue - digit) / 10) return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+}  // namespace
+
+qint64 ParsePlainDigits(QStringView text, qint64 maxValue, int maxDigits) {
+    return plainDigits(text, maxValue, maxDigits);
+}
+
+qint64 ParsePlainDigits(QByteArrayView text, qint64 maxValue, int maxDigits) {
+    return plainDigits(text, maxValue, maxDigits);
+}
+
 double Val(const QString& text) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));

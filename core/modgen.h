@@ -4,9 +4,11 @@
 // time axis, logger date texts and file titles. Time arithmetic works on
 // calendar dates and clock times only, free of time zones and daylight saving.
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QTime>
 #include <QVariant>
 
@@ -52,6 +54,13 @@ QString ToInvariantDecimal(const QVariant& value);
 
 // The leading number of a text ("." as decimal point), 0 when there is none.
 double Val(const QString& text);
+
+// The number that text writes in nothing but ASCII digits (no sign, blank,
+// point or exponent), when it is at most maxValue (0 or more) and, where
+// maxDigits is above 0, has at most maxDigits digits, leading zeros
+// counted; -1 for any other text.
+qint64 ParsePlainDigits(QStringView text, qint64 maxValue, int maxDigits = 0);
+qint64 ParsePlainDigits(QByteArrayView text, qint64 maxValue, int maxDigits = 0);
 
 // Moment 2 minus moment 1 in whole seconds.
 qint32 SecondsBetween(const QDate& date1, const QTime& time1, const QDate& date2,

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "dbsettings.h"
 #include "filecreation.h"
+#include "fileplace.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "programfolder.h"
@@ -31,12 +32,15 @@ bool stampCreation(const QString& path) {
         return false;
     }
 }
-// Gives the new file the season's name, unless a journal left under that
-// name (its file deleted) could not be removed.
+// Gives the new file the season's name, never over a file that took it in
+// the meantime, unless a journal left under that name (its file deleted)
+// could not be removed.
 bool renameIntoPlace(const QString& from, const QString& to) {
-    try {
-        const ReplacementGuard guard(to);
+    const RenameFunction withoutReplacing = [](const QString& from, const QString& to) {
         return QFile::rename(from, to);
+    };
+    try {
+        return RenameIntoPlace(from, to, FolderSync::Skip, withoutReplacing) == 0;
     } catch (const DbError&) {
         return false;
     }

@@ -14,51 +14,12 @@ namespace tilm {
 
 namespace {
 
-// The first 100 bytes of a database file: what the engine keeps in front of
-// everything else.
-struct FileHeader {
-    qint64 fileSize = 0;
-    QByteArray bytes;
-    bool read(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return false;
-        fileSize = f.size();
-        bytes = f.read(100);
-        return true;
-    }
-    bool complete() const { return bytes.size() == 100; }
-    quint32 u32(int offset) const {
-        return (quint32(quint8(bytes[offset])) << 24) | (quint32(quint8(bytes[offset + 1])) << 16) |
-               (quint32(quint8(bytes[offset + 2])) << 8) | quint32(quint8(bytes[offset + 3]));
-    }
-    static const QByteArray& magic() {
-        static const QByteArray m("SQLite format 3\0", 16);
-        return m;
-    }
-    bool hasMagic() const { return bytes.startsWith(magic()); }
-    // The size the header promises, 0 when it promises none.
-    qint64 promisedSize() const {
-        if (!complete() || !hasMagic()) return 0;
-        qint64 pageSize = (quint32(quint8(bytes[16])) << 8) | quint32(quint8(bytes[17]));
-        if (pageSize == 1) pageSize = 65536;
-        // The page count is valid only when written by the same change.
-        if (u32(92) != u32(24)) return 0;
-        return pageSize * qint64(u32(28));
-    }
-};
-
-// What keeps the file at path from being opened, judged from its header;
-// empty when the header gives no reason.
-QString headerProblem(const QString& path) {
-    FileHeader h;
-    if (!h.read(path)) return {};
-    if (h.fileSize == 0) return LoadText(1720).arg(path);
-    const bool startsLikeDatabase =
-        h.complete() ? h.hasMagic() : h.magic().startsWith(h.bytes.left(16));
-    if (!startsLikeDatabase) return {};
-    const qint64 promised = h.complete() ? h.promisedSize() : 0;
-    if (!h.complete() || h.fileSize < promised) return LoadText(1721).arg(path).arg(h.fileSize);
-    return {};
+// The header of the file at path, none when the file cannot be read.
+std::optional<DatabaseHeader> readHeader(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = f.size();
+    return DatabaseHeader(f.read(kDatabaseHeaderSize), size);
 }
 
 bool isBusy(int rc) {
@@ -88,6 +49,46 @@ class ConnectionLock {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- DatabaseHeader
+
+DatabaseHeader::DatabaseHeader(const QByteArray& head, qint64 size)
+    : m_bytes(head.left(kDatabaseHeaderSize)), m_size(size) {}
+
+const QByteArray& DatabaseHeader::magic() {
+    static const QByteArray m("SQLite format 3\0", 16);
+    return m;
+}
+
+bool DatabaseHeader::startsLikeDatabase() const {
+    return complete() ? hasMagic() : magic().startsWith(m_bytes.left(magic().size()));
+}
+
+quint32 DatabaseHeader::u32(int offset) const {
+    return (quint32(quint8(m_bytes[offset])) << 24) | (quint32(quint8(m_bytes[offset + 1])) << 16) |
+           (quint32(quint8(m_bytes[offset + 2])) << 8) | quint32(quint8(m_bytes[offset + 3]));
+}
+
+qint64 DatabaseHeader::pageSize() const {
+    if (!complete() || !hasMagic()) return 0;
+    const qint64 size = (quint32(quint8(m_bytes[16])) << 8) | quint32(quint8(m_bytes[17]));
+    return size == 1 ? 65536 : size;
+}
+
+qint64 DatabaseHeader::promisedSize() const {
+    // The page count is valid only when written by the same change as the
+    // change counter.
+    if (!complete() || !hasMagic() || u32(92) != u32(24)) return 0;
+    return pageSize() * qint64(u32(28));
+}
+
+QString DatabaseHeader::problem(const QString& shownAs) const {
+    if (m_size == 0) return LoadText(1720).arg(shownAs);
+    if (!startsLikeDatabase()) return {};
+    if (!complete()) return LoadText(1721).arg(shownAs).arg(m_bytes.size());
+    if (m_size < promisedSize()) return LoadText(1721).arg(shownAs).arg(m_size);
+    return {};
+}
 
 // ---------------------------------------------------------------- Statement
 
@@ -321,10 +322,6 @@ void SqliteDb::SetBusyTimeoutForTesting(int milliseconds) {
     g_busyTimeoutMs = milliseconds < 0 ? kBusyTimeoutMs : milliseconds;
 }
 
-int SqliteDb::BusyTimeout() {
-    return g_busyTimeoutMs;
-}
-
 void SqliteDb::configure() {
     sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
@@ -347,8 +344,10 @@ void SqliteDb::checkOurs() {
 void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
     if (!QFileInfo(path).isFile())
         throw DbError(LoadText(1727).arg(path), SQLITE_CANTOPEN);
-    const QString problem = headerProblem(path);
-    if (!problem.isEmpty()) throw DbError(problem, SQLITE_CORRUPT);
+    if (const auto header = readHeader(path)) {
+        const QString problem = header->problem(path);
+        if (!problem.isEmpty()) throw DbError(problem, SQLITE_CORRUPT);
+    }
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     flags |= threads == Threads::One ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     openHandle(path, flags);
@@ -371,15 +370,15 @@ void SqliteDb::open(const QString& path, Mode mode, Threads threads) {
 }
 
 int SqliteDb::FileSchemaVersion(const QString& path) {
-    FileHeader h;
-    if (!h.read(path) || !h.complete() || !h.hasMagic()) return -1;
-    return int(h.u32(60));
+    const auto h = readHeader(path);
+    if (!h || !h->complete() || !h->hasMagic()) return -1;
+    return int(h->u32(60));
 }
 
 qint64 SqliteDb::FileApplicationId(const QString& path) {
-    FileHeader h;
-    if (!h.read(path) || !h.complete() || !h.hasMagic()) return -1;
-    return qint64(h.u32(68));
+    const auto h = readHeader(path);
+    if (!h || !h->complete() || !h->hasMagic()) return -1;
+    return qint64(h->u32(68));
 }
 
 void SqliteDb::create(const QString& path) {

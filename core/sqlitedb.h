@@ -51,6 +51,38 @@ struct IndexInfo {
 
 using Params = std::vector<QVariant>;
 
+// The bytes of a database file's header.
+constexpr int kDatabaseHeaderSize = 100;
+
+// What the first bytes of a database file (up to kDatabaseHeaderSize of
+// them) tell about it, together with the size of the whole file.
+class DatabaseHeader {
+  public:
+    DatabaseHeader(const QByteArray& head, qint64 size);
+
+    bool complete() const { return m_bytes.size() == kDatabaseHeaderSize; }
+    bool hasMagic() const { return m_bytes.startsWith(magic()); }
+    // The bytes begin as a database's do, as far as there are any.
+    bool startsLikeDatabase() const;
+    // The big-endian number at offset of a complete header.
+    quint32 u32(int offset) const;
+    // The page size the header gives (1 stands for 65536), 0 without a
+    // complete database header.
+    qint64 pageSize() const;
+    // The size the header promises, 0 when it promises none.
+    qint64 promisedSize() const;
+    // What keeps the file from being opened, judged from its header: it is
+    // empty, or it is cut off before the end of its header or of the pages
+    // the header promises. Names the file shownAs; empty when the header
+    // gives no reason.
+    QString problem(const QString& shownAs) const;
+
+  private:
+    static const QByteArray& magic();
+    QByteArray m_bytes;
+    qint64 m_size;
+};
+
 class Statement {
 public:
     Statement() = default;
@@ -182,7 +214,6 @@ public:
     // from now on. Tests lower it; a negative value restores the default.
     static constexpr int kBusyTimeoutMs = 5000;
     static void SetBusyTimeoutForTesting(int milliseconds);
-    static int BusyTimeout();
 
     // Other connections to this file, for reading the pieces of a large
     // range side by side, one thread each (read-only, opened when first

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "modgen.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -35,11 +36,7 @@ bool isIpv6(const QString& text) {
 }
 
 bool isPort(const QString& text) {
-    if (text.isEmpty() || text.size() > 5) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    const int port = text.toInt();
-    return port >= 1 && port <= 65535;
+    return ParsePlainDigits(text, 65535, 5) >= 1;
 }
 
 }  // namespace

@@ -123,13 +123,7 @@ QString RivasondeDataFolder() {
 }
 
 qint64 ParseProfileId(const QString& text) {
-    if (text.isEmpty() || text.size() > 10) return -1;
-    qint64 v = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-        v = v * 10 + (c.unicode() - '0');
-    }
-    return v <= std::numeric_limits<qint32>::max() ? v : -1;
+    return ParsePlainDigits(text, std::numeric_limits<qint32>::max(), 10);
 }
 
 QString CreateImportBackupFolder() {

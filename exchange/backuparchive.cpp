@@ -13,9 +13,9 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
 
+#include "fileplace.h"
 #include "mlstrings.h"
 
 namespace tilm {
@@ -26,49 +26,19 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-std::function<void(const QString&)> g_syncObserver;
-
-// Flushes the open file fd (path names it) to the disk; false on failure.
-bool syncDescriptor(int fd, const QString& path) {
-    if (g_syncObserver) g_syncObserver(path);
-    return ::fsync(fd) == 0;
-}
-
-// Flushes the file or folder at path to the disk; false on failure.
-bool syncPath(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    const bool synced = syncDescriptor(fd, path);
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return synced;
-}
-
-// Flushes the names a folder holds; a file system that cannot flush a
-// folder (EINVAL, ENOTSUP) has nothing more to give.
-bool syncFolder(const QString& path) {
-    return syncPath(path) || errno == EINVAL || errno == ENOTSUP;
-}
-
-// Renames from over to; a rename over a season file waits until the journal
-// beside it is resolved. The folder is flushed after the rename, so the new
-// name survives a power cut. Returns the reason of a failure, empty when done;
-// crossDevice tells a rename refused because the two lie on different file
-// systems.
+// Renames from over to (see RenameIntoPlace), flushing the folder after.
+// Returns the reason of a failure, empty when done; crossDevice tells a
+// rename refused because the two lie on different file systems.
 QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevice = nullptr) {
     if (crossDevice) *crossDevice = false;
     try {
-        const ReplacementGuard guard(to);
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            if (crossDevice) *crossDevice = errno == EXDEV;
-            return systemError();
-        }
+        const int error = RenameIntoPlace(from, to, FolderSync::AfterRename);
+        if (error == 0) return QString();
+        if (crossDevice) *crossDevice = error == EXDEV;
+        return QString::fromLocal8Bit(std::strerror(error));
     } catch (const DbError& e) {
         return e.message();
     }
-    if (!syncFolder(QFileInfo(to).absolutePath())) return systemError();
-    return QString();
 }
 
 // A free name beside path for a temporary file.
@@ -155,12 +125,12 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
         // The archive is on the disk before it takes its name: a power cut
         // never leaves an empty archive under the name of a good one.
-        if (!syncPath(temporary))
+        if (!SyncFile(temporary))
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0)
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
-        if (!syncFolder(QFileInfo(destination).absolutePath()))
+        if (!SyncFolder(QFileInfo(destination).absolutePath()))
             throw ExchangeError(LoadText(1801).arg(destination, systemError()));
     } catch (...) {
         QFile::remove(snapshot);
@@ -325,7 +295,7 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     entry.reset();
     if (failure.isEmpty() && zip_uint64_t(total) != st.size)
         failure = LoadText(1807).arg(entryName);
-    if (failure.isEmpty() && !syncDescriptor(fd, target))
+    if (failure.isEmpty() && !SyncFileDescriptor(fd, target))
         failure = LoadText(1802).arg(archivePath, systemError());
     if (::close(fd) != 0 && failure.isEmpty())
         failure = LoadText(1802).arg(archivePath, systemError());
@@ -341,24 +311,18 @@ QString ArchiveEntryName(const QString& archivePath, const QString& entryName) {
 }
 
 QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& shownAs) {
-    static const QByteArray magic("SQLite format 3\0", 16);
-    if (size == 0) return LoadText(1720).arg(shownAs);
-    const bool startsLikeDatabase =
-        head.size() >= magic.size() ? head.startsWith(magic) : magic.startsWith(head);
-    if (!startsLikeDatabase) return LoadText(1726).arg(shownAs);
-    if (head.size() < kDatabaseHeaderSize) return LoadText(1721).arg(shownAs).arg(head.size());
-    auto u32 = [&head](int at) {
-        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) |
-               (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
-    };
-    quint64 pageSize = (quint32(quint8(head[16])) << 8) | quint32(quint8(head[17]));
-    if (pageSize == 1) pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return LoadText(1726).arg(shownAs);
-    // The page count is valid only when written by the same change as the
-    // change counter; without it, the size must still be whole pages.
-    const quint64 promised = u32(92) == u32(24) ? pageSize * u32(28) : 0;
-    if (size < promised) return LoadText(1721).arg(shownAs).arg(size);
-    if (promised != 0 ? size != promised : size % pageSize != 0)
+    const DatabaseHeader header(head, qint64(size));
+    if (size != 0) {
+        if (!header.startsLikeDatabase()) return LoadText(1726).arg(shownAs);
+        const qint64 pageSize = header.pageSize();
+        if (header.complete() && (pageSize < 512 || (pageSize & (pageSize - 1)) != 0))
+            return LoadText(1726).arg(shownAs);
+    }
+    if (const QString problem = header.problem(shownAs); !problem.isEmpty()) return problem;
+    // Without a page count the header can trust, the entry must still be
+    // whole pages.
+    const qint64 promised = header.promisedSize();
+    if (promised != 0 ? qint64(size) != promised : qint64(size) % header.pageSize() != 0)
         return LoadText(1905).arg(shownAs).arg(size).arg(promised);
     return QString();
 }
@@ -391,7 +355,7 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
         }
         if (!failure.isEmpty()) break;
     }
-    if (failure.isEmpty() && !syncDescriptor(fd, temporary)) failure = systemError();
+    if (failure.isEmpty() && !SyncFileDescriptor(fd, temporary)) failure = systemError();
     if (::close(fd) != 0 && failure.isEmpty()) failure = systemError();
     if (failure.isEmpty()) failure = renameIntoPlace(temporary, destination);
     if (!failure.isEmpty()) {
@@ -407,10 +371,6 @@ void MoveFileIntoPlace(const QString& source, const QString& destination) {
     if (!crossDevice) throw ExchangeError(LoadText(1808).arg(destination, failure));
     ReplaceFileAtomically(source, destination);
     QFile::remove(source);
-}
-
-void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer) {
-    g_syncObserver = std::move(observer);
 }
 
 }  // namespace tilm

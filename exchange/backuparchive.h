@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchangeerror.h"
+#include "fileplace.h"
 #include "season.h"
 #include "sqlitedb.h"
 
@@ -53,8 +54,6 @@ constexpr qint64 kDefaultImportSizeLimit = qint64(4) * 1024 * 1024 * 1024;
 QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
                              qint64 sizeLimit = kDefaultImportSizeLimit);
 
-// The bytes of a database file's header.
-constexpr int kDatabaseHeaderSize = 100;
 // What refuses an archive entry of the declared size whose first bytes (up
 // to kDatabaseHeaderSize) are head: not a database, a cut-off or damaged
 // one, or a header whose page size and page count give another size. Empty
@@ -79,9 +78,5 @@ void ReplaceFileAtomically(const QString& source, const QString& destination);
 // lie on different file systems), under a ReplacementGuard as above. Throws
 // ExchangeError; on failure destination is unchanged.
 void MoveFileIntoPlace(const QString& source, const QString& destination);
-
-// Tests: told the path of every file or folder flushed to the disk, just
-// before it is flushed. Null ends it.
-void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer);
 
 }  // namespace tilm

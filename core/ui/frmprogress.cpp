@@ -26,7 +26,6 @@ frmProgress::frmProgress(QWidget* parent)
     m_bar->setTextVisible(false);
     m_bar->setGeometry(0, 0, twips(495), twips(255));
     setFixedSize(twips(510), twips(240));
-    move(twips(45), twips(45));
     ApplyNoCaptions();
     connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
             [this](int id, const QString& name) {

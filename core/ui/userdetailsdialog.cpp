@@ -165,18 +165,18 @@ QString UserDetailsDialog::boxName(int index) const {
     return name.trimmed();
 }
 
-void UserDetailsDialog::refuseBox(int index, const QString& message) {
+void UserDetailsDialog::refuseBox(QLineEdit* box, const QString& message) {
     ShowUserMessage(MessageIcon::Critical, ProgramTitle(), message);
-    txtUserDetail[index]->setFocus();
-    txtUserDetail[index]->selectAll();
+    box->setFocus();
+    box->selectAll();
 }
 
 void UserDetailsDialog::OkButton_Click() {
     for (int i = 0; i < 12; ++i) {
         const QString t = txtUserDetail[i]->text();
         if (t.isEmpty()) {
-            refuseBox(i, QStringLiteral("User information not completed") + QLatin1Char('\n') +
-                             LoadText(2207).arg(boxName(i)));
+            refuseBox(txtUserDetail[i], QStringLiteral("User information not completed") +
+                                            QLatin1Char('\n') + LoadText(2207).arg(boxName(i)));
             return;
         }
         if (i == 10 || i == 11) {
@@ -187,15 +187,14 @@ void UserDetailsDialog::OkButton_Click() {
             const QString why = list.refused.isEmpty()
                                     ? LoadText(2209).arg(boxName(i))
                                     : LoadText(2208).arg(list.refused, boxName(i));
-            refuseBox(i, QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!") +
-                             QLatin1Char('\n') + why);
+            refuseBox(txtUserDetail[i],
+                      QStringLiteral("Not a valid Agronomist or AgronomistCC email entered!") +
+                          QLatin1Char('\n') + why);
             return;
         }
     }
     if (!txtGprsServer->text().trimmed().isEmpty() && !IsServerAddress(txtGprsServer->text())) {
-        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2057).arg(LoadText(2055)));
-        txtGprsServer->setFocus();
-        txtGprsServer->selectAll();
+        refuseBox(txtGprsServer, LoadText(2057).arg(LoadText(2055)));
         return;
     }
     if (!QFileInfo::exists(LocalSettingsPath())) {
@@ -207,7 +206,6 @@ void UserDetailsDialog::OkButton_Click() {
     SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr"), txtUserDetail[10]->text());
     SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC"),
                 txtUserDetail[11]->text());
-    SaveTelemetryServer(txtGprsServer->text());
     // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
@@ -215,6 +213,8 @@ void UserDetailsDialog::OkButton_Click() {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));
         return;
     }
+    // Kept beside the login only once the login is in the file.
+    SaveTelemetryServer(txtGprsServer->text());
     LoadLocalSettings();
     accept();
 }

@@ -43,7 +43,7 @@ class UserDetailsDialog : public QDialog {
     // The box's caption without its mnemonic and trailing dots, for messages.
     QString boxName(int index) const;
     // Shows the message and puts the focus on the box, its text selected.
-    void refuseBox(int index, const QString& message);
+    void refuseBox(QLineEdit* box, const QString& message);
 };
 
 // Shows the dialog modally (Info > User Details).

@@ -21,7 +21,7 @@ RanchBatch ImportRanchFiles(SqliteDb& db, const QString& folder,
         const FileImportResult r =
             batch.ImportReadingsFile(folder + QLatin1Char('/') + f.fileName, f.listText);
         if (r.outcome == FileImportResult::Outcome::Imported)
-            out.imported.insert(f.listText.toLongLong());
+            out.imported.insert(ParseProfileId(f.listText));
     }
     out.batchError = batch.batchError();
     if (out.batchError)

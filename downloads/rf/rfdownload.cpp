@@ -7,6 +7,7 @@
 #include "commandqueue.h"
 #include "eventrecord.h"
 #include "mlstrings.h"
+#include "modgen.h"
 #include "rfgroups.h"
 
 namespace tilm {
@@ -30,26 +31,13 @@ bool nonZeroReply(const QString& text) {
 
 // The count reply: a whole number in plain digits, or -1.
 qint64 countOf(const QString& item) {
-    const QString text = item.trimmed();
-    if (text.isEmpty() || text.size() > 9) return -1;
-    qint64 n = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-        n = n * 10 + (c.unicode() - '0');
-    }
-    return n;
+    return ParsePlainDigits(item.trimmed(), 999999999, 9);
 }
 
 // The profile of a record, which names its file: 1 to 9 digits; 0 when the
 // id is anything else or is 0, which means "no profile".
 qint64 profileOf(QByteArrayView id) {
-    if (id.isEmpty() || id.size() > 9) return 0;
-    qint64 profile = 0;
-    for (char c : id) {
-        if (c < '0' || c > '9') return 0;
-        profile = profile * 10 + (c - '0');
-    }
-    return profile;
+    return std::max<qint64>(ParsePlainDigits(id, 999999999, 9), 0);
 }
 
 }  // namespace

@@ -46,15 +46,7 @@ namespace {
 // A profile id of a GROUP reply: 1 to 99999 in plain digits; 0 for an
 // empty place (0 in any number of digits); -1 for anything else.
 qint64 memberId(const QString& item) {
-    const QString text = item.trimmed();
-    if (text.isEmpty()) return -1;
-    qint64 id = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-        id = id * 10 + (c.unicode() - '0');
-        if (id > 99999) return -1;
-    }
-    return id;
+    return ParsePlainDigits(item.trimmed(), 99999);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "modgen.h"
 #include "testenv.h"
 #include "usersettings.h"
@@ -78,6 +80,43 @@ TEST(ModGen, FileTitleAndVal) {
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("7.5 days")), 7.5);
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("abc")), 0);
     EXPECT_DOUBLE_EQ(Val(QStringLiteral("-3")), -3);
+}
+
+// Plain digits and nothing else, within the bound, without overflow on the
+// way to it.
+TEST(ModGen, PlainDigits) {
+    constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* text;  // UTF-8
+        qint64 maxValue;
+        int maxDigits;
+        qint64 expected;
+    } cases[] = {
+        {"0", 9, 0, 0},
+        {"99999", 99999, 0, 99999},
+        {"100000", 99999, 0, -1},
+        {"000000000000000000000000099999", 99999, 0, 99999},
+        {"007", 999, 3, 7},
+        {"0007", 999, 3, -1},
+        {"9223372036854775807", kMax64, 0, kMax64},
+        {"9223372036854775808", kMax64, 0, -1},
+        {"99999999999999999999999", kMax64, 0, -1},
+        {"", 9, 0, -1},
+        {"+1", 9, 0, -1},
+        {"-1", 9, 0, -1},
+        {" 1", 9, 0, -1},
+        {"1 ", 9, 0, -1},
+        {"1e3", 9999, 0, -1},
+        {"1.0", 9, 0, -1},
+        {"\xd9\xa3", 9, 0, -1},      // ARABIC-INDIC DIGIT THREE
+        {"\xef\xbc\x93", 9, 0, -1},  // FULLWIDTH DIGIT THREE
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParsePlainDigits(QString::fromUtf8(c.text), c.maxValue, c.maxDigits), c.expected)
+            << c.text;
+        EXPECT_EQ(ParsePlainDigits(QByteArrayView(c.text), c.maxValue, c.maxDigits), c.expected)
+            << c.text;
+    }
 }
 
 TEST(ModGen, DatabaseDateAndTimeTexts) {

@@ -2,6 +2,7 @@
 // login, checked where it is typed, kept in the settings file.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,24 @@ TEST_F(ServerBox, ABadAddressIsRefusedNamingTheBoxAndAGoodOneIsKept) {
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(SavedTelemetryServer(), QString::fromLatin1(c.kept));
     }
+}
+
+// A settings file that cannot be rewritten is reported, and the address
+// stays as it was stored.
+TEST_F(ServerBox, AFailedWriteKeepsTheStoredAddress) {
+    SaveTelemetryServer(QStringLiteral("old.example.com"));
+    UserDetailsDialog d;
+    d.Form_Activate();
+    d.txtGprsServer->setText(QStringLiteral("new.example.com"));
+    // A folder in the file's place cannot be read or replaced as a file.
+    ASSERT_TRUE(QFile::remove(LocalSettingsPath()));
+    ASSERT_TRUE(QDir().mkpath(LocalSettingsPath()));
+    d.OkButton_Click();
+    const auto shown = TakeShownMessages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().text, LoadText(2205));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(SavedTelemetryServer(), QStringLiteral("old.example.com"));
 }
 
 }  // namespace

@@ -261,7 +261,6 @@ void frmDownloadRanchSystem::Form_Load() {
     const RanchPasswordRead saved = ReadRanchPassword();
     txtPassw->setText(saved.password);
     m_passwordUnread = saved.keyringUnreadable;
-    m_passwordShown = saved.password;
     if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));
     DataDir = RivasondeDataFolder();
     m_queue.ClearCommandQueue();
@@ -294,7 +293,7 @@ void frmDownloadRanchSystem::Form_Unload() {
     m_unloaded = true;
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
-    if (!m_passwordUnread || txtPassw->text() != m_passwordShown) {
+    if (!m_passwordUnread || txtPassw->text() != RanchFactoryPassword()) {
         if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun)
             ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2001));
     }

@@ -135,7 +135,6 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // The box shows the factory password because the keyring did not give
     // the saved one: unchanged, it is not saved over it.
     bool m_passwordUnread = false;
-    QString m_passwordShown;
 };
 
 // Shows the window modally (the main window's "ranch" device).

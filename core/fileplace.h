@@ -1,0 +1,42 @@
+#pragma once
+
+// Putting a file in its place: flushing files and folders to the disk, and
+// the rename that gives a file a season file's name.
+
+#include <QString>
+#include <functional>
+
+namespace tilm {
+
+// Flushes the open file fd (path names it) to the disk; false on failure,
+// with errno telling why.
+bool SyncFileDescriptor(int fd, const QString& path);
+// Flushes the file or folder at path to the disk; false on failure, with
+// errno telling why.
+bool SyncFile(const QString& path);
+// Flushes the names the folder at path holds; a file system that cannot
+// flush a folder (EINVAL, ENOTSUP) has nothing more to give, which counts
+// as done.
+bool SyncFolder(const QString& path);
+// Tests: told the path of every file or folder flushed to the disk, just
+// before it is flushed. Null ends it.
+void SetFileSyncObserverForTesting(std::function<void(const QString& path)> observer);
+
+// A rename from one path to another: false on failure, with errno telling
+// why where it can.
+using RenameFunction = bool (*)(const QString& from, const QString& to);
+// The system's rename(), which replaces a file at to in one step.
+bool SystemRename(const QString& from, const QString& to);
+
+enum class FolderSync { Skip, AfterRename };
+
+// Gives the file at from the name to, under a ReplacementGuard of to (see
+// there): a journal left beside the file at to is resolved before the rename,
+// and a guard that cannot resolve it throws DbError with nothing renamed.
+// With FolderSync::AfterRename the folder of to is flushed after the rename,
+// so the new name survives a power cut. Returns 0 when done, else the errno
+// of the failed rename or flush (EIO for a rename that failed without one).
+int RenameIntoPlace(const QString& from, const QString& to, FolderSync sync,
+                    RenameFunction rename = SystemRename);
+
+}  // namespace tilm

@@ -203,9 +203,6 @@ void UserDetailsDialog::OkButton_Click() {
             QStringLiteral("Unable to save to Settings file (localsettings.txt missing)!"));
         return;
     }
-    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr"), txtUserDetail[10]->text());
-    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC"),
-                txtUserDetail[11]->text());
     // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
@@ -213,7 +210,10 @@ void UserDetailsDialog::OkButton_Click() {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));
         return;
     }
-    // Kept beside the login only once the login is in the file.
+    // Kept beside the details only once the details are in the file.
+    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr"), txtUserDetail[10]->text());
+    SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC"),
+                txtUserDetail[11]->text());
     SaveTelemetryServer(txtGprsServer->text());
     LoadLocalSettings();
     accept();

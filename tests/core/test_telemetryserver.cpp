@@ -14,6 +14,7 @@
 #include "telemetryserver.h"
 #include "testenv.h"
 #include "userdetailsdialog.h"
+#include "usersettings.h"
 
 using namespace tilm;
 
@@ -107,6 +108,8 @@ TEST_F(ServerBox, AFailedWriteKeepsTheStoredAddress) {
     UserDetailsDialog d;
     d.Form_Activate();
     d.txtGprsServer->setText(QStringLiteral("new.example.com"));
+    d.txtUserDetail[10]->setText(QStringLiteral("new@agro.example"));
+    d.txtUserDetail[11]->setText(QStringLiteral("cc@agro.example"));
     // A folder in the file's place cannot be read or replaced as a file.
     ASSERT_TRUE(QFile::remove(LocalSettingsPath()));
     ASSERT_TRUE(QDir().mkpath(LocalSettingsPath()));
@@ -116,6 +119,11 @@ TEST_F(ServerBox, AFailedWriteKeepsTheStoredAddress) {
     EXPECT_EQ(shown.last().text, LoadText(2205));
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(SavedTelemetryServer(), QStringLiteral("old.example.com"));
+    // Nor are the agronomist's addresses stored beside it.
+    for (const char* key : {"Agr", "AgrCC"})
+        EXPECT_FALSE(
+            HasSetting(SettingsRoot::Product, QStringLiteral("Settings"), QString::fromLatin1(key)))
+            << key;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "mlstrings.h"
 #include "sqlitedb.h"
 
 namespace tilm {
@@ -53,7 +54,7 @@ QDateTime FileCreationMoment(const QString& path) {
 
 void StoreCreationMoment(SqliteDb& db, const QDateTime& created) {
     const QString identity = fileIdentity(db.path());
-    if (identity.isEmpty()) throw DbError(QStringLiteral("%1: cannot be read").arg(db.path()));
+    if (identity.isEmpty()) throw DbError(LoadText(2259).arg(db.path()));
     Transaction t(db);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (Created TEXT NOT NULL, "
                            "Identity TEXT NOT NULL)")

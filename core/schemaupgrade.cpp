@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "mlstrings.h"
 #include "programfolder.h"
 #include "progress.h"
 #include "season.h"
@@ -28,19 +29,18 @@ const QString kSettingsTable = QStringLiteral("Settings");
 // Names, types and defaults read from the template become SQL text; only
 // plain forms are accepted.
 
-void checkName(const QString& name, const char* what) {
+enum class NameKind { Column, Index };
+
+void checkName(const QString& name, NameKind kind) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plain.match(name).hasMatch())
-        throw DbError(QStringLiteral("The template's %1 name \"%2\" is not supported.")
-                          .arg(QLatin1String(what), name));
+        throw DbError(LoadText(kind == NameKind::Column ? 2250 : 2251).arg(name));
 }
 
 QString typeText(const ColumnInfo& c) {
     static const QRegularExpression plain(QStringLiteral(
         "^([A-Za-z][A-Za-z0-9_ ]*(\\(\\s*[+-]?\\d+\\s*(,\\s*[+-]?\\d+\\s*)?\\))?)?$"));
-    if (!plain.match(c.type).hasMatch())
-        throw DbError(
-            QStringLiteral("The template's column %1 has an unsupported type.").arg(c.name));
+    if (!plain.match(c.type).hasMatch()) throw DbError(LoadText(2252).arg(c.name));
     return c.type.trimmed();
 }
 
@@ -53,16 +53,14 @@ QString defaultText(const ColumnInfo& c) {
                        "0-9A-Fa-f]*'|"
                        "NULL|CURRENT_TIME|CURRENT_DATE|CURRENT_TIMESTAMP)$"),
         QRegularExpression::CaseInsensitiveOption);
-    if (!literal.match(text).hasMatch())
-        throw DbError(
-            QStringLiteral("The template's column %1 has an unsupported default.").arg(c.name));
+    if (!literal.match(text).hasMatch()) throw DbError(LoadText(2253).arg(c.name));
     if (text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return QString();
     return text;
 }
 
 // name, type, NOT NULL and DEFAULT of one column (keys are added by the caller).
 QString columnDefinition(const ColumnInfo& c) {
-    checkName(c.name, "column");
+    checkName(c.name, NameKind::Column);
     QString def = QuoteIdent(c.name);
     const QString type = typeText(c);
     if (!type.isEmpty()) def += QLatin1Char(' ') + type;
@@ -98,12 +96,10 @@ void rebuildIndexes(SqliteDb& templateDb, SqliteDb& db, const QString& templateT
     std::vector<Wanted> wanted;
     for (const IndexInfo& index : templateDb.indexes(templateTable)) {
         if (index.primary) continue;
-        if (index.columns.isEmpty())
-            throw DbError(
-                QStringLiteral("The template's index %1 is not supported.").arg(index.name));
-        for (const QString& c : index.columns) checkName(c, "column");
+        if (index.columns.isEmpty()) throw DbError(LoadText(2254).arg(index.name));
+        for (const QString& c : index.columns) checkName(c, NameKind::Column);
         const QString name = indexNameFor(index, templateTable, targetTable);
-        checkName(name, "index");
+        checkName(name, NameKind::Index);
         wanted.push_back({name, index.unique, index.columns});
     }
     for (const IndexInfo& index : db.indexes(targetTable)) {
@@ -429,9 +425,7 @@ bool AddFieldFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString& tem
     bool added = false;
     for (const ColumnInfo& c : templateDb.columns(templateTable)) {
         if (c.name != fieldName) continue;
-        if (c.primaryKey)
-            throw DbError(
-                QStringLiteral("The key field %1 cannot be added to %2.").arg(c.name, targetTable));
+        if (c.primaryKey) throw DbError(LoadText(2255).arg(c.name, targetTable));
         if (!db.hasColumn(targetTable, fieldName)) {
             db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                         .arg(QuoteIdent(targetTable), columnDefinition(c)));
@@ -445,7 +439,7 @@ bool AddFieldFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString& tem
 
 void CopyTableDefFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString& table) {
     const std::vector<ColumnInfo> columns = templateDb.columns(table);
-    if (columns.empty()) throw DbError(QStringLiteral("The template has no table %1.").arg(table));
+    if (columns.empty()) throw DbError(LoadText(2256).arg(table));
     QStringList keys;
     for (const ColumnInfo& c : columns)
         if (c.primaryKey) keys << QuoteIdent(c.name);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
 #include "progress.h"
@@ -51,8 +52,7 @@ void registerConversion(SqliteDb& db, const char* name, Conversion conversion) {
     const int rc = sqlite3_create_function_v2(
         db.handle(), name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
         reinterpret_cast<void*>(conversion), convertValue, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(QStringLiteral("Cannot register %1").arg(QLatin1String(name)), rc);
+    if (rc != SQLITE_OK) throw DbError(LoadText(2258).arg(QLatin1String(name)), rc);
 }
 
 // "UPDATE t SET c1 = f(c1), c2 = f(c2) ..." over the given columns.
@@ -136,8 +136,7 @@ bool ConvertStoredUnits(int programUnits, int databaseUnits, const QString& path
     Transaction transaction(db);
     // The units are recorded in the same transaction as the values; a file
     // with no place to record them is not converted.
-    if (!db.hasTable(kSettings))
-        throw DbError(QStringLiteral("The database has no Settings table."));
+    if (!db.hasTable(kSettings)) throw DbError(LoadText(2257));
     // The file's own unit row decides: a file that is already in the program
     // units (or in neither) is never converted again.
     const std::optional<int> stored = StoredUnits(db);

@@ -172,8 +172,7 @@ AutoLimits DrawSumChart(ChartControl& chart, const SumChartData& d, const SumVie
                 SeriesKind::Line, 1);
             chart.setSeriesLook(c, SeriesLook{colour, 2, kStyleDotted, kSymbolNone});
             chart.setSeriesHidden(c, !v.shown[t] || !v.cultivar[t]);
-            chart.setSeriesLegendText(c, id + (full ? QStringLiteral(" Cultivar Full")
-                                                    : QStringLiteral(" Cultivar Refill")));
+            chart.setSeriesLegendText(c, LoadText(full ? 2244 : 2245).arg(id));
         }
         SetRefillLines(chart, d, v, n, t);
     }

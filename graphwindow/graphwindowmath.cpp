@@ -40,12 +40,6 @@ int RoundHalfEvenToInt(double v) {
     return int(RoundHalfEven(v));
 }
 
-std::optional<int> GraphPeriodAnswer(const QString& answer) {
-    const double v = std::nearbyint(LeadingNumber(answer));
-    if (!(v >= 1 && v <= 32767)) return std::nullopt;
-    return int(v);
-}
-
 std::optional<AxisRange> FixedAxisRange(const QString& maxText, const QString& minText) {
     const AxisRange r{LeadingNumber(ToInvariantDecimal(minText)),
                       LeadingNumber(ToInvariantDecimal(maxText))};

@@ -22,11 +22,6 @@ std::optional<QDateTime> DayForwardEnd(const QDateTime& end, int viewDays, const
 QDateTime RefreshEnd(const QDateTime& end, int viewDays, const QDateTime& first,
                      const QDateTime& last);
 
-// The "Custom" answer as a period in days: the leading number ("." as the
-// decimal point, blanks ignored), to the nearest whole number with halves
-// to the even neighbour; none (nothing changes) below 1 or above 32767.
-std::optional<int> GraphPeriodAnswer(const QString& answer);
-
 // A leading number with blanks ignored wherever they stand (the read of the
 // period answers and the value boxes).
 double LeadingNumber(const QString& text);

@@ -709,24 +709,10 @@ QString MDITilmarvex::inputBox(const QString& prompt, const QString& title, cons
     return answer;
 }
 
-namespace {
-// The check of an input box for one number: the message that names the box
-// when the answer is refused.
-std::function<QString(const QString&)> numberCheck(const QString& caption,
-                                                   const NumberLimits& limits) {
-    return [caption, limits](const QString& answer) {
-        const NumberAnswer a = ParseNumberAnswer(answer, limits);
-        return a.outcome == NumberAnswer::Outcome::Refused
-                   ? NumberRefusalMessage(caption, a.refusal, limits)
-                   : QString();
-    };
-}
-}  // namespace
-
 void MDITilmarvex::mnuDefDaysBack_Click() {
     const NumberAnswer a =
         ParseNumberAnswer(inputBox(LoadText(618), LoadText(619), QString::number(DaysBack),
-                                   numberCheck(LoadText(618), DaysBackLimits())),
+                                   NumberAnswerCheck(LoadText(618), DaysBackLimits())),
                           DaysBackLimits());
     if (a.outcome == NumberAnswer::Outcome::Set) DaysBack = qint16(a.value);
 }
@@ -734,9 +720,10 @@ void MDITilmarvex::mnuDefDaysBack_Click() {
 void MDITilmarvex::mnuBattWarning_Click() {
     const QString current = RealSettingText(SettingToReal(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"))));
-    const NumberAnswer a = ParseNumberAnswer(inputBox(LoadText(616), LoadText(617), current,
-                                                      numberCheck(LoadText(616), BatteryLimits())),
-                                             BatteryLimits());
+    const NumberAnswer a =
+        ParseNumberAnswer(inputBox(LoadText(616), LoadText(617), current,
+                                   NumberAnswerCheck(LoadText(616), BatteryLimits())),
+                          BatteryLimits());
     if (a.outcome == NumberAnswer::Outcome::Set)
         SaveSetting(SettingsRoot::Product, kSettings, QStringLiteral("MinBattWarning"),
                     RealSettingText(a.value));

@@ -97,6 +97,16 @@ NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits
     return a;
 }
 
+std::function<QString(const QString&)> NumberAnswerCheck(const QString& caption,
+                                                         const NumberLimits& limits) {
+    return [caption, limits](const QString& answer) {
+        const NumberAnswer a = ParseNumberAnswer(answer, limits);
+        return a.outcome == NumberAnswer::Outcome::Refused
+                   ? NumberRefusalMessage(caption, a.refusal, limits)
+                   : QString();
+    };
+}
+
 NumberLimits DaysBackLimits() {
     return NumberLimits{0.0, double(std::numeric_limits<qint16>::max()), true};
 }

@@ -7,6 +7,7 @@
 // different number than the one typed.
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tilm {
@@ -52,6 +53,11 @@ struct NumberAnswer {
 // Cancel (a null text) or blanks keep the value; otherwise the answer is a
 // number within the limits or it is refused.
 NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits);
+// The check of an input box that asks for one number: the message that
+// names the box (caption, the box's prompt) when the answer is refused,
+// empty when it is taken.
+std::function<QString(const QString&)> NumberAnswerCheck(const QString& caption,
+                                                         const NumberLimits& limits);
 
 // The enquiry period (Settings > Default Enquiry Period, the readings
 // window's Custom period): whole days from 0 to 32767.

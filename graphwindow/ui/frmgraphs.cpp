@@ -54,7 +54,10 @@ void SetBackColour(QWidget* w, const QColor& c) {
 
 frmGraphs::frmGraphs(QWidget* parent) : ChildWindow(parent) {
     connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
-            [this](int, const QString&) { ApplyCaptions(); });
+            [this](int, const QString&) {
+                ApplyCaptions();
+                renewChartTexts();
+            });
     setObjectName(QStringLiteral("frmGraphs"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -224,8 +227,6 @@ frmGraphs::TimeTabBoxes frmGraphs::buildTimeTab(QWidget* frame, QVBoxLayout* l,
     auto* nav = new QHBoxLayout;
     t.left = new QPushButton(QStringLiteral("<"));
     t.right = new QPushButton(QStringLiteral(">"));
-    t.left->setAccessibleName(QStringLiteral("Earlier"));
-    t.right->setAccessibleName(QStringLiteral("Later"));
     t.left->setFixedWidth(28);
     t.right->setFixedWidth(28);
     nav->addWidget(t.left);
@@ -366,6 +367,15 @@ void frmGraphs::ApplyCaptions() {
     frmDate1->setTitle(LoadText(161));
     frmDate2->setTitle(LoadText(160));
     cmdReloadV->setText(LoadText(314));
+    // The names screen readers give the controls without a caption of their own.
+    for (QPushButton* b : {cmdLeftSL, cmdLeftSum, cmdLeftTemp, cmdLeftRoot})
+        b->setAccessibleName(LoadText(2240));
+    for (QPushButton* b : {cmdRightSL, cmdRightSum, cmdRightTemp, cmdRightRoot})
+        b->setAccessibleName(LoadText(2241));
+    dtpDate1->setAccessibleName(LoadText(161));
+    dtpDate2->setAccessibleName(LoadText(160));
+    cmbTime1->setAccessibleName(LoadText(2242).arg(1));
+    cmbTime2->setAccessibleName(LoadText(2242).arg(2));
 }
 
 void frmGraphs::SetupForm() {
@@ -641,7 +651,7 @@ void frmGraphs::Form_Unload() {
         SaveGraphWindowState(DbConnection(), m_state.BlockID, refills, v);
     } catch (const DbError& e) {
         ShowUserMessage(MessageIcon::Critical, QString(),
-                        QStringLiteral("The graph settings could not be saved.\n") + e.message());
+                        LoadText(2243) + QLatin1Char('\n') + e.message());
     }
 }
 

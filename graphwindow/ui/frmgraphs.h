@@ -280,6 +280,11 @@ class frmGraphs : public ChildWindow {
     void openDepthOnNewestReading();
     // The Depth chart before its first draw: its frame, without a time axis.
     void showEmptyDepthChart();
+    // After a language change: the charts' titles, axis titles and series
+    // names and the line lists' texts in the new language, made from what
+    // each tab loaded (its readings are not read again).
+    void renewChartTexts();
+    void renameDataLines(bool temp);
     void updateSpinners(bool root);
 
     GraphWindowState m_state;

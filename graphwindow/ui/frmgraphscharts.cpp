@@ -188,4 +188,70 @@ void frmGraphs::renderProfileTab(bool temp) {
     updateSwatches(temp);
 }
 
+void frmGraphs::renameDataLines(bool temp) {
+    const qint64 profile = temp ? m_tempListProfile : m_slListProfile;
+    if (profile == 0) return;
+    QListWidget* list = temp ? lstDataLinesTemp : lstDataLines;
+    const std::vector<DataLine> lines = ProfileDataLines(DbConnection(), profile, temp);
+    const QSignalBlocker block(list);
+    for (int i = 0; i < list->count(); ++i) {
+        const int code = list->item(i)->data(Qt::UserRole).toInt();
+        for (const DataLine& line : lines)
+            if (line.code == code) {
+                list->item(i)->setText(line.text);
+                break;
+            }
+    }
+}
+
+void frmGraphs::renewChartTexts() {
+    if (m_state.BlockID == 0) return;
+    // The texts a build took from the string table along with the readings.
+    try {
+        SqliteDb& db = DbConnection();
+        const QString caption = BlockCultivarCaption(db, m_state.BlockID);
+        for (auto* data : {&m_sumData, &m_rootData})
+            if (*data) (*data)->caption = caption;
+        if (m_depthData) m_depthData->caption = caption;
+        for (auto* data : {&m_singleData, &m_tempData}) {
+            if (!*data) continue;
+            (*data)->caption = caption;
+            const ProfileDetails details = ReadProfileDetails(db, (*data)->profileId);
+            if (details.found) {
+                (*data)->extraName = ExtraSensorLineName(details.tempType);
+                (*data)->extraAxisTitle = ReadAirPlantAxis(details.tempType);
+            }
+        }
+        renameDataLines(false);
+        renameDataLines(true);
+    } catch (const DbError&) {
+        // What could not be read keeps the texts it had.
+    }
+    {
+        const QcpChart::RedrawOnce once(SLGraph);
+        if (m_singleData) {
+            RenderSL();
+            ApplySLScale();
+        }
+    }
+    {
+        const QcpChart::RedrawOnce once(TempGraph);
+        if (m_tempData) {
+            RenderTemp();
+            ApplyTempScale();
+        }
+    }
+    for (bool root : {false, true}) {
+        const QcpChart::RedrawOnce once(root ? RootGraph : SumGraph);
+        if (!(root ? m_rootData : m_sumData)) continue;
+        RenderSum(root);
+        ApplyScale(root ? TimeTab::Root : TimeTab::Sum);
+    }
+    if (m_depthData)
+        tilm::DrawDepthGraph(*VGraph, *m_depthData, chkLegendV->isChecked(),
+                             chkMarkerV->isChecked());
+    else
+        showEmptyDepthChart();
+}
+
 }  // namespace tilm

@@ -26,8 +26,6 @@ void frmGraphs::buildDepthTab(QVBoxLayout* l) {
         date->setCalendarPopup(true);
         auto* time = new QComboBox;
         time->setObjectName(QStringLiteral("cmbTime%1").arg(which + 1));
-        time->setAccessibleName(QStringLiteral("Time %1").arg(which + 1));
-        date->setAccessibleName(QStringLiteral("Date %1").arg(which + 1));
         form->addRow(date);
         form->addRow(time);
         l->addWidget(frame);

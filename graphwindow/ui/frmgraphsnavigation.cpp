@@ -1,13 +1,14 @@
 // Date window navigation of the four time tabs: end dates kept in step,
 // day back and forward within the readings, "Refresh Data", the period
 // options and the profile options of the Single and Temp tabs.
-#include <QInputDialog>
-
+#include "checkedinputdialog.h"
 #include "clock.h"
 #include "dbsettings.h"
 #include "frmgraphs.h"
 #include "graphwindowmath.h"
+#include "messages.h"
 #include "moddb.h"
+#include "numerictext.h"
 
 namespace tilm {
 
@@ -121,19 +122,25 @@ void frmGraphs::periodChosen(TimeTab tab, int index) {
                                tabControls(tab).dtp->date().toString(QStringLiteral("yyyy/MM/dd")) +
                                QStringLiteral(" : ");
         const QString title = QStringLiteral("Enquiry Period");
+        const NumberLimits limits = DaysBackLimits();
+        // The box stays open on an answer it refuses, naming itself.
+        const auto check = NumberAnswerCheck(prompt, limits);
         std::optional<QString> answer;
         if (m_inputBox) {
             answer = m_inputBox(prompt, title, QString::number(DaysBack));
         } else {
-            bool ok = false;
-            const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal,
-                                                       QString::number(DaysBack), &ok);
-            if (ok) answer = text;
+            const QString text =
+                AskCheckedText(this, title, prompt, QString::number(DaysBack), check);
+            if (!text.isNull()) answer = text;
         }
-        // Nothing, 0 or a period outside 1..32767 days changes nothing.
-        const std::optional<int> days = answer ? GraphPeriodAnswer(*answer) : std::nullopt;
-        if (!days) return;
-        m_state.ViewDays = *days;
+        const NumberAnswer a = answer ? ParseNumberAnswer(*answer, limits) : NumberAnswer{};
+        if (a.outcome == NumberAnswer::Outcome::Refused) {
+            ShowUserMessage(MessageIcon::Warning, title, check(*answer));
+            return;
+        }
+        // Cancel, a blank answer or 0 days leave the period as it is.
+        if (a.outcome != NumberAnswer::Outcome::Set || a.value == 0) return;
+        m_state.ViewDays = int(a.value);
     }
     refreshData(tab);
     m_state.SuppressEvents = true;

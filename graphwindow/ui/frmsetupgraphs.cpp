@@ -59,8 +59,10 @@ frmSetupGraphs::frmSetupGraphs(QWidget* parent) : QDialog(parent) {
         StyleCombo[size_t(i)]->setObjectName(QStringLiteral("StyleCombo_%1").arg(i));
         SymbolCombo[size_t(i)] = new QComboBox;
         SymbolCombo[size_t(i)]->setObjectName(QStringLiteral("SymbolCombo_%1").arg(i));
-        StyleCombo[size_t(i)]->setAccessibleName(QStringLiteral("Line style"));
-        SymbolCombo[size_t(i)]->setAccessibleName(QStringLiteral("Symbol"));
+        // Wide enough for the longest item, also when the items come after
+        // the lists were first measured.
+        StyleCombo[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        SymbolCombo[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
 
     // Single / Temp: one row per depth, the battery and the extra sensor.
@@ -141,6 +143,10 @@ void frmSetupGraphs::ApplyCaptions() {
     const int tabs[4] = {137, 138, 139, 140};
     for (int i = 0; i < 4; ++i) SSTabGraphSetup->setTabText(i, LoadText(tabs[i]));
     for (const auto& [w, id] : m_captions) SetCaption(w, LoadText(id));
+    // The depth rows' lists have no label beside them: screen readers take
+    // the labels' texts as the lists' names.
+    for (QComboBox* c : StyleCombo) c->setAccessibleName(LoadText(143));
+    for (QComboBox* c : SymbolCombo) c->setAccessibleName(LoadText(144));
 }
 
 QColor frmSetupGraphs::swatchColour(int colour) const {

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -19,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "checkedinputdialog.h"
 #include "clock.h"
 #include "dbsettings.h"
 #include "formregistry.h"
@@ -309,14 +309,14 @@ void frmReadings::optDaysBack_Click(int index) {
     } else {
         const QString prompt = QStringLiteral("Number of days before ") + SlashDate(dtpTo->date()) +
                                QStringLiteral(" : ");
-        const std::optional<QString> answer =
-            askCustomDays(prompt, QStringLiteral("Enquiry Period"), QString::number(DaysBack));
+        const auto check = NumberAnswerCheck(prompt, DaysBackLimits());
+        const std::optional<QString> answer = askCustomDays(
+            prompt, QStringLiteral("Enquiry Period"), QString::number(DaysBack), check);
         // 0 days, like Cancel, leaves the period as it is.
         const NumberAnswer a =
             answer ? ParseNumberAnswer(*answer, DaysBackLimits()) : NumberAnswer{};
         if (a.outcome == NumberAnswer::Outcome::Refused) {
-            ShowUserMessage(MessageIcon::Warning, QStringLiteral("Enquiry Period"),
-                            NumberRefusalMessage(prompt, a.refusal, DaysBackLimits()));
+            ShowUserMessage(MessageIcon::Warning, QStringLiteral("Enquiry Period"), check(*answer));
             return;
         }
         if (a.outcome != NumberAnswer::Outcome::Set || a.value == 0) return;
@@ -451,12 +451,11 @@ bool frmReadings::confirmDelete() {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> frmReadings::askCustomDays(const QString& prompt, const QString& title,
-                                                  const QString& defaultAnswer) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(this, title, prompt, QLineEdit::Normal, defaultAnswer, &ok);
-    if (!ok) return std::nullopt;
+std::optional<QString> frmReadings::askCustomDays(
+    const QString& prompt, const QString& title, const QString& defaultAnswer,
+    const std::function<QString(const QString&)>& check) {
+    const QString answer = AskCheckedText(this, title, prompt, defaultAnswer, check);
+    if (answer.isNull()) return std::nullopt;
     return answer;
 }
 

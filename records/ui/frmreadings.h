@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "childwindow.h"
@@ -86,9 +87,11 @@ class frmReadings : public ChildWindow {
   protected:
     // The confirmation of a delete; true for Yes.
     virtual bool confirmDelete();
-    // The Custom period's input box; none after Cancel.
-    virtual std::optional<QString> askCustomDays(const QString& prompt, const QString& title,
-                                                 const QString& defaultAnswer);
+    // The Custom period's input box; none after Cancel. The box stays open
+    // on an answer that check refuses (check gives the message).
+    virtual std::optional<QString> askCustomDays(
+        const QString& prompt, const QString& title, const QString& defaultAnswer,
+        const std::function<QString(const QString&)>& check);
     // Shows the reading editor modally.
     virtual void showEditor(frmEditReading& editor);
 

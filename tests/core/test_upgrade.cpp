@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "progress.h"
 #include "schema.h"
@@ -527,8 +528,18 @@ TEST_F(UpgradeTest, AddFieldFromTemplateEdges) {
             EXPECT_EQ(c.type, "TEXT");
             EXPECT_EQ(c.defaultValue.toString(), "'1'");
         }
-    // The key cannot be added to another table.
-    EXPECT_THROW(AddFieldFromTemplate(templ, db, "Data_Prof_Def", "Percep", "ID"), DbError);
+    // The key cannot be added to another table; the refusal reaches the user
+    // in the chosen language.
+    SetCurrentLanguage(kLangFrench);
+    struct English {
+        ~English() { SetCurrentLanguage(kLangEnglish); }
+    } english;
+    try {
+        AddFieldFromTemplate(templ, db, "Data_Prof_Def", "Percep", "ID");
+        ADD_FAILURE() << "added";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Le champ clé ID ne peut pas être ajouté à Percep."));
+    }
 }
 
 // A failed unit conversion is reported and leaves the file in its units.

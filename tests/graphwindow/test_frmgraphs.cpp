@@ -16,6 +16,7 @@
 #include "frmgraphs.h"
 #include "graphstyle.h"
 #include "graphviewsettings.h"
+#include "inputboxanswers.h"
 #include "messages.h"
 #include "moddb.h"
 #include "modgen.h"
@@ -395,6 +396,25 @@ TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
     answer.reset();
     w->optDaysBackTemp[3]->click();
     EXPECT_EQ(w->state().ViewDays, 14);
+    // The window's own box stays open on a refused answer, with what was
+    // typed and a message naming the box; the answer it takes sets the period.
+    w->setInputBox(nullptr);
+    TakeShownMessages();
+    InputBoxAnswers typed{{QStringLiteral("abc"), QStringLiteral("40000"), QStringLiteral("2.5"),
+                           QStringLiteral("9")}};
+    const QString box = QStringLiteral("\"Number of days before ") +
+                        w->dtpToTemp->date().toString(QStringLiteral("yyyy/MM/dd"));
+    AnswerNextInputBox(typed);
+    w->optDaysBackTemp[3]->click();
+    ASSERT_TRUE(typed.shown);
+    const QStringList refusedTyped{QStringLiteral("abc"), QStringLiteral("40000"),
+                                   QStringLiteral("2.5")};
+    EXPECT_EQ(typed.stayedOpen, refusedTyped);
+    EXPECT_EQ(typed.keptText, refusedTyped);
+    EXPECT_EQ(w->state().ViewDays, 9);
+    const auto named = TakeShownMessages();
+    ASSERT_EQ(named.size(), 3);
+    for (const UserMessage& m : named) EXPECT_TRUE(m.text.contains(box)) << m.text.toStdString();
     // Max-Y at or below Min-Y leaves the axis as it was.
     w->chkAutoTemp->setChecked(false);
     const auto before = w->TempGraph->axisRange(1);

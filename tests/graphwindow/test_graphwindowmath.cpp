@@ -74,15 +74,6 @@ TEST(GraphNavigation, BoundsOfTheDateWindow) {
     }
 }
 
-TEST(GraphNavigation, CustomPeriodAnswers) {
-    const std::pair<const char*, std::optional<int>> cases[] = {
-        {"14", 14},     {" 14 ", 14},        {"2.5", 2},           {"3.5", 4},
-        {"abc", {}},    {"", {}},            {"0", {}},            {"-3", {}},
-        {"0.4", {}},    {"32767", 32767},    {"32768", {}},        {"1e300", {}},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(GraphPeriodAnswer(text), expected) << text;
-}
-
 TEST(GraphScaling, FixedRangeFromTheBoxes) {
     SetDecimalSymbol(QLatin1Char(','));
     auto r = FixedAxisRange(QStringLiteral("12,5"), QStringLiteral(""));

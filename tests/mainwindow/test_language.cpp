@@ -3,11 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPointer>
 #include <functional>
 
+#include "../graphs/graphfixture.h"
+#include "clock.h"
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmdownloadrivarf.h"
+#include "frmgraphs.h"
+#include "graphviewsettings.h"
 #include "mditilmarvex.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -23,6 +29,9 @@ using tilmtest::EnvTest;
 // text that the string table translates: the main window's activation (the
 // Download button), the QuickGraph switch and the blocks window opening and
 // closing (the QuickGraph panel), the RF window's activation (its heading).
+// A graph window open while the language changes takes the new language in
+// its charts, its line list and its screen-reader names, and keeps it when
+// it is opened again and draws another tab.
 TEST_F(EnvTest, ChosenLanguageStaysAfterEveryAction) {
     env.installTemplate();
     MDITilmarvex w;
@@ -35,8 +44,34 @@ TEST_F(EnvTest, ChosenLanguageStaysAfterEveryAction) {
         QStringLiteral("INSERT INTO Block (Block_ID, Block_Desc, Cultivar_No, Irr_Reccom_ID) "
                        "VALUES (4, 'North', 1, 1)"));
     db.exec(QStringLiteral("ALTER TABLE Percep ADD COLUMN Block_4 REAL"));
+    tilmtest::AddHardware(db, 6, {10, 20});
+    tilmtest::AddProfile(db, 4, 401, 6);
+    for (int h = 0; h < 12; h += 3)
+        tilmtest::AddReading(db, 401, Today(), QTime(h, 0), {30.0 + h, 25.0});
+    SaveLastGraph(0);
+    OpenGraph(4);
+    QPointer<frmGraphs> graph = qobject_cast<frmGraphs*>(FindChildWindow(QStringLiteral("G4")));
+    ASSERT_NE(graph, nullptr);
+    // The texts the graph window shows that come from the string table.
+    const auto expectGraphInLanguage = [](frmGraphs* g) {
+        EXPECT_TRUE(g->VGraph->axisTitles().contains(LoadText(139)))
+            << g->VGraph->axisTitles().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(g->SLGraph->title().startsWith(LoadText(516)))
+            << g->SLGraph->title().toStdString();
+        EXPECT_TRUE(g->SLGraph->axisTitles().contains(LoadText(517)));
+        QStringList lines;
+        for (int i = 0; i < g->lstDataLines->count(); ++i)
+            lines << g->lstDataLines->item(i)->text();
+        EXPECT_TRUE(lines.contains(LoadText(164))) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(g->cmdLeftSL->accessibleName(), LoadText(2240));
+        EXPECT_EQ(g->cmbTime2->accessibleName(), LoadText(2242).arg(2));
+    };
 
     AnnounceLanguage(kLangFrench, EnglishLanguageName(kLangFrench));
+    {
+        SCOPED_TRACE("graph window open during the change");
+        expectGraphInLanguage(graph);
+    }
     const QString download = LoadText(52);
     ASSERT_NE(download, QStringLiteral("Download"));
     ASSERT_NE(LoadText(62), QStringLiteral("QuickGraph OFF"));
@@ -77,6 +112,20 @@ TEST_F(EnvTest, ChosenLanguageStaysAfterEveryAction) {
         EXPECT_EQ(rf.lblZyvo->text(), LoadText(LastDownloadDevice == "zyvosonde" ? 168 : 295));
     }
     LastDownloadDevice.clear();
+
+    OpenGraph(4);
+    graph = qobject_cast<frmGraphs*>(FindChildWindow(QStringLiteral("G4")));
+    ASSERT_NE(graph, nullptr);
+    {
+        SCOPED_TRACE("graph window opened again");
+        expectGraphInLanguage(graph);
+    }
+    graph->GraphTab->setCurrentIndex(2);
+    EXPECT_TRUE(graph->VGraph->title().startsWith(LoadText(526)))
+        << graph->VGraph->title().toStdString();
+    graph->chkLegendV->click();
+    EXPECT_TRUE(graph->VGraph->title().startsWith(LoadText(526)));
+    EXPECT_TRUE(graph->VGraph->axisTitles().contains(LoadText(139)));
     UnloadAllChildWindows();
     w.close();
 }

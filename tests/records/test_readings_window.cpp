@@ -17,6 +17,7 @@
 #include "formregistry.h"
 #include "frmreadingedit.h"
 #include "frmreadings.h"
+#include "inputboxanswers.h"
 #include "messages.h"
 #include "moddb.h"
 #include "readingsmodel.h"
@@ -30,13 +31,17 @@ class TestReadings : public frmReadings {
   public:
     bool answerYes = true;
     std::optional<QString> customAnswer;
+    bool realBox = false;  // the window's own input box
     int asked = 0;
     std::function<void(frmEditReading&)> onEditor;
 
   protected:
     bool confirmDelete() override { return answerYes; }
-    std::optional<QString> askCustomDays(const QString&, const QString&, const QString&) override {
+    std::optional<QString> askCustomDays(
+        const QString& prompt, const QString& title, const QString& defaultAnswer,
+        const std::function<QString(const QString&)>& check) override {
         ++asked;
+        if (realBox) return frmReadings::askCustomDays(prompt, title, defaultAnswer, check);
         return customAnswer;
     }
     void showEditor(frmEditReading& e) override {
@@ -158,6 +163,32 @@ TEST_F(ReadingsWindowTest, PeriodCommandsAndSetUp) {
     for (const UserMessage& m : refused)
         EXPECT_TRUE(m.text.contains(QStringLiteral("Number of days before")))
             << m.text.toStdString();
+
+    // The box itself: a refused answer keeps it open with what was typed and
+    // a message naming it; Cancel after a refusal keeps the period.
+    w->realBox = true;
+    tilmtest::InputBoxAnswers answers{
+        {QStringLiteral("abc"), QStringLiteral("-3"), QStringLiteral("2.5"), QStringLiteral("21")}};
+    tilmtest::AnswerNextInputBox(answers);
+    w->optDaysBack[3]->click();
+    ASSERT_TRUE(answers.shown);
+    const QStringList refusedTyped{QStringLiteral("abc"), QStringLiteral("-3"),
+                                   QStringLiteral("2.5")};
+    EXPECT_EQ(answers.stayedOpen, refusedTyped);
+    EXPECT_EQ(answers.keptText, refusedTyped);
+    EXPECT_EQ(w->WindowDays, 21);
+    const QList<UserMessage> named = TakeShownMessages();
+    ASSERT_EQ(named.size(), 3);
+    for (const UserMessage& m : named)
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Number of days before 2025/03/10")))
+            << m.text.toStdString();
+    tilmtest::InputBoxAnswers cancelled{{QStringLiteral("x")}};
+    tilmtest::AnswerNextInputBox(cancelled);
+    w->optDaysBack[3]->click();
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(w->WindowDays, 21);
+    TakeShownMessages();
+    w->realBox = false;
     w->optDaysBack[0]->click();
     EXPECT_EQ(w->WindowDays, 1);
     EXPECT_EQ(w->msfDataGrid->model()->rowCount(), 1);

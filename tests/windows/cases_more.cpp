@@ -32,8 +32,15 @@ const int registered = AddWindowCases({
          qputenv("TILMARVEX_FTP_SERVER", "127.0.0.1:1");
          return new frmDownloadGPRS(&w.main());
      }},
+    // Loaded and sized as Settings > Graph Setup shows it.
     {QStringLiteral("SetupGraphs"), false,
-     [](WindowWorld& w) -> QWidget* { return new frmSetupGraphs(&w.main()); }},
+     [](WindowWorld& w) -> QWidget* {
+         auto* d = new frmSetupGraphs(&w.main());
+         d->Form_Load();
+         d->adjustSize();
+         d->setMinimumSize(d->sizeHint());
+         return d;
+     }},
     {QStringLiteral("DatabaseConflict"), false,
      [](WindowWorld& w) -> QWidget* { return new frmDatabaseConflict(&w.main()); }},
     {QStringLiteral("MailImport"), false,

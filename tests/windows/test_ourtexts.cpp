@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 
 #include "mlstrings.h"
@@ -39,6 +41,25 @@ std::vector<std::pair<QString, QRegularExpression>> englishOnlyPatterns() {
     }
     SetCurrentLanguage(current);
     return patterns;
+}
+
+// The English texts of the whole string table whose French text differs.
+QSet<QString> englishOnlyTexts() {
+    QSet<QString> texts;
+    const int current = CurrentLanguage();
+    QFile f(QStringLiteral(":/strings/%1.tsv").arg(kLangEnglish));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            bool ok = false;
+            const int id = line.left(line.indexOf('\t')).toInt(&ok);
+            if (!ok) continue;
+            SetCurrentLanguage(kLangEnglish);
+            const QString english = LoadText(id);
+            SetCurrentLanguage(kLangFrench);
+            if (!english.trimmed().isEmpty() && LoadText(id) != english) texts << english;
+        }
+    SetCurrentLanguage(current);
+    return texts;
 }
 
 // Every text a window shows or gives to a screen reader.
@@ -93,6 +114,14 @@ TEST_P(OurTexts, NoneStaysEnglishInFrench) {
         for (const auto& [english, pattern] : patterns)
             EXPECT_FALSE(pattern.match(text).hasMatch())
                 << "\"" << text.toStdString() << "\" is \"" << english.toStdString() << "\"";
+    // The names screen readers read are this program's own: none is the
+    // English text of a string the table translates.
+    const QSet<QString> english = englishOnlyTexts();
+    ASSERT_FALSE(english.isEmpty());
+    for (QWidget* child : w->findChildren<QWidget*>())
+        EXPECT_FALSE(english.contains(child->accessibleName()))
+            << child->objectName().toStdString() << " is named \""
+            << child->accessibleName().toStdString() << "\"";
     if (!c.child) delete w;
 }
 

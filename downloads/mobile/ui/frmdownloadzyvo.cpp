@@ -57,7 +57,6 @@ void frmDownloadZyvo::buildControls() {
 
     lstZyvoData = new QListWidget(this);
     lstZyvoData->setObjectName(QStringLiteral("lstZyvoData"));
-    lstZyvoData->setAccessibleName(QStringLiteral("Captures"));
     cmdZyvoImport = new QPushButton(this);
     cmdZyvoImport->setObjectName(QStringLiteral("cmdZyvoImport"));
     cmdZyvoImport->setAutoDefault(false);
@@ -91,6 +90,7 @@ void frmDownloadZyvo::buildControls() {
 void frmDownloadZyvo::ApplyCaptions() {
     cmdZyvoImport->setText(LoadText(10));
     lblZyvo->setText(LoadText(168));
+    lstZyvoData->setAccessibleName(LoadText(2263));
     setFixedSize(sizeHint().expandedTo(QSize(480, 400)).expandedTo(size()));
 }
 

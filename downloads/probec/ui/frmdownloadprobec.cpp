@@ -77,7 +77,6 @@ void frmDownloadProbec::buildControls() {
 
     lstProbecData = new QListWidget(this);
     lstProbecData->setObjectName(QStringLiteral("lstProbecData"));
-    lstProbecData->setAccessibleName(QStringLiteral("Files"));
     chkSelectAll = new QCheckBox(this);
     chkSelectAll->setObjectName(QStringLiteral("chkSelectAll"));
     cmdBrowse = new QPushButton(this);
@@ -122,6 +121,7 @@ void frmDownloadProbec::ApplyCaptions() {
     chkSelectAll->setText(LoadText(191));
     cmdBrowse->setText(LoadText(192));
     cmdZyvoImport->setText(LoadText(10));
+    lstProbecData->setAccessibleName(LoadText(2264));
     applyMode();
 }
 

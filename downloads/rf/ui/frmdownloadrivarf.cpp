@@ -139,7 +139,6 @@ void frmDownloadRivaRF::buildControls() {
     dataFrame->setObjectName(QStringLiteral("fraDownload"));
     lstProfiles = new QListWidget(dataFrame);
     lstProfiles->setObjectName(QStringLiteral("lstProfiles"));
-    lstProfiles->setAccessibleName(QStringLiteral("Dumped profile files"));
     cmdRFDump = button("cmdRFDump");
     cmdRFImport = button("cmdRFImport");
     cmdRFClear = button("cmdRFClear");
@@ -165,17 +164,14 @@ void frmDownloadRivaRF::buildControls() {
     setupFrame->setObjectName(QStringLiteral("fraSetup"));
     cmbGroups = new QComboBox(setupFrame);
     cmbGroups->setObjectName(QStringLiteral("cmbGroups"));
-    cmbGroups->setAccessibleName(QStringLiteral("Group"));
     txtID = new QLineEdit(setupFrame);
     txtID->setObjectName(QStringLiteral("txtID"));
-    txtID->setAccessibleName(QStringLiteral("Profile ID"));
     txtID->setMaxLength(5);
     txtID->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), txtID));
     Logger = new QTreeWidget(setupFrame);
     Logger->setObjectName(QStringLiteral("Logger"));
     Logger->setHeaderHidden(true);
-    Logger->setAccessibleName(QStringLiteral("Logger setup"));
     cmdNew = button("cmdNew");
     cmdSave = button("cmdSave");
     cmdSave->setDefault(true);
@@ -282,6 +278,10 @@ void frmDownloadRivaRF::ApplyCaptions() {
     cmdDelete->setText(LoadText(3));
     cmdSaveLogger->setText(LoadText(279));
     cmdClose->setText(LoadText(2050));
+    lstProfiles->setAccessibleName(LoadText(2260));
+    cmbGroups->setAccessibleName(LoadText(2261));
+    txtID->setAccessibleName(LoadText(2262));
+    Logger->setAccessibleName(LoadText(278));
 }
 
 void frmDownloadRivaRF::showEvent(QShowEvent* event) {

@@ -89,12 +89,16 @@ QString ReadingsModel::selectColumns() const {
 }
 
 Statement& ReadingsModel::pageStatement() const {
-    // The rows after a row, along the date-time index.
-    if (!m_pageStatement.isValid())
+    // A page: its first row, found by its ID, and the rows after it along
+    // the date-time index.
+    if (!m_pageStatement.isValid()) {
+        const QString table = QuoteIdent(ReadingsTableName(m_profileId));
         m_pageStatement = m_db->prepare(
-            QStringLiteral("SELECT %1 FROM %2 WHERE (Reading_Date, Reading_Time, ID) > (?1, ?2, ?3) "
-                           "ORDER BY Reading_Date, Reading_Time, ID LIMIT ?4")
-                .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId))));
+            QStringLiteral("SELECT %1 FROM %2 WHERE (Reading_Date, Reading_Time, ID) >= "
+                           "(SELECT Reading_Date, Reading_Time, ID FROM %2 WHERE ID = ?1) "
+                           "ORDER BY Reading_Date, Reading_Time, ID LIMIT ?2")
+                .arg(selectColumns(), table));
+    }
     return m_pageStatement;
 }
 
@@ -148,36 +152,19 @@ void ReadingsModel::loadPage(int page) const {
     const int count = std::max(0, std::min(kPageSize, int(m_ids.size()) - first));
     Page rows(static_cast<size_t>(count));
     if (count > 0 && m_db) {
-        // The page's first row by its ID, then the rows that follow it.
-        Statement& one = rowStatement();
-        bool started = false;
-        QString date, time;
-        {
-            const ResetAtEnd reset{one};
-            one.bindInt(1, m_ids[size_t(first)]);
-            if (one.step()) {
-                readRow(one, rows[0]);
-                date = one.toText(1);
-                time = one.toText(2);
-                started = true;
-            }
-        }
-        if (started && count > 1) {
-            Statement& st = pageStatement();
-            const ResetAtEnd reset{st};
-            st.bindText(1, date).bindText(2, time).bindInt(3, m_ids[size_t(first)]);
-            st.bindInt(4, count - 1);
-            int next = 1;
-            while (next < count && st.step()) {
-                // Rows come in the order of the IDs read at opening; a row
-                // added or changed since then is passed over.
-                const qint64 id = st.toInt(0);
-                int at = next;
-                while (at < count && m_ids[size_t(first + at)] != id) ++at;
-                if (at == count) continue;
-                readRow(st, rows[size_t(at)]);
-                next = at + 1;
-            }
+        Statement& st = pageStatement();
+        const ResetAtEnd reset{st};
+        st.bindInt(1, m_ids[size_t(first)]).bindInt(2, count);
+        int next = 0;
+        while (next < count && st.step()) {
+            // Rows come in the order of the IDs read at opening; a row
+            // added or changed since then is passed over.
+            const qint64 id = st.toInt(0);
+            int at = next;
+            while (at < count && m_ids[size_t(first + at)] != id) ++at;
+            if (at == count) continue;
+            readRow(st, rows[size_t(at)]);
+            next = at + 1;
         }
         // Rows the walk did not meet (the table changed since the opening)
         // are read one by one; a row deleted since stays empty.

@@ -4,8 +4,8 @@
 // the IDs of the period's rows in date and time order (from the table's
 // date-time index); the rows themselves are read page by page when a view
 // asks for them, so a season of readings opens at once: a page is its first
-// row, found by its ID, and the rows after it along the date-time index, each
-// with one statement prepared once per opening. A row's cell texts are made
+// row, found by its ID, and the rows after it along the date-time index, read
+// by one statement prepared once per opening. A row's cell texts are made
 // once, when it is first shown, and kept with its page. Every row carries its
 // reading's ID (IdRole).
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "readingids.h"
 #include "readingsgrid.h"
 #include "sqlitedb.h"
 
@@ -87,7 +88,7 @@ class ReadingsModel : public QAbstractTableModel {
     qint64 m_profileId = 0;
     ReadingsGridLayout m_layout;
     QString m_depthFactText;
-    std::vector<qint64> m_ids;  // the rows' reading IDs in date and time order
+    ReadingIdList m_ids;  // the rows' reading IDs in date and time order
     mutable std::unordered_map<int, Page> m_pages;
     // The page asked for last: a view asks for a row's cells one by one.
     mutable int m_lastPageNumber = -1;

@@ -138,16 +138,29 @@ QString SettingDefault(SettingsRoot root, const QString& section, const QString&
     return QString();
 }
 
-QString GetSetting(SettingsRoot root, const QString& section, const QString& key,
-                   const QVariant& defaultValue) {
-    QSettings store(configFile(root), QSettings::IniFormat);
-    const QVariant v = store.value(section + QLatin1Char('/') + key);
+SettingsReader::SettingsReader(SettingsRoot root)
+    : m_root(root), m_store(std::make_unique<QSettings>(configFile(root), QSettings::IniFormat)) {}
+
+SettingsReader::~SettingsReader() = default;
+
+QString SettingsReader::get(const QString& section, const QString& key,
+                            const QVariant& defaultValue) const {
+    const QVariant v = m_store->value(section + QLatin1Char('/') + key);
     if (!v.isValid()) return defaultText(defaultValue);
     return v.toString();
 }
 
+QString SettingsReader::get(const QString& section, const QString& key) const {
+    return get(section, key, SettingDefault(m_root, section, key));
+}
+
+QString GetSetting(SettingsRoot root, const QString& section, const QString& key,
+                   const QVariant& defaultValue) {
+    return SettingsReader(root).get(section, key, defaultValue);
+}
+
 QString GetSetting(SettingsRoot root, const QString& section, const QString& key) {
-    return GetSetting(root, section, key, SettingDefault(root, section, key));
+    return SettingsReader(root).get(section, key);
 }
 
 void SaveSetting(SettingsRoot root, const QString& section, const QString& key,

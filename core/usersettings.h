@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
+
+class QSettings;
 
 namespace tilm {
 
@@ -37,6 +40,23 @@ QString GetSetting(SettingsRoot root, const QString& section, const QString& key
 QString GetSetting(SettingsRoot root, const QString& section, const QString& key);
 void SaveSetting(SettingsRoot root, const QString& section, const QString& key,
                  const QString& value);
+
+// Reads several values of one root with one look at its file, as GetSetting
+// reads each.
+class SettingsReader {
+  public:
+    explicit SettingsReader(SettingsRoot root);
+    ~SettingsReader();
+    SettingsReader(const SettingsReader&) = delete;
+    SettingsReader& operator=(const SettingsReader&) = delete;
+
+    QString get(const QString& section, const QString& key, const QVariant& defaultValue) const;
+    QString get(const QString& section, const QString& key) const;
+
+  private:
+    SettingsRoot m_root;
+    std::unique_ptr<QSettings> m_store;
+};
 bool HasSetting(SettingsRoot root, const QString& section, const QString& key);
 
 // The default the program uses for a key when the caller gives none, and

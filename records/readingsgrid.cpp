@@ -73,8 +73,11 @@ std::optional<double> RainGaugeRaw(qint64 unitId, double shown) {
 }
 
 QString SensorDepthLabel(int depth) {
-    return GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"),
-                      QStringLiteral("SenDepth%1").arg(depth), depth);
+    return SensorDepthLabel(SettingsReader(SettingsRoot::AppTitle), depth);
+}
+
+QString SensorDepthLabel(const SettingsReader& settings, int depth) {
+    return settings.get(QStringLiteral("Units"), QStringLiteral("SenDepth%1").arg(depth), depth);
 }
 
 ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64 blockId) {
@@ -85,12 +88,13 @@ ReadingsGridLayout ReadReadingsGridLayout(SqliteDb& db, qint64 profileId, qint64
     l.senFact = g.senFact;
     l.rain = ReadBlockRainUnit(db, blockId);
 
-    const QString tempPre =
-        GetSetting(SettingsRoot::AppTitle, QStringLiteral("Units"), QStringLiteral("TempDispPre"));
-    l.headers << LoadText(37) << LoadText(36);
-    for (int d : g.depths) l.headers << SensorDepthLabel(d);
-    l.headers << LoadText(577);
-    for (int d : g.depths) l.headers << tempPre + QLatin1Char(' ') + SensorDepthLabel(d);
+    // The labels come from one reading of the settings file.
+    const SettingsReader settings(SettingsRoot::AppTitle);
+    const QString tempPre = settings.get(QStringLiteral("Units"), QStringLiteral("TempDispPre"));
+    QStringList depthLabels;
+    for (int d : g.depths) depthLabels << SensorDepthLabel(settings, d);
+    l.headers << LoadText(37) << LoadText(36) << depthLabels << LoadText(577);
+    for (const QString& label : depthLabels) l.headers << tempPre + QLatin1Char(' ') + label;
     l.headers << QStringLiteral("Batt [V]") << LoadText(2203)
               << LoadText(521) + QStringLiteral(" (") + l.rain.unit + QLatin1Char(')');
     return l;

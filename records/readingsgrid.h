@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sqlitedb.h"
+#include "usersettings.h"
 
 namespace tilm {
 
@@ -41,6 +42,7 @@ std::optional<double> RainGaugeRaw(const BlockRainUnit& unit, double shown);
 // The depth label of a sensor at a nominal depth: the Units setting
 // "SenDepth<depth>", by default the depth number.
 QString SensorDepthLabel(int depth);
+QString SensorDepthLabel(const SettingsReader& settings, int depth);
 
 // Columns of a profile's grid: Date, Time, one per sensor for moisture,
 // "Depth Fact", one per sensor for temperature, "Batt [V]", "Sensor Raw

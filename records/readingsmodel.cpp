@@ -50,7 +50,7 @@ void ReadingsModel::BuildReadingsGridHeader(SqliteDb& db, qint64 profileId, qint
 int ReadingsModel::LoadReadings(SqliteDb& db, qint64 profileId, qint64 blockId, const QDate& from,
                                 const QDate& to) {
     ReadingsGridLayout layout = ReadReadingsGridLayout(db, profileId, blockId);
-    std::vector<qint64> ids;
+    ReadingIdList ids;
     {
         // Served by the table's (Reading_Date, Reading_Time) index alone, in
         // the order the pages are read in.
@@ -59,7 +59,7 @@ int ReadingsModel::LoadReadings(SqliteDb& db, qint64 profileId, qint64 blockId, 
                                       "ORDER BY Reading_Date, Reading_Time, ID")
                            .arg(QuoteIdent(ReadingsTableName(profileId))));
         st.bind(1, DbDate(from)).bind(2, DbDate(to));
-        while (st.step()) ids.push_back(st.toInt(0));
+        while (st.step()) ids.append(st.toInt(0));
     }
     beginResetModel();
     forgetRows();
@@ -69,12 +69,12 @@ int ReadingsModel::LoadReadings(SqliteDb& db, qint64 profileId, qint64 blockId, 
     m_depthFactText = QString::number(m_layout.senFact);
     m_ids = std::move(ids);
     endResetModel();
-    return int(m_ids.size());
+    return m_ids.size();
 }
 
 qint64 ReadingsModel::readingId(int row) const {
-    if (row < 0 || row >= int(m_ids.size())) return 0;
-    return m_ids[size_t(row)];
+    if (row < 0 || row >= m_ids.size()) return 0;
+    return m_ids.at(row);
 }
 
 QString ReadingsModel::selectColumns() const {
@@ -89,12 +89,16 @@ QString ReadingsModel::selectColumns() const {
 }
 
 Statement& ReadingsModel::pageStatement() const {
-    // The rows after a row, along the date-time index.
-    if (!m_pageStatement.isValid())
+    // A page: its first row, found by its ID, and the rows after it along
+    // the date-time index.
+    if (!m_pageStatement.isValid()) {
+        const QString table = QuoteIdent(ReadingsTableName(m_profileId));
         m_pageStatement = m_db->prepare(
-            QStringLiteral("SELECT %1 FROM %2 WHERE (Reading_Date, Reading_Time, ID) > (?1, ?2, ?3) "
-                           "ORDER BY Reading_Date, Reading_Time, ID LIMIT ?4")
-                .arg(selectColumns(), QuoteIdent(ReadingsTableName(m_profileId))));
+            QStringLiteral("SELECT %1 FROM %2 WHERE (Reading_Date, Reading_Time, ID) >= "
+                           "(SELECT Reading_Date, Reading_Time, ID FROM %2 WHERE ID = ?1) "
+                           "ORDER BY Reading_Date, Reading_Time, ID LIMIT ?2")
+                .arg(selectColumns(), table));
+    }
     return m_pageStatement;
 }
 
@@ -132,7 +136,7 @@ void ReadingsModel::readRow(const Statement& st, Row& row) const {
 bool ReadingsModel::readRowById(int row, Row& r) const {
     Statement& st = rowStatement();
     const ResetAtEnd reset{st};
-    st.bindInt(1, m_ids[size_t(row)]);
+    st.bindInt(1, m_ids.at(row));
     if (!st.step()) return false;
     readRow(st, r);
     return true;
@@ -145,39 +149,23 @@ void ReadingsModel::loadPage(int page) const {
         m_lastPage = nullptr;
     }
     const int first = page * kPageSize;
-    const int count = std::max(0, std::min(kPageSize, int(m_ids.size()) - first));
+    const int count = std::max(0, std::min(kPageSize, m_ids.size() - first));
     Page rows(static_cast<size_t>(count));
     if (count > 0 && m_db) {
-        // The page's first row by its ID, then the rows that follow it.
-        Statement& one = rowStatement();
-        bool started = false;
-        QString date, time;
-        {
-            const ResetAtEnd reset{one};
-            one.bindInt(1, m_ids[size_t(first)]);
-            if (one.step()) {
-                readRow(one, rows[0]);
-                date = one.toText(1);
-                time = one.toText(2);
-                started = true;
-            }
-        }
-        if (started && count > 1) {
-            Statement& st = pageStatement();
-            const ResetAtEnd reset{st};
-            st.bindText(1, date).bindText(2, time).bindInt(3, m_ids[size_t(first)]);
-            st.bindInt(4, count - 1);
-            int next = 1;
-            while (next < count && st.step()) {
-                // Rows come in the order of the IDs read at opening; a row
-                // added or changed since then is passed over.
-                const qint64 id = st.toInt(0);
-                int at = next;
-                while (at < count && m_ids[size_t(first + at)] != id) ++at;
-                if (at == count) continue;
-                readRow(st, rows[size_t(at)]);
-                next = at + 1;
-            }
+        const std::vector<qint64> ids = m_ids.ids(first, first + count - 1);
+        Statement& st = pageStatement();
+        const ResetAtEnd reset{st};
+        st.bindInt(1, ids[0]).bindInt(2, count);
+        int next = 0;
+        while (next < count && st.step()) {
+            // Rows come in the order of the IDs read at opening; a row
+            // added or changed since then is passed over.
+            const qint64 id = st.toInt(0);
+            int at = next;
+            while (at < count && ids[size_t(at)] != id) ++at;
+            if (at == count) continue;
+            readRow(st, rows[size_t(at)]);
+            next = at + 1;
         }
         // Rows the walk did not meet (the table changed since the opening)
         // are read one by one; a row deleted since stays empty.
@@ -260,10 +248,9 @@ void ReadingsModel::DeleteReadingRows(int rowA, int rowB) {
     const int first = std::max(0, std::min(rowA, rowB));
     const int last = std::min(rowCount() - 1, std::max(rowA, rowB));
     if (first > last || !m_db) return;
-    const std::vector<qint64> ids(m_ids.begin() + first, m_ids.begin() + last + 1);
-    DeleteReadings(*m_db, m_profileId, ids);
+    DeleteReadings(*m_db, m_profileId, m_ids.ids(first, last));
     beginRemoveRows(QModelIndex(), first, last);
-    m_ids.erase(m_ids.begin() + first, m_ids.begin() + last + 1);
+    m_ids.erase(first, last);
     m_pages.clear();
     m_lastPageNumber = -1;
     m_lastPage = nullptr;
@@ -271,7 +258,7 @@ void ReadingsModel::DeleteReadingRows(int rowA, int rowB) {
 }
 
 int ReadingsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : m_ids.size();
 }
 
 int ReadingsModel::columnCount(const QModelIndex& parent) const {
@@ -281,7 +268,7 @@ int ReadingsModel::columnCount(const QModelIndex& parent) const {
 QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
-    if (role == IdRole) return m_ids[size_t(index.row())];
+    if (role == IdRole) return m_ids.at(index.row());
     if (role != Qt::DisplayRole) return QVariant();
     try {
         const Row& r = rowAt(index.row());

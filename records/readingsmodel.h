@@ -4,8 +4,8 @@
 // the IDs of the period's rows in date and time order (from the table's
 // date-time index); the rows themselves are read page by page when a view
 // asks for them, so a season of readings opens at once: a page is its first
-// row, found by its ID, and the rows after it along the date-time index, each
-// with one statement prepared once per opening. A row's cell texts are made
+// row, found by its ID, and the rows after it along the date-time index, read
+// by one statement prepared once per opening. A row's cell texts are made
 // once, when it is first shown, and kept with its page. Every row carries its
 // reading's ID (IdRole).
 
@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "readingids.h"
 #include "readingsgrid.h"
 #include "sqlitedb.h"
 
@@ -87,7 +88,7 @@ class ReadingsModel : public QAbstractTableModel {
     qint64 m_profileId = 0;
     ReadingsGridLayout m_layout;
     QString m_depthFactText;
-    std::vector<qint64> m_ids;  // the rows' reading IDs in date and time order
+    ReadingIdList m_ids;  // the rows' reading IDs in date and time order
     mutable std::unordered_map<int, Page> m_pages;
     // The page asked for last: a view asks for a row's cells one by one.
     mutable int m_lastPageNumber = -1;

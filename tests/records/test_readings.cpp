@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mlstrings.h"
+#include "readingids.h"
 #include "readings.h"
 #include "readingsgrid.h"
 #include "readingsmodel.h"
@@ -379,4 +380,28 @@ TEST(ReadingsCells, NumberTextMatchesTheDecimalConversion) {
     }
     SetDecimalSymbol(QLatin1Char('.'));
     EXPECT_EQ(ReadingNumberText(std::optional<double>()), QString());
+}
+
+TEST(ReadingIds, RowsKeepTheirIdsThroughRemovals) {
+    // Runs of consecutive IDs, single IDs and IDs going down.
+    const std::vector<qint64> start = {1, 2, 3, 10, 11, 12, 7, 8, 20, 19, 18, 4};
+    const struct {
+        int first, last;
+    } removals[] = {{0, 0}, {11, 11}, {1, 1},  {2, 3},  {3, 5}, {4, 8},
+                    {6, 7}, {9, 9},   {3, 10}, {6, 11}, {0, 11}};
+    for (const auto& r : removals) {
+        SCOPED_TRACE(testing::Message() << "rows " << r.first << ".." << r.last);
+        ReadingIdList list;
+        for (qint64 id : start) list.append(id);
+        std::vector<qint64> expected = start;
+        ASSERT_EQ(list.ids(0, list.size() - 1), expected);
+        list.erase(r.first, r.last);
+        expected.erase(expected.begin() + r.first, expected.begin() + r.last + 1);
+        ASSERT_EQ(list.size(), int(expected.size()));
+        for (int row = 0; row < list.size(); ++row) EXPECT_EQ(list.at(row), expected[size_t(row)]);
+        // Rows added after a removal follow the kept ones.
+        list.append(13);
+        expected.push_back(13);
+        EXPECT_EQ(list.ids(0, list.size() - 1), expected);
+    }
 }

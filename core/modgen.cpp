@@ -121,6 +121,15 @@ double Val(const QString& text) {
     return m.captured(1).toDouble();
 }
 
+double LeadingNumber(const QString& text) {
+    QString compact;
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r'))
+            compact += c;
+    return Val(compact);
+}
+
 QDate DayNumberEpoch() { static const QDate epoch(1899, 12, 30); return epoch; }
 
 qint32 SecondsBetween(const QDate& date1, const QTime& time1, const QDate& date2,

@@ -24,15 +24,6 @@ QDateTime RefreshEnd(const QDateTime& end, int viewDays, const QDateTime& first,
     return end;
 }
 
-double LeadingNumber(const QString& text) {
-    QString compact;
-    for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
-            c != QLatin1Char('\r'))
-            compact += c;
-    return Val(compact);
-}
-
 int RoundHalfEvenToInt(double v) {
     if (std::isnan(v)) return 0;
     if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();

@@ -22,10 +22,6 @@ std::optional<QDateTime> DayForwardEnd(const QDateTime& end, int viewDays, const
 QDateTime RefreshEnd(const QDateTime& end, int viewDays, const QDateTime& first,
                      const QDateTime& last);
 
-// A leading number with blanks ignored wherever they stand (the read of the
-// period answers and the value boxes).
-double LeadingNumber(const QString& text);
-
 // The fixed range of axis 1 from the Max-Y and Min-Y boxes (the user's
 // decimal symbol); none when Max-Y is not above Min-Y.
 struct AxisRange {

@@ -107,6 +107,37 @@ std::function<QString(const QString&)> NumberAnswerCheck(const QString& caption,
     };
 }
 
+namespace {
+NumberLimits periodLimits() {
+    return NumberLimits{1.0, double(std::numeric_limits<qint16>::max()), true};
+}
+}  // namespace
+
+NumberAnswer ParsePeriodAnswer(const QString& answer) {
+    NumberAnswer a;
+    const double read = LeadingNumber(answer);
+    if (read == 0) return a;
+    const NumberLimits limits = periodLimits();
+    const double days = RoundHalfEven(read, 0);
+    if (!(days >= *limits.min && days <= *limits.max)) {
+        a.outcome = NumberAnswer::Outcome::Refused;
+        a.refusal = NumberRefusal::OutOfRange;
+        return a;
+    }
+    a.outcome = NumberAnswer::Outcome::Set;
+    a.value = days;
+    return a;
+}
+
+std::function<QString(const QString&)> PeriodAnswerCheck(const QString& caption) {
+    return [caption](const QString& answer) {
+        const NumberAnswer a = ParsePeriodAnswer(answer);
+        return a.outcome == NumberAnswer::Outcome::Refused
+                   ? NumberRefusalMessage(caption, a.refusal, periodLimits())
+                   : QString();
+    };
+}
+
 NumberLimits DaysBackLimits() {
     return NumberLimits{0.0, double(std::numeric_limits<qint16>::max()), true};
 }

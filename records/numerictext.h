@@ -59,8 +59,20 @@ NumberAnswer ParseNumberAnswer(const QString& answer, const NumberLimits& limits
 std::function<QString(const QString&)> NumberAnswerCheck(const QString& caption,
                                                          const NumberLimits& limits);
 
-// The enquiry period (Settings > Default Enquiry Period, the readings
-// window's Custom period): whole days from 0 to 32767.
+// The answer to a Custom period box of the readings and graph windows. These
+// boxes store nothing, they set the period shown: the answer is read by the
+// number it begins with ("." as the decimal point, blanks ignored), to the
+// nearest whole day with halves to the even neighbour ("2.5" gives 2, "3.5"
+// gives 4, "14 days" gives 14). Cancel (a null text), an empty answer, one
+// that does not begin with a number and 0 keep the period without a word; a
+// period below 1 or above 32767 days is refused.
+NumberAnswer ParsePeriodAnswer(const QString& answer);
+// The check of a Custom period box: the message that names the box (caption,
+// its prompt) when ParsePeriodAnswer refuses the answer, empty otherwise.
+std::function<QString(const QString&)> PeriodAnswerCheck(const QString& caption);
+
+// The enquiry period (Settings > Default Enquiry Period): whole days from 0
+// to 32767.
 NumberLimits DaysBackLimits();
 // The battery warning level: volts from 0 up.
 NumberLimits BatteryLimits();

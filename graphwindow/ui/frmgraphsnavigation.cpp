@@ -122,9 +122,8 @@ void frmGraphs::periodChosen(TimeTab tab, int index) {
                                tabControls(tab).dtp->date().toString(QStringLiteral("yyyy/MM/dd")) +
                                QStringLiteral(" : ");
         const QString title = QStringLiteral("Enquiry Period");
-        const NumberLimits limits = DaysBackLimits();
-        // The box stays open on an answer it refuses, naming itself.
-        const auto check = NumberAnswerCheck(prompt, limits);
+        // The box stays open on a period it refuses, naming itself.
+        const auto check = PeriodAnswerCheck(prompt);
         std::optional<QString> answer;
         if (m_inputBox) {
             answer = m_inputBox(prompt, title, QString::number(DaysBack));
@@ -133,13 +132,13 @@ void frmGraphs::periodChosen(TimeTab tab, int index) {
                 AskCheckedText(this, title, prompt, QString::number(DaysBack), check);
             if (!text.isNull()) answer = text;
         }
-        const NumberAnswer a = answer ? ParseNumberAnswer(*answer, limits) : NumberAnswer{};
+        const NumberAnswer a = answer ? ParsePeriodAnswer(*answer) : NumberAnswer{};
         if (a.outcome == NumberAnswer::Outcome::Refused) {
             ShowUserMessage(MessageIcon::Warning, title, check(*answer));
             return;
         }
-        // Cancel, a blank answer or 0 days leave the period as it is.
-        if (a.outcome != NumberAnswer::Outcome::Set || a.value == 0) return;
+        // Cancel, an answer without a number and 0 leave the period as it is.
+        if (a.outcome != NumberAnswer::Outcome::Set) return;
         m_state.ViewDays = int(a.value);
     }
     refreshData(tab);

@@ -309,17 +309,16 @@ void frmReadings::optDaysBack_Click(int index) {
     } else {
         const QString prompt = QStringLiteral("Number of days before ") + SlashDate(dtpTo->date()) +
                                QStringLiteral(" : ");
-        const auto check = NumberAnswerCheck(prompt, DaysBackLimits());
+        const auto check = PeriodAnswerCheck(prompt);
         const std::optional<QString> answer = askCustomDays(
             prompt, QStringLiteral("Enquiry Period"), QString::number(DaysBack), check);
-        // 0 days, like Cancel, leaves the period as it is.
-        const NumberAnswer a =
-            answer ? ParseNumberAnswer(*answer, DaysBackLimits()) : NumberAnswer{};
+        // Cancel, an answer without a number and 0 leave the period as it is.
+        const NumberAnswer a = answer ? ParsePeriodAnswer(*answer) : NumberAnswer{};
         if (a.outcome == NumberAnswer::Outcome::Refused) {
             ShowUserMessage(MessageIcon::Warning, QStringLiteral("Enquiry Period"), check(*answer));
             return;
         }
-        if (a.outcome != NumberAnswer::Outcome::Set || a.value == 0) return;
+        if (a.outcome != NumberAnswer::Outcome::Set) return;
         WindowDays = int(a.value);
     }
     cmdReload_Click();

@@ -379,7 +379,8 @@ TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
     for (int i = 0; i < 10; ++i) w->cmdRightSum->click();
     EXPECT_EQ(w->dtpToSum->date(), kToday.addDays(6));
 
-    // "Custom" on the Temp tab: 14 days; a refused answer changes nothing.
+    // "Custom" on the Temp tab: 14 days; an answer without a period changes
+    // nothing, and so does a refused one.
     w->GraphTab->setCurrentIndex(4);
     std::optional<QString> answer = QStringLiteral("14");
     w->setInputBox([&answer](const QString&, const QString&, const QString&) { return answer; });
@@ -388,33 +389,47 @@ TEST_F(GraphWindowTest, DayButtonsAndPeriodsKeepTheTabsInStep) {
     for (auto* group : {&w->optDaysBackSL, &w->optDaysBackSum, &w->optDaysBackRoot})
         EXPECT_TRUE((*group)[3]->isChecked());
     EXPECT_FALSE(w->state().SumLoaded);
-    for (const char* refused : {"0", "abc", "40000", "-2"}) {
-        answer = QString::fromLatin1(refused);
+    TakeShownMessages();
+    for (const char* kept : {"0", "abc", "", "40000", "-2"}) {
+        answer = QString::fromLatin1(kept);
         w->optDaysBackTemp[3]->click();
-        EXPECT_EQ(w->state().ViewDays, 14) << refused;
+        EXPECT_EQ(w->state().ViewDays, 14) << kept;
     }
     answer.reset();
     w->optDaysBackTemp[3]->click();
     EXPECT_EQ(w->state().ViewDays, 14);
-    // The window's own box stays open on a refused answer, with what was
+    EXPECT_EQ(TakeShownMessages().size(), 2);  // 40000 and -2 only
+    // The answer is read by its leading number, halves to even.
+    for (const auto& [typedAnswer, days] : {std::pair{"2.5", 2}, {"3.5", 4}, {" 14 days ", 14}}) {
+        answer = QString::fromLatin1(typedAnswer);
+        w->optDaysBackTemp[3]->click();
+        EXPECT_EQ(w->state().ViewDays, days) << typedAnswer;
+    }
+    // The window's own box stays open on a refused period, with what was
     // typed and a message naming the box; the answer it takes sets the period.
     w->setInputBox(nullptr);
     TakeShownMessages();
-    InputBoxAnswers typed{{QStringLiteral("abc"), QStringLiteral("40000"), QStringLiteral("2.5"),
-                           QStringLiteral("9")}};
+    InputBoxAnswers typed{{QStringLiteral("40000"), QStringLiteral("-2"), QStringLiteral("9.5")}};
     const QString box = QStringLiteral("\"Number of days before ") +
                         w->dtpToTemp->date().toString(QStringLiteral("yyyy/MM/dd"));
     AnswerNextInputBox(typed);
     w->optDaysBackTemp[3]->click();
     ASSERT_TRUE(typed.shown);
-    const QStringList refusedTyped{QStringLiteral("abc"), QStringLiteral("40000"),
-                                   QStringLiteral("2.5")};
+    const QStringList refusedTyped{QStringLiteral("40000"), QStringLiteral("-2")};
     EXPECT_EQ(typed.stayedOpen, refusedTyped);
     EXPECT_EQ(typed.keptText, refusedTyped);
-    EXPECT_EQ(w->state().ViewDays, 9);
+    EXPECT_EQ(w->state().ViewDays, 10);
     const auto named = TakeShownMessages();
-    ASSERT_EQ(named.size(), 3);
+    ASSERT_EQ(named.size(), 2);
     for (const UserMessage& m : named) EXPECT_TRUE(m.text.contains(box)) << m.text.toStdString();
+    // "abc" closes the box and changes nothing, without a word.
+    InputBoxAnswers letters{{QStringLiteral("abc")}};
+    AnswerNextInputBox(letters);
+    w->optDaysBackTemp[3]->click();
+    EXPECT_TRUE(letters.stayedOpen.isEmpty());
+    EXPECT_FALSE(letters.cancelled);
+    EXPECT_EQ(w->state().ViewDays, 10);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
     // Max-Y at or below Min-Y leaves the axis as it was.
     w->chkAutoTemp->setChecked(false);
     const auto before = w->TempGraph->axisRange(1);

@@ -79,8 +79,7 @@ TEST(TypedNumbers, RefusalsNameTheBox) {
               QStringLiteral("The box \"Volts\" takes numbers of 0,5 or more."));
 }
 
-// The enquiry period (menu and the readings window's Custom period) and the
-// battery warning level.
+// The enquiry period setting and the battery warning level.
 TEST(TypedNumbers, SettingsAnswers) {
     using O = NumberAnswer::Outcome;
     const struct {
@@ -110,4 +109,33 @@ TEST(TypedNumbers, SettingsAnswers) {
     }
     EXPECT_EQ(ParseNumberAnswer(QString(), DaysBackLimits()).outcome, O::Keep);  // Cancel
     EXPECT_DOUBLE_EQ(ParseNumberAnswer(QStringLiteral("3.2"), BatteryLimits()).value, 3.2);
+}
+
+// The Custom period of the readings and graph windows stores nothing: it is
+// read by its leading number, to the nearest whole day, halves to even.
+TEST(TypedNumbers, PeriodAnswers) {
+    using O = NumberAnswer::Outcome;
+    const struct {
+        const char* answer;
+        O outcome;
+        int days;
+    } cases[] = {
+        {"14", O::Set, 14},       {" 14 ", O::Set, 14},     {"14 days", O::Set, 14},
+        {"2.5", O::Set, 2},       {"3.5", O::Set, 4},       {"0.5e1", O::Set, 5},
+        {"1 4", O::Set, 14},      {"32767", O::Set, 32767}, {"0", O::Keep, 0},
+        {"", O::Keep, 0},         {"abc", O::Keep, 0},      {"days 14", O::Keep, 0},
+        {"0.4", O::Refused, 0},   {"-2", O::Refused, 0},    {"32768", O::Refused, 0},
+        {"1e400", O::Refused, 0}, {"14,6", O::Set, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const NumberAnswer a = ParsePeriodAnswer(QString::fromLatin1(c.answer));
+        EXPECT_EQ(a.outcome, c.outcome);
+        EXPECT_EQ(a.value, c.days);
+    }
+    EXPECT_EQ(ParsePeriodAnswer(QString()).outcome, O::Keep);  // Cancel
+    // Only a refused period gets a message, and it names the box.
+    const auto check = PeriodAnswerCheck(QStringLiteral("Number of days before 2025/03/10 : "));
+    EXPECT_TRUE(check(QStringLiteral("abc")).isEmpty());
+    EXPECT_TRUE(check(QStringLiteral("40000")).contains(QStringLiteral("Number of days before")));
 }

@@ -151,13 +151,14 @@ TEST_F(ReadingsWindowTest, PeriodCommandsAndSetUp) {
     TakeShownMessages();
     for (const std::optional<QString>& answer :
          {std::optional<QString>(QStringLiteral("0")),
-          std::optional<QString>(QStringLiteral("abc")),
-          std::optional<QString>(QStringLiteral("-3")), std::optional<QString>()}) {
+          std::optional<QString>(QStringLiteral("abc")), std::optional<QString>(QString()),
+          std::optional<QString>(QStringLiteral("-3")),
+          std::optional<QString>(QStringLiteral("40000")), std::optional<QString>()}) {
         w->customAnswer = answer;
         w->optDaysBack[3]->click();
         EXPECT_EQ(w->WindowDays, 14);
     }
-    // The two refused answers say which box is wrong.
+    // The two refused periods say which box is wrong; the others say nothing.
     const QList<UserMessage> refused = TakeShownMessages();
     ASSERT_EQ(refused.size(), 2);
     for (const UserMessage& m : refused)
@@ -168,21 +169,26 @@ TEST_F(ReadingsWindowTest, PeriodCommandsAndSetUp) {
     // a message naming it; Cancel after a refusal keeps the period.
     w->realBox = true;
     tilmtest::InputBoxAnswers answers{
-        {QStringLiteral("abc"), QStringLiteral("-3"), QStringLiteral("2.5"), QStringLiteral("21")}};
+        {QStringLiteral("-3"), QStringLiteral("0.4"), QStringLiteral("20.5 days")}};
     tilmtest::AnswerNextInputBox(answers);
     w->optDaysBack[3]->click();
     ASSERT_TRUE(answers.shown);
-    const QStringList refusedTyped{QStringLiteral("abc"), QStringLiteral("-3"),
-                                   QStringLiteral("2.5")};
+    const QStringList refusedTyped{QStringLiteral("-3"), QStringLiteral("0.4")};
     EXPECT_EQ(answers.stayedOpen, refusedTyped);
     EXPECT_EQ(answers.keptText, refusedTyped);
-    EXPECT_EQ(w->WindowDays, 21);
+    EXPECT_EQ(w->WindowDays, 20);
+    for (const auto& [typedAnswer, days] : {std::pair{"3.5", 4}, {" 21 ", 21}}) {
+        tilmtest::InputBoxAnswers one{{QString::fromLatin1(typedAnswer)}};
+        tilmtest::AnswerNextInputBox(one);
+        w->optDaysBack[3]->click();
+        EXPECT_EQ(w->WindowDays, days) << typedAnswer;
+    }
     const QList<UserMessage> named = TakeShownMessages();
-    ASSERT_EQ(named.size(), 3);
+    ASSERT_EQ(named.size(), 2);
     for (const UserMessage& m : named)
         EXPECT_TRUE(m.text.contains(QStringLiteral("Number of days before 2025/03/10")))
             << m.text.toStdString();
-    tilmtest::InputBoxAnswers cancelled{{QStringLiteral("x")}};
+    tilmtest::InputBoxAnswers cancelled{{QStringLiteral("-1")}};
     tilmtest::AnswerNextInputBox(cancelled);
     w->optDaysBack[3]->click();
     EXPECT_TRUE(cancelled.cancelled);

@@ -47,11 +47,11 @@ double PrintJob::columnX(int column) const {
     return (column - 1) * m_state.surface->averageCharWidth();
 }
 
-void PrintJob::keepAboveBottom() {
+void PrintJob::keepAboveBottom(int lines) {
     PrintSurface& s = *m_state.surface;
-    // A line that would pass the bottom margin starts a new page, unless the
-    // page is still empty (a line taller than the page goes where it is).
-    if (m_state.y + s.lineHeight() > s.pageHeight() - m_state.bottom &&
+    // Lines that would pass the bottom margin start a new page, unless the
+    // page is still empty (lines taller than the page go where they are).
+    if (m_state.y + lines * s.lineHeight() > s.pageHeight() - m_state.bottom &&
         m_state.y > m_state.top + 1e-9)
         PrintNewPage();
 }
@@ -199,6 +199,57 @@ void PrintJob::PrintTabbed(const std::vector<TabItem>& items) {
     lineDone();
 }
 
+std::vector<double> PrintJob::columnRoom(const std::vector<TabItem>& items) const {
+    std::vector<double> room;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const double end = i + 1 < items.size() ? columnX(items[i + 1].column) : rightEdge();
+        // A text may end right at the next column.
+        room.push_back(end - columnX(items[i].column) + 1e-9);
+    }
+    return room;
+}
+
+int PrintJob::ColumnsLineCount(const std::vector<TabItem>& items) const {
+    if (!m_state.surface) return 1;
+    const std::vector<double> room = columnRoom(items);
+    qsizetype lines = 1;
+    for (size_t i = 0; i < items.size(); ++i)
+        lines = std::max(lines, wrapToWidth(*m_state.surface, items[i].text, room[i]).size());
+    return int(lines);
+}
+
+bool PrintJob::ColumnsFitWords(const std::vector<TabItem>& items) const {
+    if (!m_state.surface) return true;
+    const std::vector<double> room = columnRoom(items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QStringList words = items[i].text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& word : words)
+            if (m_state.surface->textWidth(word) > room[i]) return false;
+    }
+    return true;
+}
+
+void PrintJob::PrintColumns(const std::vector<TabItem>& items) {
+    if (!m_state.open) return;
+    PrintSurface& s = *m_state.surface;
+    const std::vector<double> room = columnRoom(items);
+    std::vector<QStringList> pieces;
+    qsizetype lines = 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        pieces.push_back(wrapToWidth(s, items[i].text, room[i]));
+        lines = std::max(lines, pieces.back().size());
+    }
+    keepAboveBottom(int(lines));
+    // Line by line, so that the text reads in order.
+    for (qsizetype k = 0; k < lines; ++k) {
+        if (k > 0) lineDone();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (k < pieces[i].size() && !pieces[i][k].trimmed().isEmpty())
+                s.drawText(columnX(items[i].column), m_state.y, pieces[i][k]);
+    }
+    lineDone();
+}
+
 void PrintJob::EndPrintJob() {
     if (!m_state.open) return;
     m_state.open = false;
@@ -272,8 +323,9 @@ constexpr int kSmallestReadablePoints = 7;
 bool linesFit(PrintJob& job, const std::vector<TabItem>& header,
               const std::vector<TabItem>& widestCells) {
     const double edge = job.rightEdge() + 1e-9;
+    // A heading may wrap inside its column, but none of its words is cut.
     job.SetPrintBold(true);
-    const bool headerFits = job.TabbedLineEnd(header) <= edge;
+    const bool headerFits = job.ColumnsFitWords(header);
     job.SetPrintBold(false);
     return headerFits && job.TabbedLineEnd(widestCells) <= edge;
 }
@@ -333,7 +385,7 @@ bool PrintReportDocument(PrintJob& job, PrintSurface& surface, const ReportRows&
     const auto header = [&job, tablePoints] {
         job.SetPrintFontSize(tablePoints);
         job.SetPrintBold(true);
-        job.PrintTabbed(ReportHeaderItems(kTabBase));
+        job.PrintColumns(ReportHeaderItems(kTabBase));
         job.SetPrintBold(false);
     };
     const auto openSection = [&](int section) {
@@ -345,7 +397,11 @@ bool PrintReportDocument(PrintJob& job, PrintSurface& surface, const ReportRows&
         // The header stays with the first line under it.
         const PrintJob::State& s = job.state();
         job.SetPrintFontSize(tablePoints);
-        if (s.y + 2 * surface.lineHeight() > surface.pageHeight() - s.bottom) job.PrintNewPage();
+        job.SetPrintBold(true);
+        const int headerLines = job.ColumnsLineCount(ReportHeaderItems(kTabBase));
+        job.SetPrintBold(false);
+        if (s.y + (headerLines + 1) * surface.lineHeight() > surface.pageHeight() - s.bottom)
+            job.PrintNewPage();
         header();
         job.setPageHeader(header);
     };

@@ -47,6 +47,17 @@ class PrintJob {
     // has passed goes to that column of the next line, and an item that
     // would pass the right margin wraps onto further lines at its column.
     void PrintTabbed(const std::vector<TabItem>& items);
+    // One line of items at character columns, each wrapped inside its own
+    // column: from its column to the next item's, the last one to the right
+    // margin. Every item starts on the same line, and the line ends below
+    // the item that took most lines; the lines start on a new page together.
+    void PrintColumns(const std::vector<TabItem>& items);
+    // The number of lines PrintColumns takes for the items in the current
+    // font.
+    int ColumnsLineCount(const std::vector<TabItem>& items) const;
+    // Whether every word of every item fits its column in the current font,
+    // so that PrintColumns never has to cut one.
+    bool ColumnsFitWords(const std::vector<TabItem>& items) const;
     // Where a line of items ends in the current font: the right end of the
     // item that reaches furthest.
     double TabbedLineEnd(const std::vector<TabItem>& items) const;
@@ -67,8 +78,11 @@ class PrintJob {
     double columnX(int column) const;
 
   private:
-    // Starts a new page first when a line would pass the bottom margin.
-    void keepAboveBottom();
+    // Starts a new page first when lines would pass the bottom margin.
+    void keepAboveBottom(int lines = 1);
+    // The room of each item of a PrintColumns line: from its column to the
+    // next item's, the last one to the right margin.
+    std::vector<double> columnRoom(const std::vector<TabItem>& items) const;
     void lineDone();
 
     State m_state;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "mlstrings.h"
 #include "recordingprintsurface.h"
 #include "reportgrid.h"
 #include "reportprint.h"
@@ -272,5 +275,59 @@ TEST(ReportPrint, TableLinesFitThePaperWidth) {
                 cultivar += t.text;
         }
         EXPECT_EQ(cultivar.toStdString(), c.cultivar.toStdString());
+    }
+}
+
+// A heading too wide for its column wraps inside it: every heading starts on
+// the header's first line at its own column, none reaches into the next
+// column, and the rows follow below the header's last line, in every
+// language.
+TEST(ReportPrint, HeadingsWrapInsideTheirColumns) {
+    struct LanguageScope {
+        ~LanguageScope() { SetCurrentLanguage(kLangEnglish); }
+    } restore;
+    for (const int language : SupportedLanguageIds()) {
+        SetCurrentLanguage(language);
+        for (const double width : {kWidePage, 297.0, 210.0}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 mm").arg(language).arg(width).toStdString());
+            RecordingPrintSurface s;
+            s.width = width;
+            PrintJob job;
+            ASSERT_TRUE(PrintReportDocument(job, s, {row(7, 140.5)}, kReportOnSum));
+            const std::vector<TabItem> headings = ReportHeaderItems(11);
+            std::vector<RecordingPrintSurface::Text> header;
+            double rowY = -1;
+            // The first section's header and its row.
+            for (const auto& t : s.texts) {
+                if (t.bold && t.points < 15) header.push_back(t);
+                if (!t.bold && !header.empty()) {
+                    rowY = t.y;
+                    break;
+                }
+            }
+            ASSERT_FALSE(header.empty());
+            const double unit = 2.5 * header.front().points / 12.0;
+            const double firstY = header.front().y;
+            double lastY = firstY;
+            for (size_t i = 0; i < headings.size(); ++i) {
+                const double x = (headings[i].column - 1) * unit;
+                const double end =
+                    i + 1 < headings.size() ? (headings[i + 1].column - 1) * unit : width - 20;
+                QString printed;
+                bool onFirstLine = false;
+                for (const auto& t : header) {
+                    if (std::abs(t.x - x) > 1e-9) continue;
+                    if (t.y == firstY) onFirstLine = true;
+                    EXPECT_LE(t.x + t.text.trimmed().size() * unit, end + 1e-9)
+                        << t.text.toStdString();
+                    printed += t.text;
+                    lastY = std::max(lastY, t.y);
+                }
+                EXPECT_TRUE(onFirstLine) << headings[i].text.toStdString();
+                EXPECT_EQ(printed.simplified(), headings[i].text.simplified());
+            }
+            EXPECT_GT(rowY, lastY);
+            if (language == kLangFrench) EXPECT_GT(lastY, firstY);  // "Recharge sup. %" wraps
+        }
     }
 }

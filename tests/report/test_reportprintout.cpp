@@ -8,7 +8,9 @@
 #include "formregistry.h"
 #include "frmreport.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
+#include "modgen.h"
 #include "pdftext.h"
 #include "reportfixture.h"
 #include "reportgrid.h"
@@ -193,5 +195,62 @@ TEST_F(ReportPrintoutTest, EveryColumnPrintsWholeOnEveryPaper) {
         for (const PdfWord& word : words)
             EXPECT_LE(word.box.right(), page.width() - 20 / 25.4 * 72 + 0.5)
                 << word.text.toStdString();
+    }
+}
+
+// In every language and on the usual papers the headings start on one line,
+// each at its column, and a row's values stand under their headings.
+TEST_F(ReportPrintoutTest, RowsStayUnderTheirHeadingsInEveryLanguage) {
+    struct LanguageScope {
+        ~LanguageScope() { SetCurrentLanguage(kLangEnglish); }
+    } restore;
+    addPercent(202, 55.5);
+    frmReport* w = open();
+    const struct {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{"A4 portrait", QPageSize::A4, QPageLayout::Portrait},
+                  {"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
+                  {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait}};
+    for (const int language : SupportedLanguageIds()) {
+        SetCurrentLanguage(language);
+        for (const auto& paper : papers) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(language).arg(paper.name).toStdString());
+            print(w, paper.paper, paper.orientation);
+            std::vector<PdfWord> words = PdfWords(pdf);
+            for (PdfWord& word : words)
+                word.text = word.text.normalized(QString::NormalizationForm_KC);
+            // The topmost (or leftmost) word with a text.
+            const auto find = [&words](const QString& text, bool leftmost) {
+                std::optional<QRectF> best;
+                for (const PdfWord& word : words)
+                    if (word.text == text && (!best || (leftmost ? word.box.left() < best->left()
+                                                                 : word.box.top() < best->top())))
+                        best = word.box;
+                return best;
+            };
+            // The first word of each heading, in the first header.
+            std::vector<QRectF> headings;
+            for (const TabItem& h : ReportHeaderItems(11)) {
+                const auto box = find(h.text.section(QLatin1Char(' '), 0, 0), false);
+                ASSERT_TRUE(box) << h.text.toStdString();
+                headings.push_back(*box);
+            }
+            for (const QRectF& h : headings) EXPECT_NEAR(h.top(), headings.front().top(), 0.5);
+            // The row: its block name under the first heading, its profile
+            // number under the second, its Sum % under the third (columns
+            // are counted in the bold type for the headings, so a value may
+            // start up to a character left of its heading).
+            const QStringList cells{QStringLiteral("North"), QStringLiteral("202"),
+                                    QStringLiteral("55") + DecimalSymbol() + QStringLiteral("5")};
+            for (int i = 0; i < cells.size(); ++i) {
+                const auto cell = find(cells[i], true);
+                ASSERT_TRUE(cell) << cells[i].toStdString();
+                EXPECT_GT(cell->top(), headings.front().top() + 1);
+                EXPECT_GE(cell->left(), headings[size_t(i)].left() - 8);
+                EXPECT_LT(cell->right(), headings[size_t(i) + 1].left());
+            }
+        }
     }
 }

@@ -121,7 +121,7 @@ double Val(const QString& text) {
     return m.captured(1).toDouble();
 }
 
-double LeadingNumber(const QString& text) {
+double ValIgnoringBlanks(const QString& text) {
     QString compact;
     for (QChar c : text)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&

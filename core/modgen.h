@@ -56,7 +56,7 @@ QString ToInvariantDecimal(const QVariant& value);
 double Val(const QString& text);
 // The same with blanks, tabs and line ends ignored wherever they stand (the
 // period answers and the graph window's value boxes).
-double LeadingNumber(const QString& text);
+double ValIgnoringBlanks(const QString& text);
 
 // The number that text writes in nothing but ASCII digits (no sign, blank,
 // point or exponent), when it is at most maxValue (0 or more) and, where

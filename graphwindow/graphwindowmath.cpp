@@ -32,8 +32,8 @@ int RoundHalfEvenToInt(double v) {
 }
 
 std::optional<AxisRange> FixedAxisRange(const QString& maxText, const QString& minText) {
-    const AxisRange r{LeadingNumber(ToInvariantDecimal(minText)),
-                      LeadingNumber(ToInvariantDecimal(maxText))};
+    const AxisRange r{ValIgnoringBlanks(ToInvariantDecimal(minText)),
+                      ValIgnoringBlanks(ToInvariantDecimal(maxText))};
     if (!(r.max > r.min)) return std::nullopt;
     return r;
 }

@@ -115,7 +115,7 @@ NumberLimits periodLimits() {
 
 NumberAnswer ParsePeriodAnswer(const QString& answer) {
     NumberAnswer a;
-    const double read = LeadingNumber(answer);
+    const double read = ValIgnoringBlanks(answer);
     if (read == 0) return a;
     const NumberLimits limits = periodLimits();
     const double days = RoundHalfEven(read, 0);

@@ -54,7 +54,7 @@ void frmGraphs::optProfileV_Click(int index) {
     cmbTime1->clear();
     cmbTime2->clear();
     const QString id =
-        QString::number(std::llround(LeadingNumber(optProfileV[size_t(index)]->text())));
+        QString::number(std::llround(ValIgnoringBlanks(optProfileV[size_t(index)]->text())));
     for (QDateEdit* d : {dtpDate1, dtpDate2}) {
         const QSignalBlocker block(d);
         d->setDate(Now().date());
@@ -122,7 +122,7 @@ void frmGraphs::cmdReloadV_Click() {
     }
     for (QRadioButton* r : optProfileV)
         if (r->isChecked()) {
-            DrawDepthGraph(std::llround(LeadingNumber(r->text())));
+            DrawDepthGraph(std::llround(ValIgnoringBlanks(r->text())));
             break;
         }
     m_state.DepthLoaded = true;

@@ -58,7 +58,7 @@ QDateTime frmGraphs::tabLast(TimeTab tab) const {
 
 qint64 frmGraphs::checkedProfile(const std::array<QRadioButton*, 3>& options) const {
     for (QRadioButton* r : options)
-        if (r->isChecked()) return std::llround(LeadingNumber(r->text()));
+        if (r->isChecked()) return std::llround(ValIgnoringBlanks(r->text()));
     return 0;
 }
 
@@ -246,7 +246,7 @@ void frmGraphs::setProfileBounds(qint64 profile) {
 }
 
 void frmGraphs::optProfileSL_Click(int index) {
-    const qint64 profile = std::llround(LeadingNumber(optProfileSL[size_t(index)]->text()));
+    const qint64 profile = std::llround(ValIgnoringBlanks(optProfileSL[size_t(index)]->text()));
     setProfileBounds(profile);
     if (m_state.SuppressEvents) return;
     DrawSLGraph(profile);
@@ -255,7 +255,7 @@ void frmGraphs::optProfileSL_Click(int index) {
 
 void frmGraphs::optProfileTemp_Click(int index) {
     if (m_state.SuppressEvents) return;
-    const qint64 profile = std::llround(LeadingNumber(optProfileTemp[size_t(index)]->text()));
+    const qint64 profile = std::llround(ValIgnoringBlanks(optProfileTemp[size_t(index)]->text()));
     setProfileBounds(profile);
     DrawTempGraph(profile);
     ApplyTempScale();

@@ -3,7 +3,10 @@
 // writes its argument and every frame it receives to FAKE_UTILITY_RECORD
 // (one "kind<TAB>text" line each) and, once the set-up texts are in, answers
 // with status texts, a frame of an unknown kind, an over-long frame and a
-// last status text. It ends on "Stop:1", or after 30 seconds.
+// last status text. It ends on "Stop:1", when the test process that started it
+// (TILMARVEX_TEST_PID) has ended, or after 30 seconds.
+
+#include <sys/types.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +14,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtEndian>
+#include <cerrno>
+#include <csignal>
 
 #include "utilitylink.h"
 
@@ -40,6 +45,14 @@ int main(int argc, char** argv) {
     QLocalServer server;
     UtilityFrameReader reader;
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    // Started detached, it would otherwise outlive its test (and keep the
+    // test's output open, so that the test runner waits for it).
+    const pid_t test = pid_t(qgetenv("TILMARVEX_TEST_PID").toLongLong());
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (test > 0 && ::kill(test, 0) != 0 && errno == ESRCH) app.quit();
+    });
+    watch.start(50);
     QObject::connect(&server, &QLocalServer::newConnection, [&] {
         QLocalSocket* socket = server.nextPendingConnection();
         if (!PeerIsSameUser(socket->socketDescriptor())) {

@@ -1,5 +1,6 @@
 // Test main: a QApplication (offscreen) so widget and core tests share one entry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         }
     }
 #endif
+    // Stand-ins that the program starts detached (the fake automatic download
+    // utility) end with the test process that started them.
+    qputenv("TILMARVEX_TEST_PID", QByteArray::number(qint64(::getpid())));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -245,9 +245,11 @@ void frmDownloadRivaRF::Form_Load() {
     SelectSavedPort(RivaRFPort, kPortKey);
     setNotConnected();
     updateLoggerButton();
-    // The fixed size of the original window, or what the texts need.
+    // The fixed size of the original window, or what the texts need; the two
+    // lists take the height that is left, so that the window fits a small
+    // screen (1366x768) with its Close button.
     setFixedSize(std::max(Twips(7470, this), sizeHint().width()),
-                 std::max(Twips(8370, this, true), sizeHint().height()));
+                 std::max(Twips(8370, this, true), minimumSizeHint().height()));
 }
 
 void frmDownloadRivaRF::ApplyCaptions() {

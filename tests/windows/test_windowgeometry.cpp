@@ -58,10 +58,12 @@ void expectPlaced(const WindowCase& c, QMdiArea* area, QMdiSubWindow* sub) {
 
 }  // namespace
 
-// Every child window opens at its place on a 1600x1000 screen, and Cascade
-// and both Tile commands never make one smaller than its usable size.
+// Every child window opens at its place on the test's screen (1600x1000, and
+// 1366x768 in the small-screen tests), and Cascade and both Tile commands
+// never make one smaller than its usable size.
 TEST(WindowGeometry, ChildWindowsOpenInPlaceAndStayUsableThroughCascadeAndTile) {
-    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1600, 1000));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(),
+              QSize(TILMARVEX_TEST_SCREEN_WIDTH, TILMARVEX_TEST_SCREEN_HEIGHT));
     WindowWorld world(SupportedLanguageIds().front());
     QMdiArea* area = world.main().mdiArea();
     settle();

@@ -608,9 +608,19 @@ namespace {
 std::atomic<quint64> g_savepointCounter{0};
 }
 
-Transaction::Transaction(SqliteDb& db) : m_db(db) {
-    m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
+Transaction::Transaction(SqliteDb& db, Kind kind) : m_db(db) {
     m_outermost = !m_db.inTransaction();
+    if (m_outermost) {
+        // A deferred transaction that has read and then writes is refused
+        // at once while another connection writes (the engine cannot wait
+        // for it without risking a deadlock); one that takes the file for
+        // writing at its start waits through the busy timeout. A read-only
+        // connection never writes.
+        const bool write = kind == Kind::Write && sqlite3_db_readonly(m_db.handle(), "main") == 0;
+        m_db.exec(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        return;
+    }
+    m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
     m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));
 }
 
@@ -627,9 +637,10 @@ void Transaction::commit() {
     if (m_done) return;
     m_done = true;
     try {
-        // Releasing the outermost savepoint commits; when the commit fails
-        // (SQLITE_BUSY) the engine keeps the transaction open for a retry.
-        m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+        // When the commit fails (SQLITE_BUSY) the engine keeps the
+        // transaction open for a retry.
+        m_db.exec(m_outermost ? QStringLiteral("COMMIT")
+                              : QStringLiteral("RELEASE %1").arg(m_name));
     } catch (const DbError&) {
         m_db.abandonTransaction();
         throw;

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "schema.h"
+#include "schemaupgrade.h"
 #include "season.h"
 #include "seasonholder.h"
 #include "sqlitedb.h"
@@ -174,6 +176,31 @@ TEST_F(HeldFileTest, AFileAnotherProgramHoldsLockedIsInUseNotForeign) {
     SqliteDb db;
     db.open(path);
     EXPECT_TRUE(db.isOpen());
+}
+
+// Opening a season that is up to date writes nothing: it opens while
+// another program reads it, and the file stays as it was.
+TEST_F(HeldFileTest, ASeasonOpensWhileAnotherProgramReadsIt) {
+    env.installTemplate();
+    InstallSchemaUpgrade();
+    auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The first opening brings the file up to date.
+    MakeDatabaseCurrent(path);
+    CloseDatabaseConnection();
+    const QByteArray before = bytes(path);
+    TakeShownMessages();
+    SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(SeasonHolder::Mode::Read, path));
+    EXPECT_NO_THROW(MakeDatabaseCurrent(path));
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    CloseDatabaseConnection();
+    reader.release();
+    SetSchemaUpgradeRoutine(nullptr);
+    EXPECT_EQ(bytes(path), before);
 }
 
 // Before another file takes a season file's name, a journal left beside it

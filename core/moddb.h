@@ -22,6 +22,9 @@ SqliteDb& DbConnection();
 
 // Compacts the file into "new" + name beside it and renames the copy over
 // the original. Never reports an error; the original is never deleted first.
+// The copy replaces the original only when nothing was committed to it since
+// the copy began, checked while the original is held exclusively; a file that
+// another program changed meanwhile, or holds, stays as it is (uncompacted).
 // A copy of ours left under the "new" name by an interrupted compaction is
 // removed first (once the original has opened); any other file under that
 // name makes the compaction skip. The compacted file keeps its creation
@@ -54,6 +57,9 @@ double InchToMm(double x);
 // Replaces the rename step of the compaction (tests make it fail); null
 // restores the system's rename.
 void SetCompactionRenameForTesting(bool (*rename)(const QString& from, const QString& to));
+// Tests: called with the file's path once its compacted copy is made and
+// checked, just before the copy is put in its place. Null ends it.
+void SetCompactionCopiedForTesting(void (*copied)(const QString& path));
 
 // The same helpers on any path.
 QString PathFileName(const QString& path);

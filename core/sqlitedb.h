@@ -202,6 +202,13 @@ public:
     void vacuumInto(const QString& destination);
 
     bool inTransaction() const;
+    // The file change counter in the header of the file, read through this
+    // connection's own handle on it (so no lock of this process is lost):
+    // the engine counts every commit there in rollback-journal mode. It stays
+    // put only while the connection holds the file, inside a transaction
+    // that has read it. None when the header cannot be read or the file is in
+    // write-ahead-log mode, where commits leave it as it is.
+    std::optional<quint32> changeCounter() const;
     // Ends whatever transaction the connection is in with a plain ROLLBACK.
     // Should even that leave it inside a transaction, the connection is
     // closed (which rolls back), so no later write can land in a transaction
@@ -283,6 +290,13 @@ class ReplacementGuard {
     ~ReplacementGuard();
     ReplacementGuard(const ReplacementGuard&) = delete;
     ReplacementGuard& operator=(const ReplacementGuard&) = delete;
+
+    // The file is held exclusively: nobody reads or writes it until the
+    // guard goes.
+    bool holdsFile() const { return m_db != nullptr; }
+    // The file change counter of the held file (see
+    // SqliteDb::changeCounter), none when the guard holds nothing.
+    std::optional<quint32> changeCounter() const;
 
   private:
     sqlite3* m_db = nullptr;

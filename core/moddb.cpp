@@ -62,6 +62,10 @@ SqliteDb& DbConnection() {
 }
 
 bool IsCompactionLeftover(const QString& path) {
+    return IsOwnDatabaseFile(path);
+}
+
+bool IsOwnDatabaseFile(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) return false;
     QFile f(path);

@@ -32,8 +32,12 @@ SqliteDb& DbConnection();
 bool CompactDatabase(const QString& path);
 // "new" + the file name, beside the file.
 QString CompactionCopyPath(const QString& path);
-// True for a file under the "new" name that a compaction of ours left: a
-// season database of ours, or a copy cut off before its first page.
+// True for a regular file (not a link) that is a season database of ours,
+// or one cut off before anything of its first page was written (empty, or
+// zeros where its header goes).
+bool IsOwnDatabaseFile(const QString& path);
+// True for a file under the "new" name that a compaction of ours left
+// (IsOwnDatabaseFile).
 bool IsCompactionLeftover(const QString& path);
 // CompactDatabase on a worker thread while the calling (user-interface)
 // thread keeps painting; a compaction that runs longer than the delay below

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "fileplace.h"
+#include "leftovers.h"
 #include "mlstrings.h"
 
 namespace tilm {
@@ -39,15 +40,6 @@ QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevic
     } catch (const DbError& e) {
         return e.message();
     }
-}
-
-// A free name beside path for a temporary file.
-QString temporaryNameBeside(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.absolutePath() +
-           QStringLiteral("/.%1.%2.part")
-               .arg(fi.fileName())
-               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 // Writes a consistent copy of db into the new file snapshotPath.
@@ -116,7 +108,7 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
     const QString snapshot =
         workFolder + QStringLiteral("/snapshot-%1")
                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    const QString temporary = temporaryNameBeside(destination);
+    const QString temporary = TemporaryNameBeside(destination);
     try {
         snapshotDatabase(db, snapshot);
         zipOneFile(snapshot, entryName, temporary);
@@ -331,7 +323,7 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw ExchangeError(LoadText(1808).arg(destination, in.errorString()));
-    const QString temporary = temporaryNameBeside(destination);
+    const QString temporary = TemporaryNameBeside(destination);
     const int fd = ::open(QFile::encodeName(temporary).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) throw ExchangeError(LoadText(1808).arg(destination, systemError()));

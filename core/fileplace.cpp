@@ -43,10 +43,11 @@ bool SystemRename(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-int RenameIntoPlace(const QString& from, const QString& to, FolderSync sync,
-                    RenameFunction rename) {
+int RenameIntoPlace(const QString& from, const QString& to, FolderSync sync, RenameFunction rename,
+                    const ReplacementCheck& check) {
     {
         const ReplacementGuard guard(to);
+        if (check && !check(guard)) return ECANCELED;
         errno = 0;
         if (!rename(from, to)) return errno != 0 ? errno : EIO;
     }

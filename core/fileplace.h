@@ -30,13 +30,19 @@ bool SystemRename(const QString& from, const QString& to);
 
 enum class FolderSync { Skip, AfterRename };
 
+class ReplacementGuard;
+// Asked under the guard, just before the rename: false keeps the file at to
+// as it is.
+using ReplacementCheck = std::function<bool(const ReplacementGuard& guard)>;
+
 // Gives the file at from the name to, under a ReplacementGuard of to (see
 // there): a journal left beside the file at to is resolved before the rename,
 // and a guard that cannot resolve it throws DbError with nothing renamed.
 // With FolderSync::AfterRename the folder of to is flushed after the rename,
-// so the new name survives a power cut. Returns 0 when done, else the errno
-// of the failed rename or flush (EIO for a rename that failed without one).
+// so the new name survives a power cut. Returns 0 when done, ECANCELED when
+// check refused the replacement (nothing renamed), else the errno of the
+// failed rename or flush (EIO for a rename that failed without one).
 int RenameIntoPlace(const QString& from, const QString& to, FolderSync sync,
-                    RenameFunction rename = SystemRename);
+                    RenameFunction rename = SystemRename, const ReplacementCheck& check = {});
 
 }  // namespace tilm

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -23,6 +24,7 @@ QString g_activePath;
 std::unique_ptr<SqliteDb> g_connection;
 
 RenameFunction g_rename = SystemRename;
+void (*g_copied)(const QString& path) = nullptr;
 int g_progressDelayMs = kCompactionProgressDelayMs;
 
 qsizetype lastSeparator(const QString& path) {
@@ -60,6 +62,10 @@ SqliteDb& DbConnection() {
 }
 
 bool IsCompactionLeftover(const QString& path) {
+    return IsOwnDatabaseFile(path);
+}
+
+bool IsOwnDatabaseFile(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) return false;
     QFile f(path);
@@ -76,9 +82,18 @@ bool CompactDatabase(const QString& path) {
     try {
         SqliteDb source;
         source.open(path, SqliteDb::Mode::ReadOnly);
-        const qint64 pages = source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-        const qint64 freePages =
-            source.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        qint64 pages = 0, freePages = 0;
+        std::optional<quint32> counter;
+        {
+            // Read while the file is held for reading: the counter belongs
+            // to the file as it stood before the copy began, so any commit
+            // made from then on shows as a change.
+            Transaction read(source, Transaction::Kind::Read);
+            pages = source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+            freePages = source.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+            counter = source.changeCounter();
+            read.commit();
+        }
         // The original opens: a copy of ours left by an interrupted compaction
         // goes, so that the file is compacted again. Anything else under that
         // name is not ours to remove, and the file stays as it is.
@@ -87,6 +102,8 @@ bool CompactDatabase(const QString& path) {
             if (!IsCompactionLeftover(destination) || !QFile::remove(destination)) return false;
         }
         if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) return false;
+        // A file whose commits cannot be counted is never replaced.
+        if (!counter) return false;
         // The compacted copy keeps the moment the file was created.
         const QDateTime created = FileCreationMoment(path);
         copyMade = true;
@@ -104,11 +121,20 @@ bool CompactDatabase(const QString& path) {
                 return false;
             }
         }
+        if (g_copied) g_copied(path);
         // A journal left beside the original is played back into it before
-        // the copy takes its name; the original is held until then. The
+        // the copy takes its name; the original is then held exclusively
+        // until the rename. Another program (an auto-download utility) may
+        // have committed to it since the copy began: the copy lacks that
+        // change, so it is dropped and the original stays as it is. The
         // rename replaces the original atomically; on failure the copy stays
         // under its "new" name and the original is untouched.
-        return RenameIntoPlace(destination, path, FolderSync::Skip, g_rename) == 0;
+        const int error = RenameIntoPlace(
+            destination, path, FolderSync::Skip, g_rename, [&](const ReplacementGuard& guard) {
+                return guard.holdsFile() && guard.changeCounter() == counter;
+            });
+        if (error == ECANCELED) QFile::remove(destination);
+        return error == 0;
     } catch (const DbError&) {
         // A half-written copy of ours is removed; the original was never touched.
         if (copyMade) QFile::remove(destination);
@@ -189,6 +215,10 @@ void SetCompactionProgressDelayForTesting(int milliseconds) {
 
 void SetCompactionRenameForTesting(bool (*rename)(const QString&, const QString&)) {
     g_rename = rename ? rename : SystemRename;
+}
+
+void SetCompactionCopiedForTesting(void (*copied)(const QString& path)) {
+    g_copied = copied;
 }
 
 QString DatabasePath() {

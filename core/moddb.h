@@ -22,6 +22,9 @@ SqliteDb& DbConnection();
 
 // Compacts the file into "new" + name beside it and renames the copy over
 // the original. Never reports an error; the original is never deleted first.
+// The copy replaces the original only when nothing was committed to it since
+// the copy began, checked while the original is held exclusively; a file that
+// another program changed meanwhile, or holds, stays as it is (uncompacted).
 // A copy of ours left under the "new" name by an interrupted compaction is
 // removed first (once the original has opened); any other file under that
 // name makes the compaction skip. The compacted file keeps its creation
@@ -29,8 +32,12 @@ SqliteDb& DbConnection();
 bool CompactDatabase(const QString& path);
 // "new" + the file name, beside the file.
 QString CompactionCopyPath(const QString& path);
-// True for a file under the "new" name that a compaction of ours left: a
-// season database of ours, or a copy cut off before its first page.
+// True for a regular file (not a link) that is a season database of ours,
+// or one cut off before anything of its first page was written (empty, or
+// zeros where its header goes).
+bool IsOwnDatabaseFile(const QString& path);
+// True for a file under the "new" name that a compaction of ours left
+// (IsOwnDatabaseFile).
 bool IsCompactionLeftover(const QString& path);
 // CompactDatabase on a worker thread while the calling (user-interface)
 // thread keeps painting; a compaction that runs longer than the delay below
@@ -54,6 +61,9 @@ double InchToMm(double x);
 // Replaces the rename step of the compaction (tests make it fail); null
 // restores the system's rename.
 void SetCompactionRenameForTesting(bool (*rename)(const QString& from, const QString& to));
+// Tests: called with the file's path once its compacted copy is made and
+// checked, just before the copy is put in its place. Null ends it.
+void SetCompactionCopiedForTesting(void (*copied)(const QString& path));
 
 // The same helpers on any path.
 QString PathFileName(const QString& path);

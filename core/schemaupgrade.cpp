@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -312,87 +313,113 @@ UpgradeResult upgradeFile(const QString& path, Upgrading kind) {
     bool progressShown = false;
     try {
         Upgrade upgrade(templateDb, db);
-        Transaction transaction(db);
-
-        const QStringList readings = upgrade.readingsTables();
-        const int k = upgrade.templateTemperatureCount();
-
-        const std::vector<FieldSet> lookupFields = {
-            {kBlock, kBlock, {{QStringLiteral("Irr_Reccom_ID"), QVariant()}}},
-            {kProfile, kProfile, {{QStringLiteral("Irr_Reccom_Scale"), QVariant()}}}};
-        std::vector<FieldSet> temperatureFields;
-        std::vector<FieldSet> rainFields;
-        for (const QString& table : readings) {
-            FieldSet temps{table, kReadingsTemplate, {}};
-            for (int i = 1; i <= k; ++i)
-                temps.fields.push_back({QStringLiteral("Temp_%1").arg(i), 0});
-            temps.fields.push_back({QStringLiteral("Batt_Voltage"), 0});
-            temperatureFields.push_back(temps);
-            rainFields.push_back(
-                {table,
-                 kReadingsTemplate,
-                 {{QStringLiteral("Rain_Gauge"), 0}, {QStringLiteral("Temp_Sensor"), 0}}});
-        }
-        FieldSet roots{kProfile,
-                       kProfile,
-                       {{QStringLiteral("ROOTURAW"), 100}, {QStringLiteral("ROOTLRAW"), 0}}};
-        for (int i = 1; i <= 10; ++i)
-            roots.fields.push_back({QStringLiteral("Root_Dist_%1").arg(i), 10});
-        temperatureFields.push_back(roots);
-        rainFields.push_back({kProfile,
-                              kProfile,
-                              {{QStringLiteral("temp_type"), 0},
-                               {QStringLiteral("Temp_Type_Min"), 0},
-                               {QStringLiteral("Temp_Type_Max"), 100}}});
-        const std::vector<FieldSet> weightFields = {
-            {kProfile, kProfile, {{QStringLiteral("AVEWeight"), QStringLiteral("1")}}}};
-        const std::vector<FieldSet> plantFields = {{kProfile,
-                                                    kProfile,
-                                                    {{QStringLiteral("Plant_Range_Volt"), 2.5},
-                                                     {QStringLiteral("Plant_Range_Dist"), 6000}}}};
-
-        // The file's unit flag; a file without the "Metric" row gains it.
-        const std::optional<int> stored = StoredUnits(db);
-        const bool metricRowNeeded = !stored && db.hasTable(kSettingsTable);
-        if (stored) result.databaseUnits = *stored;
-
-        const bool lookupTable = upgrade.needsLookupTable();
-        const bool lookup = lookupTable || upgrade.needs(lookupFields);
         const bool colours = usersFile && graphColoursNeeded();
-        const bool fileWork = lookup || upgrade.needs(temperatureFields) ||
-                              upgrade.needs(rainFields) || upgrade.needs(weightFields) ||
-                              upgrade.needs(plantFields) || metricRowNeeded;
-        if (!fileWork) {
+
+        // What the file needs, as it stands when asked.
+        struct Plan {
+            std::vector<FieldSet> lookupFields, temperatureFields, rainFields, weightFields,
+                plantFields;
+            std::optional<int> storedUnits;
+            bool metricRowNeeded = false;
+            bool lookupTable = false;
+            bool lookup = false;
+            bool fileWork = false;
+        };
+        auto makePlan = [&] {
+            Plan plan;
+            const QStringList readings = upgrade.readingsTables();
+            const int k = upgrade.templateTemperatureCount();
+            plan.lookupFields = {
+                {kBlock, kBlock, {{QStringLiteral("Irr_Reccom_ID"), QVariant()}}},
+                {kProfile, kProfile, {{QStringLiteral("Irr_Reccom_Scale"), QVariant()}}}};
+            for (const QString& table : readings) {
+                FieldSet temps{table, kReadingsTemplate, {}};
+                for (int i = 1; i <= k; ++i)
+                    temps.fields.push_back({QStringLiteral("Temp_%1").arg(i), 0});
+                temps.fields.push_back({QStringLiteral("Batt_Voltage"), 0});
+                plan.temperatureFields.push_back(temps);
+                plan.rainFields.push_back(
+                    {table,
+                     kReadingsTemplate,
+                     {{QStringLiteral("Rain_Gauge"), 0}, {QStringLiteral("Temp_Sensor"), 0}}});
+            }
+            FieldSet roots{kProfile,
+                           kProfile,
+                           {{QStringLiteral("ROOTURAW"), 100}, {QStringLiteral("ROOTLRAW"), 0}}};
+            for (int i = 1; i <= 10; ++i)
+                roots.fields.push_back({QStringLiteral("Root_Dist_%1").arg(i), 10});
+            plan.temperatureFields.push_back(roots);
+            plan.rainFields.push_back({kProfile,
+                                       kProfile,
+                                       {{QStringLiteral("temp_type"), 0},
+                                        {QStringLiteral("Temp_Type_Min"), 0},
+                                        {QStringLiteral("Temp_Type_Max"), 100}}});
+            plan.weightFields = {
+                {kProfile, kProfile, {{QStringLiteral("AVEWeight"), QStringLiteral("1")}}}};
+            plan.plantFields = {{kProfile,
+                                 kProfile,
+                                 {{QStringLiteral("Plant_Range_Volt"), 2.5},
+                                  {QStringLiteral("Plant_Range_Dist"), 6000}}}};
+            // The file's unit flag; a file without the "Metric" row gains it.
+            plan.storedUnits = StoredUnits(db);
+            plan.metricRowNeeded = !plan.storedUnits && db.hasTable(kSettingsTable);
+            plan.lookupTable = upgrade.needsLookupTable();
+            plan.lookup = plan.lookupTable || upgrade.needs(plan.lookupFields);
+            plan.fileWork = plan.lookup || upgrade.needs(plan.temperatureFields) ||
+                            upgrade.needs(plan.rainFields) || upgrade.needs(plan.weightFields) ||
+                            upgrade.needs(plan.plantFields) || plan.metricRowNeeded;
+            return plan;
+        };
+        auto current = [&] {
             // A current file (a new one, too) is not upgraded: a user who
             // never set the graph colours gets them without a word.
-            transaction.commit();
             if (colours) seedGraphColours();
             result.ok = true;
             return result;
+        };
+
+        // The file is read first and written only when it needs work, so a
+        // current file opens while another program reads or writes it.
+        Plan plan;
+        {
+            Transaction look(db, Transaction::Kind::Read);
+            plan = makePlan();
+            look.commit();
+        }
+        if (plan.storedUnits) result.databaseUnits = *plan.storedUnits;
+        if (!plan.fileWork) return current();
+
+        Transaction transaction(db);
+        // Asked again now that the file is held for writing.
+        plan = makePlan();
+        if (plan.storedUnits) result.databaseUnits = *plan.storedUnits;
+        if (!plan.fileWork) {
+            transaction.commit();
+            return current();
         }
 
         ProgressSetSteps(10);
         ProgressShow();
         progressShown = true;
-        if (lookup) {
-            if (lookupTable) upgrade.copyLookupTable();
+        if (plan.lookup) {
+            if (plan.lookupTable) upgrade.copyLookupTable();
             ProgressStep();
             ProgressStep();
-            upgrade.apply({lookupFields[0]});
+            upgrade.apply({plan.lookupFields[0]});
             ProgressStep();
-            upgrade.apply({lookupFields[1]});
+            upgrade.apply({plan.lookupFields[1]});
         }
         ProgressStep();
-        upgrade.apply(temperatureFields);
+        upgrade.apply(plan.temperatureFields);
         ProgressStep();
-        upgrade.apply(rainFields);
+        upgrade.apply(plan.rainFields);
         ProgressStep();
-        const bool weightAdded = upgrade.apply(weightFields);
+        const bool weightAdded = upgrade.apply(plan.weightFields);
         ProgressStep();
-        upgrade.apply(plantFields);
+        upgrade.apply(plan.plantFields);
         ProgressStep();
         ProgressStep();  // graph colours: per user, saved below
-        if (metricRowNeeded) {
+        if (plan.metricRowNeeded) {
             db.exec(QStringLiteral("INSERT INTO Settings (Setting, Value) VALUES ('Metric', '1')"));
             result.databaseUnits = kMetricUnits;
         }

@@ -164,23 +164,36 @@ void MakeDatabaseCurrent(const QString& path) {
     }
 }
 
-void NormaliseLookupTables(SqliteDb& db) {
-    Transaction t(db);
-    {
-        const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom")).toLongLong();
-        if (rows > 0) {
-            db.exec(QStringLiteral(
-                "UPDATE Irr_Reccom SET Irr_Reccom_Unit = 'l', Irr_Reccom_Desc = 'liters' "
-                "WHERE Irr_Reccom_Unit = 'h' OR Irr_Reccom_Unit = 'l/h'"));
-            const qint64 inches =
-                db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom WHERE "
-                                         "Irr_Reccom_Desc = 'inches' COLLATE BINARY"))
-                    .toLongLong();
-            if (inches == 0)
-                db.exec(QStringLiteral(
-                    "INSERT INTO Irr_Reccom (Irr_Reccom_Desc, Irr_Reccom_Unit) VALUES (?1, ?2)"),
-                        {QStringLiteral("inches"), QStringLiteral("\"")});
-        }
+namespace {
+// One change of the lookup tables: a statement and its values.
+struct LookupChange {
+    QString sql;
+    Params values;
+};
+
+// The changes NormaliseLookupTables makes to the file as it stands now, in
+// the order they are made; none when the file is normalised already.
+std::vector<LookupChange> lookupChanges(SqliteDb& db) {
+    std::vector<LookupChange> changes;
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom")).toLongLong() > 0) {
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom WHERE Irr_Reccom_Unit = 'h' "
+                                     "OR Irr_Reccom_Unit = 'l/h'"))
+                .toLongLong() > 0)
+            changes.push_back({QStringLiteral("UPDATE Irr_Reccom SET Irr_Reccom_Unit = 'l', "
+                                              "Irr_Reccom_Desc = 'liters' WHERE Irr_Reccom_Unit = "
+                                              "'h' OR Irr_Reccom_Unit = 'l/h'"),
+                               {}});
+        // The "inches" rows that the change above leaves as they are.
+        const qint64 inches =
+            db.scalar(QStringLiteral("SELECT count(*) FROM Irr_Reccom WHERE "
+                                     "Irr_Reccom_Desc = 'inches' COLLATE BINARY AND "
+                                     "Irr_Reccom_Unit IS NOT 'h' AND Irr_Reccom_Unit IS NOT 'l/h'"))
+                .toLongLong();
+        if (inches == 0)
+            changes.push_back(
+                {QStringLiteral(
+                     "INSERT INTO Irr_Reccom (Irr_Reccom_Desc, Irr_Reccom_Unit) VALUES (?1, ?2)"),
+                 {QStringLiteral("inches"), QStringLiteral("\"")}});
     }
     struct Rule {
         const char* size;
@@ -192,23 +205,36 @@ void NormaliseLookupTables(SqliteDb& db) {
                                  {"100", "Zyvo", 100, 40}, {" 20", "Riva", 20, 8},
                                  {"40", "Riva", 40, 16},   {"60", "Riva", 60, 24},
                                  {"80", "Riva", 80, 32},   {"120", "Riva", 120, 48}};
-    std::vector<std::pair<qint64, QString>> kinds;
-    {
-        Statement st = db.prepare(QStringLiteral("SELECT Hardware_ID, Hardware_Desc FROM Hardware_Type"));
-        while (st.step()) kinds.emplace_back(st.toInt(0), st.toText(1));
-    }
-    for (const auto& [id, desc] : kinds) {
+    Statement st =
+        db.prepare(QStringLiteral("SELECT Hardware_ID, Hardware_Desc FROM Hardware_Type"));
+    while (st.step()) {
+        const qint64 id = st.toInt(0);
+        const QString desc = st.toText(1);
         for (const Rule& r : rules) {
             const QString tag = QStringLiteral("(%1\")").arg(r.inch);
             if (desc.contains(QLatin1String(r.size)) && desc.contains(QLatin1String(r.product)) &&
                 desc.contains(QLatin1String("cm")) && !desc.contains(tag)) {
-                const QString next =
-                    QStringLiteral("%1 %2cm (%3\")").arg(QLatin1String(r.product)).arg(r.cm).arg(r.inch);
-                db.exec(QStringLiteral("UPDATE Hardware_Type SET Hardware_Desc = ?1 WHERE Hardware_ID = ?2"),
-                        {next, id});
+                const QString next = QStringLiteral("%1 %2cm (%3\")")
+                                         .arg(QLatin1String(r.product))
+                                         .arg(r.cm)
+                                         .arg(r.inch);
+                changes.push_back(
+                    {QStringLiteral(
+                         "UPDATE Hardware_Type SET Hardware_Desc = ?1 WHERE Hardware_ID = ?2"),
+                     {next, id}});
             }
         }
     }
+    return changes;
+}
+}  // namespace
+
+void NormaliseLookupTables(SqliteDb& db) {
+    // Another program may be reading the file: it is written only when
+    // something must change.
+    if (lookupChanges(db).empty()) return;
+    Transaction t(db);
+    for (const LookupChange& change : lookupChanges(db)) db.exec(change.sql, change.values);
     t.commit();
 }
 

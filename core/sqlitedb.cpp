@@ -34,6 +34,22 @@ QString errorText(sqlite3* db, int rc) {
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// The file change counter (header offset 24) of the main database of db,
+// read through the engine's own handle on the file; none in write-ahead-log
+// mode (header offsets 18 and 19) or when it cannot be read.
+std::optional<quint32> readChangeCounter(sqlite3* db) {
+    if (!db) return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    unsigned char bytes[10];  // header offsets 18 to 27
+    if (file->pMethods->xRead(file, bytes, sizeof bytes, 18) != SQLITE_OK) return std::nullopt;
+    if (bytes[0] != 1 || bytes[1] != 1) return std::nullopt;
+    return (quint32(bytes[6]) << 24) | (quint32(bytes[7]) << 16) | (quint32(bytes[8]) << 8) |
+           quint32(bytes[9]);
+}
+
 // Holds the connection's mutex, when it has one, for a scope.
 class ConnectionLock {
   public:
@@ -447,6 +463,10 @@ int SqliteDb::changes() const { return sqlite3_changes(m_db); }
 
 bool SqliteDb::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
+std::optional<quint32> SqliteDb::changeCounter() const {
+    return readChangeCounter(m_db);
+}
+
 void SqliteDb::abandonTransaction() noexcept {
     if (!inTransaction()) return;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -608,9 +628,19 @@ namespace {
 std::atomic<quint64> g_savepointCounter{0};
 }
 
-Transaction::Transaction(SqliteDb& db) : m_db(db) {
-    m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
+Transaction::Transaction(SqliteDb& db, Kind kind) : m_db(db) {
     m_outermost = !m_db.inTransaction();
+    if (m_outermost) {
+        // A deferred transaction that has read and then writes is refused
+        // at once while another connection writes (the engine cannot wait
+        // for it without risking a deadlock); one that takes the file for
+        // writing at its start waits through the busy timeout. A read-only
+        // connection never writes.
+        const bool write = kind == Kind::Write && sqlite3_db_readonly(m_db.handle(), "main") == 0;
+        m_db.exec(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        return;
+    }
+    m_name = QStringLiteral("tilm_sp_%1").arg(++g_savepointCounter);
     m_db.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));
 }
 
@@ -627,9 +657,10 @@ void Transaction::commit() {
     if (m_done) return;
     m_done = true;
     try {
-        // Releasing the outermost savepoint commits; when the commit fails
-        // (SQLITE_BUSY) the engine keeps the transaction open for a retry.
-        m_db.exec(QStringLiteral("RELEASE %1").arg(m_name));
+        // When the commit fails (SQLITE_BUSY) the engine keeps the
+        // transaction open for a retry.
+        m_db.exec(m_outermost ? QStringLiteral("COMMIT")
+                              : QStringLiteral("RELEASE %1").arg(m_name));
     } catch (const DbError&) {
         m_db.abandonTransaction();
         throw;
@@ -692,6 +723,10 @@ ReplacementGuard::ReplacementGuard(const QString& path) {
     if (!entryExists(journal)) return;
     if (isBusy(rc)) throw DbError(LoadText(1900).arg(path), rc);
     throw DbError(LoadText(1902).arg(path, journal, why), rc);
+}
+
+std::optional<quint32> ReplacementGuard::changeCounter() const {
+    return readChangeCounter(m_db);
 }
 
 ReplacementGuard::~ReplacementGuard() {

@@ -202,6 +202,13 @@ public:
     void vacuumInto(const QString& destination);
 
     bool inTransaction() const;
+    // The file change counter in the header of the file, read through this
+    // connection's own handle on it (so no lock of this process is lost):
+    // the engine counts every commit there in rollback-journal mode. It stays
+    // put only while the connection holds the file, inside a transaction
+    // that has read it. None when the header cannot be read or the file is in
+    // write-ahead-log mode, where commits leave it as it is.
+    std::optional<quint32> changeCounter() const;
     // Ends whatever transaction the connection is in with a plain ROLLBACK.
     // Should even that leave it inside a transaction, the connection is
     // closed (which rolls back), so no later write can land in a transaction
@@ -236,16 +243,22 @@ private:
     std::vector<std::unique_ptr<SqliteDb>> m_readers;
 };
 
-// Transaction guard built on savepoints, so guards nest. Rolls back unless
-// commit() was called. A commit or rollback that fails (another program
-// holding the file past the busy timeout, a full disk) throws, and before it
-// does the whole transaction of the connection is rolled back with a plain
-// ROLLBACK: the connection is never left inside a transaction, so nothing
-// written later can seem saved and vanish when the connection closes. The
-// outer guards of a failed inner one then fail on their commit too.
+// Transaction guard; guards nest. The outermost one begins the connection's
+// transaction: a write transaction takes the file for writing at once
+// (BEGIN IMMEDIATE), so that while another program writes it waits for its
+// turn, up to the busy timeout, instead of failing when it first writes; a
+// read transaction (and any transaction on a read-only connection) asks for
+// no write lock. Inner guards are savepoints. Rolls back unless commit() was
+// called. A commit or rollback that fails (another program holding the file
+// past the busy timeout, a full disk) throws, and before it does the whole
+// transaction of the connection is rolled back with a plain ROLLBACK: the
+// connection is never left inside a transaction, so nothing written later
+// can seem saved and vanish when the connection closes. The outer guards of
+// a failed inner one then fail on their commit too.
 class Transaction {
 public:
-    explicit Transaction(SqliteDb& db);
+    enum class Kind { Write, Read };
+    explicit Transaction(SqliteDb& db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -254,7 +267,7 @@ public:
 
 private:
     SqliteDb& m_db;
-    QString m_name;
+    QString m_name;  // the savepoint of an inner guard
     bool m_outermost = false;
     bool m_done = false;
 };
@@ -277,6 +290,13 @@ class ReplacementGuard {
     ~ReplacementGuard();
     ReplacementGuard(const ReplacementGuard&) = delete;
     ReplacementGuard& operator=(const ReplacementGuard&) = delete;
+
+    // The file is held exclusively: nobody reads or writes it until the
+    // guard goes.
+    bool holdsFile() const { return m_db != nullptr; }
+    // The file change counter of the held file (see
+    // SqliteDb::changeCounter), none when the guard holds nothing.
+    std::optional<quint32> changeCounter() const;
 
   private:
     sqlite3* m_db = nullptr;

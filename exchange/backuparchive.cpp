@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "fileplace.h"
+#include "leftovers.h"
 #include "mlstrings.h"
 
 namespace tilm {
@@ -39,15 +40,6 @@ QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevic
     } catch (const DbError& e) {
         return e.message();
     }
-}
-
-// A free name beside path for a temporary file.
-QString temporaryNameBeside(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.absolutePath() +
-           QStringLiteral("/.%1.%2.part")
-               .arg(fi.fileName())
-               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 // Writes a consistent copy of db into the new file snapshotPath.
@@ -116,7 +108,7 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
     const QString snapshot =
         workFolder + QStringLiteral("/snapshot-%1")
                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    const QString temporary = temporaryNameBeside(destination);
+    const QString temporary = TemporaryNameBeside(destination);
     try {
         snapshotDatabase(db, snapshot);
         zipOneFile(snapshot, entryName, temporary);
@@ -258,6 +250,23 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     }
     if (const QString problem = EntryHeaderProblem(head, st.size, shownAs); !problem.isEmpty())
         throw ExchangeError(problem);
+    // Then the whole first page: an entry whose header is consistent but is
+    // not ours, or whose first page does not start the way a database's
+    // does, is refused before anything of it is written, however large it
+    // says it is.
+    QByteArray first = head;
+    const qint64 pageSize = DatabaseHeader(head, qint64(st.size)).pageSize();
+    first.resize(pageSize);
+    for (qint64 have = head.size(); have < pageSize;) {
+        const zip_int64_t n = zip_fread(zf, first.data() + have, zip_uint64_t(pageSize - have));
+        if (n < 0)
+            throw ExchangeError(
+                LoadText(1802).arg(archivePath, QString::fromUtf8(zip_file_strerror(zf))));
+        if (n == 0) throw ExchangeError(LoadText(1807).arg(entryName));
+        have += n;
+    }
+    if (const QString problem = EntryFirstPageProblem(first, st.size, shownAs); !problem.isEmpty())
+        throw ExchangeError(problem);
 
     const QString target = QDir(folder).filePath(entryName);
     const int fd = ::open(QFile::encodeName(target).constData(),
@@ -275,8 +284,8 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
             done += w;
         }
     };
-    qint64 total = head.size();
-    writeAll(head.constData(), head.size());
+    qint64 total = first.size();
+    writeAll(first.constData(), first.size());
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     while (failure.isEmpty()) {
         const zip_int64_t n = zip_fread(zf, buffer.get(), 1 << 20);
@@ -327,11 +336,62 @@ QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& 
     return QString();
 }
 
+namespace {
+quint32 u16At(const QByteArray& bytes, qsizetype offset) {
+    return (quint32(quint8(bytes[offset])) << 8) | quint32(quint8(bytes[offset + 1]));
+}
+
+quint32 u32At(const QByteArray& bytes, qsizetype offset) {
+    return (u16At(bytes, offset) << 16) | u16At(bytes, offset + 2);
+}
+
+// The first page of a database file, size bytes in all, holds the root of
+// its schema table after the header: a table b-tree page whose header, cell
+// pointers and free space lie where a sound page has them.
+bool soundFirstPage(const QByteArray& page, quint64 size) {
+    const qsizetype pageSize = page.size();
+    // Usable bytes of each page, and the payload fractions every database has.
+    const qsizetype usable = pageSize - quint8(page[20]);
+    if (usable < 480 || quint8(page[21]) != 64 || quint8(page[22]) != 32 || quint8(page[23]) != 32)
+        return false;
+    constexpr qsizetype b = kDatabaseHeaderSize;
+    const quint8 type = quint8(page[b]);
+    if (type != 0x0D && type != 0x05) return false;  // table b-tree leaf, interior
+    const qsizetype headerEnd = b + (type == 0x05 ? 12 : 8);
+    const qsizetype cells = u16At(page, b + 3);
+    const qsizetype pointersEnd = headerEnd + 2 * cells;
+    qsizetype content = u16At(page, b + 5);
+    if (content == 0) content = 65536;
+    if (pointersEnd > usable || content < pointersEnd || content > usable) return false;
+    if (quint8(page[b + 7]) > 60) return false;  // fragmented free bytes
+    const qsizetype freeBlock = u16At(page, b + 1);
+    if (freeBlock != 0 && (freeBlock < content || freeBlock > usable - 4)) return false;
+    for (qsizetype i = 0; i < cells; ++i) {
+        const qsizetype cell = u16At(page, headerEnd + 2 * i);
+        if (cell < content || cell > usable - 4) return false;
+    }
+    if (type == 0x05) {
+        const quint64 child = u32At(page, b + 8);
+        if (child < 2 || child > size / quint64(pageSize)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QString EntryFirstPageProblem(const QByteArray& page, quint64 size, const QString& shownAs) {
+    const DatabaseHeader header(page, qint64(size));
+    if (page.size() < 512 || !header.hasMagic() ||
+        header.u32(68) != quint32(SqliteDb::kApplicationId))
+        return LoadText(1726).arg(shownAs);
+    if (!soundFirstPage(page, size)) return LoadText(2300).arg(shownAs);
+    return QString();
+}
+
 void ReplaceFileAtomically(const QString& source, const QString& destination) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw ExchangeError(LoadText(1808).arg(destination, in.errorString()));
-    const QString temporary = temporaryNameBeside(destination);
+    const QString temporary = TemporaryNameBeside(destination);
     const int fd = ::open(QFile::encodeName(temporary).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) throw ExchangeError(LoadText(1808).arg(destination, systemError()));

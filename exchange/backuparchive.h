@@ -48,7 +48,8 @@ constexpr qint64 kDefaultImportSizeLimit = qint64(4) * 1024 * 1024 * 1024;
 // be a plain file name (no folders, "..", drive letters or control
 // characters), neither a symbolic link nor encrypted, and at most sizeLimit
 // bytes, both as declared and as read. Its first bytes must be a database
-// header that gives the size the archive declares (EntryHeaderProblem): an
+// header that gives the size the archive declares (EntryHeaderProblem), and
+// its first page that of a season database (EntryFirstPageProblem): an
 // entry that fails is refused before anything of it is written. Throws
 // ExchangeError with the reason.
 QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
@@ -59,6 +60,12 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder,
 // one, or a header whose page size and page count give another size. Empty
 // when the header gives no reason. shownAs names the entry in the message.
 QString EntryHeaderProblem(const QByteArray& head, quint64 size, const QString& shownAs);
+// What refuses an entry of the declared size whose whole first page, its
+// header sound (EntryHeaderProblem), is page: a database without our
+// application id, or a first page that does not hold the root of a
+// database's schema table (a table b-tree page with its header, cell
+// pointers and free space in place). Empty when the page gives no reason.
+QString EntryFirstPageProblem(const QByteArray& page, quint64 size, const QString& shownAs);
 // How messages name an entry of an archive: "<entry> in the backup archive
 // <archive>".
 QString ArchiveEntryName(const QString& archivePath, const QString& entryName);

@@ -58,8 +58,7 @@ PreparedImport PrepareBackupImport(const QString& archivePath, const QString& pr
                                    qint64 sizeLimit) {
     PreparedImport prepared;
     prepared.target = ImportTargetPath(archivePath, programFolder);
-    prepared.folder =
-        std::make_unique<QTemporaryDir>(programFolder + QStringLiteral("/Extracted-XXXXXX"));
+    prepared.folder = std::make_unique<WorkFolder>(programFolder, WorkFolderKind::Extracted);
     if (!prepared.folder->isValid())
         throw ExchangeError(LoadText(1802).arg(archivePath, prepared.folder->errorString()));
     prepared.extracted = ExtractBackupArchive(archivePath, prepared.folder->path(), sizeLimit);

@@ -5,10 +5,10 @@
 // temporary folder and the test that the unpacked file is a season database.
 
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "backuparchive.h"
+#include "leftovers.h"
 
 namespace tilm {
 
@@ -27,13 +27,13 @@ QString ImportTargetPath(const QString& archivePath, const QString& programFolde
 void CheckImportedDatabase(const QString& path, const QString& shownAs = QString());
 
 struct PreparedImport {
-    std::unique_ptr<QTemporaryDir> folder;  // removed with the object
-    QString extracted;                      // the unpacked database
-    QString target;                         // where it goes
+    std::unique_ptr<WorkFolder> folder;  // removed with the object
+    QString extracted;                   // the unpacked database
+    QString target;                      // where it goes
 };
 
-// Works out the target, unpacks the archive into a fresh temporary folder of
-// programFolder and checks the unpacked database. Throws ExchangeError;
+// Works out the target, unpacks the archive into a fresh work folder of
+// programFolder (WorkFolderKind::Extracted) and checks the unpacked database. Throws ExchangeError;
 // nothing outside the temporary folder is written.
 PreparedImport PrepareBackupImport(const QString& archivePath, const QString& programFolder,
                                    qint64 sizeLimit = kDefaultImportSizeLimit);

@@ -4,16 +4,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include "moddb.h"
+#include "sqlitedb.h"
 
 namespace tilm {
 
 namespace {
 
+// The mark of a work folder: a file of this name holding markText(kind).
+const QString kMarkName = QStringLiteral(".tilmarvex-work");
+// The mark of a temporary file's name.
+const QString kTemporaryMark = QStringLiteral("tilmarvex-");
+
+QString stemOf(WorkFolderKind kind) {
+    switch (kind) {
+        case WorkFolderKind::Extracted:
+            return QStringLiteral("Extracted");
+        case WorkFolderKind::Merge:
+            return QStringLiteral("Merge");
+        case WorkFolderKind::Backup:
+            break;
+    }
+    return QStringLiteral("Backup");
+}
+
+QByteArray markText(const QString& stem) {
+    return QByteArrayLiteral("Tilmarvex work folder: ") + stem.toLatin1() + '\n';
+}
+
 struct stat entryStat(const QString& path, bool* exists) {
     struct stat st {};
     *exists = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     return st;
+}
+
+bool entryExists(const QString& path) {
+    bool exists = false;
+    entryStat(path, &exists);
+    return exists;
 }
 
 bool isRegularFile(const QString& path) {
@@ -34,46 +66,106 @@ QStringList namesIn(const QString& folder) {
                                   QDir::NoDotAndDotDot);
 }
 
-// Removes the regular files of folder whose names match.
-void removeFiles(const QString& folder, const QRegularExpression& names) {
-    for (const QString& name : namesIn(folder)) {
+bool hasOurMark(const QString& folder, const QString& stem) {
+    const QString path = folder + QLatin1Char('/') + kMarkName;
+    if (!isRegularFile(path)) return false;
+    QFile mark(path);
+    if (!mark.open(QIODevice::ReadOnly)) return false;
+    return mark.read(256) == markText(stem);
+}
+
+// A ZIP archive, or a file that holds nothing yet.
+bool isArchiveOrUnwritten(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(4);
+    return head.count('\0') == head.size() || head == QByteArrayLiteral("PK\x03\x04") ||
+           head == QByteArrayLiteral("PK\x05\x06");
+}
+
+// Removes the regular files of folder whose names match and that are ours
+// by their content; then the journals of those names whose file is gone.
+void removeFiles(const QString& folder, const QRegularExpression& names,
+                 bool (*ours)(const QString& path)) {
+    const QStringList all = namesIn(folder);
+    for (const QString& name : all) {
         const QString path = folder + QLatin1Char('/') + name;
-        if (names.match(name).hasMatch() && isRegularFile(path)) QFile::remove(path);
+        if (names.match(name).hasMatch() && isRegularFile(path) && ours(path)) QFile::remove(path);
+    }
+    const QString suffix = QStringLiteral("-journal");
+    for (const QString& name : all) {
+        if (!name.endsWith(suffix)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QString file = name.chopped(suffix.size());
+        if (names.match(file).hasMatch() && isRegularFile(path) &&
+            !entryExists(folder + QLatin1Char('/') + file))
+            QFile::remove(path);
     }
 }
 
-// The work folders of one kind (QTemporaryDir names: the stem and six
-// letters or digits): their files of ours go, then the folder when empty.
-void removeWorkFolders(const QString& programFolder, const QString& stem,
-                       const QRegularExpression& files) {
+// The marked work folders of one kind: their databases of ours go, then the
+// folder with its mark when nothing else is in it.
+void removeWorkFolders(const QString& programFolder, WorkFolderKind kind,
+                       const QRegularExpression& databases) {
+    const QString stem = stemOf(kind);
     const QRegularExpression folders(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
     for (const QString& name : namesIn(programFolder)) {
         const QString path = programFolder + QLatin1Char('/') + name;
-        if (!folders.match(name).hasMatch() || !isRealFolder(path)) continue;
-        removeFiles(path, files);
+        if (!folders.match(name).hasMatch() || !isRealFolder(path) || !hasOurMark(path, stem))
+            continue;
+        removeFiles(path, databases, &IsOwnDatabaseFile);
+        if (namesIn(path) != QStringList{kMarkName}) continue;
+        QFile::remove(path + QLatin1Char('/') + kMarkName);
         QDir(programFolder).rmdir(name);  // fails while anything else is in it
     }
 }
 
 }  // namespace
 
+WorkFolder::WorkFolder(const QString& programFolder, WorkFolderKind kind)
+    : m_dir(programFolder + QLatin1Char('/') + stemOf(kind) + QStringLiteral("-XXXXXX")) {
+    if (!m_dir.isValid()) {
+        m_error = m_dir.errorString();
+        return;
+    }
+    QFile mark(m_dir.filePath(kMarkName));
+    const QByteArray text = markText(stemOf(kind));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mark.write(text) != text.size() ||
+        !mark.flush()) {
+        m_error = mark.errorString();
+        if (m_error.isEmpty()) m_error = mark.fileName();
+        mark.close();
+        m_dir.remove();
+    }
+}
+
+QString TemporaryNameBeside(const QString& path) {
+    const QFileInfo fi(path);
+    const QString random = QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16,
+                                                    16, QLatin1Char('0'));
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
+           kTemporaryMark + random + QStringLiteral(".part");
+}
+
 void RemoveInterruptedLeftovers(const QString& programFolder) {
-    const QString journal = QStringLiteral("(-journal)?");
-    const QString part = QStringLiteral("\\.[0-9a-f]{16}\\.part");
-    removeWorkFolders(programFolder, QStringLiteral("Extracted"),
-                      QRegularExpression(QStringLiteral("^[^/]+\\.mdb%1$").arg(journal),
+    const QString part = QStringLiteral("\\.%1[0-9a-f]{16}\\.part").arg(kTemporaryMark);
+    removeWorkFolders(programFolder, WorkFolderKind::Extracted,
+                      QRegularExpression(QStringLiteral("^[^/]+\\.mdb$"),
                                          QRegularExpression::CaseInsensitiveOption));
     removeWorkFolders(
-        programFolder, QStringLiteral("Merge"),
-        QRegularExpression(QStringLiteral("^(imported-copy\\.mdb%1|\\.imported-copy\\.mdb%2)$")
-                               .arg(journal, part)));
-    removeWorkFolders(programFolder, QStringLiteral("Backup"),
-                      QRegularExpression(QStringLiteral("^snapshot-[0-9a-f]{16}%1$").arg(journal)));
+        programFolder, WorkFolderKind::Merge,
+        QRegularExpression(
+            QStringLiteral("^(imported-copy\\.mdb|\\.imported-copy\\.mdb%1)$").arg(part)));
+    removeWorkFolders(programFolder, WorkFolderKind::Backup,
+                      QRegularExpression(QStringLiteral("^snapshot-[0-9a-f]{16}$")));
     // The ZIP library writes the archive under its own temporary name first.
-    removeFiles(
-        programFolder + QStringLiteral("/Backup"),
-        QRegularExpression(QStringLiteral("^\\..+\\.tvb%1(\\.[A-Za-z0-9]{6})?$").arg(part)));
-    removeFiles(programFolder, QRegularExpression(QStringLiteral("^\\..+\\.mdb%1$").arg(part)));
+    removeFiles(programFolder + QStringLiteral("/Backup"),
+                QRegularExpression(QStringLiteral("^\\..+\\.tvb%1(\\.[A-Za-z0-9]{6})?$").arg(part)),
+                &isArchiveOrUnwritten);
+    removeFiles(programFolder,
+                QRegularExpression(QStringLiteral("^\\..+\\.mdb%1$").arg(part),
+                                   QRegularExpression::CaseInsensitiveOption),
+                &IsOwnDatabaseFile);
 }
 
 }  // namespace tilm

@@ -1,23 +1,59 @@
 #pragma once
 
-// What an interrupted backup import, merge or backup leaves in the program
-// folder: each is a full copy of a season, kept for good unless removed.
+// The work folders and temporary files that a backup import, a merge and a
+// backup make in the program folder, and the removal of what an interrupted
+// one left there: each is a full copy of a season, kept for good unless
+// removed. The program marks what it makes and removes only what carries
+// its mark, so a user's own folders and files of the same names stay.
 
 #include <QString>
+#include <QTemporaryDir>
 
 namespace tilm {
 
+enum class WorkFolderKind { Extracted, Merge, Backup };
+
+// A new work folder in programFolder, <kind>-XXXXXX (the name of the kind and
+// six letters or digits), carrying our mark: a file inside that only this
+// program writes. Removed with everything in it when the object goes.
+class WorkFolder {
+  public:
+    WorkFolder(const QString& programFolder, WorkFolderKind kind);
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // Made and marked; else errorString() says why (nothing is left).
+    bool isValid() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+    // Tests: false leaves the folder behind, as an interrupted run does.
+    void setAutoRemove(bool remove) { m_dir.setAutoRemove(remove); }
+
+  private:
+    QTemporaryDir m_dir;
+    QString m_error;
+};
+
+// A free name beside path for a temporary file of ours, marked as ours:
+// ".<file name>.tilmarvex-<16 hex digits>.part".
+QString TemporaryNameBeside(const QString& path);
+
 // Removes, in programFolder, the leftovers of our own interrupted work:
-// - Extracted-XXXXXX/ with the database unpacked from an archive;
-// - Merge-XXXXXX/imported-copy.mdb, the private copy of a merge;
-// - Backup-XXXXXX/snapshot-<16 hex digits>, the snapshot of a backup;
-// - Backup/.<name>.tvb.<16 hex digits>.part, an archive being written (and
-//   the ZIP library's temporary file beside it);
-// - .<name>.mdb.<16 hex digits>.part, a database being put in place;
-// and the journals beside those databases. Only regular files under exactly
-// these names go (never a link, nor what it points to); a folder goes only
-// when nothing else is in it. Run at start-up while this copy of the
-// program holds the program folder's lock, so no other copy is writing them.
+// - in a marked Extracted-XXXXXX/, the database unpacked from an archive;
+// - in a marked Merge-XXXXXX/, imported-copy.mdb, the private copy of a
+//   merge, and the temporary file it was written through;
+// - in a marked Backup-XXXXXX/, snapshot-<16 hex digits>, the snapshot of a
+//   backup;
+// - in Backup/, an archive being written under a temporary name of ours
+//   (and the ZIP library's temporary file beside it);
+// - a database being put in place under a temporary name of ours;
+// and the journals beside those databases. A database goes only when it is
+// one of ours (or holds nothing yet), an archive only when it is a ZIP file
+// (or holds nothing yet). Only regular files go (never a link, nor what it
+// points to); a work folder goes, with its mark, only when nothing else is
+// in it. Folders and files without our mark (a user's, or those of an older
+// version) stay. Run at start-up while this copy of the program holds the
+// program folder's lock, so no other copy is writing them.
 void RemoveInterruptedLeftovers(const QString& programFolder);
 
 }  // namespace tilm

@@ -2,13 +2,13 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "backupimport.h"
 #include "clock.h"
 #include "frmdatabaseconflict.h"
 #include "frmmailtext.h"
 #include "frmprogressbackup.h"
+#include "leftovers.h"
 #include "mailsend.h"
 #include "messages.h"
 #include "mlstrings.h"
@@ -45,7 +45,7 @@ void showFailure(const QString& what, const QString& why) {
 // Writes the archive of the active database, or of the file at path when
 // no connection is open.
 void writeArchive(const QString& destination) {
-    QTemporaryDir work(ProgramFolder() + QStringLiteral("/Backup-XXXXXX"));
+    const WorkFolder work(ProgramFolder(), WorkFolderKind::Backup);
     if (!work.isValid()) throw ExchangeError(LoadText(1801).arg(destination, work.errorString()));
     if (IsDatabaseConnectionOpen())
         WriteBackupArchive(DbConnection(), DatabaseFileName(), destination, work.path());

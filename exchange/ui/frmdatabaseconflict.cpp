@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "dbmerge.h"
+#include "leftovers.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
@@ -104,7 +104,7 @@ void frmDatabaseConflict::cmdOverwrite_Click() {
 
 void frmDatabaseConflict::merge(bool update) {
     try {
-        QTemporaryDir work(ProgramFolder() + QStringLiteral("/Merge-XXXXXX"));
+        const WorkFolder work(ProgramFolder(), WorkFolderKind::Merge);
         if (!work.isValid()) throw ExchangeError(work.errorString());
         MergeDatabases(NewDBName, OldDBName, update ? MergeKind::Update : MergeKind::Sync,
                        work.path());

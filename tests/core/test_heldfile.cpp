@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "schema.h"
+#include "schemaupgrade.h"
 #include "season.h"
 #include "seasonholder.h"
 #include "sqlitedb.h"
@@ -104,6 +106,59 @@ TEST_F(HeldFileTest, ACommitAnotherProgramKeepsOutFailsAndEndsTheTransaction) {
     EXPECT_EQ(stored(path), QStringLiteral("4"));
 }
 
+// An auto-download utility storing a batch holds the file for writing a
+// while: a save that meets it waits for its turn, also one that reads before
+// it writes.
+TEST_F(HeldFileTest, ASaveWaitsForAnotherProgramsWrite) {
+    SqliteDb::SetBusyTimeoutForTesting(-1);
+    SqliteDb db;
+    db.open(path);
+    SeasonHolder writer;
+    ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Commit, path,
+                            QStringLiteral("INSERT INTO t VALUES (101)"), 1000));
+    EXPECT_NO_THROW({
+        Transaction t(db);
+        db.scalar(QStringLiteral("SELECT count(*) FROM t"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        t.commit();
+    });
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(writer.committed());
+    db.close();
+    EXPECT_EQ(stored(path), QStringLiteral("1,101"));
+}
+
+// A transaction that only reads, or one on a read-only connection, asks for
+// no write lock: another program takes the file for writing while it is
+// open, and commits once it ends.
+TEST_F(HeldFileTest, ATransactionThatDoesNotWriteLeavesTheFileToWriters) {
+    struct Case {
+        const char* name;
+        SqliteDb::Mode mode;
+        Transaction::Kind kind;
+    };
+    const Case cases[] = {
+        {"read-only connection", SqliteDb::Mode::ReadOnly, Transaction::Kind::Write},
+        {"read transaction", SqliteDb::Mode::ReadWrite, Transaction::Kind::Read}};
+    int row = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDb db;
+        db.open(path, c.mode);
+        SeasonHolder writer;
+        {
+            Transaction t(db, c.kind);
+            const qint64 before = db.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong();
+            ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Commit, path,
+                                    QStringLiteral("INSERT INTO t VALUES (%1)").arg(++row)));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), before);
+            t.commit();
+        }
+        EXPECT_TRUE(writer.committed());
+    }
+    EXPECT_EQ(stored(path), QStringLiteral("101,102"));
+}
+
 TEST_F(HeldFileTest, AFileAnotherProgramHoldsLockedIsInUseNotForeign) {
     SeasonHolder locker;
     ASSERT_TRUE(locker.hold(SeasonHolder::Mode::Exclusive, path));
@@ -121,6 +176,31 @@ TEST_F(HeldFileTest, AFileAnotherProgramHoldsLockedIsInUseNotForeign) {
     SqliteDb db;
     db.open(path);
     EXPECT_TRUE(db.isOpen());
+}
+
+// Opening a season that is up to date writes nothing: it opens while
+// another program reads it, and the file stays as it was.
+TEST_F(HeldFileTest, ASeasonOpensWhileAnotherProgramReadsIt) {
+    env.installTemplate();
+    InstallSchemaUpgrade();
+    auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The first opening brings the file up to date.
+    MakeDatabaseCurrent(path);
+    CloseDatabaseConnection();
+    const QByteArray before = bytes(path);
+    TakeShownMessages();
+    SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(SeasonHolder::Mode::Read, path));
+    EXPECT_NO_THROW(MakeDatabaseCurrent(path));
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    CloseDatabaseConnection();
+    reader.release();
+    SetSchemaUpgradeRoutine(nullptr);
+    EXPECT_EQ(bytes(path), before);
 }
 
 // Before another file takes a season file's name, a journal left beside it

@@ -3,12 +3,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "clock.h"
 #include "filecreation.h"
 #include "moddb.h"
 #include "progress.h"
 #include "schema.h"
+#include "seasonholder.h"
 #include "testenv.h"
 
 using namespace tilm;
@@ -79,6 +81,61 @@ TEST_F(EnvTest, CompactionShrinksAndKeepsData) {
     const ino_t compacted = inodeOf(p);
     EXPECT_FALSE(CompactDatabase(p));
     EXPECT_EQ(inodeOf(p), compacted);
+}
+
+namespace {
+// Another program at the season file while its compacted copy waits to take
+// its place: an auto-download utility that stores a reading, or a reader
+// that is still at it.
+std::unique_ptr<tilmtest::SeasonHolder> g_otherProgram;
+bool g_otherProgramDone = false;
+
+void commitAReading(const QString& path) {
+    g_otherProgram = std::make_unique<tilmtest::SeasonHolder>();
+    g_otherProgramDone =
+        g_otherProgram->hold(tilmtest::SeasonHolder::Mode::Commit, path,
+                             QStringLiteral("INSERT INTO Data_Prof_1 (Reading_Date, Reading_Time, "
+                                            "Depth_1) VALUES ('2024-09-01', '06:00:00', 42)")) &&
+        g_otherProgram->committed();
+}
+
+void startReading(const QString& path) {
+    g_otherProgram = std::make_unique<tilmtest::SeasonHolder>();
+    g_otherProgramDone = g_otherProgram->hold(tilmtest::SeasonHolder::Mode::Read, path);
+}
+}  // namespace
+
+// The copy takes the file's place only when nothing was committed to the
+// file since the copy began, checked while the file is held; otherwise the
+// file stays as it is, with what the other program stored.
+TEST_F(EnvTest, CompactionNeverReplacesAFileAnotherProgramChangedOrHolds) {
+    struct Case {
+        const char* name;
+        void (*meanwhile)(const QString& path);
+        int readings;
+    };
+    const Case cases[] = {{"a reading committed", &commitAReading, 11},
+                          {"a read still open", &startReading, 10}};
+    SqliteDb::SetBusyTimeoutForTesting(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tilmtest::TestEnv own;
+        const QString p = bloatedSeasonFile(own);
+        const ino_t original = inodeOf(p);
+        SetCompactionCopiedForTesting(c.meanwhile);
+        const bool compacted = CompactDatabase(p);
+        SetCompactionCopiedForTesting(nullptr);
+        ASSERT_TRUE(g_otherProgramDone);
+        g_otherProgram.reset();
+        EXPECT_FALSE(compacted);
+        EXPECT_EQ(inodeOf(p), original);
+        EXPECT_EQ(readingCount(p), c.readings);
+        EXPECT_FALSE(QFileInfo::exists(own.path(QStringLiteral("new2024.mdb"))));
+        // Compacted the next time, with everything in it.
+        EXPECT_TRUE(CompactDatabase(p));
+        EXPECT_EQ(readingCount(p), c.readings);
+    }
+    SqliteDb::SetBusyTimeoutForTesting(-1);
 }
 
 TEST_F(EnvTest, CompactionKeepsTheCreationMoment) {

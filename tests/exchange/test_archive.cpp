@@ -218,30 +218,101 @@ TEST_F(ArchiveTest, DecompressionBombIsRefusedBeforeItIsWritten) {
         return qint64(-1);
     };
     constexpr quint64 kGiB = quint64(1) << 30;
+    // Large enough to notice, quick to compress.
+    constexpr quint64 k64MiB = quint64(64) << 20;
+    // A season's first page whose header promises exactly 64 MiB, carrying
+    // applicationId, with pageType where its b-tree page begins.
+    auto firstPage = [&](quint32 applicationId, char pageType) {
+        const QByteArray season = FileBytes(dbPath);
+        const DatabaseHeader header(season, season.size());
+        QByteArray page = season.left(header.pageSize());
+        auto set = [&](int offset, quint32 value) {
+            for (int i = 0; i < 4; ++i) page[offset + i] = char(value >> (24 - 8 * i));
+        };
+        set(28, quint32(k64MiB / quint64(header.pageSize())));  // page count
+        set(92, header.u32(24));  // the page count is as valid as the change counter
+        set(68, applicationId);
+        page[kDatabaseHeaderSize] = pageType;
+        return page;
+    };
+    const char leafPage = char(0x0D);
+    const char indexPage = char(0x0A);
     struct Case {
         const char* what;
         QByteArray head;  // the first bytes; zeros follow
-        const char* says;
+        quint64 size;
+        QString says;
     };
     const std::vector<Case> cases = {
-        {"zeros", QByteArray(), "is not a Tilmarvex season database"},
-        {"a season's header, then zeros", FileBytes(dbPath).left(kDatabaseHeaderSize),
-         "its header gives"},
+        {"zeros", QByteArray(), kGiB, QStringLiteral("is not a Tilmarvex season database")},
+        {"a season's header, then zeros", FileBytes(dbPath).left(kDatabaseHeaderSize), kGiB,
+         QStringLiteral("its header gives")},
+        {"another program's database of that size", firstPage(0, leafPage), k64MiB,
+         QStringLiteral("is not a Tilmarvex season database")},
+        {"a first page that begins no database", firstPage(SqliteDb::kApplicationId, indexPage),
+         k64MiB, QStringLiteral("its first page is not the first page of a database")},
     };
     const QString archive = env.path(QStringLiteral("Other/2023.tvb"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(MakeZeroPaddedZip(archive, "2023.mdb", c.head, kGiB));
+        ASSERT_TRUE(MakeZeroPaddedZip(archive, "2023.mdb", c.head, c.size));
         const qint64 before = written();
         try {
             PrepareBackupImport(archive, env.home());
             ADD_FAILURE() << "accepted";
         } catch (const ExchangeError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(archive)) << e.message().toStdString();
+            EXPECT_TRUE(
+                e.message().contains(LoadText(1904).arg(QStringLiteral("2023.mdb"), archive)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
         }
         EXPECT_LT(written() - before, 1 << 20);
         EXPECT_TRUE(QDir(env.home()).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
+    }
+}
+
+// Sound season files of every shape pass the check of the first page: small
+// and large pages, a schema that fills several pages (the first one is then
+// an interior page), free space inside the first page.
+TEST_F(ArchiveTest, SoundSeasonsOfEveryShapeAreUnpacked) {
+    struct Case {
+        const char* what;
+        int pageSize;
+        int tables;   // added to the season
+        int dropped;  // of those, dropped again
+        char firstPageType;
+    };
+    const Case cases[] = {
+        {"small pages, schema over several pages", 512, 40, 0, char(0x05)},
+        {"large pages, free space in the first one", 65536, 40, 20, char(0x0D)},
+    };
+    ASSERT_TRUE(QDir().mkpath(work()));
+    db.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString season = env.path(QStringLiteral("shape.mdb"));
+        QFile::remove(season);
+        ASSERT_TRUE(QFile::copy(dbPath, season));
+        {
+            SqliteDb shaped;
+            shaped.open(season);
+            for (int i = 0; i < c.tables; ++i)
+                shaped.exec(QStringLiteral("CREATE TABLE \"Extra_%1\" (a INTEGER)").arg(i));
+            shaped.exec(QStringLiteral("PRAGMA page_size = %1").arg(c.pageSize));
+            shaped.exec(QStringLiteral("VACUUM"));
+            for (int i = 0; i < c.dropped; ++i)
+                shaped.exec(QStringLiteral("DROP TABLE \"Extra_%1\"").arg(2 * i));
+        }
+        const QByteArray bytes = FileBytes(season);
+        ASSERT_EQ(DatabaseHeader(bytes, bytes.size()).pageSize(), c.pageSize);
+        ASSERT_EQ(bytes[kDatabaseHeaderSize], c.firstPageType);
+        const QString archive = env.path(QStringLiteral("shape.tvb"));
+        QFile::remove(archive);
+        WriteBackupArchive(season, archive, work());
+        PreparedImport p = PrepareBackupImport(archive, env.home());
+        const QByteArray extracted = FileBytes(p.extracted);
+        EXPECT_EQ(extracted.size(), bytes.size());
+        EXPECT_EQ(extracted.mid(kDatabaseHeaderSize), bytes.mid(kDatabaseHeaderSize));
     }
 }
 

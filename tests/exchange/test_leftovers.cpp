@@ -1,5 +1,5 @@
 // What interrupted imports, merges and backups leave behind goes at the next
-// start; nothing else does.
+// start; nothing else does, whatever its name.
 
 #include <QDir>
 #include <QFile>
@@ -21,72 +21,135 @@ void writeFile(const QString& path, const QByteArray& content = "data") {
     f.write(content);
 }
 
+// A work folder of ours left behind by a run that was stopped.
+QString leftWorkFolder(const QString& programFolder, WorkFolderKind kind) {
+    WorkFolder work(programFolder, kind);
+    EXPECT_TRUE(work.isValid()) << work.errorString().toStdString();
+    work.setAutoRemove(false);
+    return work.path();
+}
+
 TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
     ASSERT_TRUE(EnsureProgramFolders());
     const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
     const QByteArray copy = FileBytes(season);
-    // Somewhere outside the program folder, reached through links.
-    QTemporaryDir outside;
-    writeFile(outside.filePath(QStringLiteral("2023.mdb")), copy);
-    writeFile(outside.filePath(QStringLiteral("snapshot-0123456789abcdef")), copy);
+    const QString zip = env.path(QStringLiteral("zip.tvb"));
+    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", copy}}));
+    const QByteArray archive = FileBytes(zip);
+    QFile::remove(zip);
 
-    const QStringList gone = {
-        QStringLiteral("Extracted-Ab12Cd/2023.mdb"),
-        QStringLiteral("Extracted-Ab12Cd/2023.mdb-journal"),
-        QStringLiteral("Merge-Q1w2E3/imported-copy.mdb"),
-        QStringLiteral("Merge-Q1w2E3/imported-copy.mdb-journal"),
-        QStringLiteral("Merge-Q1w2E3/.imported-copy.mdb.00112233445566ff.part"),
-        QStringLiteral("Backup-Zz99Yy/snapshot-0123456789abcdef"),
-        QStringLiteral("Backup/.2023.tvb.0123456789abcdef.part"),
-        QStringLiteral("Backup/.2023 - 20240115 173005.tvb.0123456789abcdef.part.aB3dE9"),
-        QStringLiteral(".2023.mdb.fedcba9876543210.part"),
+    // What our own interrupted work left, in its marked folders and under
+    // its marked names.
+    const QString extracted = leftWorkFolder(env.home(), WorkFolderKind::Extracted);
+    const QString emptyExtracted = leftWorkFolder(env.home(), WorkFolderKind::Extracted);
+    const QString merge = leftWorkFolder(env.home(), WorkFolderKind::Merge);
+    const QString backup = leftWorkFolder(env.home(), WorkFolderKind::Backup);
+    const QString withNotes = leftWorkFolder(env.home(), WorkFolderKind::Merge);
+    const QString backupArchive =
+        TemporaryNameBeside(env.path(QStringLiteral("Backup/2023 - 20240115 173005.tvb")));
+    const std::vector<std::pair<QString, QByteArray>> gone = {
+        {extracted + QStringLiteral("/2023.mdb"), copy},
+        {extracted + QStringLiteral("/2023.mdb-journal"), copy},
+        // Stopped before anything of the database was written.
+        {emptyExtracted + QStringLiteral("/2024.MDB"), QByteArray()},
+        {merge + QStringLiteral("/imported-copy.mdb"), copy},
+        {merge + QStringLiteral("/imported-copy.mdb-journal"), copy},
+        {withNotes + QStringLiteral("/imported-copy.mdb"), copy},
+        {TemporaryNameBeside(merge + QStringLiteral("/imported-copy.mdb")), copy},
+        {backup + QStringLiteral("/snapshot-0123456789abcdef"), copy},
+        {backupArchive, archive},
+        {backupArchive + QStringLiteral(".aB3dE9"), QByteArray()},
+        {TemporaryNameBeside(env.path(QStringLiteral("2023.mdb"))), copy},
     };
+
+    // A user's folders and files under the same names, what an older version
+    // left unmarked, and what is not ours in a marked place: all stay.
+    const QString fakeMark = env.path(QStringLiteral("Merge-Fake12"));
+    writeFile(fakeMark + QStringLiteral("/.tilmarvex-work"), "Tilmarvex work folder: Merge\nmine");
+    const QString linkedMark = env.path(QStringLiteral("Backup-Link12"));
+    ASSERT_TRUE(QDir().mkpath(linkedMark));
+    ASSERT_TRUE(QFile::link(merge + QStringLiteral("/.tilmarvex-work"),
+                            linkedMark + QStringLiteral("/.tilmarvex-work")));
     const QStringList kept = {
+        QStringLiteral("Extracted-Season/2019.mdb"),
+        QStringLiteral("Merge-Winter/imported-copy.mdb"),
+        QStringLiteral("Backup-Xx11Yy/snapshot-0123456789abcdef"),
+        QStringLiteral("Extracted-Ab12Cd/2023.mdb"),
+        QStringLiteral("Merge-Q1w2E3/.imported-copy.mdb.00112233445566ff.part"),
+        QStringLiteral("Backup/.2023.tvb.0123456789abcdef.part"),
+        QStringLiteral(".2023.mdb.fedcba9876543210.part"),
         QStringLiteral("2023.mdb"),
         QStringLiteral("new2023.mdb"),
         QStringLiteral("Backup/2023 - 20240115 173005.tvb"),
         QStringLiteral("Backup/.2023.tvb.part"),
         QStringLiteral("Backup/20240115/101.csv"),
         QStringLiteral("Extracted/2023.mdb"),
-        QStringLiteral("Extracted-Ef34Gh/2023.mdb-notes.txt"),
-        QStringLiteral("Merge-R5t6Y7/mine.mdb"),
-        QStringLiteral("Backup-Xx11Yy/snapshot-notours"),
-        QStringLiteral("Other/.2023.mdb.fedcba9876543210.part"),
+        QStringLiteral("Other/.2023.mdb.tilmarvex-fedcba9876543210.part"),
+        QDir(env.home()).relativeFilePath(withNotes + QStringLiteral("/notes.txt")),
+        QStringLiteral("Merge-Fake12/imported-copy.mdb"),
+        QStringLiteral("Backup-Link12/snapshot-0123456789abcdef"),
     };
-    for (const QString& name : gone + kept)
+    // Marked places whose content is not ours.
+    const std::vector<std::pair<QString, QByteArray>> foreign = {
+        {extracted + QStringLiteral("/farm.mdb"), "the farm's own notes, not a database"},
+        {QFileInfo(backupArchive).absolutePath() +
+             QStringLiteral("/.x.tvb.tilmarvex-00000000000000aa.part"),
+         "notes"},
+        {env.path(QStringLiteral(".2022.mdb.tilmarvex-00000000000000bb.part")), "notes"},
+    };
+    for (const auto& [path, content] : gone) writeFile(path, content);
+    for (const QString& name : kept)
         if (!QFileInfo::exists(env.path(name))) writeFile(env.path(name), copy);
-    // Links of these names go as links, or stay; what they point to stays.
-    ASSERT_TRUE(QFile::link(outside.path(), env.path(QStringLiteral("Extracted-Lk12Mn"))));
-    ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("Backup-Lk34Op"))));
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("snapshot-0123456789abcdef")),
-                            env.path(QStringLiteral("Backup-Lk34Op/snapshot-0123456789abcdef"))));
+    for (const auto& [path, content] : foreign) writeFile(path, content);
 
-    // Work folders named as the import, the merge and the backup name them.
-    QStringList madeFolders;
-    for (const auto& [stem, file] : {std::pair{"Extracted", "2024.mdb"},
-                                     {"Merge", "imported-copy.mdb"},
-                                     {"Backup", "snapshot-00000000000000ff"}}) {
-        QTemporaryDir made(env.path(QString::fromLatin1(stem) + QStringLiteral("-XXXXXX")));
-        ASSERT_TRUE(made.isValid());
-        made.setAutoRemove(false);
-        writeFile(made.filePath(QString::fromLatin1(file)), copy);
-        madeFolders << made.path();
-    }
+    // Somewhere outside the program folder, reached through links.
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("2023.mdb")), copy);
+    writeFile(outside.filePath(QStringLiteral("snapshot-0123456789abcdef")), copy);
+    const QString linkedFolder = leftWorkFolder(env.home(), WorkFolderKind::Backup);
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("snapshot-0123456789abcdef")),
+                            linkedFolder + QStringLiteral("/snapshot-0123456789abcdef")));
+    ASSERT_TRUE(QFile::link(outside.path(), env.path(QStringLiteral("Extracted-Lk12Mn"))));
 
     RemoveInterruptedLeftovers(env.home());
 
-    for (const QString& name : gone)
-        EXPECT_FALSE(QFileInfo::exists(env.path(name))) << name.toStdString();
-    for (const char* folder : {"Extracted-Ab12Cd", "Merge-Q1w2E3", "Backup-Zz99Yy"})
-        EXPECT_FALSE(QFileInfo::exists(env.path(QString::fromLatin1(folder)))) << folder;
-    for (const QString& folder : madeFolders)
+    for (const auto& [path, content] : gone)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& folder : {emptyExtracted, merge, backup})
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
     for (const QString& name : kept)
         EXPECT_EQ(FileBytes(env.path(name)), copy) << name.toStdString();
+    for (const auto& [path, content] : foreign)
+        EXPECT_EQ(FileBytes(path), content) << path.toStdString();
+    // A marked folder that holds anything else stays, with its mark.
+    for (const QString& folder : {extracted, withNotes, linkedFolder})
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/.tilmarvex-work")))
+            << folder.toStdString();
     EXPECT_EQ(FileBytes(outside.filePath(QStringLiteral("2023.mdb"))), copy);
     EXPECT_EQ(FileBytes(outside.filePath(QStringLiteral("snapshot-0123456789abcdef"))), copy);
-    EXPECT_TRUE(
-        QFileInfo(env.path(QStringLiteral("Backup-Lk34Op/snapshot-0123456789abcdef"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkedFolder + QStringLiteral("/snapshot-0123456789abcdef")).isSymLink());
+    EXPECT_TRUE(QFileInfo(env.path(QStringLiteral("Extracted-Lk12Mn"))).isSymLink());
+}
+
+// The work folders the import, the merge and the backup make carry the mark,
+// and go with everything in them when the work ends.
+TEST_F(EnvTest, WorkFoldersAreMarkedAndGoWhenDone) {
+    QString made;
+    {
+        const WorkFolder work(env.home(), WorkFolderKind::Extracted);
+        ASSERT_TRUE(work.isValid());
+        made = work.path();
+        EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QLatin1String("Extracted-")));
+        EXPECT_EQ(FileBytes(made + QStringLiteral("/.tilmarvex-work")),
+                  QByteArray("Tilmarvex work folder: Extracted\n"));
+        writeFile(made + QStringLiteral("/2023.mdb"), "data");
+    }
+    EXPECT_FALSE(QFileInfo::exists(made));
+    // A folder that cannot be made says why and leaves nothing.
+    const WorkFolder nowhere(env.path(QStringLiteral("missing/folder")), WorkFolderKind::Merge);
+    EXPECT_FALSE(nowhere.isValid());
+    EXPECT_FALSE(nowhere.errorString().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("missing"))));
 }
 
 }  // namespace

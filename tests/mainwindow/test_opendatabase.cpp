@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "dbsettings.h"
+#include "leftovers.h"
 #include "mditilmarvex.h"
 #include "messages.h"
 #include "moddb.h"
@@ -30,24 +31,35 @@ void acceptNextMessageBox() {
 TEST_F(EnvTest, StartUpCreatesTheSeasonFileAndFolders) {
     env.installTemplate();
     InstallSchemaUpgrade();
-    // What an interrupted import, merge and backup left behind.
-    const QStringList leftovers = {QStringLiteral("Extracted-Ab12Cd/2024.mdb"),
-                                   QStringLiteral("Merge-Q1w2E3/imported-copy.mdb"),
-                                   QStringLiteral("Backup-Zz99Yy/snapshot-0123456789abcdef"),
-                                   QStringLiteral("Backup/.2024.tvb.0123456789abcdef.part")};
-    for (const QString& name : leftovers) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(env.path(name)).absolutePath()));
-        QFile f(env.path(name));
+    // What an interrupted import, merge and backup left behind, stopped
+    // before anything of their copies was written.
+    QStringList leftovers;
+    for (const auto& [kind, file] : {std::pair{WorkFolderKind::Extracted, "2024.mdb"},
+                                     {WorkFolderKind::Merge, "imported-copy.mdb"},
+                                     {WorkFolderKind::Backup, "snapshot-0123456789abcdef"}}) {
+        WorkFolder work(env.home(), kind);
+        ASSERT_TRUE(work.isValid());
+        work.setAutoRemove(false);
+        leftovers << work.path() + QLatin1Char('/') + QLatin1String(file);
+    }
+    ASSERT_TRUE(QDir().mkpath(env.path(QStringLiteral("Backup"))));
+    leftovers << TemporaryNameBeside(env.path(QStringLiteral("Backup/2024.tvb")));
+    for (const QString& path : leftovers) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("a season's worth of data");
     }
     TakeShownMessages();
     MDITilmarvex w;
     ASSERT_TRUE(w.DatabaseSettings());
     // A new season file is current: nothing was upgraded, so nothing says so.
     EXPECT_TRUE(TakeShownMessages().isEmpty());
-    for (const QString& name : leftovers)
-        EXPECT_FALSE(QFileInfo::exists(env.path(name))) << name.toStdString();
+    for (const QString& path : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (folder != env.path(QStringLiteral("Backup"))) {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+        }
+    }
     EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("TilmDefDB.mdb"))));
     EXPECT_TRUE(QFile::exists(ActiveDatabasePath()));
     for (const char* dir : {"Backup", "data/Rivasonde", "data/Zyvosonde", "data/FTPDownloads", "data/Diviner", "data/Probec"})

@@ -1,17 +1,25 @@
 // Another program that has a season file open, as a database browser, a
-// backup script or a crashed writer has it:
+// backup script, an auto-download utility or a crashed writer has it:
 //   season_holder read <file>         holds a read transaction
 //   season_holder exclusive <file>    holds the file locked for writing
 //   season_holder write <file> <sql>  runs sql in a transaction whose pages
 //                                     reach the file, and never commits
+//   season_holder commit <file> <sql> [ms]
+//                                     takes the file for writing, runs sql,
+//                                     holds its write lock for ms
+//                                     milliseconds (none by default) and
+//                                     commits, as a utility storing a batch
 // It prints "holding" once it holds the file. read and exclusive then end
 // their transaction and exit when standard input gives a line or ends; write
-// waits to be killed.
+// waits to be killed; commit prints "committed" and exits 0 once its change
+// is in the file, or exits 1.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -19,6 +27,17 @@ namespace {
 int fail(sqlite3* db, const char* what) {
     std::fprintf(stderr, "season_holder: %s: %s\n", what, db ? sqlite3_errmsg(db) : "no memory");
     return 1;
+}
+
+void say(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void holdFor(long milliseconds) {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0) {
+    }
 }
 
 }  // namespace
@@ -44,11 +63,21 @@ int main(int argc, char** argv) {
                 SQLITE_OK ||
             sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(db, "write");
+    } else if (mode == "commit" && (argc == 4 || argc == 5)) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(db, "write");
+        say("holding\n");
+        if (argc == 5) holdFor(std::atol(argv[4]));
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(db, "commit");
+        if (sqlite3_close(db) != SQLITE_OK) return fail(db, "close");
+        say("committed\n");
+        return 0;
     } else {
         return 2;
     }
-    std::fputs("holding\n", stdout);
-    std::fflush(stdout);
+    say("holding\n");
     if (mode == "write")
         for (;;) pause();
     char line[16];

@@ -6,10 +6,11 @@ SeasonHolder::~SeasonHolder() {
     if (m_process.state() != QProcess::NotRunning) kill();
 }
 
-bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql) {
-    static const char* const names[] = {"read", "exclusive", "write"};
+bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql, int holdMs) {
+    static const char* const names[] = {"read", "exclusive", "write", "commit"};
     QStringList args{QString::fromLatin1(names[int(mode)]), path};
-    if (mode == Mode::Write) args << sql;
+    if (mode == Mode::Write || mode == Mode::Commit) args << sql;
+    if (mode == Mode::Commit && holdMs > 0) args << QString::number(holdMs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(SEASON_HOLDER), args);
     if (!m_process.waitForStarted(30000)) return false;
@@ -18,7 +19,18 @@ bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql) {
         if (!m_process.waitForReadyRead(60000)) return false;
         said += m_process.readAllStandardOutput();
     }
-    return said == "holding\n";
+    // What it said after that (a commit that came at once) is kept.
+    const qsizetype end = said.indexOf('\n') + 1;
+    m_said = said.mid(end);
+    return said.left(end) == "holding\n";
+}
+
+bool SeasonHolder::committed() {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
+        return false;
+    m_said += m_process.readAllStandardOutput();
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0 &&
+           m_said == "committed\n";
 }
 
 void SeasonHolder::release() {

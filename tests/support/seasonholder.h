@@ -9,7 +9,7 @@ namespace tilmtest {
 
 class SeasonHolder {
   public:
-    enum class Mode { Read, Exclusive, Write };
+    enum class Mode { Read, Exclusive, Write, Commit };
 
     SeasonHolder() = default;
     ~SeasonHolder();
@@ -18,7 +18,12 @@ class SeasonHolder {
 
     // Starts the process on the file at path; true once it holds the file.
     // Write runs sql in a transaction that reaches the file and stays open.
-    bool hold(Mode mode, const QString& path, const QString& sql = QString());
+    // Commit runs sql in a write transaction, keeps the file locked for
+    // writing holdMs milliseconds and then commits on its own.
+    bool hold(Mode mode, const QString& path, const QString& sql = QString(), int holdMs = 0);
+    // Commit: waits for the process to end; true when its change was
+    // committed.
+    bool committed();
     // Ends the read or the lock and waits for the process to end.
     void release();
     // Kills the process where it stands (a writer stopped part way).
@@ -26,6 +31,7 @@ class SeasonHolder {
 
   private:
     QProcess m_process;
+    QByteArray m_said;  // what it said after "holding"
 };
 
 }  // namespace tilmtest

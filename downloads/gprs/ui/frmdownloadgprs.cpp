@@ -14,6 +14,7 @@
 
 #include "clock.h"
 #include "localsettings.h"
+#include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -209,13 +210,14 @@ void frmDownloadGPRS::Form_Activate() {
         ShowUserMessage(MessageIcon::Critical,
                         QStringLiteral("No GPRS Username or Password found!"),
                         QStringLiteral("No GPRS username or password!") + QStringLiteral("\r\n") +
-                            LoadText(1506));
+                            LoadText(1506).arg(UserDetailsMenuPath()));
         done(QDialog::Rejected);
         return;
     }
     // Without the server's address there is nothing to reach: say where it is set.
     if (m_host.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, LoadText(2058), LoadText(2059).arg(LoadText(2055)));
+        ShowUserMessage(MessageIcon::Critical, LoadText(2058),
+                        LoadText(2059).arg(UserDetailsMenuPath(), LoadText(2055)));
         done(QDialog::Rejected);
         return;
     }

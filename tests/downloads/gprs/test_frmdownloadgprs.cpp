@@ -262,7 +262,7 @@ TEST_F(GprsWindowTest, TheServerIsTheSettingAndWithoutOneTheWindowSaysWhereToSet
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].title, LoadText(2058));
-        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Settings > User Details")) &&
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Info > User Details")) &&
                     shown[0].text.contains(QStringLiteral("\"GPRS server\"")))
             << shown[0].text.toStdString();
         EXPECT_TRUE(server.commands().isEmpty());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
@@ -7,10 +9,13 @@
 #include "ftptestserver.h"
 #include "importfixture.h"
 #include "localsettings.h"
+#include "mainmenu.h"
+#include "memorysecrets.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
 #include "telemetryserver.h"
+#include "userdetailsdialog.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -272,6 +277,56 @@ TEST_F(GprsWindowTest, TheServerIsTheSettingAndWithoutOneTheWindowSaysWhereToSet
     auto w = openWindow();
     EXPECT_TRUE(TakeShownMessages().isEmpty());
     EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * 2016/04/05 12:30"));
+}
+
+// On a computer whose keyring takes no secrets, the login typed in User
+// Details serves until the program ends: the GPRS window connects with it.
+// The user is told once that it will be asked again at the next start, and
+// the password is written to no file.
+TEST_F(GprsWindowTest, WithoutAKeyringTheLoginTypedInUserDetailsServesForTheRun) {
+    tilmtest::MemorySecrets secrets;
+    secrets.refuse = true;
+    SetSecretStore(&secrets);
+    UserDetails = UserDetailsRecord();
+    ASSERT_TRUE(InstallDefaultLocalSettings());
+    LoadLocalSettings();
+    server.putFile(QStringLiteral("G17_1604051230.txt"), record("1604051230"));
+    const QString password = FtpTestServer::password(QStringLiteral("farmer"));
+
+    // Saved twice, as a user who checks the details again does.
+    for (int round = 0; round < 2; ++round) {
+        UserDetailsDialog details;
+        details.Form_Activate();
+        const char* texts[12] = {"Farm",   "Anna", "Smith",   "anna@farm.example",
+                                 "1",      "2",    "3",       "River",
+                                 "farmer", "",     "a@b.org", "c@d.org"};
+        for (int i = 0; i < 12; ++i)
+            details.txtUserDetail[i]->setText(QString::fromLatin1(texts[i]));
+        details.txtUserDetail[9]->setText(password);
+        details.OkButton_Click();
+        EXPECT_EQ(details.result(), QDialog::Accepted);
+    }
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shown[0].text, LoadText(2206).arg(UserDetailsMenuPath()));
+    expectNoPassword(shown);
+
+    auto w = openWindow();
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * 2016/04/05 12:30"));
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("USER farmer")));
+
+    // Neither the settings file nor any other file of the program holds it.
+    for (const QString& folder : {env.home(), env.config()}) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+            EXPECT_FALSE(f.readAll().contains(password.toUtf8())) << f.fileName().toStdString();
+        }
+    }
+    SetSecretStore(nullptr);
 }
 
 TEST(GprsTexts, PercentagesSecondsAndTheManualBookkeeping) {

@@ -402,17 +402,17 @@ void frmDownloadGPRS::cmdDownloadFTP_Click() {
 
     const QStringList imported = download.importedFiles();
     const QStringList kept = download.keptFiles();
+    const QStringList gone = download.goneFiles();
     if (!imported.isEmpty()) {
         setBusy(false);
-        const bool remove = askYesNo(kFtpTitle, DeleteQuestionText(kept));
+        const bool remove = askYesNo(kFtpTitle, DeleteQuestionText(kept, gone));
         setBusy(true);
         if (remove) {
             runOnWorker([&] { ok = download.deleteImported(report, error); });
             if (!ok) return failed();
         }
-    } else if (!kept.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, kFtpTitle,
-                        LoadText(1510) + QStringLiteral("\r\n") + kept.join(QStringLiteral("\r\n")));
+    } else if (!kept.isEmpty() || !gone.isEmpty()) {
+        ShowUserMessage(MessageIcon::Information, kFtpTitle, NothingImportedText(kept, gone));
     }
     runOnWorker([&] { download.close(); });
     setStatus(QStringLiteral("Files transfer successful"));

@@ -10,6 +10,13 @@
 // seconds longer and the ratio swing between 0.4 and 2.5. The fixture
 // fetches every file once before any timing, so the server's first
 // connection and the files' first reads fall on neither side.
+//
+// Both sides send the same commands for each file (EPSV, SIZE, RETR over one
+// login); the session adds only its request for TLS (AUTH SSL, AUTH TLS)
+// once per login. What our side does beyond the baseline is the GPRS work
+// itself: each record is decoded from hexadecimal into a readings line, each
+// file is written through a temporary file and stored in a transaction of
+// its own (whole or not at all).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <optional>
 
 #include "clock.h"
 #include "dbsettings.h"
+#include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
@@ -21,6 +23,15 @@ namespace {
 
 SecretStore* g_secrets = nullptr;
 std::function<void()> g_portSelector;
+
+// Secrets no keyring took, by key, with the settings file they belong to.
+struct RunSecret {
+    QString owner;
+    QString secret;
+};
+QHash<QString, RunSecret> g_runSecrets;
+// The settings file whose GPRS password was said to serve for this run only.
+QString g_runPasswordWarned;
 
 const QString kPasswordKey = QStringLiteral("gprspass");
 
@@ -200,12 +211,20 @@ bool replaceSettingsFile(const SettingsText& before, const QStringList& lines) {
     return replaceSettingsFile(lines);
 }
 
-QString protectPassword(const QString& password) {
-    // "0" marks a password not set and an empty one is no secret: both stay
-    // plain. Anything else goes to the keyring.
-    if (password.isEmpty() || password == QLatin1String("0")) return password;
-    if (!g_secrets || !g_secrets->store(kPasswordKey, password)) return QString();
-    return KeyringPasswordMarker();
+// The password's value in the file. "0" marks a password not set and an
+// empty one is no secret: both stay plain. Anything else goes to the
+// keyring, or when none takes it, is kept for this run and the file says
+// "0" (forRunOnly set).
+QString protectPassword(const QString& password, bool* forRunOnly) {
+    *forRunOnly = false;
+    if (password.isEmpty() || password == QLatin1String("0")) {
+        ForgetSecretKeptForThisRun(kPasswordKey);
+        return password;
+    }
+    if (KeepSecret(kPasswordKey, password, LocalSettingsPath()) == SecretKept::InKeyring)
+        return KeyringPasswordMarker();
+    *forRunOnly = true;
+    return QStringLiteral("0");
 }
 
 }  // namespace
@@ -224,6 +243,25 @@ void SetSecretStore(SecretStore* store) {
 }
 SecretStore* CurrentSecretStore() {
     return g_secrets;
+}
+
+SecretKept KeepSecret(const QString& key, const QString& secret, const QString& owner) {
+    if (g_secrets && g_secrets->store(key, secret)) {
+        g_runSecrets.remove(key);
+        return SecretKept::InKeyring;
+    }
+    g_runSecrets.insert(key, {owner, secret});
+    return SecretKept::ForThisRun;
+}
+
+std::optional<QString> SecretKeptForThisRun(const QString& key, const QString& owner) {
+    const auto it = g_runSecrets.constFind(key);
+    if (it == g_runSecrets.constEnd() || it->owner != owner) return std::nullopt;
+    return it->secret;
+}
+
+void ForgetSecretKeptForThisRun(const QString& key) {
+    g_runSecrets.remove(key);
 }
 
 QString KeyringPasswordMarker() {
@@ -306,6 +344,10 @@ void ParseLocalSetting(const QString& line) {
         // A keyring that cannot give the password back counts as "not set".
         value =
             g_secrets && g_secrets->retrieve(kPasswordKey, &secret) ? secret : QStringLiteral("0");
+    } else if (field == &UserDetails.GprsPassword && value == QLatin1String("0")) {
+        // Saved while no keyring took it: it serves until the program ends.
+        if (const auto kept = SecretKeptForThisRun(kPasswordKey, LocalSettingsPath()))
+            value = *kept;
     }
     *field = value;
 }
@@ -379,27 +421,31 @@ bool WriteLocalSettings(const std::array<QString, 12>& values) {
     // A file that cannot be read is never replaced by one without its lines.
     if (!text) return false;
     const auto& keys = LocalSettingKeys();
+    const auto runSecretsBefore = g_runSecrets;
+    bool forRunOnly = false;
     std::array<QString, 12> written;
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != kPasswordKey) {
-            written[i] = fileValue(values[i]);
-            continue;
-        }
-        const QString password = values[i].trimmed();
-        const QString stored = protectPassword(password);
-        if (stored.isEmpty() && !password.isEmpty()) {
-            // The keyring refused: the password is not written anywhere.
-            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2206));
-            written[i] = QStringLiteral("0");
-        } else {
-            written[i] = fileValue(stored);
-        }
+        written[i] = keys[i] == kPasswordKey
+                         ? fileValue(protectPassword(values[i].trimmed(), &forRunOnly))
+                         : fileValue(values[i]);
     }
     // Every key keeps its value: one without a line gets one at the end.
     const QStringList added(keys.begin(), keys.end());
-    return replaceSettingsFile(*text,
-                               rewriteLines(
-                                   text->lines, [&](int i) { return written[size_t(i)]; }, added));
+    if (!replaceSettingsFile(*text,
+                             rewriteLines(
+                                 text->lines, [&](int i) { return written[size_t(i)]; }, added))) {
+        // Not saved: the password that served before serves on.
+        g_runSecrets = runSecretsBefore;
+        return false;
+    }
+    // No keyring took the password: it is written nowhere, and the user
+    // hears once a run that it must be entered again after the next start.
+    if (forRunOnly && g_runPasswordWarned != path) {
+        g_runPasswordWarned = path;
+        ShowUserMessage(MessageIcon::Warning, ProgramTitle(),
+                        LoadText(2206).arg(UserDetailsMenuPath()));
+    }
+    return true;
 }
 
 }  // namespace tilm

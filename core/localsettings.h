@@ -35,6 +35,18 @@ class SecretStore {
 void SetSecretStore(SecretStore* store);
 SecretStore* CurrentSecretStore();
 
+// A secret that no keyring takes (none is running, or it refuses) is kept in
+// memory until the program ends and written nowhere. Each belongs to the
+// settings file that refers to it (owner): under another file it is not
+// found.
+enum class SecretKept { InKeyring, ForThisRun };
+// Puts the secret into the keyring, else keeps it for this run. A secret
+// the keyring took ends the one kept for the run under that key.
+SecretKept KeepSecret(const QString& key, const QString& secret, const QString& owner);
+// The secret kept for this run under key for owner, if any.
+std::optional<QString> SecretKeptForThisRun(const QString& key, const QString& owner);
+void ForgetSecretKeptForThisRun(const QString& key);
+
 // The text that stands in the file for a password kept in the keyring.
 QString KeyringPasswordMarker();
 
@@ -69,6 +81,9 @@ bool UpgradeLocalSettings();
 // Lines of other keys are copied unchanged; a user key without a line gets
 // one at the end. Returns false when the file could not be read or
 // rewritten (it is then left as it was).
+// A GPRS password that no keyring takes serves for the rest of the run (the
+// file says "0", the reader gives it back from memory); the first time in a
+// run the user is told that it must be entered again after the next start.
 bool WriteLocalSettings(const std::array<QString, 12>& values);
 
 // The file's lines as read (LF ends a line, CR dropped; UTF-8, else 8-bit

@@ -1,6 +1,6 @@
 #pragma once
 
-// Mail addresses as the user types them in Settings > User Details: one
+// Mail addresses as the user types them in Info > User Details: one
 // address, or several separated by ";" or ",".
 
 #include <QString>

@@ -15,6 +15,24 @@ bool InteractiveBackupFlag = false;
 qint16 BaseRepeatFlag = 0;
 qint16 BaseRepeatRanchFlag = 0;
 
+QString MenuCaptionShown(int captionId) {
+    const QString caption = LoadText(captionId);
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) shown += caption[++i];
+            continue;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
+QString UserDetailsMenuPath() {
+    return MenuCaptionShown(kInfoMenuCaption) + QStringLiteral(" > ") +
+           MenuCaptionShown(kUserDetailsMenuCaption);
+}
+
 QString MainCaption() {
     return ProgramTitle() + QStringLiteral(" (") + VersionText() + QLatin1Char(')');
 }

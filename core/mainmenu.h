@@ -16,6 +16,17 @@ extern bool InteractiveBackupFlag;
 extern qint16 BaseRepeatFlag;
 extern qint16 BaseRepeatRanchFlag;
 
+// The string ids of the main window's Info menu and of its User Details
+// entry (the captions the menus show).
+constexpr int kInfoMenuCaption = 88;
+constexpr int kUserDetailsMenuCaption = 90;
+// A menu caption as the menu shows it: without the "&" that marks its
+// access key ("&&" shows one "&").
+QString MenuCaptionShown(int captionId);
+// Where User Details is, for directions in messages: "Info > User Details"
+// in the current language.
+QString UserDetailsMenuPath();
+
 // "Tilmarvex (3.5.12)".
 QString MainCaption();
 // "Version: 3.5.12" in the current language.

@@ -1,9 +1,15 @@
 #include "mlstrings.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTextStream>
+#include <QThread>
+#include <QTranslator>
 
 #include "usersettings.h"
 
@@ -33,7 +39,78 @@ QHash<int, QString> loadTable(int languageId) {
     }
     return table;
 }
+
+QString g_qtFolderForTesting;
+// Qt's catalogue in use, the language it was chosen for (0: none yet) and
+// whether one was found (it goes with the application object).
+QPointer<QTranslator> g_qtTranslator;
+int g_qtLanguage = 0;
+bool g_qtInstalled = false;
+
+QLocale localeOf(int languageId) {
+    switch (languageId) {
+        case kLangFrench:
+            return QLocale(QLocale::French, QLocale::France);
+        case kLangPortuguese:
+            return QLocale(QLocale::Portuguese, QLocale::Portugal);
+        case kLangSpanish:
+            return QLocale(QLocale::Spanish, QLocale::Spain);
+        default:
+            return QLocale(QLocale::English, QLocale::SouthAfrica);
+    }
+}
+
+// Qt's catalogue for the language: the country's, the language's, else
+// that of the same language in another country (Debian ships Portuguese
+// for Brazil only).
+bool loadQtCatalogue(QTranslator& translator, int languageId) {
+    const QLocale locale = localeOf(languageId);
+    const QString folder = QtTranslationsFolder();
+    const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
+    // Tries qtbase_pt_PT.qm, then qtbase_pt.qm.
+    if (translator.load(QStringLiteral("qtbase_") + locale.name(), folder)) return true;
+    const QStringList others = QDir(folder).entryList(
+        {QStringLiteral("qtbase_%1_*.qm").arg(language)}, QDir::Files, QDir::Name);
+    for (const QString& file : others)
+        if (translator.load(file, folder)) return true;
+    return false;
+}
+
+// Puts Qt's catalogue of the current language in place of the one before.
+// Only on the application's thread, once the application object exists; a
+// later call catches up.
+void followWithQtTexts() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (g_qtLanguage == g_current && g_qtInstalled == !g_qtTranslator.isNull()) return;
+    if (g_qtTranslator) {
+        QCoreApplication::removeTranslator(g_qtTranslator);
+        delete g_qtTranslator;
+    }
+    g_qtLanguage = g_current;
+    g_qtInstalled = false;
+    // Qt speaks English of itself.
+    if (g_current == kLangEnglish) return;
+    auto* translator = new QTranslator(app);
+    if (!loadQtCatalogue(*translator, g_current)) {
+        delete translator;
+        return;
+    }
+    g_qtTranslator = translator;
+    g_qtInstalled = true;
+    QCoreApplication::installTranslator(translator);
+}
 }  // namespace
+
+QString QtTranslationsFolder() {
+    return g_qtFolderForTesting.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                          : g_qtFolderForTesting;
+}
+
+void SetQtTranslationsFolderForTesting(const QString& folder) {
+    g_qtFolderForTesting = folder;
+    g_qtLanguage = 0;  // the next change of language looks again
+}
 
 void InitStrings() {
     if (g_loaded) return;
@@ -63,6 +140,7 @@ int CurrentLanguage() {
 
 void SetCurrentLanguage(int languageId) {
     g_current = IsSupportedLanguage(languageId) ? languageId : kLangEnglish;
+    followWithQtTexts();
 }
 
 void SetCurrentLanguage(int languageId, const QString&) {

@@ -26,6 +26,15 @@ void SetCurrentLanguage(int languageId);
 void SetCurrentLanguage(int languageId, const QString& languageName);
 bool IsSupportedLanguage(int languageId);
 
+// Qt's own texts (standard buttons, the print and file dialogs) follow the
+// current language: SetCurrentLanguage installs Qt's catalogue for it
+// (qtbase_<language>.qm in Qt's translations folder; the same language of
+// another country when the system has none for Portugal or France), once an
+// application object exists. Without a catalogue Qt's texts stay in English.
+// The folder searched: Qt's translations folder unless replaced (tests).
+QString QtTranslationsFolder();
+void SetQtTranslationsFolderForTesting(const QString& folder);
+
 // English (South Africa), French, Portuguese, Spanish, in the order of the
 // language dialog's list.
 QList<int> SupportedLanguageIds();

@@ -4,7 +4,7 @@
 // a host name or IP address, optionally followed by ":" and a port
 // ("ftp.example.com", "ftp.example.com:2121", "192.0.2.7", "[2001:db8::7]:21").
 // It is a setting of the product's settings file (section "Settings", key
-// "TelemetryServer"), typed in Settings > User Details beside the GPRS login.
+// "TelemetryServer"), typed in Info > User Details beside the GPRS login.
 
 #include <QString>
 

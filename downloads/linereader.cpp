@@ -1,5 +1,6 @@
 #include "linereader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tilm {
@@ -27,14 +28,15 @@ bool LineReader::next(Line& line) {
     bool overlong = false;
     bool any = false;
     auto append = [&](const char* p, qsizetype n) {
-        // Copies without CRs, up to the limit.
-        for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] == '\r') continue;
-            if (m_line.size() >= m_maxLine) {
-                overlong = true;
-                break;
-            }
-            m_line.append(p[i]);
+        // Copies without CRs, up to the limit, a run between CRs at a time.
+        const char* const end = p + n;
+        while (p < end && !overlong) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+            const qsizetype run = (cr ? cr : end) - p;
+            const qsizetype room = m_maxLine - m_line.size();
+            m_line.append(p, std::min(run, room));
+            overlong = run > room;
+            p = cr ? cr + 1 : end;
         }
     };
     for (;;) {

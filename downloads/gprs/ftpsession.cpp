@@ -127,6 +127,7 @@ struct FTP::Impl {
     QByteArray reply;   // the server's reply lines of the last request
     char errorBuffer[CURL_ERROR_SIZE] = {};
     int timeout = 60;
+    bool fileGone = false;  // the last FTPGet met a 550 to its RETR
 
     ~Impl() { close(); }
 
@@ -234,11 +235,13 @@ struct FTP::Impl {
 
     // Runs the prepared request. On failure fills f: the server's reply when
     // it refused, else libcurl's account of what went wrong.
-    bool perform(const QByteArray& url, const QString& defaultText, Failure& f) {
+    bool perform(const QByteArray& url, const QString& defaultText, Failure& f,
+                 CURLcode* result = nullptr) {
         reply.clear();
         errorBuffer[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
         const CURLcode rc = run();
+        if (result) *result = rc;
         if (rc == CURLE_OK) return true;
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -365,6 +368,7 @@ bool FTP::FTPGetDirFiles(const QString&, QStringList& sFTPFiles, QString& sError
 bool FTP::FTPGet(const QString& sLocalFolder, const QString& sFileName, const QString&,
                  QString& sError, bool) {
     Report r(QStringLiteral("FTPGet"), QStringLiteral("Error during FTP Get operation."), sError);
+    d->fileGone = false;
     if (!d->ready(r, sFileName)) return false;
     const QString notWritten = LoadText(1502).arg(sFileName, sLocalFolder);
     const QString folder = QFileInfo(sLocalFolder).canonicalFilePath();
@@ -380,16 +384,25 @@ bool FTP::FTPGet(const QString& sLocalFolder, const QString& sFileName, const QS
     d->resetRequest();
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &out);
-    const bool ok = d->perform(d->fileUrl(sFileName), r.f.message, r.f);
+    CURLcode rc = CURLE_OK;
+    const bool ok = d->perform(d->fileUrl(sFileName), r.f.message, r.f, &rc);
     d->resetRequest();
     if (!ok) {
         if (out.error() != QFileDevice::NoError && r.f.number == long(CURLE_WRITE_ERROR))
             r.f.description = notWritten;
+        // libcurl gives this code for a 550 reply to RETR only.
+        long code = 0;
+        curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &code);
+        d->fileGone = rc == CURLE_REMOTE_FILE_NOT_FOUND && code == 550;
         out.cancelWriting();
         return r.fail();
     }
     if (!out.commit()) return r.fail(notWritten);
     return true;
+}
+
+bool FTP::FTPGetFileGone() const {
+    return d->fileGone;
 }
 
 bool FTP::FTPDel(const QString& sFileName, const QString&, QString& sError, bool) {

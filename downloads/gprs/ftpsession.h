@@ -53,9 +53,15 @@ class FTP {
     // sError "No files found.".
     bool FTPGetDirFiles(const QString& sFTPFolder, QStringList& sFTPFiles, QString& sError);
     // Fetches sFileName into sLocalFolder under the same name, replacing a
-    // file of that name there.
+    // file of that name there. A failed fetch leaves that file as it was.
     bool FTPGet(const QString& sLocalFolder, const QString& sFileName, const QString& sFTPFolder,
                 QString& sError, bool bSpecifyFolder);
+    // After FTPGet: whether it failed because the server refused the file
+    // itself with 550 (listed, but gone or no longer served: another client
+    // sharing the account took it). A lost connection, a transient 4xx
+    // refusal or a local write failure is not this. The session stays
+    // usable either way.
+    bool FTPGetFileGone() const;
     // Deletes sFileName on the server.
     bool FTPDel(const QString& sFileName, const QString& sFTPFolder, QString& sError,
                 bool bSpecifyFolder);

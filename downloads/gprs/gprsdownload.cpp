@@ -10,6 +10,13 @@ namespace tilm {
 
 namespace {
 
+// A paragraph of a summary: the heading text, then one name a line.
+QString namesParagraph(const QString& heading, const QStringList& names) {
+    QString text = heading;
+    for (const QString& name : names) text += QStringLiteral("\r\n") + name;
+    return text;
+}
+
 QString fileStep(const char* what, qint32 profile, int n, int k) {
     return QString::fromLatin1(what) + QStringLiteral(" (Profile:") + QString::number(profile) +
            QStringLiteral(" - file ") + QString::number(n) + QStringLiteral(" of ") +
@@ -58,17 +65,31 @@ bool GprsDownload::fetch(const GprsReport& report, QString& error) {
                        error))
         return false;
     m_connected = true;
-    for (const GPRSProfileFiles& entry : m_ticked) {
+    m_gone.clear();
+    for (GPRSProfileFiles& entry : m_ticked) {
         const int k = int(entry.Files.size());
         const QDateTime start = Now();
+        QStringList fetched;
         for (int n = 1; n <= k; ++n) {
+            const QString& name = entry.Files.at(n - 1);
             report.setStatus(fileStep("Receiving files...", entry.ProfileID, n, k) +
                              QLatin1Char(' ') + FilePercentText(n, k) + QLatin1Char('%'));
-            if (!m_ftp.FTPGet(m_localFolder, entry.Files.at(n - 1), QString(), error, true))
+            QString fileError;
+            if (m_ftp.FTPGet(m_localFolder, name, QString(), fileError, true)) {
+                fetched << name;
+            } else if (m_ftp.FTPGetFileGone()) {
+                // A local file of that name is an older copy: it is not
+                // imported in its place.
+                m_gone << name;
+            } else {
+                error = fileError;
                 return false;
+            }
             report.setSpeed(QString::number(n) + QStringLiteral(" files (") +
                             SecondsPerFileText(start.secsTo(Now()), n) + QStringLiteral(" sec)"));
         }
+        entry.Files = fetched;
+        entry.FileCount = qint32(fetched.size());
     }
     report.setSpeed(QString());
     return true;
@@ -123,12 +144,18 @@ void GprsDownload::close() {
     m_connected = false;
 }
 
-QString DeleteQuestionText(const QStringList& kept) {
+QString DeleteQuestionText(const QStringList& kept, const QStringList& gone) {
     QString text = QStringLiteral("Delete files for selected profiles?");
-    if (kept.isEmpty()) return text;
-    text += QStringLiteral("\r\n\r\n") + LoadText(1509);
-    for (const QString& name : kept) text += QStringLiteral("\r\n") + name;
+    if (!kept.isEmpty()) text += QStringLiteral("\r\n\r\n") + namesParagraph(LoadText(1509), kept);
+    if (!gone.isEmpty()) text += QStringLiteral("\r\n\r\n") + namesParagraph(LoadText(2400), gone);
     return text;
+}
+
+QString NothingImportedText(const QStringList& kept, const QStringList& gone) {
+    QStringList paragraphs;
+    if (!kept.isEmpty()) paragraphs << namesParagraph(LoadText(1510), kept);
+    if (!gone.isEmpty()) paragraphs << namesParagraph(LoadText(2400), gone);
+    return paragraphs.join(QStringLiteral("\r\n\r\n"));
 }
 
 }  // namespace tilm

@@ -51,15 +51,20 @@ class GprsDownload {
   public:
     GprsDownload(GprsLogin login, QString localFolder, std::vector<GPRSProfileFiles> ticked);
 
-    // Connects and fetches every file. false: error holds the text to show.
+    // Connects and fetches every file. A file the server listed but no
+    // longer gives (a 550 reply: another computer sharing the account took
+    // it) is skipped and counted among goneFiles(); any other failure stops
+    // the download: false, error holds the text to show.
     bool fetch(const GprsReport& report, QString& error);
     // Imports every fetched file into its profile; a failed file shows its
     // box through showMessage and the next file follows.
     void import(SqliteDb& db, const GprsReport& report,
                 const std::function<void(MessageIcon, const QString&, const QString&)>& showMessage);
-    // The server files imported to their end, and those that were not.
+    // The server files imported to their end, those that were not, and
+    // those listed but gone when fetched (never imported or deleted).
     QStringList importedFiles() const { return m_imported; }
     QStringList keptFiles() const { return m_kept; }
+    QStringList goneFiles() const { return m_gone; }
     // Deletes the imported files on the server.
     bool deleteImported(const GprsReport& report, QString& error);
     void close();
@@ -72,10 +77,14 @@ class GprsDownload {
     bool m_connected = false;
     QStringList m_imported;
     QStringList m_kept;
+    QStringList m_gone;
 };
 
 // The question asked before deleting the imported files, naming the files
-// that stay on the server.
-QString DeleteQuestionText(const QStringList& kept);
+// that stay on the server and those that were gone when fetched.
+QString DeleteQuestionText(const QStringList& kept, const QStringList& gone = {});
+// The summary of a download that imported no file: the files that stay on
+// the server and those that were gone; empty when there are none.
+QString NothingImportedText(const QStringList& kept, const QStringList& gone);
 
 }  // namespace tilm

@@ -13,7 +13,7 @@
 namespace tilm {
 
 // The telemetry server's address ("host" or "host:port"): the setting of
-// Settings > User Details (telemetryserver.h); the environment variable
+// Info > User Details (telemetryserver.h); the environment variable
 // TILMARVEX_FTP_SERVER replaces it (for tests). Empty when none is set.
 QString TelemetryServerHost();
 

@@ -1,7 +1,5 @@
 #include "ranchsettings.h"
 
-#include <optional>
-
 #include "localsettings.h"
 #include "usersettings.h"
 
@@ -10,14 +8,6 @@ namespace tilm {
 namespace {
 const QString kSection = QStringLiteral("Settings");
 const QString kPasswordKey = QStringLiteral("RanchSystemPassword");
-
-// A password that no keyring took, kept for the rest of this run only, with
-// the settings file it belongs to.
-struct RunPassword {
-    QString settingsFile;
-    QString password;
-};
-std::optional<RunPassword> g_runPassword;
 }  // namespace
 
 QString RanchFactoryPassword() {
@@ -26,8 +16,9 @@ QString RanchFactoryPassword() {
 }
 
 RanchPasswordRead ReadRanchPassword() {
-    if (g_runPassword && g_runPassword->settingsFile == SettingsFilePath(SettingsRoot::Product))
-        return {g_runPassword->password};
+    if (const auto kept =
+            SecretKeptForThisRun(kPasswordKey, SettingsFilePath(SettingsRoot::Product)))
+        return {*kept};
     const QString stored = GetSetting(SettingsRoot::Product, kSection, kPasswordKey, QString());
     if (stored.isEmpty()) return {RanchFactoryPassword()};
     if (stored != KeyringPasswordMarker()) return {stored};  // kept in plain text
@@ -39,15 +30,13 @@ RanchPasswordRead ReadRanchPassword() {
 
 RanchPasswordKept SaveRanchPassword(const QString& password) {
     const QString value = password.isEmpty() ? RanchFactoryPassword() : password;
-    SecretStore* store = CurrentSecretStore();
-    if (store && store->store(kPasswordKey, value)) {
-        g_runPassword.reset();
+    if (KeepSecret(kPasswordKey, value, SettingsFilePath(SettingsRoot::Product)) ==
+        SecretKept::InKeyring) {
         SaveSetting(SettingsRoot::Product, kSection, kPasswordKey, KeyringPasswordMarker());
         return RanchPasswordKept::InKeyring;
     }
     // Never written in the clear: the settings file keeps what it held, and
     // the password serves until the program ends.
-    g_runPassword = RunPassword{SettingsFilePath(SettingsRoot::Product), value};
     return RanchPasswordKept::ForThisRun;
 }
 

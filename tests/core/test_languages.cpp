@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "childwindow.h"
 #include "formregistry.h"
 #include "languageselect.h"
+#include "messages.h"
 #include "mlstrings.h"
 #include "testenv.h"
 #include "usersettings.h"
@@ -187,4 +192,54 @@ TEST_F(EnvTest, ChoosingALanguageTellsEveryWindowAndClosesTheChildWindows) {
     EXPECT_EQ(multiLang("LangId"), QStringLiteral("2070"));
     EXPECT_EQ(multiLang("LangName"), QStringLiteral("Portuguese (Portugal)"));
     EXPECT_EQ(multiLang("ShowDialog"), QStringLiteral("0"));
+}
+
+// Qt's own dialogs speak the chosen language too: the stored language at
+// start-up, each choice in the language dialog, English again afterwards.
+// Without Qt's catalogues they stay in English and nothing is said.
+TEST_F(EnvTest, QtsOwnTextsFollowTheChosenLanguage) {
+    auto cancelButton = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Cancel);
+        return box.button(QMessageBox::Cancel)->text();
+    };
+    auto printTitle = [] { return QCoreApplication::translate("QPrintDialog", "Print"); };
+    ASSERT_EQ(cancelButton(), QStringLiteral("Cancel"));
+
+    storeMultiLang("LangId", "1036");
+    storeMultiLang("ShowDialog", "0");
+    {
+        LanguageSelect d;
+        EXPECT_FALSE(d.prepare(true));
+    }
+    EXPECT_EQ(cancelButton(), QStringLiteral("Annuler"));
+
+    struct Case {
+        int row;
+        const char* cancel;
+        const char* print;
+    } cases[] = {{2, "Cancelar", "Imprimir"},
+                 {3, "Cancelar", "Imprimir"},
+                 {1, "Annuler", "Imprimer"},
+                 {0, "Cancel", "Print"}};
+    LanguageSelect d;
+    d.prepare(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        d.LanguageList->setCurrentRow(c.row);
+        d.OkButton_Click();
+        EXPECT_EQ(cancelButton(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(printTitle(), QString::fromUtf8(c.print));
+    }
+
+    QTemporaryDir none;
+    TakeShownMessages();
+    SetQtTranslationsFolderForTesting(none.path());
+    d.LanguageList->setCurrentRow(1);
+    d.OkButton_Click();
+    EXPECT_EQ(CurrentLanguage(), kLangFrench);
+    EXPECT_EQ(cancelButton(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    SetQtTranslationsFolderForTesting(QString());
+    SetCurrentLanguage(kLangEnglish);
 }

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <functional>
 
 #include "dbsettings.h"
 #include "localsettings.h"
+#include "mainmenu.h"
 #include "messages.h"
 #include "programfolder.h"
 #include "testenv.h"
@@ -19,6 +21,7 @@ namespace {
 class FakeSecretStore : public SecretStore {
   public:
     bool store(const QString& key, const QString& secret) override {
+        if (onStore) onStore();
         if (failing) return false;
         secrets[key] = secret;
         return true;
@@ -30,6 +33,7 @@ class FakeSecretStore : public SecretStore {
     }
     QMap<QString, QString> secrets;
     bool failing = false;
+    std::function<void()> onStore;  // runs at every store
 };
 
 class LocalSettingsTest : public tilmtest::EnvTest {
@@ -308,6 +312,57 @@ TEST_F(LocalSettingsTest, KeyringFailureKeepsThePasswordOutOfTheFile) {
     QFile::remove(LocalSettingsPath());
     EXPECT_FALSE(WriteLocalSettings(values()));
     EXPECT_FALSE(QFile::exists(LocalSettingsPath()));
+}
+
+// Without a keyring the password serves until the program ends, once the
+// details are saved: the file says "0", the warning comes once a run. A save
+// that fails leaves the password that served before; "0" ends it; another
+// program folder does not see it.
+TEST_F(LocalSettingsTest, WithoutAKeyringThePasswordServesForTheRunOnceSaved) {
+    writeFile(kCurrent);
+    store.failing = true;
+    auto v = values();
+    ASSERT_TRUE(WriteLocalSettings(v));
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("pa=ss,word"));
+    EXPECT_TRUE(fileContent().contains("gprspass=0\r\n"));
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(shown[0].text.contains(UserDetailsMenuPath())) << shown[0].text.toStdString();
+
+    v[9] = QStringLiteral("second");
+    ASSERT_TRUE(WriteLocalSettings(v));
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("second"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+    // The file cannot be replaced (a folder has taken its place by then).
+    store.onStore = [] {
+        QFile::remove(LocalSettingsPath());
+        QDir().mkpath(LocalSettingsPath() + QStringLiteral("/held"));
+    };
+    v[9] = QStringLiteral("third");
+    EXPECT_FALSE(WriteLocalSettings(v));
+    store.onStore = nullptr;
+    ASSERT_TRUE(QDir(LocalSettingsPath()).removeRecursively());
+    writeFile(kCurrent);
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("second"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+    {
+        tilmtest::TestEnv other;
+        writeFile(kCurrent);
+        LoadLocalSettings();
+        EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
+    }
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("second"));
+    v[9] = QStringLiteral("0");
+    ASSERT_TRUE(WriteLocalSettings(v));
+    LoadLocalSettings();
+    EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
 }
 
 TEST_F(LocalSettingsTest, ShippedFileHasEveryKeyAndNoLogin) {

@@ -524,6 +524,9 @@ TEST(LineReader, LinesAcrossChunksCrsAndOverlongLines) {
         content += l + (i % 2 ? "\r\n" : "\n");
     }
     content += QByteArray(200000, 'y') + "\r\n";  // too long
+    // CRs inside do not count: exactly the limit, then one more.
+    const QByteArray withCrs = (QByteArray(1000, 'z') + '\r').repeated(65) + QByteArray(536, 'z');
+    content += withCrs + "\n" + withCrs + "z\n";
     content += "a\rb\r\nlast";
     QBuffer buffer(&content);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
@@ -538,6 +541,12 @@ TEST(LineReader, LinesAcrossChunksCrsAndOverlongLines) {
     ASSERT_TRUE(reader.next(l));
     EXPECT_TRUE(l.overlong);
     EXPECT_LE(l.text.size(), LineReader::kDefaultMaxLine);
+    for (bool over : {false, true}) {
+        ASSERT_TRUE(reader.next(l));
+        EXPECT_EQ(l.overlong, over);
+        EXPECT_EQ(l.text.size(), LineReader::kDefaultMaxLine);
+        EXPECT_FALSE(l.text.contains('\r'));
+    }
     ASSERT_TRUE(reader.next(l));
     EXPECT_EQ(l.text.toByteArray(), QByteArray("ab"));
     ASSERT_TRUE(reader.next(l));

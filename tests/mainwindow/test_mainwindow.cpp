@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "dbsettings.h"
 #include "formregistry.h"
 #include "frmabout.h"
+#include "frmdownloadgprs.h"
 #include "frmprogress.h"
 #include "frmsplash.h"
 #include "languageselect.h"
@@ -258,6 +260,41 @@ TEST_F(MainWindowTest, LanguageChangeRenewsCaptions) {
     EXPECT_EQ(w->action(QStringLiteral("mnuDatabase"))->text(), LoadText(70));
     EXPECT_EQ(w->action(QStringLiteral("tbrdownload"))->text(), LoadText(52));
     AnnounceLanguage(kLangEnglish, EnglishLanguageName(kLangEnglish));
+}
+
+// Without a GPRS login or a server address the GPRS window sends the user
+// to User Details where the main window has it: the Info menu and its entry
+// as the menus show them, in every language.
+TEST_F(MainWindowTest, TheGprsWindowsDirectionsNameTheMenusAsShown) {
+    qunsetenv("TILMARVEX_FTP_SERVER");
+    struct Case {
+        const char* what;
+        QString password;
+        bool namesTheBox;
+    } cases[] = {{"no login", QStringLiteral("0"), false},
+                 {"no server", QStringLiteral("pass-9"), true}};
+    for (int language : SupportedLanguageIds()) {
+        SCOPED_TRACE(language);
+        AnnounceLanguage(language, EnglishLanguageName(language));
+        const QString place = w->action(QStringLiteral("mnuinfo"))->iconText() +
+                              QStringLiteral(" > ") +
+                              w->action(QStringLiteral("mnuUserDetails"))->iconText();
+        ASSERT_FALSE(place.contains(QLatin1Char('&')));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            UserDetails.GprsUser = QStringLiteral("farmer");
+            UserDetails.GprsPassword = c.password;
+            frmDownloadGPRS gprs(w.get());
+            gprs.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !gprs.isVisible(); }, 5000));
+            const auto shown = TakeShownMessages();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].text.contains(place)) << shown[0].text.toStdString();
+            if (c.namesTheBox) EXPECT_TRUE(shown[0].text.contains(LoadText(2055)));
+        }
+    }
+    AnnounceLanguage(kLangEnglish, EnglishLanguageName(kLangEnglish));
+    UserDetails = UserDetailsRecord();
 }
 
 TEST_F(MainWindowTest, DownloadRoutingAndAutoDownloadRefusal) {

@@ -5,6 +5,8 @@ Prints "PORT <n>" on its first line once it listens, then serves until its
 standard input closes. Users (all passwords end in "-Secret-9"):
 
   farmer  read-write, home --files; its listings add every --extra-name
+          (names without a file: RETR answers 550, as for a file another
+          client took after the listing)
   reader  read-only (DELE and STOR refused), home --files
   empty   read-write, home --empty
   broken  every listing fails with a 550 reply, home --files
@@ -12,6 +14,8 @@ standard input closes. Users (all passwords end in "-Secret-9"):
 --silent instead listens, accepts and never answers.
 --tls DIR offers TLS (AUTH TLS) with a self-signed certificate made in DIR.
 --log FILE appends every command received (PASS arguments left out).
+--busy-name NAME answers RETR of that file with "450 ... busy" (a transient
+refusal, as a server that is still writing the file gives).
 """
 
 import argparse
@@ -75,6 +79,7 @@ def main():
     parser.add_argument("--files")
     parser.add_argument("--empty")
     parser.add_argument("--extra-name", action="append", default=[])
+    parser.add_argument("--busy-name", action="append", default=[])
     parser.add_argument("--log")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--tls")
@@ -85,6 +90,7 @@ def main():
         return
 
     extra = list(args.extra_name)
+    busy = set(args.busy_name)
     log_path = args.log
 
     class TelemetryFS(AbstractedFS):
@@ -113,6 +119,12 @@ def main():
                     shown = "" if cmd == "PASS" else (arg or "")
                     f.write("%s %s\n" % (cmd, shown.replace("\r", "\\r").replace("\n", "\\n")))
             return super().pre_process_command(line, cmd, arg)
+
+        def ftp_RETR(self, file):
+            if os.path.basename(file) in busy:
+                self.respond("450 %s is busy, try again later." % os.path.basename(file))
+                return
+            return super().ftp_RETR(file)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user("farmer", "rw" + PASSWORD, args.files, perm="elradfmwMT")

@@ -21,6 +21,7 @@ FtpTestServer::FtpTestServer(const Options& options) {
         args << QStringLiteral("--files") << filesDir() << QStringLiteral("--empty") << emptyDir()
              << QStringLiteral("--log") << m_dir.filePath(QStringLiteral("commands.log"));
         for (const QString& name : options.extraNames) args << QStringLiteral("--extra-name") << name;
+        for (const QString& name : options.busyNames) args << QStringLiteral("--busy-name") << name;
         if (options.tls) args << QStringLiteral("--tls") << m_dir.path();
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

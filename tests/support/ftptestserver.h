@@ -19,6 +19,7 @@ class FtpTestServer {
     struct Options {
         bool silent = false;     // accepts connections and never answers
         QStringList extraNames;  // names the farmer's listing adds (no such files)
+        QStringList busyNames;   // files whose RETR gets a transient 450 refusal
         bool tls = false;        // offers TLS with a self-signed certificate
     };
     FtpTestServer();

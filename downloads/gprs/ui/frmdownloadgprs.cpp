@@ -14,6 +14,7 @@
 
 #include "clock.h"
 #include "localsettings.h"
+#include "mainmenu.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -209,13 +210,14 @@ void frmDownloadGPRS::Form_Activate() {
         ShowUserMessage(MessageIcon::Critical,
                         QStringLiteral("No GPRS Username or Password found!"),
                         QStringLiteral("No GPRS username or password!") + QStringLiteral("\r\n") +
-                            LoadText(1506));
+                            LoadText(1506).arg(UserDetailsMenuPath()));
         done(QDialog::Rejected);
         return;
     }
     // Without the server's address there is nothing to reach: say where it is set.
     if (m_host.isEmpty()) {
-        ShowUserMessage(MessageIcon::Critical, LoadText(2058), LoadText(2059).arg(LoadText(2055)));
+        ShowUserMessage(MessageIcon::Critical, LoadText(2058),
+                        LoadText(2059).arg(UserDetailsMenuPath(), LoadText(2055)));
         done(QDialog::Rejected);
         return;
     }
@@ -400,17 +402,17 @@ void frmDownloadGPRS::cmdDownloadFTP_Click() {
 
     const QStringList imported = download.importedFiles();
     const QStringList kept = download.keptFiles();
+    const QStringList gone = download.goneFiles();
     if (!imported.isEmpty()) {
         setBusy(false);
-        const bool remove = askYesNo(kFtpTitle, DeleteQuestionText(kept));
+        const bool remove = askYesNo(kFtpTitle, DeleteQuestionText(kept, gone));
         setBusy(true);
         if (remove) {
             runOnWorker([&] { ok = download.deleteImported(report, error); });
             if (!ok) return failed();
         }
-    } else if (!kept.isEmpty()) {
-        ShowUserMessage(MessageIcon::Information, kFtpTitle,
-                        LoadText(1510) + QStringLiteral("\r\n") + kept.join(QStringLiteral("\r\n")));
+    } else if (!kept.isEmpty() || !gone.isEmpty()) {
+        ShowUserMessage(MessageIcon::Information, kFtpTitle, NothingImportedText(kept, gone));
     }
     runOnWorker([&] { download.close(); });
     setStatus(QStringLiteral("Files transfer successful"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
@@ -7,10 +9,13 @@
 #include "ftptestserver.h"
 #include "importfixture.h"
 #include "localsettings.h"
+#include "mainmenu.h"
+#include "memorysecrets.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "modgen.h"
 #include "telemetryserver.h"
+#include "userdetailsdialog.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -165,17 +170,91 @@ TEST_F(GprsWindowTest, DownloadImportsTwoProfilesAndDeletesOnlyWhatWasImported) 
     EXPECT_EQ(QDir(ftpFolder()).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(w->cmdDownloadFTP->isEnabled());
 
-    // The list was not refreshed: a second download stops at the first
-    // file that is gone, with the server's reply.
+    // The list was not refreshed: a second download skips the files that
+    // are gone and fetches again the one that stayed; the summary names
+    // both kinds.
     questions.clear();
     answers = {true};
     w->cmdDownloadFTP->click();
+    EXPECT_EQ(questions.size(), 1);
     shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Errors in file!"));
+    EXPECT_EQ(shown[1].text, LoadText(1510) + QStringLiteral("\r\nG17_1604061230.txt\r\n\r\n") +
+                                 LoadText(2400) +
+                                 QStringLiteral("\r\nG17_1604051230.txt\r\nG5_1604051230.txt"))
+        << shown[1].text.toStdString();
+    EXPECT_EQ(w->statusText(), QStringLiteral("Files transfer successful"));
+    EXPECT_TRUE(server.hasFile(QStringLiteral("G17_1604061230.txt")));
+}
+
+// A file the server still lists but can no longer give (another computer
+// sharing the account took it after the listing) is named and skipped; the
+// other files arrive, are imported and are offered for deletion. An older
+// local copy of the gone file is not imported in its place.
+TEST_F(GprsWindowTest, AFileTakenByAnotherComputerIsNamedAndSkipped) {
+    server.putFile(QStringLiteral("G17_1604051230.txt"),
+                   record("1604051230") + record("1604051300"));
+    server.putFile(QStringLiteral("G17_1604061230.txt"), record("1604061230"));
+    server.putFile(QStringLiteral("G5_1604051230.txt"), record("1604051230", "5"));
+    auto w = openWindow();
+    tick(*w, QStringLiteral("17 "));
+    tick(*w, QStringLiteral("5 "));
+    ASSERT_TRUE(QFile::remove(server.filesDir() + QStringLiteral("/G17_1604051230.txt")));
+    writeFile(QStringLiteral("G17_1604051230.txt"), record("1603011200"), ftpFolder());
+
+    answers = {true, true};
+    w->cmdDownloadFTP->click();
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[1].startsWith(
+        QStringLiteral("FTP of Files.|Delete files for selected profiles?")));
+    EXPECT_TRUE(questions[1].endsWith(LoadText(2400) + QStringLiteral("\r\nG17_1604051230.txt")))
+        << questions[1].toStdString();
+    EXPECT_EQ(w->statusText(), QStringLiteral("Files transfer successful"));
+    EXPECT_EQ(rows(17), 1);
+    EXPECT_EQ(rows(5), 1);
+    EXPECT_FALSE(server.hasFile(QStringLiteral("G17_1604061230.txt")));
+    EXPECT_FALSE(server.hasFile(QStringLiteral("G5_1604051230.txt")));
+
+    // The list was not refreshed: every file it names is gone now. Nothing
+    // is imported and the summary names them all.
+    questions.clear();
+    answers = {true};
+    w->cmdDownloadFTP->click();
+    EXPECT_EQ(questions.size(), 1);
+    const auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(shown[0].title, QStringLiteral("FTP of Files."));
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Error Msg: 550 "))) << shown[0].text.toStdString();
+    for (const char* name : {"G17_1604051230.txt", "G17_1604061230.txt", "G5_1604051230.txt"})
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("\r\n") + QString::fromLatin1(name)))
+            << shown[0].text.toStdString();
+    EXPECT_EQ(w->statusText(), QStringLiteral("Files transfer successful"));
+    EXPECT_EQ(rows(17), 1);
+}
+
+// A transient refusal (450) is no gone file: the download stops as before,
+// with the server's reply, and nothing is imported or deleted.
+TEST_F(GprsWindowTest, ATransientRefusalStillStopsTheDownload) {
+    FtpTestServer::Options o;
+    o.busyNames = {QStringLiteral("G17_1604061230.txt")};
+    FtpTestServer busy(o);
+    useServer(busy);
+    busy.putFile(QStringLiteral("G17_1604051230.txt"), record("1604051230"));
+    busy.putFile(QStringLiteral("G17_1604061230.txt"), record("1604061230"));
+    auto w = openWindow();
+    tick(*w, QStringLiteral("17 "));
+    answers = {true, true};
+    w->cmdDownloadFTP->click();
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Error Msg: 450 ")))
+        << shown[0].text.toStdString();
     EXPECT_EQ(w->statusText(), QStringLiteral("Error receiving data."));
     EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(rows(17), 0);
+    EXPECT_TRUE(busy.hasFile(QStringLiteral("G17_1604051230.txt")));
 }
 
 TEST_F(GprsWindowTest, RefusedDeleteShowsTheServersReplyWithoutThePassword) {
@@ -262,7 +341,7 @@ TEST_F(GprsWindowTest, TheServerIsTheSettingAndWithoutOneTheWindowSaysWhereToSet
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].title, LoadText(2058));
-        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Settings > User Details")) &&
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Info > User Details")) &&
                     shown[0].text.contains(QStringLiteral("\"GPRS server\"")))
             << shown[0].text.toStdString();
         EXPECT_TRUE(server.commands().isEmpty());
@@ -272,6 +351,56 @@ TEST_F(GprsWindowTest, TheServerIsTheSettingAndWithoutOneTheWindowSaysWhereToSet
     auto w = openWindow();
     EXPECT_TRUE(TakeShownMessages().isEmpty());
     EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * 2016/04/05 12:30"));
+}
+
+// On a computer whose keyring takes no secrets, the login typed in User
+// Details serves until the program ends: the GPRS window connects with it.
+// The user is told once that it will be asked again at the next start, and
+// the password is written to no file.
+TEST_F(GprsWindowTest, WithoutAKeyringTheLoginTypedInUserDetailsServesForTheRun) {
+    tilmtest::MemorySecrets secrets;
+    secrets.refuse = true;
+    SetSecretStore(&secrets);
+    UserDetails = UserDetailsRecord();
+    ASSERT_TRUE(InstallDefaultLocalSettings());
+    LoadLocalSettings();
+    server.putFile(QStringLiteral("G17_1604051230.txt"), record("1604051230"));
+    const QString password = FtpTestServer::password(QStringLiteral("farmer"));
+
+    // Saved twice, as a user who checks the details again does.
+    for (int round = 0; round < 2; ++round) {
+        UserDetailsDialog details;
+        details.Form_Activate();
+        const char* texts[12] = {"Farm",   "Anna", "Smith",   "anna@farm.example",
+                                 "1",      "2",    "3",       "River",
+                                 "farmer", "",     "a@b.org", "c@d.org"};
+        for (int i = 0; i < 12; ++i)
+            details.txtUserDetail[i]->setText(QString::fromLatin1(texts[i]));
+        details.txtUserDetail[9]->setText(password);
+        details.OkButton_Click();
+        EXPECT_EQ(details.result(), QDialog::Accepted);
+    }
+    const auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shown[0].text, LoadText(2206).arg(UserDetailsMenuPath()));
+    expectNoPassword(shown);
+
+    auto w = openWindow();
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * 2016/04/05 12:30"));
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("USER farmer")));
+
+    // Neither the settings file nor any other file of the program holds it.
+    for (const QString& folder : {env.home(), env.config()}) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+            EXPECT_FALSE(f.readAll().contains(password.toUtf8())) << f.fileName().toStdString();
+        }
+    }
+    SetSecretStore(nullptr);
 }
 
 TEST(GprsTexts, PercentagesSecondsAndTheManualBookkeeping) {

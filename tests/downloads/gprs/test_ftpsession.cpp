@@ -135,6 +135,44 @@ TEST_F(FtpSessionTest, RefusalsCarryTheServersReplyAndNeverThePassword) {
     }
 }
 
+// A file the server answers with 550 is gone (another client took it); a
+// transient refusal is not. Neither leaves a local file, and the session
+// goes on with the next file.
+TEST(FtpSessionGone, OnlyA550ForTheFileItselfMeansGone) {
+    tilmtest::TestEnv env;
+    FtpTestServer::Options options;
+    options.busyNames = {QStringLiteral("busy.txt")};
+    FtpTestServer server(options);
+    ASSERT_TRUE(server.started());
+    server.putFile(QStringLiteral("busy.txt"), "busy");
+    server.putFile(QStringLiteral("here.txt"), "here");
+    QTemporaryDir local;
+    FTP ftp;
+    QString error;
+    ASSERT_TRUE(ftp.FTPInit(server.host(), QStringLiteral("farmer"),
+                            FtpTestServer::password(QStringLiteral("farmer")), 5, 0, QString(),
+                            QString(), error));
+    struct Case {
+        const char* name;
+        bool gone;
+        const char* reply;
+    } cases[] = {{"taken.txt", true, "Error Msg: 550 "}, {"busy.txt", false, "Error Msg: 450 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_FALSE(ftp.FTPGet(local.path(), QString::fromLatin1(c.name), QString(), error, true));
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.reply))) << error.toStdString();
+        EXPECT_EQ(ftp.FTPGetFileGone(), c.gone);
+        EXPECT_TRUE(QDir(local.path()).isEmpty());
+        error.clear();
+        ASSERT_TRUE(ftp.FTPGet(local.path(), QStringLiteral("here.txt"), QString(), error, true))
+            << error.toStdString();
+        EXPECT_FALSE(ftp.FTPGetFileGone());
+        QFile::remove(local.filePath(QStringLiteral("here.txt")));
+    }
+    EXPECT_EQ(server.commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1);
+}
+
 TEST_F(FtpSessionTest, EmptyListingIsNoFilesButAFailedListingIsAnError) {
     QString error;
     QStringList names{QStringLiteral("stale")};

@@ -1,5 +1,6 @@
 #include "dbsettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mlstrings.h"
@@ -52,9 +53,19 @@ void LoadSettingsTableValues(SqliteDb& db) {
 }
 
 void SaveSettingsTableValues(SqliteDb& db) {
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("DefDaysBack"), QString::number(DaysBack)},
+        {QStringLiteral("DefDownloadDevice"), LastDownloadDevice}};
+    // A row that holds its value already is not written: closing a season
+    // that another program reads does not wait for it when nothing changed.
+    const auto changed = [&db](const std::pair<QString, QString>& row) {
+        bool found = false;
+        const QVariant v = firstRow(db, row.first, found);
+        return found && v.toString() != row.second;
+    };
+    if (std::none_of(std::begin(rows), std::end(rows), changed)) return;
     Transaction t(db);
-    updateFirstRow(db, QStringLiteral("DefDaysBack"), QString::number(DaysBack));
-    updateFirstRow(db, QStringLiteral("DefDownloadDevice"), LastDownloadDevice);
+    for (const auto& [key, value] : rows) updateFirstRow(db, key, value);
     t.commit();
 }
 

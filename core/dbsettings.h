@@ -19,7 +19,8 @@ extern QString QuickGraphText;
 
 // Reads DefDaysBack and DefDownloadDevice, adding the rows (7 and "") when missing.
 void LoadSettingsTableValues(SqliteDb& db);
-// Writes DaysBack and LastDownloadDevice back into their rows.
+// Writes DaysBack and LastDownloadDevice back into their rows; writes
+// nothing when the rows hold them already.
 void SaveSettingsTableValues(SqliteDb& db);
 
 // A Settings row's value, or defaultValue when the row is missing.

@@ -1,5 +1,7 @@
 #include "moddb.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -76,7 +78,53 @@ bool IsOwnDatabaseFile(const QString& path) {
     return SqliteDb::FileApplicationId(path) == SqliteDb::kApplicationId;
 }
 
+namespace {
+
+// Tells a share of the compaction's work while SQLite runs a long statement
+// on db: every few thousand steps, done() gives the share of the statement's
+// work that is done, from 0 to 1, and the progress is told as that share of
+// the phase from..to. Removed again when it goes out of scope.
+class PhaseProgress {
+  public:
+    PhaseProgress(SqliteDb& db, const CompactionProgress& progress, double from, double to,
+                  std::function<double()> done)
+        : m_db(db.handle()), m_progress(progress), m_from(from), m_to(to), m_done(std::move(done)) {
+        if (m_progress) sqlite3_progress_handler(m_db, 1000, &PhaseProgress::tick, this);
+    }
+    ~PhaseProgress() {
+        if (m_progress) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    PhaseProgress(const PhaseProgress&) = delete;
+    PhaseProgress& operator=(const PhaseProgress&) = delete;
+
+  private:
+    static int tick(void* self) {
+        auto* p = static_cast<PhaseProgress*>(self);
+        const double share = std::clamp(p->m_done(), 0.0, 1.0);
+        p->m_progress(p->m_from + (p->m_to - p->m_from) * share);
+        return 0;  // go on
+    }
+
+    sqlite3* m_db;
+    const CompactionProgress& m_progress;
+    double m_from, m_to;
+    std::function<double()> m_done;
+};
+
+// The pages db has read from its file since the count was last reset.
+qint64 pagesRead(SqliteDb& db, bool reset = false) {
+    int current = 0, highest = 0;
+    sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, reset ? 1 : 0);
+    return current;
+}
+
+}  // namespace
+
 bool CompactDatabase(const QString& path) {
+    return CompactDatabase(path, {});
+}
+
+bool CompactDatabase(const QString& path, const CompactionProgress& progress) {
     const QString destination = CompactionCopyPath(path);
     bool copyMade = false;
     try {
@@ -107,15 +155,34 @@ bool CompactDatabase(const QString& path) {
         // The compacted copy keeps the moment the file was created.
         const QDateTime created = FileCreationMoment(path);
         copyMade = true;
-        source.vacuumInto(destination);
-        source.close();
         {
-            // The copy must open and pass a check before it replaces anything.
+            // The copy's share of the work: its size against the pages in use.
+            const qint64 expected = (pages - freePages) *
+                                    source.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            const PhaseProgress told(source, progress, 0.0, kCompactionCopyShare, [&] {
+                return expected > 0 ? double(QFileInfo(destination).size()) / double(expected)
+                                    : 0.0;
+            });
+            source.vacuumInto(destination);
+        }
+        source.close();
+        if (progress) progress(kCompactionCopyShare);
+        {
+            // The copy must open and pass a check before it replaces anything;
+            // the check reads each page of the copy about twice over.
             SqliteDb copy;
             copy.open(destination);
             StoreCreationMoment(copy, created);
-            if (copy.scalar(QStringLiteral("PRAGMA quick_check")).toString() !=
-                QLatin1String("ok")) {
+            const qint64 copyPages = copy.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+            pagesRead(copy, true);
+            QString check;
+            {
+                const PhaseProgress told(copy, progress, kCompactionCopyShare, 0.99, [&] {
+                    return copyPages > 0 ? double(pagesRead(copy)) / double(2 * copyPages) : 0.0;
+                });
+                check = copy.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+            }
+            if (check != QLatin1String("ok")) {
                 copy.close();
                 QFile::remove(destination);
                 return false;
@@ -134,6 +201,7 @@ bool CompactDatabase(const QString& path) {
                 return guard.holdsFile() && guard.changeCounter() == counter;
             });
         if (error == ECANCELED) QFile::remove(destination);
+        if (error == 0 && progress) progress(1.0);
         return error == 0;
     } catch (const DbError&) {
         // A half-written copy of ours is removed; the original was never touched.
@@ -150,14 +218,11 @@ bool CompactDatabaseShowingProgress(const QString& path) {
     if (!QCoreApplication::instance() ||
         QThread::currentThread() != QCoreApplication::instance()->thread())
         return CompactDatabase(path);
-    // The size the compacted copy will reach, for the progress bar.
-    qint64 expected = 0;
     try {
         SqliteDb db;
         db.open(path, SqliteDb::Mode::ReadOnly);
         const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
         const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-        expected = (pages - freePages) * db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
         // Nothing to copy: done at once, on this thread.
         if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) {
             db.close();
@@ -168,25 +233,25 @@ bool CompactDatabaseShowingProgress(const QString& path) {
     }
     QEventLoop loop;
     std::atomic<bool> result{false};
+    constexpr int kSteps = 100;
+    std::atomic<int> doneSteps{0};
     std::thread worker([&] {
-        result = CompactDatabase(path);
+        result = CompactDatabase(path, [&](double done) { doneSteps = int(done * kSteps); });
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // The window keeps painting while the copy is written; a compaction long
-    // enough to notice shows the progress window, filled as the copy grows.
-    constexpr int kSteps = 100;
+    // The window keeps painting while the file is compacted; a compaction
+    // long enough to notice shows the progress window, filled as the copy is
+    // written and then checked, and full once it has taken the file's place.
     int shownSteps = 0;
     bool shown = false;
-    const QString copyPath = CompactionCopyPath(path);
     auto advance = [&] {
         if (!shown) {
             ProgressSetSteps(kSteps);
             ProgressShow();
             shown = true;
         }
-        const qint64 size = QFileInfo(copyPath).size();
-        const int due = expected > 0 ? int(std::min<qint64>(kSteps, size * kSteps / expected)) : 0;
-        for (; shownSteps < due; ++shownSteps) ProgressStep();
+        for (const int due = std::min(kSteps, doneSteps.load()); shownSteps < due; ++shownSteps)
+            ProgressStep();
     };
     QTimer delay;
     delay.setSingleShot(true);

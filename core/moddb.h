@@ -4,6 +4,7 @@
 // helpers and the compaction of a database file.
 
 #include <QString>
+#include <functional>
 
 #include "sqlitedb.h"
 
@@ -30,6 +31,12 @@ SqliteDb& DbConnection();
 // name makes the compaction skip. The compacted file keeps its creation
 // moment. Returns true when the file was replaced by its compacted copy.
 bool CompactDatabase(const QString& path);
+// The share of a compaction's work done, from 0 to 1, told on the thread that
+// compacts: the copy is written (up to kCompactionCopyShare), then read back
+// and checked, and 1 once the copy has taken the file's place.
+using CompactionProgress = std::function<void(double done)>;
+constexpr double kCompactionCopyShare = 0.65;
+bool CompactDatabase(const QString& path, const CompactionProgress& progress);
 // "new" + the file name, beside the file.
 QString CompactionCopyPath(const QString& path);
 // True for a regular file (not a link) that is a season database of ours,

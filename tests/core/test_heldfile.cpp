@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "dbsettings.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -201,6 +202,25 @@ TEST_F(HeldFileTest, ASeasonOpensWhileAnotherProgramReadsIt) {
     reader.release();
     SetSchemaUpgradeRoutine(nullptr);
     EXPECT_EQ(bytes(path), before);
+}
+
+// Closing a season saves its default settings rows: when they hold their
+// values already nothing is written, so the close does not wait for another
+// program that reads the file; a changed value still waits, and says so.
+TEST_F(HeldFileTest, ClosingWritesTheDefaultSettingsOnlyWhenTheyChanged) {
+    SqliteDb db;
+    db.open(path);
+    LoadSettingsTableValues(db);
+    SeasonHolder reader;
+    ASSERT_TRUE(reader.hold(SeasonHolder::Mode::Read, path));
+    EXPECT_NO_THROW(SaveSettingsTableValues(db));
+    const qint16 kept = DaysBack;
+    DaysBack = qint16(kept + 3);
+    EXPECT_THROW(SaveSettingsTableValues(db), DbError);
+    reader.release();
+    SaveSettingsTableValues(db);
+    EXPECT_EQ(ReadSettingsRow(db, QStringLiteral("DefDaysBack")), QString::number(kept + 3));
+    DaysBack = kept;
 }
 
 // Before another file takes a season file's name, a journal left beside it

@@ -138,6 +138,49 @@ TEST_F(EnvTest, CompactionNeverReplacesAFileAnotherProgramChangedOrHolds) {
     SqliteDb::SetBusyTimeoutForTesting(-1);
 }
 
+// What a compaction tells of its progress covers all its work: it grows while
+// the copy is written and while the copy is read back and checked, and it is
+// full only once the copy has taken the file's place.
+TEST_F(EnvTest, CompactionProgressCoversTheCheckAndEndsWithTheReplacement) {
+    const QString p = env.makeSeasonFile(QStringLiteral("2024.mdb"));
+    {
+        // Some megabytes kept, more than SQLite caches, and as many freed.
+        SqliteDb db;
+        db.open(p);
+        Transaction t(db);
+        db.exec(QStringLiteral("CREATE TABLE kept (x TEXT)"));
+        db.exec(QStringLiteral("CREATE TABLE freed (x TEXT)"));
+        for (const char* table : {"kept", "freed"})
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 8000) INSERT INTO %1 SELECT printf('%.400c', 'y') "
+                                   "FROM n")
+                        .arg(QLatin1String(table)));
+        db.exec(QStringLiteral("DROP TABLE freed"));
+        t.commit();
+    }
+    const ino_t original = inodeOf(p);
+    struct Told {
+        double done;
+        bool replaced;
+    };
+    std::vector<Told> told;
+    ASSERT_TRUE(CompactDatabase(p, [&](double done) {
+        told.push_back({done, inodeOf(p) != original});
+    }));
+    ASSERT_FALSE(told.empty());
+    bool copying = false, checking = false;
+    for (size_t i = 0; i < told.size(); ++i) {
+        if (i > 0) EXPECT_GE(told[i].done, told[i - 1].done);
+        if (told[i].done > 0 && told[i].done < kCompactionCopyShare) copying = true;
+        if (told[i].done > kCompactionCopyShare && told[i].done < 1) checking = true;
+        if (told[i].done < 1) EXPECT_FALSE(told[i].replaced) << told[i].done;
+    }
+    EXPECT_TRUE(copying);
+    EXPECT_TRUE(checking);
+    EXPECT_EQ(told.back().done, 1.0);
+    EXPECT_TRUE(told.back().replaced);
+}
+
 TEST_F(EnvTest, CompactionKeepsTheCreationMoment) {
     const QString p = bloatedSeasonFile(env);
     const QDateTime created(QDate(2023, 8, 14), QTime(9, 30));

@@ -340,8 +340,11 @@ TEST_F(BlockSave, AFailedSaveChangesNothing) {
 // While another program reads the season file a save cannot reach it: the
 // save says so, and the next one, once the file is free, is in the file.
 TEST_F(BlockSave, SaveAcrossAReadOfAnotherProgram) {
+    // The shorter wait applies to connections opened from now on.
     SqliteDb::SetBusyTimeoutForTesting(20);
     const QString path = db.path();
+    db.close();
+    db.open(path);
     tilmtest::SeasonHolder reader;
     ASSERT_TRUE(reader.hold(tilmtest::SeasonHolder::Mode::Read, path));
     EXPECT_THROW(SaveNewBlock(db, block(QStringLiteral("North"), {501, 0, 0})), DbError);

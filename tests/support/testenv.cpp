@@ -67,9 +67,12 @@ QString TestEnv::makeSeasonFile(const QString& name) const {
 void AddPages(const QString& path, bool freed) {
     tilm::SqliteDb db;
     db.open(path);
+    // One commit for all the rows.
+    tilm::Transaction t(db);
     db.exec(QStringLiteral("CREATE TABLE pad (x TEXT)"));
     for (int i = 0; i < 300; ++i)
         db.exec(QStringLiteral("INSERT INTO pad VALUES (?1)"), {QString(400, QLatin1Char('y'))});
+    t.commit();
     if (freed) db.exec(QStringLiteral("DROP TABLE pad"));
 }
 

@@ -25,6 +25,18 @@ using tilmtest::PdfWords;
 
 namespace {
 
+// The papers the printout is tried on.
+struct Paper {
+    const char* name;
+    QPageSize::PageSizeId paper;
+    QPageLayout::Orientation orientation;
+};
+const Paper kPapers[] = {{"A4 portrait", QPageSize::A4, QPageLayout::Portrait},
+                         {"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
+                         {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait},
+                         {"Letter landscape", QPageSize::Letter, QPageLayout::Landscape},
+                         {"A5 portrait", QPageSize::A5, QPageLayout::Portrait}};
+
 // Profiles whose Sum depletion is 100 - their one reading (URAW 100, LRAW 0).
 class ReportPrintoutTest : public ReportFileTest {
   protected:
@@ -167,16 +179,7 @@ TEST_F(ReportPrintoutTest, EveryColumnPrintsWholeOnEveryPaper) {
         if (r.ProfileID == 202) far = &r;
     ASSERT_NE(far, nullptr);
 
-    const struct {
-        const char* name;
-        QPageSize::PageSizeId paper;
-        QPageLayout::Orientation orientation;
-    } papers[] = {{"A4 portrait", QPageSize::A4, QPageLayout::Portrait},
-                  {"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
-                  {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait},
-                  {"Letter landscape", QPageSize::Letter, QPageLayout::Landscape},
-                  {"A5 portrait", QPageSize::A5, QPageLayout::Portrait}};
-    for (const auto& paper : papers) {
+    for (const Paper& paper : kPapers) {
         SCOPED_TRACE(paper.name);
         const QStringList text = lines(print(w, paper.paper, paper.orientation));
         // The header and the row each on one line, every column whole.
@@ -206,16 +209,9 @@ TEST_F(ReportPrintoutTest, RowsStayUnderTheirHeadingsInEveryLanguage) {
     } restore;
     addPercent(202, 55.5);
     frmReport* w = open();
-    const struct {
-        const char* name;
-        QPageSize::PageSizeId paper;
-        QPageLayout::Orientation orientation;
-    } papers[] = {{"A4 portrait", QPageSize::A4, QPageLayout::Portrait},
-                  {"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
-                  {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait}};
     for (const int language : SupportedLanguageIds()) {
         SetCurrentLanguage(language);
-        for (const auto& paper : papers) {
+        for (const Paper& paper : kPapers) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(language).arg(paper.name).toStdString());
             print(w, paper.paper, paper.orientation);
             std::vector<PdfWord> words = PdfWords(pdf);

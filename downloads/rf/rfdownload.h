@@ -11,12 +11,16 @@
 //
 // A dump is complete (the station may then be cleared) only when the count
 // was a readable whole number and every event below it was answered with a
-// readable record. A record is unreadable when its profile id is not 1 to 9
-// digits or is 0, its time is not ten digits, or one of its value fields is
-// missing or holds anything but hexadecimal digits: it is skipped and
-// counted, and the
-// pacing goes on. A record whose time reads as 0 is the station's "no
-// further events" and ends the dump.
+// readable record, judged per index: a reply answers the request that awaits
+// it, and a reply while none awaits one (a reply sent twice, a count the
+// station was not asked for) answers nothing. The count is taken only as the
+// answer to "*LOAD?"; a count at any other moment of the dump leaves the
+// count as it was and the dump incomplete, since the station's events may
+// have changed under it. A record is unreadable when its profile id is not
+// 1 to 9 digits or is 0, its time is not ten digits, or one of its value
+// fields is missing or holds anything but hexadecimal digits: it is skipped
+// and counted, and the pacing goes on. A record whose time reads as 0 is the
+// station's "no further events" and ends the dump.
 
 #include <QByteArray>
 #include <QHash>
@@ -25,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <vector>
 
 namespace tilm {
 
@@ -54,8 +59,11 @@ class RfEventDownload : public QObject {
     // The count reply was a readable whole number.
     bool countKnown() const { return m_countKnown; }
     qint64 eventCount() const { return m_count; }
-    // Readable records received.
+    // Events whose request was answered with a readable record.
     qint64 receivedCount() const { return m_received; }
+    // The station sent a count during the dump, other than the answer to
+    // "*LOAD?".
+    bool countRepeated() const { return m_countRepeated; }
     // Unreadable records skipped.
     qint64 skippedCount() const { return m_skipped; }
     // The last dump ended with every event received readable.
@@ -68,7 +76,8 @@ class RfEventDownload : public QObject {
   signals:
     // The dump ended: complete, or not (cut short by a timeout, Cancel, the
     // station's end of events before the count, a file that could not be
-    // written; or with unreadable records or count).
+    // written; or with unreadable records or count, or a count during the
+    // dump).
     void finished(bool complete);
 
   private:
@@ -85,12 +94,18 @@ class RfEventDownload : public QObject {
 
     CommandQueue& m_queue;
     QString m_dataFolder;
+    // The request that is out without its reply.
+    enum class Awaiting { Nothing, Count, Event };
     bool m_downloading = false;
-    bool m_awaiting = false;  // a request is out without its reply
+    Awaiting m_awaiting = Awaiting::Nothing;
     bool m_countKnown = false;
+    bool m_countRepeated = false;
     bool m_complete = false;
     qint64 m_count = 0;
-    qint64 m_index = 0;
+    qint64 m_index = 0;      // the next event to request
+    qint64 m_requested = 0;  // the event whose request awaits its reply
+    // Per event requested: answered with a readable record.
+    std::vector<bool> m_answered;
     qint64 m_received = 0;
     qint64 m_skipped = 0;
     QSet<qint64> m_written;

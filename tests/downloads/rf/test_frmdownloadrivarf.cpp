@@ -422,6 +422,55 @@ TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
     }
 }
 
+// A station that talks out of turn (a count in the middle of the dump, a
+// reply twice and then its end mark before the count) gives no complete
+// dump: the import does not offer to clear it, and it keeps its events.
+TEST_F(RfWindow, StationThatTalksOutOfTurnIsNeverOfferedForClearing) {
+    const struct {
+        const char* name;
+        QJsonObject habits;
+    } cases[] = {
+        {"an event request answered with a count of 0",
+         {{QStringLiteral("answer_with_count"),
+           QJsonObject{{QStringLiteral("index"), 1},
+                       {QStringLiteral("count"), QStringLiteral("0")}}}}},
+        {"a smaller count during the dump",
+         {{QStringLiteral("stray_count"),
+           QJsonObject{{QStringLiteral("after"), 2},
+                       {QStringLiteral("count"), QStringLiteral("2")}}}}},
+        {"a reply twice, then the end mark before the count",
+         {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = events(5, 1);
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        const QStringList shown = messageTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: ")))
+            << shown[0].toStdString();
+
+        for (int i = 0; i < window->lstProfiles->count(); ++i)
+            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+        window->chkAutoAddProfile->setChecked(true);
+        window->cmdRFImport->click();
+        TakeShownMessages();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(window->clearingOffered());
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 5);
+        window.reset();
+    }
+}
+
 // Stray bytes behind every reply (noise, or the start of a reply that never
 // comes) do not keep the busy window up once the last event has arrived.
 TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {

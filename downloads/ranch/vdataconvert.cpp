@@ -28,7 +28,8 @@
 //      slot (TakeMoisture), a temperature row of the same group the next
 //      temperature slot (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
-//      <profile>.CSV (WriteProfileLine), in whole lines only.
+//      <profile>.CSV (WriteProfileLine), in whole lines only. At the end of
+//      a capture cut off part way, the profile being collected is not.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -132,8 +133,9 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     return convert(in, capturePath);
 }
 
-bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
+bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
     reset();
+    m_cutOff = end == CaptureEnd::CutOff;
     return convert(capture);
 }
 
@@ -268,8 +270,14 @@ void VdataConverter::WriteProfileLine() {
 void VdataConverter::finish(bool readError, const QString& name) {
     if (readError) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last
-    // profile (it is not a whole table, though).
-    if (!m_error) EndProfile();
+    // profile (it is not a whole table, though), unless the capture was cut
+    // off: that profile may lack rows.
+    if (m_cutOff) {
+        m_current = 0;
+        ResetProfileValues();
+    } else if (!m_error) {
+        EndProfile();
+    }
     closeFiles();
 }
 
@@ -286,6 +294,7 @@ void VdataConverter::reset() {
     closeFiles();
     m_present.clear();
     m_listed = false;
+    m_cutOff = false;
     m_inTable = false;
     m_dashedLines = 0;
     m_rowsSinceDashes = false;

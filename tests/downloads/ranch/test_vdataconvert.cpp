@@ -299,6 +299,26 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
     }
 }
 
+// A reply cut off part way (the unit went silent) gives the profiles whose
+// rows all came; the one it was printing may lack rows and is left out.
+TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
+    const QByteArray rows = Group(1) + Group(7);
+    const QByteArray capture = Table(rows.left(rows.size() - 100), false);
+    {
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(capture, VdataConverter::CaptureEnd::CutOff));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 1);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("2345.CSV")});
+    }
+    // The same rows in a reply that ended with its prompt, without the
+    // closing dashed line: the last profile is written too.
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(capture + ":/>"));
+    EXPECT_FALSE(converter.wholeTable());
+    EXPECT_EQ(converter.linesWritten(), 2);
+}
+
 // A readings file whose last line has no line end: a whole readings line is
 // kept and ended before the new lines; a line cut short is dropped.
 TEST_F(VdataTest, ALastLineWithoutItsLineEndIsKeptOnlyWhenWhole) {

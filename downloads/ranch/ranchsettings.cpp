@@ -18,6 +18,8 @@ struct RunPassword {
     QString password;
 };
 std::optional<RunPassword> g_runPassword;
+// The settings file for which the run-only warning was given.
+std::optional<QString> g_runOnlyWarned;
 }  // namespace
 
 QString RanchFactoryPassword() {
@@ -49,6 +51,13 @@ RanchPasswordKept SaveRanchPassword(const QString& password) {
     // the password serves until the program ends.
     g_runPassword = RunPassword{SettingsFilePath(SettingsRoot::Product), value};
     return RanchPasswordKept::ForThisRun;
+}
+
+bool TakeRanchRunOnlyWarning() {
+    const QString settingsFile = SettingsFilePath(SettingsRoot::Product);
+    if (g_runOnlyWarned == settingsFile) return false;
+    g_runOnlyWarned = settingsFile;
+    return true;
 }
 
 int RanchReplyTimeout() {

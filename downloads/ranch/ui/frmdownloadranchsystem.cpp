@@ -260,6 +260,7 @@ void frmDownloadRanchSystem::Form_Load() {
     tmrTimeout->setInterval(RanchReplyTimeout());
     const RanchPasswordRead saved = ReadRanchPassword();
     txtPassw->setText(saved.password);
+    m_passwordLoaded = saved.password;
     m_passwordUnread = saved.keyringUnreadable;
     if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));
     DataDir = RivasondeDataFolder();
@@ -294,7 +295,11 @@ void frmDownloadRanchSystem::Form_Unload() {
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
     if (!m_passwordUnread || txtPassw->text() != RanchFactoryPassword()) {
-        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun)
+        // Said when a password the user typed is kept for this run only,
+        // once per run.
+        const bool typed = !txtPassw->text().isEmpty() && txtPassw->text() != m_passwordLoaded;
+        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun && typed &&
+            TakeRanchRunOnlyWarning())
             ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2001));
     }
     m_logs.close();

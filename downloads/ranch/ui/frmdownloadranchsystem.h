@@ -141,6 +141,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // The box shows the factory password because the keyring did not give
     // the saved one: unchanged, it is not saved over it.
     bool m_passwordUnread = false;
+    // The password the box was loaded with: another one was typed.
+    QString m_passwordLoaded;
 };
 
 // Shows the window modally (the main window's "ranch" device).

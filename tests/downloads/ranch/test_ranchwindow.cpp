@@ -472,6 +472,27 @@ TEST_F(RanchWindowTest, ThePasswordIsNeverLostWithoutAKeyring) {
     EXPECT_EQ(ReadRanchPassword().password, kPassword);
 }
 
+// Without a keyring, closing the window says that the password is kept for
+// this run only when the user typed one, and once per run.
+TEST_F(RanchWindowTest, WithoutAKeyringATypedPasswordIsWarnedOfOncePerRun) {
+    secrets.refuse = true;
+    auto closeAfter = [&](const QString& typed) {
+        auto* link = new tilmtest::FakeSerialLink;
+        frmDownloadRanchSystem w(nullptr, link);
+        link->setParent(&w);
+        if (!typed.isNull()) w.txtPassw->setText(typed);
+        w.reject();
+        QStringList texts;
+        for (const UserMessage& m : TakeShownMessages()) texts << m.text;
+        return texts;
+    };
+    EXPECT_EQ(closeAfter(QString()), QStringList());
+    EXPECT_EQ(closeAfter(QStringLiteral("7777")), QStringList{LoadText(2001)});
+    EXPECT_EQ(closeAfter(QString()), QStringList());
+    EXPECT_EQ(closeAfter(QStringLiteral("8888")), QStringList());
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("8888"));
+}
+
 TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {
     auto* link = new tilmtest::FakeSerialLink;
     frmDownloadRanchSystem w(nullptr, link);

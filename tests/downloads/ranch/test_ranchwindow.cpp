@@ -81,6 +81,11 @@ class RanchWindowTest : public tilmtest::ImportTest {
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
         return out;
     }
+    static QStringList texts(const QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+        return out;
+    }
     static QStringList titles(const QList<UserMessage>& shown) {
         QStringList out;
         for (const UserMessage& m : shown) out << m.title;
@@ -491,6 +496,29 @@ TEST_F(RanchWindowTest, WithoutAKeyringATypedPasswordIsWarnedOfOncePerRun) {
     EXPECT_EQ(closeAfter(QString()), QStringList());
     EXPECT_EQ(closeAfter(QStringLiteral("8888")), QStringList());
     EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("8888"));
+}
+
+// A device path set by hand in the port map (here a pseudo-terminal the
+// machine does not list) is offered under its number, and the saved choice
+// of it connects; a mapped path that cannot be opened says why.
+TEST_F(RanchWindowTest, APortSetByHandIsListedAndTheSavedChoiceConnects) {
+    SetMachineSerialPortsForTesting([] { return QList<MachineSerialPort>(); });
+    startConsole({});
+    qunsetenv("TILMARVEX_COMM6");
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    SaveCommPortDevice(7, pair->programEnd());
+    SaveCommPortDevice(8, missing);
+    SaveCommPort(QStringLiteral("ranchsystemcomm"), 7);
+    frmDownloadRanchSystem w;
+    SetMachineSerialPortsForTesting({});
+    EXPECT_EQ(texts(w.RivaRFPort),
+              (QStringList{QStringLiteral("Comm 7: ") + pair->programEnd(),
+                           QStringLiteral("Comm 8: ") + missing +
+                               QStringLiteral(" (cannot be opened: it does not exist)")}));
+    EXPECT_EQ(w.RivaRFPort->currentData().toInt(), 7);
+    waitConnected(w);
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
 }
 
 TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {

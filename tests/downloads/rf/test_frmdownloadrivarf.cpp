@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "clock.h"
+#include "commportlist.h"
+#include "commports.h"
 #include "eventrecord.h"
 #include "frmdownloadrivarf.h"
 #include "frmprogressimport.h"
@@ -124,6 +126,30 @@ TEST_F(RfWindow, ConnectShowsTheStationAndItsSetUp) {
     ASSERT_TRUE(waitBatch());
     EXPECT_EQ(window->lblRF[2]->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(window->groups().members().size(), 10);
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
+// A device path set by hand in the port map (here a pseudo-terminal the
+// machine does not list) is offered under its number, and the saved choice
+// of it connects; a mapped path that cannot be opened says why.
+TEST_F(RfWindow, PortSetByHandIsListedAndTheSavedChoiceConnects) {
+    SetMachineSerialPortsForTesting([] { return QList<MachineSerialPort>(); });
+    RfStation station(config(), 3);
+    ASSERT_TRUE(station.ok());
+    qunsetenv("TILMARVEX_COMM3");
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    SaveCommPortDevice(3, station.device());
+    SaveCommPortDevice(4, missing);
+    SaveCommPort(QStringLiteral("rivarfcomm"), 3);
+    openConnected();
+    SetMachineSerialPortsForTesting({});
+    ASSERT_EQ(window->RivaRFPort->count(), 2);
+    EXPECT_EQ(window->RivaRFPort->itemText(0), QStringLiteral("Comm 3: ") + station.device());
+    EXPECT_EQ(window->RivaRFPort->itemText(1),
+              QStringLiteral("Comm 4: ") + missing +
+                  QStringLiteral(" (cannot be opened: it does not exist)"));
+    EXPECT_EQ(window->RivaRFPort->currentIndex(), 0);
+    EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 

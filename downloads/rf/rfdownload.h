@@ -49,6 +49,9 @@ class RfEventDownload : public QObject {
     void StartDownload(const QStringList& items);
     // The "LOAD" reply: one event record.
     void UpdateFormLoad(const QStringList& items);
+    // The pacing timer's tick: requests the next event, or ends the dump
+    // when every event below the count was requested.
+    void tmrSubmit_Timer();
 
     // The command queue's batch ended (its owner calls this first of all
     // its batch-end work): a batch that ends with a request unanswered
@@ -83,7 +86,6 @@ class RfEventDownload : public QObject {
   private:
     enum class Appended { Stored, Unreadable, WriteFailed };
 
-    void tmrSubmit_Timer();
     Appended AppendEventRecord(const QStringList& items);
     // Appends the gathered lines of a profile to its file and empties them;
     // false when the file could not be written.

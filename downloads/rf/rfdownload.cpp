@@ -59,7 +59,7 @@ void RfEventDownload::RequestEventCount() {
     m_downloading = true;
     m_awaiting = Awaiting::Count;
     m_countKnown = false;
-    m_countRepeated = false;
+    m_outOfTurn = false;
     m_complete = false;
     m_count = m_index = m_requested = m_received = m_skipped = 0;
     m_answered.clear();
@@ -75,7 +75,7 @@ void RfEventDownload::StartDownload(const QStringList& items) {
         // Not the answer to "*LOAD?": the count stays, the dump cannot be
         // complete. In place of an event's record it is that request's
         // reply (the event stays unanswered) and the pacing goes on.
-        m_countRepeated = true;
+        m_outOfTurn = true;
         if (m_awaiting == Awaiting::Event) {
             m_awaiting = Awaiting::Nothing;
             tmrSubmit->start();
@@ -111,8 +111,12 @@ void RfEventDownload::tmrSubmit_Timer() {
 void RfEventDownload::UpdateFormLoad(const QStringList& items) {
     if (!m_downloading) return;  // cancelled or timed out: it stays stopped
     // A record no request awaits (a reply sent twice, one in place of the
-    // count) answers nothing and is not stored.
-    if (m_awaiting != Awaiting::Event) return;
+    // count) answers nothing and is not stored; the replies are out of step
+    // with the requests, so the dump cannot be complete.
+    if (m_awaiting != Awaiting::Event) {
+        m_outOfTurn = true;
+        return;
+    }
     m_awaiting = Awaiting::Nothing;
     if (items.size() < 2 || !nonZeroReply(items.at(1))) {
         end(false);  // the station has no further events
@@ -203,7 +207,7 @@ void RfEventDownload::end(bool cutShort) {
     m_downloading = false;
     m_awaiting = Awaiting::Nothing;
     // Every event below the count requested, and each answered readable.
-    m_complete = !cutShort && written && m_countKnown && !m_countRepeated && m_index == m_count &&
+    m_complete = !cutShort && written && m_countKnown && !m_outOfTurn && m_index == m_count &&
                  std::all_of(m_answered.begin(), m_answered.end(), [](bool a) { return a; });
     // No reply is awaited any more: stray bytes behind the last one keep no
     // busy window up.
@@ -215,7 +219,7 @@ QString DownloadIncompleteText(const RfEventDownload& d) {
     if (!d.countKnown()) return LoadText(1301);
     QString text = LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
     if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
-    if (d.countRepeated()) text += QLatin1Char('\n') + LoadText(2350);
+    if (d.answeredOutOfTurn()) text += QLatin1Char('\n') + LoadText(2350);
     return text;
 }
 

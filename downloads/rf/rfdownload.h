@@ -12,11 +12,11 @@
 // A dump is complete (the station may then be cleared) only when the count
 // was a readable whole number and every event below it was answered with a
 // readable record, judged per index: a reply answers the request that awaits
-// it, and a reply while none awaits one (a reply sent twice, a count the
-// station was not asked for) answers nothing. The count is taken only as the
-// answer to "*LOAD?"; a count at any other moment of the dump leaves the
-// count as it was and the dump incomplete, since the station's events may
-// have changed under it. A record is unreadable when its profile id is not
+// it. A reply while none awaits one (a reply sent twice, a count the station
+// was not asked for) answers nothing, and leaves the dump incomplete: the
+// station's replies are out of step with the requests, or its events may
+// have changed under the dump. The count is taken only as the answer to
+// "*LOAD?". A record is unreadable when its profile id is not
 // 1 to 9 digits or is 0, its time is not ten digits, or one of its value
 // fields is missing or holds anything but hexadecimal digits: it is skipped
 // and counted, and the pacing goes on. A record whose time reads as 0 is the
@@ -64,9 +64,9 @@ class RfEventDownload : public QObject {
     qint64 eventCount() const { return m_count; }
     // Events whose request was answered with a readable record.
     qint64 receivedCount() const { return m_received; }
-    // The station sent a count during the dump, other than the answer to
-    // "*LOAD?".
-    bool countRepeated() const { return m_countRepeated; }
+    // The station answered out of turn during the dump: a reply while no
+    // request awaited one, or a count other than the answer to "*LOAD?".
+    bool answeredOutOfTurn() const { return m_outOfTurn; }
     // Unreadable records skipped.
     qint64 skippedCount() const { return m_skipped; }
     // The last dump ended with every event received readable.
@@ -79,8 +79,8 @@ class RfEventDownload : public QObject {
   signals:
     // The dump ended: complete, or not (cut short by a timeout, Cancel, the
     // station's end of events before the count, a file that could not be
-    // written; or with unreadable records or count, or a count during the
-    // dump).
+    // written; or with unreadable records or count, or replies out of
+    // turn).
     void finished(bool complete);
 
   private:
@@ -101,7 +101,7 @@ class RfEventDownload : public QObject {
     bool m_downloading = false;
     Awaiting m_awaiting = Awaiting::Nothing;
     bool m_countKnown = false;
-    bool m_countRepeated = false;
+    bool m_outOfTurn = false;
     bool m_complete = false;
     qint64 m_count = 0;
     qint64 m_index = 0;      // the next event to request

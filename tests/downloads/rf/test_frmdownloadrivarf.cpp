@@ -470,11 +470,16 @@ TEST_F(RfWindow, StationThatTalksOutOfTurnIsNeverOfferedForClearing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(RivasondeDataFolder()).removeRecursively();
+        // Each habit's replies go out in one piece, paced as the window paces
+        // a dump.
         QJsonObject extra = c.habits;
         extra[QStringLiteral("events")] = events(5, 1);
+        extra[QStringLiteral("chunks")] = QStringLiteral("whole");
+        extra[QStringLiteral("pause_ms")] = 0;
         RfStation station(config(extra));
         ASSERT_TRUE(station.ok());
         openConnected();
+        window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
         QSignalSpy done(&window->download(), &RfEventDownload::finished);
         window->cmdRFDump->click();
         ASSERT_TRUE(done.wait(10000));

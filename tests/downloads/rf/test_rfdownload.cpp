@@ -152,7 +152,8 @@ TEST_F(RfDownloadTest, FileThatCannotBeWrittenStopsTheDumpAtItsFirstEvent) {
 // The station may be told to forget its events only when every one of them
 // arrived readable: each index below the count answered with a record that
 // can be stored, or a count of 0. A count is taken only as the answer to
-// its request, and a reply that nobody asked for answers nothing.
+// its request; a reply that nobody asked for answers nothing, and the
+// station's replies are then out of step with the requests.
 TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
     const QByteArray good = record(7, 0);
     const QByteArray r0 = record(7, 0), r1 = record(7, 1), r2 = record(7, 2), r3 = record(7, 3),
@@ -213,11 +214,12 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
          false,
          4,
          0},
-        {"every event answered once, a stray record between",
-         "3",
-         {r0 + '|' + r0, r1, r2},
-         true,
-         3,
+        {"every event answered, one reply twice", "3", {r0 + '|' + r0, r1, r2}, false, 3, 0},
+        {"a reply sent twice late: the next request takes it, its own reply comes unasked",
+         "4",
+         {r0, r1, r1 + '|' + r2, r3},
+         false,
+         4,
          0},
     };
     for (const Case& c : cases) {

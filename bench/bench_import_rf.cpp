@@ -177,8 +177,12 @@ void BM_RfDumpAndImport(benchmark::State& state) {
         download.RequestEventCount();
         download.StartDownload({QString::number(kEvents)});
         state.ResumeTiming();
-        for (const QStringList& items : replies) download.UpdateFormLoad(items);
-        download.UpdateFormLoad({QStringLiteral("0")});  // no further events
+        // Each reply answers its request, sent by the pacing timer's tick.
+        for (const QStringList& items : replies) {
+            download.tmrSubmit_Timer();
+            download.UpdateFormLoad(items);
+        }
+        download.tmrSubmit_Timer();  // every event requested: the dump ends
         if (!download.lastDumpComplete() || download.receivedCount() != kEvents) {
             state.SkipWithError("dump failed");
             return;

@@ -16,7 +16,14 @@ void RanchConsoleProtocol::RequestCapture(const QString& path) {
 
 void RanchConsoleProtocol::closeCapture(QByteArrayView reply) {
     if (!m_capture.isOpen()) return;
-    m_capture.write(reply.data(), reply.size());
+    if (m_passwords.isEmpty()) {
+        m_capture.write(reply.data(), reply.size());
+    } else {
+        // Masked as the logs are: the capture is a file like them.
+        SecretMasker masker;
+        for (const QByteArray& password : std::as_const(m_passwords)) masker.add(password);
+        m_capture.write(masker.apply(reply) + masker.flush());
+    }
     m_capture.close();
 }
 
@@ -95,7 +102,9 @@ void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
     if (!m_capture.isOpen()) return;
     closeCapture(reply);
     m_captureRequested = false;
-    emit captureComplete(m_capturePath);
+    // The conversion reads the reply as it came, where a masked password
+    // could not spoil a row.
+    emit captureComplete(QByteArray::fromRawData(reply.data(), reply.size()));
 }
 
 void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QByteArray& line) {
@@ -105,8 +114,12 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
         m_capture.setFileName(m_capturePath);
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
     }
-    if (!m_logs) return;
     const bool secret = isPassword(command);
+    if (secret) {
+        const QByteArray password = RanchPasswordText(m_sentPassword).toLatin1();
+        if (!password.isEmpty() && !m_passwords.contains(password)) m_passwords.append(password);
+    }
+    if (!m_logs) return;
     const QByteArray shown = secret ? MaskedPasswordLine(line, m_sentPassword) : line;
     m_logs->AppendC(shown);
     m_logs->AppendA(shown);

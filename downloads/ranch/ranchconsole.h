@@ -7,8 +7,10 @@
 // the unit password at the head of the queue, at most three times in a row;
 // the fourth request ends the login ("Login Failed after 3 attempts!"). A
 // capture requested before "vdata" writes the console's raw reply into the
-// capture file, which is handed on for conversion when the reply is
-// complete. The password is masked wherever a command is shown or logged.
+// capture file, and handed on for conversion as it arrived when the reply is
+// complete. The password is masked wherever a command is shown or logged,
+// and every copy of a password sent is masked in the capture (a unit may
+// echo it seconds late, inside its table).
 //
 // The console goes on printing a reply after the program stopped waiting
 // for it (a Cancel while it prints a long table): such a reply stays
@@ -16,6 +18,7 @@
 // command set must not go out before that (replyPending()).
 
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <functional>
 
@@ -72,8 +75,9 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void connected();
     // The fourth password request in a row (after its message).
     void loginFailed();
-    // The capture of a reply is complete and closed.
-    void captureComplete(const QString& path);
+    // The capture of a reply is complete and closed; reply is the reply as
+    // it arrived, valid while the signal is handled.
+    void captureComplete(const QByteArray& reply);
     // A reply is complete and no command follows it: the command set is
     // done, whatever blanks or noise came after the prompt.
     void commandSetDone();
@@ -85,7 +89,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
     RanchLogin m_login;
-    QString m_sentPassword;  // the password put in the queue, as sent
+    QString m_sentPassword;         // the password put in the queue, as sent
+    QList<QByteArray> m_passwords;  // every password sent: masked in the capture
     bool m_replyPending = false;
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;

@@ -1,5 +1,7 @@
 #include "ranchsettings.h"
 
+#include <optional>
+
 #include "localsettings.h"
 #include "usersettings.h"
 
@@ -8,6 +10,8 @@ namespace tilm {
 namespace {
 const QString kSection = QStringLiteral("Settings");
 const QString kPasswordKey = QStringLiteral("RanchSystemPassword");
+// The settings file for which the run-only warning was given.
+std::optional<QString> g_runOnlyWarned;
 }  // namespace
 
 QString RanchFactoryPassword() {
@@ -38,6 +42,13 @@ RanchPasswordKept SaveRanchPassword(const QString& password) {
     // Never written in the clear: the settings file keeps what it held, and
     // the password serves until the program ends.
     return RanchPasswordKept::ForThisRun;
+}
+
+bool TakeRanchRunOnlyWarning() {
+    const QString settingsFile = SettingsFilePath(SettingsRoot::Product);
+    if (g_runOnlyWarned == settingsFile) return false;
+    g_runOnlyWarned = settingsFile;
+    return true;
 }
 
 int RanchReplyTimeout() {

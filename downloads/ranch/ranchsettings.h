@@ -29,6 +29,10 @@ enum class RanchPasswordKept {
 };
 // Saves the password (the factory default when empty).
 RanchPasswordKept SaveRanchPassword(const QString& password);
+// Whether the warning that a typed password is kept for this run only is
+// still to be given: true the first time in a run (for the settings file in
+// use), false after that.
+bool TakeRanchRunOnlyWarning();
 
 // The reply timeout in milliseconds: RanchSystemTimeout, default 10000; a
 // value that is no whole number from 1 to 24 hours' worth gives the default.

@@ -28,7 +28,8 @@
 //      slot (TakeMoisture), a temperature row of the same group the next
 //      temperature slot (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
-//      <profile>.CSV (WriteProfileLine), in whole lines only.
+//      <profile>.CSV (WriteProfileLine), in whole lines only. At the end of
+//      a capture cut off part way, the profile being collected is not.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -58,6 +59,7 @@ const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char
 bool ParseHexValue(QByteArrayView s, qint64& out);
 bool SameAsKept(QByteArrayView field, const QByteArray& kept);
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
+bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
 
 // A moisture count / 10000, and degrees Fahrenheit x 10000 as degrees
 // Celsius, both to three decimals, an exact half to the even neighbour.
@@ -97,8 +99,9 @@ class VdataConverter::SensorCache {
 
 // A readings file appended to in whole lines only: lines gather in memory
 // and go to the file together, so a conversion that is killed leaves no
-// line cut short; a cut line left by some earlier writer is dropped when
-// the file is opened.
+// line cut short. A last line without its line end, left by some earlier
+// writer, is ended when it is a whole readings line and dropped when it was
+// cut short, when the file is opened.
 class VdataConverter::ProfileFile {
   public:
     bool open(const QString& path);
@@ -107,7 +110,7 @@ class VdataConverter::ProfileFile {
     QString fileName() const { return m_file.fileName(); }
 
   private:
-    bool dropCutLastLine();
+    bool endLastLine();
     QFile m_file;
     QByteArray m_pending;
 };
@@ -130,8 +133,9 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     return convert(in, capturePath);
 }
 
-bool VdataConverter::ConvertVdataText(QByteArrayView capture) {
+bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
     reset();
+    m_cutOff = end == CaptureEnd::CutOff;
     return convert(capture);
 }
 
@@ -266,8 +270,14 @@ void VdataConverter::WriteProfileLine() {
 void VdataConverter::finish(bool readError, const QString& name) {
     if (readError) fail(LoadText(1793).arg(name));
     // A table that ends without its closing dashed line still gives its last
-    // profile (it is not a whole table, though).
-    if (!m_error) EndProfile();
+    // profile (it is not a whole table, though), unless the capture was cut
+    // off: that profile may lack rows.
+    if (m_cutOff) {
+        m_current = 0;
+        ResetProfileValues();
+    } else if (!m_error) {
+        EndProfile();
+    }
     closeFiles();
 }
 
@@ -284,6 +294,7 @@ void VdataConverter::reset() {
     closeFiles();
     m_present.clear();
     m_listed = false;
+    m_cutOff = false;
     m_inTable = false;
     m_dashedLines = 0;
     m_rowsSinceDashes = false;
@@ -344,10 +355,10 @@ bool VdataConverter::ProfileFile::open(const QString& path) {
     m_file.setFileName(path);
     // Unbuffered: each write is one of whole lines.
     return m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) &&
-           dropCutLastLine();
+           endLastLine();
 }
 
-bool VdataConverter::ProfileFile::dropCutLastLine() {
+bool VdataConverter::ProfileFile::endLastLine() {
     const qint64 size = m_file.size();
     char last = '\n';
     if (size == 0 || !m_file.seek(size - 1) || m_file.read(&last, 1) != 1) return size == 0;
@@ -366,7 +377,28 @@ bool VdataConverter::ProfileFile::dropCutLastLine() {
         }
         end = from;
     }
-    return m_file.resize(keep);
+    // A line longer than any readings line is none.
+    constexpr qint64 kLongestLine = 1024;
+    QByteArray line, before;
+    if (size - keep <= kLongestLine) {
+        if (!m_file.seek(keep)) return false;
+        line = m_file.read(size - keep);
+        if (line.size() != size - keep) return false;
+        line.replace('\r', QByteArrayView());
+        // The line before it, when there is one of a readings line's length.
+        if (keep > 0) {
+            const qint64 from = std::max<qint64>(0, keep - 1 - kLongestLine);
+            if (!m_file.seek(from)) return false;
+            QByteArray block = m_file.read(keep - 1 - from);
+            if (block.size() != keep - 1 - from) return false;
+            const qsizetype lf = block.lastIndexOf('\n');
+            if (lf >= 0 || from == 0) before = block.mid(lf + 1).replace('\r', QByteArrayView());
+        }
+    }
+    if (!IsWholeLastLine(line, before)) return m_file.resize(keep);
+    // The whole line stays as it is and gets its line end.
+    const QByteArrayView ending = last == '\r' ? "\n" : "\r\n";
+    return m_file.write(ending.data(), ending.size()) == ending.size();
 }
 
 bool VdataConverter::ProfileFile::append(const QByteArray& line) {
@@ -403,6 +435,17 @@ bool SmallNumber(QByteArrayView s, int digits, int& out) {
         out = out * 10 + (c - '0');
     }
     return true;
+}
+
+// A last line without its line end (CRs taken out) is whole when the
+// readings line's reader takes it as a reading, closing quote and all, and
+// it has as many fields as a readings line before it: a line of 17 fields
+// cut right behind its battery value reads as one of 15.
+bool IsWholeLastLine(QByteArrayView line, QByteArrayView before) {
+    Reading reading;
+    if (ParseReadingsCsvLine(line, false, reading) != LineStatus::Reading) return false;
+    return ParseReadingsCsvLine(before, true, reading) != LineStatus::Reading ||
+           line.count(',') >= before.count(',');
 }
 
 // The readings line's reader takes this date and time back (it refuses,

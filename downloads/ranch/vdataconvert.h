@@ -36,8 +36,12 @@ class VdataConverter {
     // Converts the whole capture. Returns false when it stopped on an error
     // (errorFlag()); lines written before stay in their files.
     bool ConvertVdataFile(const QString& capturePath);
+    // How a capture ends: with the console's prompt (the reply is complete,
+    // whether or not its table is), or cut off part way (the unit went
+    // silent).
+    enum class CaptureEnd { Prompt, CutOff };
     // The same for a capture already in memory.
-    bool ConvertVdataText(QByteArrayView capture);
+    bool ConvertVdataText(QByteArrayView capture, CaptureEnd end = CaptureEnd::Prompt);
     // Converts one table row (inside the table).
     void ConvertVdataRow(QByteArrayView row);
 
@@ -51,8 +55,10 @@ class VdataConverter {
     int linesWritten() const { return m_lines; }
     QSet<qint64> writtenProfiles() const { return m_written; }
     // The capture held the whole table: opened and closed by dashed lines,
-    // no row after the closing one, and no error.
-    bool wholeTable() const { return !m_error && m_dashedLines >= 2 && !m_rowsSinceDashes; }
+    // no row after the closing one, no error, and not cut off.
+    bool wholeTable() const {
+        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes;
+    }
 
   private:
     class SensorCache;
@@ -83,6 +89,7 @@ class VdataConverter {
     QSet<qint64> m_written;
 
     // Where the scan is in the capture.
+    bool m_cutOff = false;   // the capture ends part way
     bool m_inTable = false;  // after the table's first dashed line
     int m_dashedLines = 0;
     bool m_rowsSinceDashes = false;  // a table row after the last dashed line

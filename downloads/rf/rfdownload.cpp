@@ -57,10 +57,12 @@ void RfEventDownload::RequestEventCount() {
     tmrSubmit->stop();
     writeAllPending();
     m_downloading = true;
-    m_awaiting = true;
+    m_awaiting = Awaiting::Count;
     m_countKnown = false;
+    m_outOfTurn = false;
     m_complete = false;
-    m_count = m_index = m_received = m_skipped = 0;
+    m_count = m_index = m_requested = m_received = m_skipped = 0;
+    m_answered.clear();
     m_written.clear();
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("*LOAD?"));
@@ -69,7 +71,18 @@ void RfEventDownload::RequestEventCount() {
 
 void RfEventDownload::StartDownload(const QStringList& items) {
     if (!m_downloading) return;  // a late count after the dump was given up
-    m_awaiting = false;
+    if (m_awaiting != Awaiting::Count) {
+        // Not the answer to "*LOAD?": the count stays, the dump cannot be
+        // complete. In place of an event's record it is that request's
+        // reply (the event stays unanswered) and the pacing goes on.
+        m_outOfTurn = true;
+        if (m_awaiting == Awaiting::Event) {
+            m_awaiting = Awaiting::Nothing;
+            tmrSubmit->start();
+        }
+        return;
+    }
+    m_awaiting = Awaiting::Nothing;
     m_count = m_index = 0;
     const qint64 count = items.isEmpty() ? -1 : countOf(items.at(0));
     m_countKnown = count >= 0;
@@ -86,8 +99,9 @@ void RfEventDownload::tmrSubmit_Timer() {
     if (m_index < m_count) {
         m_queue.setStopNow(false);
         m_queue.AddCommand(QStringLiteral("*EVENT"), false, QString::number(m_index));
-        ++m_index;
-        m_awaiting = true;
+        m_requested = m_index++;
+        m_answered.push_back(false);
+        m_awaiting = Awaiting::Event;
         m_queue.SendCommands();
     } else {
         end(false);  // every event below the count has had its reply
@@ -96,19 +110,28 @@ void RfEventDownload::tmrSubmit_Timer() {
 
 void RfEventDownload::UpdateFormLoad(const QStringList& items) {
     if (!m_downloading) return;  // cancelled or timed out: it stays stopped
-    m_awaiting = false;
+    // A record no request awaits (a reply sent twice, one in place of the
+    // count) answers nothing and is not stored; the replies are out of step
+    // with the requests, so the dump cannot be complete.
+    if (m_awaiting != Awaiting::Event) {
+        m_outOfTurn = true;
+        return;
+    }
+    m_awaiting = Awaiting::Nothing;
     if (items.size() < 2 || !nonZeroReply(items.at(1))) {
         end(false);  // the station has no further events
         return;
     }
     switch (AppendEventRecord(items)) {
         case Appended::Stored:
+            m_answered[size_t(m_requested)] = true;
             ++m_received;
             break;
         case Appended::Unreadable:
             ++m_skipped;  // the pacing goes on
             break;
         case Appended::WriteFailed:
+            m_answered[size_t(m_requested)] = true;
             ++m_received;
             end(true);
             return;
@@ -172,7 +195,7 @@ bool RfEventDownload::writeAllPending() {
 
 bool RfEventDownload::BatchFinished() {
     // The batch ended with a request still unanswered: timeout or Cancel.
-    if (!m_downloading || !m_awaiting) return false;
+    if (!m_downloading || m_awaiting == Awaiting::Nothing) return false;
     end(true);
     return true;
 }
@@ -182,8 +205,10 @@ void RfEventDownload::end(bool cutShort) {
     // The readings files hold every event received before the dump ends.
     const bool written = writeAllPending();
     m_downloading = false;
-    m_awaiting = false;
-    m_complete = !cutShort && written && m_countKnown && m_skipped == 0 && m_received >= m_count;
+    m_awaiting = Awaiting::Nothing;
+    // Every event below the count requested, and each answered readable.
+    m_complete = !cutShort && written && m_countKnown && !m_outOfTurn && m_index == m_count &&
+                 std::all_of(m_answered.begin(), m_answered.end(), [](bool a) { return a; });
     // No reply is awaited any more: stray bytes behind the last one keep no
     // busy window up.
     m_queue.EndWait();
@@ -194,6 +219,7 @@ QString DownloadIncompleteText(const RfEventDownload& d) {
     if (!d.countKnown()) return LoadText(1301);
     QString text = LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
     if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
+    if (d.answeredOutOfTurn()) text += QLatin1Char('\n') + LoadText(2350);
     return text;
 }
 

@@ -180,6 +180,12 @@ QList<CommPortEntry> ListCommPorts() {
         SaveCommPortDevice(n, keys[i]);
     }
 
+    // The numbers whose map entry is a path the machine does not list: the
+    // path as it stands.
+    for (int n = kFirstCommPort; n <= kLastCommPort; ++n)
+        if (!taken[n - 1] && saved[n - 1].startsWith(QLatin1Char('/')))
+            entries[n - 1] = {n, saved[n - 1], QString(), saved[n - 1], true};
+
     QList<CommPortEntry> list;
     for (const CommPortEntry& e : entries)
         if (e.port != 0) list << e;

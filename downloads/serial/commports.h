@@ -12,7 +12,10 @@
 // without a number gets one the first time the ports are listed, and it is
 // written at once: ttyS<k> takes k + 1 when that number is free, any other
 // port the lowest number the section does not hold yet. A device path
-// written there by hand (Comm6=/dev/ttyUSB0) is honoured as it stands.
+// written there by hand (Comm6=/dev/ttyUSB0) is honoured as it stands, and
+// every number whose map entry is a path is listed with it, also when the
+// machine does not list the device (a pseudo-terminal, an adapter that is
+// unplugged).
 //
 // The environment variable TILMARVEX_COMM<N> points Comm N at any path,
 // before all else (tests reach pseudo-terminals this way).
@@ -47,10 +50,13 @@ struct CommPortEntry {
     QString device;       // the path that is opened
     QString description;  // the system's description; may be empty
     QString key;          // the name kept in the map; empty for the test override
+    // Listed for its path in the map only: the machine does not list it, so
+    // it may not be there or not be a serial port at all.
+    bool mappedOnly = false;
 };
 
-// The ports of the machine and the test overrides, by number. Numbers given
-// here for the first time are written to the map.
+// The ports of the machine, the paths of the map and the test overrides, by
+// number. Numbers given here for the first time are written to the map.
 QList<CommPortEntry> ListCommPorts();
 
 // "Comm <port>".

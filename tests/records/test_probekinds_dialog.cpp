@@ -7,6 +7,7 @@
 #include "moddb.h"
 #include "probekinds.h"
 #include "recordshooks.h"
+#include "socatpair.h"
 #include "testenv.h"
 #include "usersettings.h"
 
@@ -81,6 +82,28 @@ TEST_F(ProbeSetupDialog, ShowsStoredKindsAndSavesEachTab) {
     QTest::mouseClick(d.cmdSaveZyvo, Qt::LeftButton);
     EXPECT_EQ(SavedZyvoPort(), 1);
     EXPECT_TRUE(titles.isEmpty());
+}
+
+// The mobile logger's list offers the device paths set by hand in the port
+// map (a pseudo-terminal, a path that is missing) and shows the saved one.
+TEST_F(ProbeSetupDialog, PortsSetByHandAreListedAndTheSavedOneShown) {
+    tilmtest::SocatPair pair;
+    ASSERT_TRUE(pair.ok());
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    SaveCommPortDevice(5, pair.programEnd());
+    SaveCommPortDevice(9, missing);
+    SaveZyvoPort(5);
+    SetMachineSerialPortsForTesting([] { return QList<MachineSerialPort>(); });
+    frmProbeSetup d;
+    d.Form_Load();
+    d.show();
+    SetMachineSerialPortsForTesting({});
+    ASSERT_EQ(d.ZyvoPort->count(), 2);
+    EXPECT_EQ(d.ZyvoPort->itemText(0), QStringLiteral("Comm 5: ") + pair.programEnd());
+    EXPECT_EQ(d.ZyvoPort->itemText(1),
+              QStringLiteral("Comm 9: ") + missing +
+                  QStringLiteral(" (cannot be opened: it does not exist)"));
+    EXPECT_EQ(d.ZyvoPort->currentData().toInt(), 5);
 }
 
 TEST_F(ProbeSetupDialog, AnEleventhDepthIsRefusedOnce) {

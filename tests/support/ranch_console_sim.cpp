@@ -5,6 +5,7 @@
 //                     [--open-table] [--record FILE]
 //                     [--pause MS] [--blank] [--noise] [--pace MS]
 //                     [--garble ROW] [--cut-once BYTES]
+//                     [--password-echo-in-table LINES]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -26,6 +27,10 @@
 //   --garble ROW garbles table row ROW (counted from 1): its year reads 1013;
 //   --cut-once B stops the first table after B bytes, without its prompt,
 //                as a unit that hangs; later tables are whole.
+//   --password-echo-in-table L
+//                echoes the accepted password very late: inside the next
+//                table, after its first L lines (as a unit whose echo comes
+//                seconds later, while it prints the table).
 
 #include <fcntl.h>
 #include <termios.h>
@@ -128,6 +133,8 @@ int main(int argc, char** argv) {
     bool locked = false, rejectAll = false, openTable = false;
     int units = 2, garbledRow = 0;
     qsizetype cutOnce = -1;
+    int passwordEchoLines = -1;
+    QByteArray passwordEcho;  // held back for the next table
     Habits habits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -164,6 +171,8 @@ int main(int argc, char** argv) {
             garbledRow = std::stoi(value());
         else if (a == "--cut-once")
             cutOnce = std::stoll(value());
+        else if (a == "--password-echo-in-table")
+            passwordEchoLines = std::stoi(value());
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -186,7 +195,11 @@ int main(int argc, char** argv) {
                 std::fclose(f);
             }
         }
-        Echo(line, habits);
+        const bool heldEcho = locked && line == password && passwordEchoLines >= 0;
+        if (heldEcho)
+            passwordEcho = "\r\n " + QByteArray::fromStdString(line) + "\r\n";
+        else
+            Echo(line, habits);
         if (locked) {
             if (line == password && !rejectAll) {
                 locked = false;
@@ -201,7 +214,16 @@ int main(int argc, char** argv) {
         } else if (line == "config rsuid") {
             SendReply("rsuid: 2345\r\n", habits);
         } else if (line == "vdata") {
-            const QByteArray table = Table(units, openTable, garbledRow);
+            QByteArray table = Table(units, openTable, garbledRow);
+            if (!passwordEcho.isEmpty()) {
+                qsizetype at = 0;
+                for (int l = 0; l < passwordEchoLines && at >= 0; ++l) {
+                    at = table.indexOf('\n', at);
+                    if (at >= 0) ++at;
+                }
+                if (at >= 0) table.insert(at, passwordEcho);
+                passwordEcho.clear();
+            }
             if (cutOnce >= 0) {
                 // Hangs part way: nothing more until the next line typed.
                 SendReply(table.left(cutOnce), habits, g_paceMs);

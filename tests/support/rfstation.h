@@ -20,6 +20,8 @@ class RfStation {
     RfStation(const QJsonObject& config, int port = 1);
     ~RfStation();
     bool ok() const { return m_ok; }
+    // The path the program opens to reach the station.
+    QString device() const { return m_pair->programEnd(); }
     // The commands received so far.
     QStringList commands() const;
     // The station's state after its last command: clock, groups, events.

@@ -14,6 +14,9 @@ station is set up by a JSON file:
                                as they stand (NUL bytes and all)
   count_reply                  text sent as the *LOAD? count in place of the
                                number of events
+  events_end_at                *EVENT,n and later are answered with the end
+                               mark "@LOAD,0,0#": the station says it has no
+                               further events before its count is reached
 
 How it misbehaves, as real stations do:
 
@@ -34,6 +37,13 @@ How it misbehaves, as real stations do:
   answer_limit                 answer this many commands, then go silent
   silent                       answer nothing
   prefix                       text written once before the first reply
+  answer_with_count            {"index": i, "count": text}: *EVENT,i is
+                               answered with a count reply "@LOAD?,text#" in
+                               place of its record
+  stray_count                  {"after": i, "count": text}: a count reply
+                               "@LOAD?,text#" right behind the reply to
+                               *EVENT,i
+  double_reply                 i: the reply to *EVENT,i is sent twice
 
 Every command received is appended, one per line, to the log file.
 """
@@ -145,10 +155,18 @@ def main():
                 reply = "@LOAD?,%s#" % cfg.get("count_reply", len(events))
             elif name == "*EVENT":
                 i = int(args or 0)
-                if 0 <= i < len(events):
+                if 0 <= i < min(len(events), cfg.get("events_end_at", len(events))):
                     reply = "@LOAD,%s#" % events[i]
                 else:
                     reply = "@LOAD,0,0#"
+                in_place = cfg.get("answer_with_count")
+                if in_place and in_place["index"] == i:
+                    reply = "@LOAD?,%s#" % in_place["count"]
+                if cfg.get("double_reply") == i:
+                    reply += reply
+                stray = cfg.get("stray_count")
+                if stray and stray["after"] == i:
+                    reply += "@LOAD?,%s#" % stray["count"]
             elif name == "*CLEAR":
                 events = []
                 reply = "@CLEAR OK#"

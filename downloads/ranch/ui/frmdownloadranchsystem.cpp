@@ -66,7 +66,7 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this,
             &frmDownloadRanchSystem::tmrTimeout_Timer);
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
-            &frmDownloadRanchSystem::EndDumpProcess);
+            [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
         if (IsWaiting()) frmProgress_Deactivate();
     });
@@ -260,6 +260,7 @@ void frmDownloadRanchSystem::Form_Load() {
     tmrTimeout->setInterval(RanchReplyTimeout());
     const RanchPasswordRead saved = ReadRanchPassword();
     txtPassw->setText(saved.password);
+    m_passwordLoaded = saved.password;
     m_passwordUnread = saved.keyringUnreadable;
     if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));
     DataDir = RivasondeDataFolder();
@@ -294,7 +295,11 @@ void frmDownloadRanchSystem::Form_Unload() {
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
     if (!m_passwordUnread || txtPassw->text() != RanchFactoryPassword()) {
-        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun)
+        // Said when a password the user typed is kept for this run only,
+        // once per run.
+        const bool typed = !txtPassw->text().isEmpty() && txtPassw->text() != m_passwordLoaded;
+        if (SaveRanchPassword(txtPassw->text()) == RanchPasswordKept::ForThisRun && typed &&
+            TakeRanchRunOnlyWarning())
             ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2001));
     }
     m_logs.close();
@@ -399,15 +404,17 @@ void frmDownloadRanchSystem::RequestVdata() {
     SendCommandSet();
 }
 
-void frmDownloadRanchSystem::EndDumpProcess() {
+void frmDownloadRanchSystem::EndDumpProcess(QByteArrayView reply, VdataConverter::CaptureEnd end) {
     ProgressStopMe();
-    FormatVdataFile();
+    FormatVdataFile(reply, end);
     ListDownloadedFiles();
 }
 
-void frmDownloadRanchSystem::FormatVdataFile() {
+void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverter::CaptureEnd end) {
+    // The reply is converted before any message is shown: it is valid only
+    // until the console's next bytes arrive.
     VdataConverter converter(DataDir);
-    const bool converted = converter.ConvertVdataFile(CapturePath());
+    const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted.
     m_dumpComplete = converted && converter.wholeTable() && converter.badDateRows() == 0;
@@ -416,12 +423,12 @@ void frmDownloadRanchSystem::FormatVdataFile() {
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
-    else if (converter.badDateRows() > 0)
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
-                        LoadText(1606).arg(converter.badDateRows()));
     else if (!converter.wholeTable())
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
                         LoadText(2000).arg(converter.linesWritten()));
+    else if (converter.badDateRows() > 0)
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
+                        LoadText(1606).arg(converter.badDateRows()));
 }
 
 void frmDownloadRanchSystem::cmdRFClear_Click() {
@@ -539,12 +546,18 @@ void frmDownloadRanchSystem::BallTimer_Timer() {
 }
 
 void frmDownloadRanchSystem::tmrTimeout_Timer() {
-    ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
-                    QStringLiteral("Logger is busy at the moment!"));
+    // A dump whose table stopped part way and went silent is not the unit
+    // being busy: what arrived whole is converted, and the dump says it did
+    // not receive the whole table.
+    const bool dumpCut = m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
+    if (!dumpCut)
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
+                        QStringLiteral("Logger is busy at the moment!"));
     m_queue.TimedOut();
     m_protocol.EndCapture();
     // Silent for the whole timeout (or refused): no reply will come.
     m_protocol.AbandonReply();
+    if (dumpCut) EndDumpProcess(m_queue.currentReply(), VdataConverter::CaptureEnd::CutOff);
 }
 
 void frmDownloadRanchSystem::CancelProgress_Click() {

@@ -24,6 +24,7 @@
 #include "commandqueue.h"
 #include "ranchconsole.h"
 #include "ranchlogs.h"
+#include "vdataconvert.h"
 
 namespace tilm {
 
@@ -44,8 +45,12 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void frmProgress_Activate();
     void frmProgress_Deactivate();
     void tmrTimeout_Timer();
-    void EndDumpProcess();
-    void FormatVdataFile();
+    // The dump's reply, as it arrived, is converted and the files listed;
+    // a reply cut off part way is never a whole table.
+    void EndDumpProcess(QByteArrayView reply,
+                        VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt);
+    void FormatVdataFile(QByteArrayView reply,
+                         VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt);
     QString DataDir;
 
     // ReplyWait
@@ -70,7 +75,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
 
     CommandQueue& queue() { return m_queue; }
     RanchConsoleProtocol& protocol() { return m_protocol; }
-    // The capture of the console's reply to "vdata".
+    // The capture of the console's reply to "vdata" (every password sent
+    // masked in it).
     static QString CapturePath();
 
     QLabel* lblZyvo;
@@ -135,6 +141,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // The box shows the factory password because the keyring did not give
     // the saved one: unchanged, it is not saved over it.
     bool m_passwordUnread = false;
+    // The password the box was loaded with: another one was typed.
+    QString m_passwordLoaded;
 };
 
 // Shows the window modally (the main window's "ranch" device).

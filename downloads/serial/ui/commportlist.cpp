@@ -1,16 +1,51 @@
 #include "commportlist.h"
 
 #include "commports.h"
+#include "mlstrings.h"
 #include "seriallink.h"
 #include "usersettings.h"
 
 namespace tilm {
 
+namespace {
+
+// The short reason a port cannot be opened, judged from its device without
+// opening it; empty when nothing speaks against it.
+QString unusableReason(PortOpenFault fault) {
+    switch (fault) {
+        case PortOpenFault::Missing:
+            return LoadText(2352);
+        case PortOpenFault::NotAllowed:
+            return LoadText(2353);
+        case PortOpenFault::NotSerial:
+            return LoadText(2354);
+        case PortOpenFault::InUse:
+        case PortOpenFault::Other:
+            break;
+    }
+    return QString();
+}
+
+}  // namespace
+
 void FillCommPortList(QComboBox* list) {
     list->clear();
     for (const CommPortEntry& entry : ListCommPorts()) {
-        list->addItem(CommPortEntryText(entry), entry.port);
-        list->setItemData(list->count() - 1, CommPortEntryText(entry), Qt::ToolTipRole);
+        QString text = CommPortEntryText(entry);
+        QString tip = text;
+        // A path from the map that the machine does not list says why it
+        // cannot be opened, when it cannot: the whole message is its tip.
+        if (entry.mappedOnly) {
+            QString systemReason;
+            const PortOpenFault fault = FindPortOpenFault(entry.device, false, &systemReason);
+            const QString why = unusableReason(fault);
+            if (!why.isEmpty()) {
+                text = LoadText(2351).arg(text, why);
+                tip = PortOpenMessage(entry.port, entry.device, fault, systemReason);
+            }
+        }
+        list->addItem(text, entry.port);
+        list->setItemData(list->count() - 1, tip, Qt::ToolTipRole);
     }
     list->setCurrentIndex(-1);
     // A port the user chooses keeps its number under its stable name.

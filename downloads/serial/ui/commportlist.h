@@ -11,9 +11,12 @@
 
 namespace tilm {
 
-// Fills list with the machine's ports, each as "Comm N: <device>
-// (<description>)" with item data N, and selects nothing. A port the user
-// then chooses in the list is written to the port map.
+// Fills list with the machine's ports and the paths of the port map, each as
+// "Comm N: <device> (<description>)" with item data N, and selects nothing.
+// A path of the map that cannot be opened (missing, not allowed, no serial
+// device) says so: "Comm N: <device> (cannot be opened: <why>)", with the
+// whole message as its tip. A port the user then chooses in the list is
+// written to the port map.
 void FillCommPortList(QComboBox* list);
 
 // The saved-port settings ("Tilmarvex", section "Settings"): zyvocomm

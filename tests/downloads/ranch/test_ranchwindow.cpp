@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "commportlist.h"
+#include "commports.h"
 #include "fakeseriallink.h"
 #include "frmdownloadranchsystem.h"
 #include "importfixture.h"
@@ -60,7 +62,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         ASSERT_TRUE(pair->ok());
         qputenv("TILMARVEX_COMM6", pair->programEnd().toLocal8Bit());
         options << QStringLiteral("--port") << pair->peerEnd() << QStringLiteral("--record")
-                << record << QStringLiteral("--password") << kPassword;
+                << record << QStringLiteral("--password") << password;
         console.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
         ASSERT_TRUE(console.waitForStarted(5000));
     }
@@ -77,6 +79,11 @@ class RanchWindowTest : public tilmtest::ImportTest {
     static QStringList texts(const QListWidget* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    static QStringList texts(const QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
         return out;
     }
     static QStringList titles(const QList<UserMessage>& shown) {
@@ -118,7 +125,18 @@ class RanchWindowTest : public tilmtest::ImportTest {
         };
     }
 
+    // Collects the messages shown until there is one.
+    static QList<UserMessage> waitForMessages() {
+        QList<UserMessage> shown;
+        waitFor([&] {
+            shown += TakeShownMessages();
+            return !shown.isEmpty();
+        });
+        return shown;
+    }
+
     tilmtest::MemorySecrets secrets;
+    QString password = kPassword;  // the unit's
     std::unique_ptr<tilmtest::SocatPair> pair;
     QProcess console;
     QString record;
@@ -276,6 +294,68 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
     }
 }
 
+TEST_F(RanchWindowTest, ATableThatStopsHalfWayAndGoesSilentIsNotWhole) {
+    for (qint64 p : {2345, 6726}) addProfile(p);
+    // The table stops in the rows of profile 6726, without its prompt.
+    startConsole({QStringLiteral("--cut-once"), QStringLiteral("2000"), QStringLiteral("--rows"),
+                  QStringLiteral("1")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    w.tmrTimeout->setInterval(800);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    const QList<UserMessage> shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    // The profile whose rows all came is kept; the one cut off is not.
+    EXPECT_EQ(shown[0].text, LoadText(2000).arg(1));
+    EXPECT_TRUE(w.frmProgress->isHidden());
+    EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(rows(2345), 1);
+    EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+}
+
+// A unit may echo the password seconds late, while it prints its table: the
+// capture holds no copy of it, and the table still converts whole, also
+// when the password is a piece of the table's own text.
+TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    for (const QString& unitPassword : {kPassword, QStringLiteral("1301")}) {
+        SCOPED_TRACE(unitPassword.toStdString());
+        password = unitPassword;
+        ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
+                      QStringLiteral("10")});
+        frmDownloadRanchSystem w;
+        waitConnected(w);
+        dump(w, 4);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
+        EXPECT_TRUE(capture.contains("\r\n ********\r\n"));
+        EXPECT_FALSE(capture.contains(password.toLatin1()));
+        EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")),
+                  "\"2016/04/03 14:30,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,"
+                  "22.222,22.222,0\",0\",0\"\r\n");
+        // Every file imported whole: clearing is offered.
+        tickAll(w.lstProfiles);
+        QStringList asked;
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return false;
+        };
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
+}
+
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
     startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
     frmDownloadRanchSystem w;
@@ -395,6 +475,50 @@ TEST_F(RanchWindowTest, ThePasswordIsNeverLostWithoutAKeyring) {
     EXPECT_EQ(shown[0].text, LoadText(2002));
     secrets.unreadable = false;
     EXPECT_EQ(ReadRanchPassword().password, kPassword);
+}
+
+// Without a keyring, closing the window says that the password is kept for
+// this run only when the user typed one, and once per run.
+TEST_F(RanchWindowTest, WithoutAKeyringATypedPasswordIsWarnedOfOncePerRun) {
+    secrets.refuse = true;
+    auto closeAfter = [&](const QString& typed) {
+        auto* link = new tilmtest::FakeSerialLink;
+        frmDownloadRanchSystem w(nullptr, link);
+        link->setParent(&w);
+        if (!typed.isNull()) w.txtPassw->setText(typed);
+        w.reject();
+        QStringList texts;
+        for (const UserMessage& m : TakeShownMessages()) texts << m.text;
+        return texts;
+    };
+    EXPECT_EQ(closeAfter(QString()), QStringList());
+    EXPECT_EQ(closeAfter(QStringLiteral("7777")), QStringList{LoadText(2001)});
+    EXPECT_EQ(closeAfter(QString()), QStringList());
+    EXPECT_EQ(closeAfter(QStringLiteral("8888")), QStringList());
+    EXPECT_EQ(ReadRanchPassword().password, QStringLiteral("8888"));
+}
+
+// A device path set by hand in the port map (here a pseudo-terminal the
+// machine does not list) is offered under its number, and the saved choice
+// of it connects; a mapped path that cannot be opened says why.
+TEST_F(RanchWindowTest, APortSetByHandIsListedAndTheSavedChoiceConnects) {
+    SetMachineSerialPortsForTesting([] { return QList<MachineSerialPort>(); });
+    startConsole({});
+    qunsetenv("TILMARVEX_COMM6");
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    SaveCommPortDevice(7, pair->programEnd());
+    SaveCommPortDevice(8, missing);
+    SaveCommPort(QStringLiteral("ranchsystemcomm"), 7);
+    frmDownloadRanchSystem w;
+    SetMachineSerialPortsForTesting({});
+    EXPECT_EQ(texts(w.RivaRFPort),
+              (QStringList{QStringLiteral("Comm 7: ") + pair->programEnd(),
+                           QStringLiteral("Comm 8: ") + missing +
+                               QStringLiteral(" (cannot be opened: it does not exist)")}));
+    EXPECT_EQ(w.RivaRFPort->currentData().toInt(), 7);
+    waitConnected(w);
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
 }
 
 TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {

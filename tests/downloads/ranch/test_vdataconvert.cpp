@@ -299,14 +299,47 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
     }
 }
 
-TEST_F(VdataTest, ACutLastLineIsDroppedBeforeAppending) {
+// A reply cut off part way (the unit went silent) gives the profiles whose
+// rows all came; the one it was printing may lack rows and is left out.
+TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
+    const QByteArray rows = Group(1) + Group(7);
+    const QByteArray capture = Table(rows.left(rows.size() - 100), false);
+    {
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(capture, VdataConverter::CaptureEnd::CutOff));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 1);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("2345.CSV")});
+    }
+    // The same rows in a reply that ended with its prompt, without the
+    // closing dashed line: the last profile is written too.
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(capture + ":/>"));
+    EXPECT_FALSE(converter.wholeTable());
+    EXPECT_EQ(converter.linesWritten(), 2);
+}
+
+// A readings file whose last line has no line end: a whole readings line is
+// kept and ended before the new lines; a line cut short is dropped.
+TEST_F(VdataTest, ALastLineWithoutItsLineEndIsKeptOnlyWhenWhole) {
+    const QByteArray whole = kFullLine6726.chopped(2);  // 17 fields
+    const QByteArray shortForm =
+        "\"2016/04/02 14:30,6726,1,2,3,4,5,6,20,20,20,20,20,20,3.9\"";  // 15 fields
     struct Case {
         const char* name;
         QByteArray before;
         QByteArray kept;
     } cases[] = {
         {"whole lines", "old\r\n", "old\r\n"},
-        {"a line cut short", "old\r\n\"2016/04/03 14:3", "old\r\n"},
+        {"a whole last line", whole, whole + "\r\n"},
+        {"a whole last line after others", whole + "\r\n" + whole, whole + "\r\n" + whole + "\r\n"},
+        {"a whole last line of 15 fields", shortForm, shortForm + "\r\n"},
+        {"a whole last line ending in CR", whole + '\r', whole + "\r\n"},
+        {"cut in its date", "old\r\n\"2016/04/03 14:3", "old\r\n"},
+        {"cut in a value", whole + "\r\n" + whole.left(40), whole + "\r\n"},
+        {"cut before its closing quote", whole.chopped(1), ""},
+        {"cut behind the battery's quote, after a line of 17 fields",
+         whole + "\r\n" + whole.left(whole.indexOf("0\",") + 2), whole + "\r\n"},
         {"cut between CR and LF", "old\r\nold\r", "old\r\n"},
         {"nothing but a cut line", "\"2016/04/0", ""},
         {"a long cut line", "old\r\n" + QByteArray(10000, 'x'), "old\r\n"},

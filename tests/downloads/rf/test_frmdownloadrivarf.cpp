@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "clock.h"
+#include "commportlist.h"
+#include "commports.h"
 #include "eventrecord.h"
 #include "frmdownloadrivarf.h"
 #include "frmprogressimport.h"
@@ -124,6 +126,30 @@ TEST_F(RfWindow, ConnectShowsTheStationAndItsSetUp) {
     ASSERT_TRUE(waitBatch());
     EXPECT_EQ(window->lblRF[2]->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(window->groups().members().size(), 10);
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
+// A device path set by hand in the port map (here a pseudo-terminal the
+// machine does not list) is offered under its number, and the saved choice
+// of it connects; a mapped path that cannot be opened says why.
+TEST_F(RfWindow, PortSetByHandIsListedAndTheSavedChoiceConnects) {
+    SetMachineSerialPortsForTesting([] { return QList<MachineSerialPort>(); });
+    RfStation station(config(), 3);
+    ASSERT_TRUE(station.ok());
+    qunsetenv("TILMARVEX_COMM3");
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    SaveCommPortDevice(3, station.device());
+    SaveCommPortDevice(4, missing);
+    SaveCommPort(QStringLiteral("rivarfcomm"), 3);
+    openConnected();
+    SetMachineSerialPortsForTesting({});
+    ASSERT_EQ(window->RivaRFPort->count(), 2);
+    EXPECT_EQ(window->RivaRFPort->itemText(0), QStringLiteral("Comm 3: ") + station.device());
+    EXPECT_EQ(window->RivaRFPort->itemText(1),
+              QStringLiteral("Comm 4: ") + missing +
+                  QStringLiteral(" (cannot be opened: it does not exist)"));
+    EXPECT_EQ(window->RivaRFPort->currentIndex(), 0);
+    EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 
@@ -418,6 +444,60 @@ TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
         EXPECT_FALSE(DbConnection().hasTable(ReadingsTableName(0)));
         EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
         EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 3);
+        window.reset();
+    }
+}
+
+// A station that talks out of turn (a count in the middle of the dump, a
+// reply twice and then its end mark before the count) gives no complete
+// dump: the import does not offer to clear it, and it keeps its events.
+TEST_F(RfWindow, StationThatTalksOutOfTurnIsNeverOfferedForClearing) {
+    const struct {
+        const char* name;
+        QJsonObject habits;
+    } cases[] = {
+        {"an event request answered with a count of 0",
+         {{QStringLiteral("answer_with_count"),
+           QJsonObject{{QStringLiteral("index"), 1},
+                       {QStringLiteral("count"), QStringLiteral("0")}}}}},
+        {"a smaller count during the dump",
+         {{QStringLiteral("stray_count"),
+           QJsonObject{{QStringLiteral("after"), 2},
+                       {QStringLiteral("count"), QStringLiteral("2")}}}}},
+        {"a reply twice, then the end mark before the count",
+         {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        // Each habit's replies go out in one piece, paced as the window paces
+        // a dump.
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = events(5, 1);
+        extra[QStringLiteral("chunks")] = QStringLiteral("whole");
+        extra[QStringLiteral("pause_ms")] = 0;
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        const QStringList shown = messageTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: ")))
+            << shown[0].toStdString();
+
+        for (int i = 0; i < window->lstProfiles->count(); ++i)
+            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+        window->chkAutoAddProfile->setChecked(true);
+        window->cmdRFImport->click();
+        TakeShownMessages();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(window->clearingOffered());
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 5);
         window.reset();
     }
 }

@@ -47,28 +47,38 @@ class RfDownloadTest : public ::testing::Test {
         // A reply split as the protocol splits it, line ends included.
         download.UpdateFormLoad(SplitNonEmpty(QString::fromLatin1(r + "\r\n")));
     }
+    // The next request goes out (the pacing timer's tick); false when the
+    // dump ended instead.
+    bool nextRequest(RfEventDownload& download) {
+        download.tmrSubmit->setInterval(0);
+        if (!download.isRunning()) return false;
+        QSignalSpy sent(&queue, &CommandQueue::commandSent);
+        QEventLoop tick;
+        QObject::connect(&queue, &CommandQueue::commandSent, &tick, &QEventLoop::quit);
+        QObject::connect(&download, &RfEventDownload::finished, &tick, &QEventLoop::quit);
+        QTimer::singleShot(10000, &tick, [&tick] { tick.exit(1); });
+        EXPECT_EQ(tick.exec(), 0) << "the dump stalled";
+        return !sent.isEmpty();
+    }
     // A dump paced as the station answers: the count reply, then each
-    // request answered with the next reply as soon as it goes out (a
-    // request beyond the replies is answered with the station's empty
-    // record). Returns when the dump has ended.
+    // request answered with what the station sends for it, as soon as it
+    // goes out (a request beyond the replies is answered with the station's
+    // empty record). What the station sends for one request is one record,
+    // or several replies joined by "|", a count reply written "?<count>".
+    // Returns when the dump has ended.
     void runDump(RfEventDownload& download, const QString& count,
                  const QList<QByteArray>& replies) {
-        download.tmrSubmit->setInterval(0);
-        QSignalSpy sent(&queue, &CommandQueue::commandSent);
         download.RequestEventCount();
         download.StartDownload({count});
         qsizetype answered = 0;
         while (download.isRunning()) {
-            if (sent.size() > answered + 1) {  // after the count's own request
-                feed(download, replies.value(answered++, "0,0"));
-                continue;
+            if (!nextRequest(download)) break;
+            for (const QByteArray& reply : replies.value(answered++, "0,0").split('|')) {
+                if (reply.startsWith('?'))
+                    download.StartDownload({QString::fromLatin1(reply.mid(1))});
+                else
+                    feed(download, reply);
             }
-            // The pacing timer's tick sends the next request or ends the dump.
-            QEventLoop tick;
-            QObject::connect(&queue, &CommandQueue::commandSent, &tick, &QEventLoop::quit);
-            QObject::connect(&download, &RfEventDownload::finished, &tick, &QEventLoop::quit);
-            QTimer::singleShot(10000, &tick, [&tick] { tick.exit(1); });
-            ASSERT_EQ(tick.exec(), 0) << "the dump stalled";
         }
     }
     QByteArray file(qint64 profile) const {
@@ -99,17 +109,18 @@ TEST_F(RfDownloadTest, FilesHoldEveryEventReceivedHoweverTheDumpEnds) {
             QSignalSpy finished(&download, &RfEventDownload::finished);
             startDump(download, 1800);
             for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(nextRequest(download));
                 const qint64 profile = i % 4 == 3 ? 8 : 7;
                 feed(download, record(profile, i));
                 expected[profile] +=
                     DecodeEventRecord(SplitEventRecord(record(profile, i))) + "\r\n";
             }
-            if (end == End::Complete) download.UpdateFormLoad({QStringLiteral("0")});
+            if (end == End::Complete) {
+                ASSERT_FALSE(nextRequest(download));  // every index asked for: the dump ends
+            }
             if (end == End::Cancel) {
                 // Cancel while the next request waits for its reply.
-                download.tmrSubmit->setInterval(0);
-                download.tmrSubmit->start();
-                QCoreApplication::processEvents();
+                ASSERT_TRUE(nextRequest(download));
                 queue.Cancel();
             }
             if (end != End::Destroyed) {
@@ -130,6 +141,7 @@ TEST_F(RfDownloadTest, FileThatCannotBeWrittenStopsTheDumpAtItsFirstEvent) {
     RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
     QSignalSpy finished(&download, &RfEventDownload::finished);
     startDump(download, 10);
+    ASSERT_TRUE(nextRequest(download));
     feed(download, record(7, 0));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
@@ -139,9 +151,13 @@ TEST_F(RfDownloadTest, FileThatCannotBeWrittenStopsTheDumpAtItsFirstEvent) {
 
 // The station may be told to forget its events only when every one of them
 // arrived readable: each index below the count answered with a record that
-// can be stored, or a count of 0.
+// can be stored, or a count of 0. A count is taken only as the answer to
+// its request; a reply that nobody asked for answers nothing, and the
+// station's replies are then out of step with the requests.
 TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
     const QByteArray good = record(7, 0);
+    const QByteArray r0 = record(7, 0), r1 = record(7, 1), r2 = record(7, 2), r3 = record(7, 3),
+                     r4 = record(7, 4);
     const QByteArray values = ",7FFF0CCD4000800012340000,00FF7D640196,0010000523";
     const QByteArray nul = QByteArray(1, '\0');
     struct Case {
@@ -189,6 +205,22 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
         {"a record without its value fields", "2", {"7,2401010000", good}, false, 1, 1},
         {"empty value fields", "2", {"7,2401010000,,,", good}, false, 1, 1},
         {"value fields cut short", "2", {"7,2401010000,7FFF,00,0010", good}, true, 2, 0},
+        {"an event request answered with a count of 0", "5", {r0, "?0", r2, r3, r4}, false, 4, 0},
+        {"a smaller count during the dump", "5", {r0, r1, r2 + "|?2", r3, r4}, false, 5, 0},
+        {"the same count again during the dump", "3", {r0, "?3|" + r1, r2}, false, 2, 0},
+        {"a reply that arrives twice, then the end mark before the count",
+         "5",
+         {r0, r1 + '|' + r1, r2, r3, "0,0"},
+         false,
+         4,
+         0},
+        {"every event answered, one reply twice", "3", {r0 + '|' + r0, r1, r2}, false, 3, 0},
+        {"a reply sent twice late: the next request takes it, its own reply comes unasked",
+         "4",
+         {r0, r1, r1 + '|' + r2, r3},
+         false,
+         4,
+         0},
     };
     for (const Case& c : cases) {
         RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));

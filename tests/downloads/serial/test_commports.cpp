@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 
 #include "commportlist.h"
 #include "commports.h"
@@ -75,8 +76,8 @@ TEST_F(CommPorts, NumbersStayWithTheirPorts) {
          {{{usb(0, kFtdiA)}, {"1=/dev/ttyUSB0"}}, {{usb(3, kFtdiA)}, {"1=/dev/ttyUSB3"}}}},
         {"two adapters: each keeps its number whichever is plugged in, a third gets a new one",
          {{{usb(0, kFtdiA), usb(1, kFtdiB)}, {"1=/dev/ttyUSB0", "2=/dev/ttyUSB1"}},
-          {{usb(0, kFtdiB)}, {"2=/dev/ttyUSB0"}},
-          {{acm(0, kAcm)}, {"3=/dev/ttyACM0"}},
+          {{usb(0, kFtdiB)}, {"1=" + kFtdiA, "2=/dev/ttyUSB0"}},
+          {{acm(0, kAcm)}, {"1=" + kFtdiA, "2=" + kFtdiB, "3=/dev/ttyACM0"}},
           {{usb(0, kFtdiB), usb(1, kFtdiA), acm(0, kAcm)},
            {"1=/dev/ttyUSB1", "2=/dev/ttyUSB0", "3=/dev/ttyACM0"}}}},
         {"without a by-id link the serial number keeps the number",
@@ -92,8 +93,13 @@ TEST_F(CommPorts, NumbersStayWithTheirPorts) {
         {"a device path written by hand is honoured",
          {{{usb(0, kFtdiA)}, {"6=/dev/ttyUSB0"}}},
          {{6, QStringLiteral("/dev/ttyUSB0")}}},
+        {"a device path the machine does not list is offered under its number",
+         {{{ttyS(0)}, {"1=/dev/ttyS0", "6=/dev/ttyUSB7", "7=/tmp/pty-ranch"}}},
+         {{6, QStringLiteral("/dev/ttyUSB7")},
+          {7, QStringLiteral("/tmp/pty-ranch")},
+          {8, QStringLiteral("serial:A50285BI")}}},
         {"with every number held by absent adapters a new one takes the lowest",
-         {{{usb(0, kFtdiB)}, {"1=/dev/ttyUSB0"}}},
+         {{{usb(0, kFtdiB)}, {"1=/dev/ttyUSB0", "2=" + kAcm}}},
          {{1, kFtdiA},
           {2, kAcm},
           {3, QStringLiteral("serial:1")},
@@ -135,6 +141,7 @@ TEST_F(CommPorts, DevicesOfNumbersWithoutAPort) {
     machine = {};
     // The unplugged adapter is named by its link, so opening it says it is
     // missing; a number that never had a port and numbers out of range name nothing.
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("1=") + kFtdiA});
     EXPECT_EQ(CommPortDevice(1), kFtdiA);
     for (int port : {2, 0, 11}) EXPECT_EQ(CommPortDevice(port), QString()) << port;
     EXPECT_EQ(CommPortLabel(7), QStringLiteral("Comm 7"));
@@ -165,6 +172,35 @@ TEST_F(CommPorts, ListShowsTheMachinesPortsAndRemembersTheChoice) {
               QStringLiteral("Comm 6: /dev/ttyUSB1 (FT232R USB UART)"));
 }
 
+// A path in the map that the machine does not list is offered as it stands,
+// with the reason when it cannot be opened (the whole message as its tip).
+TEST_F(CommPorts, MappedPathsAreListedWithWhyTheyCannotBeOpened) {
+    const QString missing = env.path(QStringLiteral("no-such-port"));
+    const QString plainFile = env.path(QStringLiteral("plain-file"));
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    SaveCommPortDevice(4, QStringLiteral("/dev/null"));
+    SaveCommPortDevice(5, missing);
+    SaveCommPortDevice(6, plainFile);
+    SaveCommPort(QStringLiteral("rivarfcomm"), 5);
+    machine = {ttyS(0)};
+    QComboBox list;
+    FillCommPortList(&list);
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) texts << list.itemText(i);
+    EXPECT_EQ(texts, (QStringList{
+                         QStringLiteral("Comm 1: /dev/ttyS0"), QStringLiteral("Comm 4: /dev/null"),
+                         QStringLiteral("Comm 5: ") + missing +
+                             QStringLiteral(" (cannot be opened: it does not exist)"),
+                         QStringLiteral("Comm 6: ") + plainFile +
+                             QStringLiteral(" (cannot be opened: it is not a serial port)")}));
+    EXPECT_TRUE(list.itemData(2, Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Comm 5 could not be opened: ") + missing));
+    // The saved choice of such a port shows it.
+    SelectSavedPort(&list, QStringLiteral("rivarfcomm"));
+    EXPECT_EQ(list.currentData().toInt(), 5);
+}
+
 TEST_F(CommPorts, SavedPortIsSelectedWhenListed) {
     for (int n = 0; n < 10; ++n) machine << ttyS(n);
     QComboBox list;
@@ -192,12 +228,15 @@ TEST_F(CommPorts, SavedPortIsSelectedWhenListed) {
     EXPECT_EQ(list.currentIndex(), -1);
     EXPECT_EQ(list.findData(1), -1);
 
-    // A port that is not plugged in has no entry to select.
+    // A port the machine no longer lists keeps its entry under its number,
+    // and the saved choice of it shows it.
     machine = {ttyS(0)};
     FillCommPortList(&list);
+    ASSERT_EQ(list.count(), 10);
     SaveCommPort(QStringLiteral("rivarfcomm"), 6);
     SelectSavedPort(&list, QStringLiteral("rivarfcomm"));
-    EXPECT_EQ(list.currentIndex(), -1);
+    EXPECT_EQ(list.currentData().toInt(), 6);
+    EXPECT_TRUE(list.currentText().startsWith(QStringLiteral("Comm 6: /dev/ttyS5")));
 }
 
 }  // namespace

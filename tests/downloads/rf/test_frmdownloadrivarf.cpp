@@ -80,6 +80,20 @@ class RfWindow : public tilmtest::EnvTest {
         return list;
     }
 
+    // Imports every listed file with Auto Add after a dump that was not
+    // complete: clearing is not offered and the station keeps its events.
+    void importAllLeavesTheStationUncleared(RfStation& station, int events) {
+        for (int i = 0; i < window->lstProfiles->count(); ++i)
+            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+        window->chkAutoAddProfile->setChecked(true);
+        window->cmdRFImport->click();
+        TakeShownMessages();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(window->clearingOffered());
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), events);
+    }
+
     // Opens the window on Comm 1 and waits until the connection batch ends.
     void openConnected() {
         window = std::make_unique<frmDownloadRivaRF>();
@@ -434,16 +448,8 @@ TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
         EXPECT_FALSE(done.at(0).at(0).toBool());
         EXPECT_EQ(messageTexts(), QStringList{c.message});
 
-        for (int i = 0; i < window->lstProfiles->count(); ++i)
-            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
-        window->chkAutoAddProfile->setChecked(true);
-        window->cmdRFImport->click();
-        TakeShownMessages();
-        EXPECT_TRUE(asked.isEmpty());
-        EXPECT_FALSE(window->clearingOffered());
+        importAllLeavesTheStationUncleared(station, 3);
         EXPECT_FALSE(DbConnection().hasTable(ReadingsTableName(0)));
-        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
-        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 3);
         window.reset();
     }
 }
@@ -489,15 +495,7 @@ TEST_F(RfWindow, StationThatTalksOutOfTurnIsNeverOfferedForClearing) {
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: ")))
             << shown[0].toStdString();
 
-        for (int i = 0; i < window->lstProfiles->count(); ++i)
-            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
-        window->chkAutoAddProfile->setChecked(true);
-        window->cmdRFImport->click();
-        TakeShownMessages();
-        EXPECT_TRUE(asked.isEmpty());
-        EXPECT_FALSE(window->clearingOffered());
-        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
-        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 5);
+        importAllLeavesTheStationUncleared(station, 5);
         window.reset();
     }
 }

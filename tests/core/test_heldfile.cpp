@@ -3,6 +3,7 @@
 // way through a change.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -109,14 +110,29 @@ TEST_F(HeldFileTest, ACommitAnotherProgramKeepsOutFailsAndEndsTheTransaction) {
 
 // An auto-download utility storing a batch holds the file for writing a
 // while: a save that meets it waits for its turn, also one that reads before
-// it writes.
+// it writes. The save's wait ends when the other program has committed.
 TEST_F(HeldFileTest, ASaveWaitsForAnotherProgramsWrite) {
-    SqliteDb::SetBusyTimeoutForTesting(-1);
     SqliteDb db;
     db.open(path);
     SeasonHolder writer;
     ASSERT_TRUE(writer.hold(SeasonHolder::Mode::Commit, path,
-                            QStringLiteral("INSERT INTO t VALUES (101)"), 1000));
+                            QStringLiteral("INSERT INTO t VALUES (101)"), true));
+    // In place of the connection's timed wait: the first time the save has
+    // to wait, the other program is let commit, and the save tries again.
+    struct Wait {
+        SeasonHolder* writer;
+        int calls = 0;
+        bool committed = false;
+    } wait{&writer};
+    sqlite3_busy_handler(
+        db.handle(),
+        [](void* data, int) -> int {
+            auto* w = static_cast<Wait*>(data);
+            if (w->calls++ > 0) return 0;
+            w->committed = w->writer->committed();
+            return 1;
+        },
+        &wait);
     EXPECT_NO_THROW({
         Transaction t(db);
         db.scalar(QStringLiteral("SELECT count(*) FROM t"));
@@ -124,6 +140,8 @@ TEST_F(HeldFileTest, ASaveWaitsForAnotherProgramsWrite) {
         t.commit();
     });
     EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(wait.calls, 1);
+    EXPECT_TRUE(wait.committed);
     EXPECT_TRUE(writer.committed());
     db.close();
     EXPECT_EQ(stored(path), QStringLiteral("1,101"));

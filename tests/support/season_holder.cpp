@@ -4,11 +4,12 @@
 //   season_holder exclusive <file>    holds the file locked for writing
 //   season_holder write <file> <sql>  runs sql in a transaction whose pages
 //                                     reach the file, and never commits
-//   season_holder commit <file> <sql> [ms]
-//                                     takes the file for writing, runs sql,
-//                                     holds its write lock for ms
-//                                     milliseconds (none by default) and
-//                                     commits, as a utility storing a batch
+//   season_holder commit <file> <sql> [wait]
+//                                     takes the file for writing, runs sql
+//                                     and commits, as a utility storing a
+//                                     batch; with wait it holds its write
+//                                     lock until standard input gives a line
+//                                     or ends
 // It prints "holding" once it holds the file. read and exclusive then end
 // their transaction and exit when standard input gives a line or ends; write
 // waits to be killed; commit prints "committed" and exits 0 once its change
@@ -17,9 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -32,12 +31,6 @@ int fail(sqlite3* db, const char* what) {
 void say(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
-}
-
-void holdFor(long milliseconds) {
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0) {
-    }
 }
 
 }  // namespace
@@ -63,12 +56,16 @@ int main(int argc, char** argv) {
                 SQLITE_OK ||
             sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(db, "write");
-    } else if (mode == "commit" && (argc == 4 || argc == 5)) {
+    } else if (mode == "commit" &&
+               (argc == 4 || (argc == 5 && std::strcmp(argv[4], "wait") == 0))) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(db, "write");
         say("holding\n");
-        if (argc == 5) holdFor(std::atol(argv[4]));
+        if (argc == 5) {
+            char line[16];
+            (void)std::fgets(line, sizeof line, stdin);
+        }
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(db, "commit");
         if (sqlite3_close(db) != SQLITE_OK) return fail(db, "close");

@@ -6,11 +6,12 @@ SeasonHolder::~SeasonHolder() {
     if (m_process.state() != QProcess::NotRunning) kill();
 }
 
-bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql, int holdMs) {
+bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql, bool untilTold) {
     static const char* const names[] = {"read", "exclusive", "write", "commit"};
     QStringList args{QString::fromLatin1(names[int(mode)]), path};
     if (mode == Mode::Write || mode == Mode::Commit) args << sql;
-    if (mode == Mode::Commit && holdMs > 0) args << QString::number(holdMs);
+    m_untilTold = mode == Mode::Commit && untilTold;
+    if (m_untilTold) args << QStringLiteral("wait");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(SEASON_HOLDER), args);
     if (!m_process.waitForStarted(30000)) return false;
@@ -26,6 +27,10 @@ bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql, int 
 }
 
 bool SeasonHolder::committed() {
+    if (m_untilTold && m_process.state() != QProcess::NotRunning) {
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+    }
     if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
         return false;
     m_said += m_process.readAllStandardOutput();

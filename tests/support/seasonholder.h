@@ -18,11 +18,12 @@ class SeasonHolder {
 
     // Starts the process on the file at path; true once it holds the file.
     // Write runs sql in a transaction that reaches the file and stays open.
-    // Commit runs sql in a write transaction, keeps the file locked for
-    // writing holdMs milliseconds and then commits on its own.
-    bool hold(Mode mode, const QString& path, const QString& sql = QString(), int holdMs = 0);
-    // Commit: waits for the process to end; true when its change was
-    // committed.
+    // Commit runs sql in a write transaction and commits on its own, or,
+    // with untilTold, keeps the file locked for writing until committed().
+    bool hold(Mode mode, const QString& path, const QString& sql = QString(),
+              bool untilTold = false);
+    // Commit: lets a process held until told commit, and waits for it to
+    // end; true when its change was committed.
     bool committed();
     // Ends the read or the lock and waits for the process to end.
     void release();
@@ -32,6 +33,7 @@ class SeasonHolder {
   private:
     QProcess m_process;
     QByteArray m_said;  // what it said after "holding"
+    bool m_untilTold = false;
 };
 
 }  // namespace tilmtest

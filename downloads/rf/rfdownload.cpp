@@ -61,16 +61,27 @@ void RfEventDownload::RequestEventCount() {
     m_countKnown = false;
     m_outOfTurn = false;
     m_complete = false;
+    m_takenBack = false;
     m_count = m_index = m_requested = m_received = m_skipped = 0;
     m_answered.clear();
     m_written.clear();
+    m_seen.clear();
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("*LOAD?"));
     m_queue.SendCommands();
 }
 
+void RfEventDownload::lateReply() {
+    if (!m_complete) return;
+    m_complete = false;
+    m_takenBack = true;
+}
+
 void RfEventDownload::StartDownload(const QStringList& items) {
-    if (!m_downloading) return;  // a late count after the dump was given up
+    if (!m_downloading) {
+        lateReply();  // a late count after the dump ended or was given up
+        return;
+    }
     if (m_awaiting != Awaiting::Count) {
         // Not the answer to "*LOAD?": the count stays, the dump cannot be
         // complete. In place of an event's record it is that request's
@@ -84,7 +95,7 @@ void RfEventDownload::StartDownload(const QStringList& items) {
     }
     m_awaiting = Awaiting::Nothing;
     m_count = m_index = 0;
-    const qint64 count = items.isEmpty() ? -1 : countOf(items.at(0));
+    const qint64 count = RfEventCount(items);
     m_countKnown = count >= 0;
     if (count > 0) {
         m_count = count;
@@ -109,7 +120,10 @@ void RfEventDownload::tmrSubmit_Timer() {
 }
 
 void RfEventDownload::UpdateFormLoad(const QStringList& items) {
-    if (!m_downloading) return;  // cancelled or timed out: it stays stopped
+    if (!m_downloading) {
+        lateReply();  // cancelled, timed out or ended: it stays stopped
+        return;
+    }
     // A record no request awaits (a reply sent twice, one in place of the
     // count) answers nothing and is not stored; the replies are out of step
     // with the requests, so the dump cannot be complete.
@@ -127,6 +141,11 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
             m_answered[size_t(m_requested)] = true;
             ++m_received;
             break;
+        case Appended::Repeat:
+            // A reading this dump has already: the awaited event is still
+            // unknown, and the replies are out of step with the requests.
+            m_outOfTurn = true;
+            break;
         case Appended::Unreadable:
             ++m_skipped;  // the pacing goes on
             break;
@@ -136,6 +155,30 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
             end(true);
             return;
     }
+    tmrSubmit->start();
+}
+
+void RfEventDownload::ReplyCut() {
+    if (!m_downloading) {
+        lateReply();
+        return;
+    }
+    switch (m_awaiting) {
+        case Awaiting::Nothing:
+            m_outOfTurn = true;
+            break;
+        case Awaiting::Count:
+            StartDownload({});  // the count is unreadable
+            break;
+        case Awaiting::Event:
+            unreadableAnswer();
+            break;
+    }
+}
+
+void RfEventDownload::unreadableAnswer() {
+    m_awaiting = Awaiting::Nothing;
+    ++m_skipped;
     tmrSubmit->start();
 }
 
@@ -163,6 +206,9 @@ RfEventDownload::Appended RfEventDownload::AppendEventRecord(const QStringList& 
     const EventFields fields = SplitEventRecord(QByteArrayView(start, p - start));
     const qint64 profile = profileOf(fields.profileId);
     if (profile == 0 || !EventFieldsReadable(fields)) return Appended::Unreadable;
+    const std::pair<qint64, qint64> reading(profile, ParsePlainDigits(fields.time, 9999999999, 10));
+    if (m_seen.contains(reading)) return Appended::Repeat;
+    m_seen.insert(reading);
     QByteArray& pending = m_pending[profile];
     AppendEventRecordLine(fields, pending);
     pending.append("\r\n");
@@ -208,6 +254,7 @@ void RfEventDownload::end(bool cutShort) {
     m_awaiting = Awaiting::Nothing;
     // Every event below the count requested, and each answered readable.
     m_complete = !cutShort && written && m_countKnown && !m_outOfTurn && m_index == m_count &&
+                 m_received == m_count &&
                  std::all_of(m_answered.begin(), m_answered.end(), [](bool a) { return a; });
     // No reply is awaited any more: stray bytes behind the last one keep no
     // busy window up.
@@ -221,6 +268,32 @@ QString DownloadIncompleteText(const RfEventDownload& d) {
     if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
     if (d.answeredOutOfTurn()) text += QLatin1Char('\n') + LoadText(2350);
     return text;
+}
+
+qint64 RfEventCount(const QStringList& items) {
+    return items.isEmpty() ? -1 : countOf(items.at(0));
+}
+
+RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const QString& idNow, qint64 countNow) {
+    if (idNow.trimmed().isEmpty() || countNow < 0) return RfClearCheck::Unanswered;
+    if (idNow.trimmed() != dumped.loggerId.trimmed()) return RfClearCheck::OtherLogger;
+    if (countNow != dumped.count) return RfClearCheck::NewReadings;
+    return RfClearCheck::Same;
+}
+
+QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const QString& idNow,
+                         qint64 countNow) {
+    switch (check) {
+        case RfClearCheck::Same:
+            return {};
+        case RfClearCheck::Unanswered:
+            return LoadText(2362);
+        case RfClearCheck::OtherLogger:
+            return LoadText(2361).arg(idNow.trimmed(), dumped.loggerId.trimmed());
+        case RfClearCheck::NewReadings:
+            return LoadText(2360).arg(countNow).arg(dumped.count);
+    }
+    return {};
 }
 
 }  // namespace tilm

@@ -10,17 +10,26 @@
 // not start it again.
 //
 // A dump is complete (the station may then be cleared) only when the count
-// was a readable whole number and every event below it was answered with a
-// readable record, judged per index: a reply answers the request that awaits
-// it. A reply while none awaits one (a reply sent twice, a count the station
-// was not asked for) answers nothing, and leaves the dump incomplete: the
-// station's replies are out of step with the requests, or its events may
-// have changed under the dump. The count is taken only as the answer to
-// "*LOAD?". A record is unreadable when its profile id is not
-// 1 to 9 digits or is 0, its time is not ten digits, or one of its value
-// fields is missing or holds anything but hexadecimal digits: it is skipped
-// and counted, and the pacing goes on. A record whose time reads as 0 is the
-// station's "no further events" and ends the dump.
+// was a readable whole number, every event below it was answered with a
+// readable record, judged per index, and the records stored are as many
+// distinct readings as the count. Replies carry no index, so a reply answers
+// the request that awaits it, and nothing shows which event it holds:
+// - a reply while none awaits one (a reply sent twice, a count the station
+//   was not asked for) answers nothing;
+// - a record whose profile and time equal a record already received in this
+//   dump is a repeat: it answers nothing and is not stored again (it may
+//   well be the late copy of an earlier reply while the reply awaited was
+//   lost);
+// - a record cut short and run into the next reply is unreadable;
+// - a reply that arrives after the dump ended takes its completeness back.
+// The first two leave the dump incomplete because the station's replies are
+// out of step with the requests, or its events may have changed under the
+// dump. The count is taken only as the answer to "*LOAD?". A record is
+// unreadable when its profile id is not 1 to 9 digits or is 0, its time is
+// not ten digits, or one of its value fields is missing or holds anything
+// but hexadecimal digits: it is skipped and counted, and the pacing goes on.
+// A record whose time reads as 0 is the station's "no further events" and
+// ends the dump.
 
 #include <QByteArray>
 #include <QHash>
@@ -29,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 #include <vector>
 
 namespace tilm {
@@ -49,6 +59,8 @@ class RfEventDownload : public QObject {
     void StartDownload(const QStringList& items);
     // The "LOAD" reply: one event record.
     void UpdateFormLoad(const QStringList& items);
+    // A record cut short, run into the reply behind it.
+    void ReplyCut();
     // The pacing timer's tick: requests the next event, or ends the dump
     // when every event below the count was requested.
     void tmrSubmit_Timer();
@@ -62,15 +74,21 @@ class RfEventDownload : public QObject {
     // The count reply was a readable whole number.
     bool countKnown() const { return m_countKnown; }
     qint64 eventCount() const { return m_count; }
-    // Events whose request was answered with a readable record.
+    // Distinct readable records received and written, each the answer to
+    // its own request.
     qint64 receivedCount() const { return m_received; }
     // The station answered out of turn during the dump: a reply while no
-    // request awaited one, or a count other than the answer to "*LOAD?".
+    // request awaited one, a count other than the answer to "*LOAD?", or a
+    // record it had sent already.
     bool answeredOutOfTurn() const { return m_outOfTurn; }
     // Unreadable records skipped.
     qint64 skippedCount() const { return m_skipped; }
-    // The last dump ended with every event received readable.
+    // The last dump ended with every event received readable, and no reply
+    // has come since.
     bool lastDumpComplete() const { return m_complete; }
+    // The last dump had ended complete when a reply came that nothing had
+    // asked for: the station was out of step after all.
+    bool completenessTakenBack() const { return m_takenBack; }
     // The profiles whose files the last dump wrote to.
     QSet<qint64> writtenProfiles() const { return m_written; }
 
@@ -84,13 +102,17 @@ class RfEventDownload : public QObject {
     void finished(bool complete);
 
   private:
-    enum class Appended { Stored, Unreadable, WriteFailed };
+    enum class Appended { Stored, Repeat, Unreadable, WriteFailed };
 
     Appended AppendEventRecord(const QStringList& items);
     // Appends the gathered lines of a profile to its file and empties them;
     // false when the file could not be written.
     bool writePending(qint64 profile, QByteArray& pending);
     bool writeAllPending();
+    // A reply after the dump ended: a dump that ended complete is not.
+    void lateReply();
+    // The awaited event's request had a reply that is no readable record.
+    void unreadableAnswer();
     // Ends the dump; complete when nothing went missing or unread.
     void end(bool cutShort);
 
@@ -103,6 +125,7 @@ class RfEventDownload : public QObject {
     bool m_countKnown = false;
     bool m_outOfTurn = false;
     bool m_complete = false;
+    bool m_takenBack = false;
     qint64 m_count = 0;
     qint64 m_index = 0;      // the next event to request
     qint64 m_requested = 0;  // the event whose request awaits its reply
@@ -111,6 +134,8 @@ class RfEventDownload : public QObject {
     qint64 m_received = 0;
     qint64 m_skipped = 0;
     QSet<qint64> m_written;
+    // The readings received in this dump, by profile and time.
+    QSet<std::pair<qint64, qint64>> m_seen;
     static constexpr qsizetype kPendingBytes = 64 * 1024;
     QHash<qint64, QByteArray> m_pending;  // lines not yet in their file
     QByteArray m_record;
@@ -118,5 +143,25 @@ class RfEventDownload : public QObject {
 
 // The message for a dump that is not complete.
 QString DownloadIncompleteText(const RfEventDownload& download);
+
+// The count of a "LOAD?" reply: a whole number in plain digits, or -1.
+qint64 RfEventCount(const QStringList& items);
+
+// A clear after an import belongs to the station and the moment of its dump.
+// Just before it the station is asked again who it is and how many events it
+// holds: it is cleared only when it is the station that was dumped (its
+// logger id) and holds exactly the events that were dumped, so no reading
+// that came in since is lost.
+struct RfDumpMark {
+    QString loggerId;  // as the station gave it when the dump began
+    qint64 count = 0;  // the events dumped
+};
+enum class RfClearCheck { Same, Unanswered, OtherLogger, NewReadings };
+// idNow: the logger id the station gives now (empty without a reply);
+// countNow: its count now (-1 without a readable one).
+RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const QString& idNow, qint64 countNow);
+// What the user is told when the check refuses the clear.
+QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const QString& idNow,
+                         qint64 countNow);
 
 }  // namespace tilm

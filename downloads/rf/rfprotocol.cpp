@@ -50,9 +50,34 @@ void RfProtocol::ParseReplies(QByteArray& buffer) {
     }
 }
 
+namespace {
+
+const QLatin1String kKeys[] = {QLatin1String("TIME"), QLatin1String("VER"), QLatin1String("LOAD?"),
+                               QLatin1String("LOAD"), QLatin1String("GROUP")};
+
+// The text at from begins a reply: a key of the protocol, then "," or the
+// reply's end.
+bool beginsReply(const QString& segment, qsizetype from) {
+    for (QLatin1String key : kKeys) {
+        if (!QStringView(segment).sliced(from).startsWith(key)) continue;
+        const qsizetype after = from + key.size();
+        const QChar next = after < segment.size() ? segment.at(after) : QChar();
+        if (next.isNull() || next == QLatin1Char(',') || next == QLatin1Char('#') ||
+            next == QLatin1Char('@'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void RfProtocol::parseReply(const QString& segment) {
     const qsizetype at = segment.lastIndexOf(QLatin1Char('@'));
     if (at < 0 || !m_handler) return;
+    bool cut = false;
+    for (qsizetype i = segment.indexOf(QLatin1Char('@')); i >= 0 && i < at;
+         i = segment.indexOf(QLatin1Char('@'), i + 1))
+        cut = cut || beginsReply(segment, i + 1);
     // The reply starts at its "@" (the last one: a reply holds no other):
     // line ends or noise before it, left after the previous "#", do not
     // spoil it.
@@ -61,7 +86,9 @@ void RfProtocol::parseReply(const QString& segment) {
     const QString key = (comma < 0 ? body : body.left(comma)).toUpper();
     const QString rest = comma < 0 ? QString() : body.mid(comma + 1);
     const QStringList items = comma < 0 ? QStringList() : SplitNonEmpty(rest);
-    if (key == QLatin1String("TIME")) {
+    if (cut && (key == QLatin1String("LOAD") || key == QLatin1String("LOAD?"))) {
+        m_handler->ReplyCut();
+    } else if (key == QLatin1String("TIME")) {
         if (!items.isEmpty()) m_handler->UpdateFormTime(items.at(0));
     } else if (key == QLatin1String("VER")) {
         // A version reply without its three items connects nothing.

@@ -4,7 +4,10 @@
 // uses for it. A command goes out as "*CMD" [",args"] "#"; a reply is
 // "@KEY" [",item,..."] "#"; anything between the previous "#" and the "@"
 // (line ends, noise, the station's echo of a command) is skipped, and only
-// a "#" that closes a reply counts as one. Replies are handed to an
+// a "#" that closes a reply counts as one. A reply that lost its "#" on the
+// line runs into the next one; when that one is a reply of the dump, the
+// two are one unreadable reply: the text behind the last "@" alone could be
+// a record the station sent twice. Replies are handed to an
 // RfReplyHandler (the RF download window).
 
 #include <QDateTime>
@@ -30,6 +33,9 @@ class RfReplyHandler {
     virtual void UpdateFormLoad(const QStringList& items, const QString& text) = 0;
     // "GROUP": a group's members.
     virtual void UpdateFormGroup(const QStringList& items) = 0;
+    // A reply of the dump ("LOAD" or "LOAD?") that a reply cut short runs
+    // into: the two make one unreadable reply.
+    virtual void ReplyCut() = 0;
 };
 
 class RfProtocol : public LoggerProtocol {

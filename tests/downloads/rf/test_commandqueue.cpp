@@ -43,6 +43,7 @@ class RecordingHandler : public RfReplyHandler {
     void UpdateFormGroup(const QStringList& items) override {
         calls << QStringLiteral("GROUP ") + items.join(QLatin1Char('|'));
     }
+    void ReplyCut() override { calls << QStringLiteral("CUT"); }
     QStringList calls;
 };
 
@@ -124,6 +125,33 @@ TEST_F(QueueTest, EchoesAndNoiseAroundRepliesAreNoReplies) {
     EXPECT_FALSE(wait.waiting);
     EXPECT_FALSE(queue.isBusy());
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+}
+
+// A record that lost its end on the line runs into the next reply: the text
+// behind the last "@" alone would pass for a record. A stray "@" before a
+// reply starts none.
+TEST_F(QueueTest, ARecordCutShortAndRunIntoTheNextIsOneUnreadableReply) {
+    const struct {
+        const char* name;
+        const char* segment;
+        const char* call;
+    } cases[] = {
+        {"record cut into a record", "@LOAD,4101,2405020200,59DA5C28@LOAD,4101,2405020300,1#",
+         "CUT"},
+        {"record cut into a count", "@load,4101,24@LOAD?,5#", "CUT"},
+        {"reply cut just after its key", "@LOAD@LOAD,4101,2405020300,1#", "CUT"},
+        {"stray at and noise before a record", "~@\r\nLOADX@LOAD,4101,2405020300,1#",
+         "LOAD 4101|2405020300|1"},
+        {"time reply cut into a time reply", "@TIME,24@TIME,2403151030#", "TIME 2403151030"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.calls.clear();
+        QByteArray buffer(c.segment);
+        protocol.ParseReplies(buffer);
+        EXPECT_EQ(handler.calls, QStringList{QLatin1String(c.call)});
+        EXPECT_TRUE(buffer.isEmpty());
+    }
 }
 
 TEST_F(QueueTest, VersionReplyWithoutItsItemsConnectsNothing) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "commandqueue.h"
 #include "eventrecord.h"
@@ -34,9 +36,11 @@ class RfDownloadTest : public ::testing::Test {
         link.open(1);
         queue.setLink(&link);
     }
+    // Reading i of a profile, a minute after reading i - 1.
     static QByteArray record(qint64 profile, int i) {
+        const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(60 * i);
         return QByteArray::number(profile) + ',' +
-               QByteArray::number(2401010000LL + i % 50).rightJustified(10, '0') +
+               t.toString(QStringLiteral("yyMMddHHmm")).toLatin1() +
                ",7FFF0CCD4000800012340000,00FF7D640196,0010000523";
     }
     void startDump(RfEventDownload& download, int count) {
@@ -64,7 +68,8 @@ class RfDownloadTest : public ::testing::Test {
     // request answered with what the station sends for it, as soon as it
     // goes out (a request beyond the replies is answered with the station's
     // empty record). What the station sends for one request is one record,
-    // or several replies joined by "|", a count reply written "?<count>".
+    // or several replies joined by "|", a count reply written "?<count>", a
+    // record cut short and run into the next written "!".
     // Returns when the dump has ended.
     void runDump(RfEventDownload& download, const QString& count,
                  const QList<QByteArray>& replies) {
@@ -76,6 +81,8 @@ class RfDownloadTest : public ::testing::Test {
             for (const QByteArray& reply : replies.value(answered++, "0,0").split('|')) {
                 if (reply.startsWith('?'))
                     download.StartDownload({QString::fromLatin1(reply.mid(1))});
+                else if (reply == "!")
+                    download.ReplyCut();
                 else
                     feed(download, reply);
             }
@@ -155,7 +162,6 @@ TEST_F(RfDownloadTest, FileThatCannotBeWrittenStopsTheDumpAtItsFirstEvent) {
 // its request; a reply that nobody asked for answers nothing, and the
 // station's replies are then out of step with the requests.
 TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
-    const QByteArray good = record(7, 0);
     const QByteArray r0 = record(7, 0), r1 = record(7, 1), r2 = record(7, 2), r3 = record(7, 3),
                      r4 = record(7, 4);
     const QByteArray values = ",7FFF0CCD4000800012340000,00FF7D640196,0010000523";
@@ -167,44 +173,43 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
         bool complete;
         qint64 stored, skipped;
     } cases[] = {
-        {"every event readable", "3", {good, good, good}, true, 3, 0},
+        {"every event readable", "3", {r0, r1, r2}, true, 3, 0},
         {"a count of 0", "0", {}, true, 0, 0},
-        {"a count with a fraction", "3.5", {good, good, good}, false, 0, 0},
+        {"a count with a fraction", "3.5", {r0, r1, r2}, false, 0, 0},
         {"a negative count", "-3", {}, false, 0, 0},
         {"a count that is no number", "x3", {}, false, 0, 0},
         {"a time that reads 0 before the count is reached",
          "3",
-         {good, "7,0000000000" + values},
+         {r0, "7,0000000000" + values},
          false,
          1,
          0},
-        {"a record cut short after its profile id", "3", {good, "7"}, false, 1, 0},
-        {"profile id 0", "3", {good, "0,2401010000" + values, good}, false, 2, 1},
-        {"profile id 00", "2", {"00,2401010000" + values, good}, false, 1, 1},
+        {"a record cut short after its profile id", "3", {r0, "7"}, false, 1, 0},
+        {"profile id 0", "3", {r0, "0,2401010000" + values, r2}, false, 2, 1},
+        {"profile id 00", "2", {"00,2401010000" + values, r1}, false, 1, 1},
         {"profile id of 20 digits",
          "2",
-         {"99999999999999999999,2401010000" + values, good},
+         {"99999999999999999999,2401010000" + values, r1},
          false,
          1,
          1},
-        {"profile id of 10 digits", "2", {"1000000007,2401010000" + values, good}, false, 1, 1},
+        {"profile id of 10 digits", "2", {"1000000007,2401010000" + values, r1}, false, 1, 1},
         {"hex fields of NUL bytes",
          "2",
-         {"7,2401010000," + nul.repeated(24) + ',' + nul.repeated(12) + ',' + nul.repeated(10),
-          good},
+         {"7,2401010000," + nul.repeated(24) + ',' + nul.repeated(12) + ',' + nul.repeated(10), r1},
          false,
          1,
          1},
         {"a moisture word with a letter that is no hex digit",
          "2",
-         {"7,2401010000,7FFF0CCD40008000123G0000,00FF7D640196,0010000523", good},
+         {"7,2401010000,7FFF0CCD40008000123G0000,00FF7D640196,0010000523", r1},
          false,
          1,
          1},
-        {"a time of eight digits", "2", {"7,24010100" + values, good}, false, 1, 1},
-        {"a record without its value fields", "2", {"7,2401010000", good}, false, 1, 1},
-        {"empty value fields", "2", {"7,2401010000,,,", good}, false, 1, 1},
-        {"value fields cut short", "2", {"7,2401010000,7FFF,00,0010", good}, true, 2, 0},
+        {"a time of eight digits", "2", {"7,24010100" + values, r1}, false, 1, 1},
+        {"a record without its value fields", "2", {"7,2401010000", r1}, false, 1, 1},
+        {"empty value fields", "2", {"7,2401010000,,,", r1}, false, 1, 1},
+        {"value fields cut short", "2", {"7,2401010000,7FFF,00,0010", r1}, true, 2, 0},
         {"an event request answered with a count of 0", "5", {r0, "?0", r2, r3, r4}, false, 4, 0},
         {"a smaller count during the dump", "5", {r0, r1, r2 + "|?2", r3, r4}, false, 5, 0},
         {"the same count again during the dump", "3", {r0, "?3|" + r1, r2}, false, 2, 0},
@@ -215,12 +220,23 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
          4,
          0},
         {"every event answered, one reply twice", "3", {r0 + '|' + r0, r1, r2}, false, 3, 0},
+        // Replies carry no index: a record the dump has already answers
+        // nothing, whichever request it came for.
         {"a reply sent twice late: the next request takes it, its own reply comes unasked",
          "4",
          {r0, r1, r1 + '|' + r2, r3},
          false,
-         4,
+         3,
          0},
+        {"the first reply again in place of the second", "3", {r0, r0, r2}, false, 2, 0},
+        {"a request answered with the next event, whose own request then has it again",
+         "4",
+         {r0, r2, r2, r3},
+         false,
+         3,
+         0},
+        {"the same reading of two profiles is two readings", "2", {r0, record(8, 0)}, true, 2, 0},
+        {"a record cut short and run into the next", "3", {r0, "!", r2}, false, 2, 1},
     };
     for (const Case& c : cases) {
         RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
@@ -235,6 +251,34 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
         // The wait for a reply ends with the dump.
         EXPECT_FALSE(wait.waiting) << c.name;
         EXPECT_FALSE(queue.isBusy()) << c.name;
+    }
+}
+
+// A reply after a complete dump ended (a record or a count the station sends
+// late, or a cut one) shows that its replies were out of step after all.
+TEST_F(RfDownloadTest, AReplyAfterACompleteDumpTakesItsCompletenessBack) {
+    const struct {
+        const char* name;
+        std::function<void(RfEventDownload&)> late;
+    } cases[] = {
+        {"a record", [](RfEventDownload& d) { feed(d, record(7, 2)); }},
+        {"a record the dump has", [](RfEventDownload& d) { feed(d, record(7, 0)); }},
+        {"a count", [](RfEventDownload& d) { d.StartDownload({QStringLiteral("2")}); }},
+        {"a record cut short", [](RfEventDownload& d) { d.ReplyCut(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        runDump(download, QStringLiteral("2"), {record(7, 0), record(7, 1)});
+        ASSERT_TRUE(download.lastDumpComplete());
+        c.late(download);
+        EXPECT_FALSE(download.lastDumpComplete());
+        EXPECT_TRUE(download.completenessTakenBack());
+        EXPECT_EQ(download.receivedCount(), 2);
+        // A new dump starts clean.
+        runDump(download, QStringLiteral("1"), {record(7, 5)});
+        EXPECT_TRUE(download.lastDumpComplete());
+        EXPECT_FALSE(download.completenessTakenBack());
     }
 }
 

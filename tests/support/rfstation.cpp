@@ -1,5 +1,6 @@
 #include "rfstation.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -18,11 +19,11 @@ RfStation::RfStation(const QJsonObject& config, int port)
                      file.fileName(), m_dir.filePath(QStringLiteral("commands.log"))});
     if (!m_station.waitForStarted(30000)) return;
     // The station says when its end is open.
-    QByteArray said;
-    while (!said.contains("ready")) {
+    while (!m_said.contains("ready\n")) {
         if (!m_station.waitForReadyRead(30000)) return;
-        said += m_station.readAllStandardOutput();
+        m_said += m_station.readAllStandardOutput();
     }
+    m_said.remove(0, m_said.indexOf("ready\n") + 6);
     qputenv(QStringLiteral("TILMARVEX_COMM%1").arg(port).toLatin1(),
             m_pair->programEnd().toLocal8Bit());
     m_ok = true;
@@ -47,6 +48,16 @@ QJsonObject RfStation::state() const {
     QFile file(m_dir.filePath(QStringLiteral("station.json.state")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool RfStation::waitChanged(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_said.contains("changed\n")) {
+        if (!m_station.waitForReadyRead(int(deadline.remainingTime()))) return false;
+        m_said += m_station.readAllStandardOutput();
+    }
+    m_said.remove(0, m_said.indexOf("changed\n") + 8);
+    return true;
 }
 
 QString RfStation::eventRecord(int profile, const QString& time, int moistureWord) {

@@ -24,8 +24,11 @@ class RfStation {
     QString device() const { return m_pair->programEnd(); }
     // The commands received so far.
     QStringList commands() const;
-    // The station's state after its last command: clock, groups, events.
+    // The station's state after its last command or change: clock, groups,
+    // events, logger id.
     QJsonObject state() const;
+    // Waits until the station has made one more of its "later" changes.
+    bool waitChanged(int timeoutMs = 10000);
 
     // An event record for profile, time yyMMddhhmm and a moisture word
     // repeated six times.
@@ -37,6 +40,7 @@ class RfStation {
     QProcess m_station;
     int m_port;
     bool m_ok = false;
+    QByteArray m_said;  // what the station printed, not yet looked at
 };
 
 }  // namespace tilmtest

@@ -44,12 +44,32 @@ How it misbehaves, as real stations do:
                                "@LOAD?,text#" right behind the reply to
                                *EVENT,i
   double_reply                 i: the reply to *EVENT,i is sent twice
+  reply_delay_ms               every reply goes out this long after its
+                               command (a slow station)
+  late_double                  {"index": i, "after_ms": n}: the reply to
+                               *EVENT,i is sent again n ms after it went out
+  lose_reply                   i: *EVENT,i is never answered (the reply was
+                               lost on the line)
+  answer_with_event            {"index": i, "event": j}: *EVENT,i is
+                               answered with event j's record
+  run_into_next                i: the reply to *EVENT,i loses its end (the
+                               record is cut after its moisture field) and
+                               event i+1's whole reply follows it at once
+  later                        [{"after_event": i, "delay_ms": n, ...}]:
+                               n ms after the reply to *EVENT,i the station
+                               changes: "add_events" appends records (a new
+                               reading came in), "become" {"logger_id",
+                               "events"} makes it another unit on the same
+                               line. It prints "changed" on its output.
 
 Every command received is appended, one per line, to the log file.
 """
+import heapq
+import itertools
 import json
 import os
 import random
+import select
 import sys
 import termios
 import time
@@ -75,6 +95,30 @@ def main():
     pause_every = max(1, cfg.get("pause_every", 1))
     log = open(log_path, "a", buffering=1)
     pending = b""
+    # Things due later: (when, order, action).
+    due = []
+    order = itertools.count()
+    delay = cfg.get("reply_delay_ms", 0) / 1000.0
+    logger_id = cfg.get("logger_id", "77")
+
+    def later(seconds, action):
+        heapq.heappush(due, (time.monotonic() + seconds, next(order), action))
+
+    def write_state():
+        # The state is written before a reply, so a test that has the reply
+        # finds the state.
+        with open(config_path + ".state", "w") as state:
+            json.dump({"clock": clock, "groups": groups, "events": len(events),
+                       "logger_id": logger_id}, state)
+
+    def change(what):
+        nonlocal events, logger_id
+        events += list(what.get("add_events", []))
+        if "become" in what:
+            logger_id = what["become"].get("logger_id", logger_id)
+            events = list(what["become"].get("events", []))
+        write_state()
+        print("changed", flush=True)
 
     def write(data):
         if cfg.get("chunks") == "random":
@@ -116,6 +160,12 @@ def main():
             write((command + "#").encode("latin-1"))
 
     while True:
+        while due and due[0][0] <= time.monotonic():
+            heapq.heappop(due)[2]()
+        wait = max(0.0, due[0][0] - time.monotonic()) if due else None
+        readable, _, _ = select.select([fd], [], [], wait)
+        if not readable:
+            continue
         try:
             chunk = os.read(fd, 256)
         except OSError:
@@ -135,7 +185,7 @@ def main():
             if name == "*VER?":
                 reply = "@VER,%s,%s,%s#" % (cfg.get("model", "RF Base 2"),
                                             cfg.get("software", "SW 1.4"),
-                                            cfg.get("logger_id", "77"))
+                                            logger_id)
             elif name == "*TIME?":
                 reply = "@TIME,%s#" % clock
             elif name == "*TIME":
@@ -167,16 +217,33 @@ def main():
                 stray = cfg.get("stray_count")
                 if stray and stray["after"] == i:
                     reply += "@LOAD?,%s#" % stray["count"]
+                other = cfg.get("answer_with_event")
+                if other and other["index"] == i:
+                    reply = "@LOAD,%s#" % events[other["event"]]
+                if cfg.get("run_into_next") == i and i + 1 < len(events):
+                    cut = ",".join(events[i].split(",")[:3])
+                    reply = "@LOAD,%s@LOAD,%s#" % (cut, events[i + 1])
+                if cfg.get("lose_reply") == i:
+                    continue
+                double = cfg.get("late_double")
+                if double and double["index"] == i:
+                    copy = reply
+                    later(delay + double["after_ms"] / 1000.0,
+                          lambda copy=copy: write(copy.encode("latin-1")))
+                for what in cfg.get("later", []):
+                    if what["after_event"] == i:
+                        later(delay + what["delay_ms"] / 1000.0,
+                              lambda what=what: change(what))
             elif name == "*CLEAR":
                 events = []
                 reply = "@CLEAR OK#"
             else:
                 reply = "@ERR#"
-            # The state is written before the reply, so a test that has the
-            # reply finds the state.
-            with open(config_path + ".state", "w") as state:
-                json.dump({"clock": clock, "groups": groups, "events": len(events)}, state)
-            send(reply, command)
+            write_state()
+            if delay > 0:
+                later(delay, lambda reply=reply, command=command: send(reply, command))
+            else:
+                send(reply, command)
 
 
 if __name__ == "__main__":

@@ -367,6 +367,10 @@ bool frmDownloadRivaRF::WarnIfPortClosed() {
 }
 
 void frmDownloadRivaRF::ConnectLogger() {
+    // Whatever answers now may be another station: the last dump's clear
+    // is no longer offered.
+    endClearOffer();
+    m_connectedLoggerId.clear();
     if (RivaRFPort->currentIndex() < 0) {
         ShowUserMessage(MessageIcon::Critical, QStringLiteral("Comm Port Error"),
                         QStringLiteral("Please Select Comm Port!"));
@@ -398,6 +402,7 @@ void frmDownloadRivaRF::onBatchFinished() {
     // every wait; then what the batch's command has still to do, unless the
     // station left a command unanswered.
     const bool dumpCutShort = m_download->BatchFinished();
+    m_checkingBeforeClear = false;
     Form_Activate();
     reportIgnoredIds();
     auto then = std::exchange(m_afterBatch, {});
@@ -423,14 +428,25 @@ void frmDownloadRivaRF::UpdateFormVersion(const QString& model, const QString& s
     lblRF[8]->setText(loggerId);
     lblRF[9]->setText(QStringLiteral("Connected"));
     setStatusColour(lblRF[9], Qt::blue);
+    if (m_checkingBeforeClear)
+        m_checkedLoggerId = loggerId;
+    else
+        m_connectedLoggerId = loggerId;
 }
 
 void frmDownloadRivaRF::StartDownload(const QStringList& items) {
-    m_download->StartDownload(items);
+    if (m_checkingBeforeClear && m_checkedCount < 0)
+        m_checkedCount = RfEventCount(items);
+    else
+        m_download->StartDownload(items);
 }
 
 void frmDownloadRivaRF::UpdateFormLoad(const QStringList& items, const QString&) {
     m_download->UpdateFormLoad(items);
+}
+
+void frmDownloadRivaRF::ReplyCut() {
+    m_download->ReplyCut();
 }
 
 void frmDownloadRivaRF::UpdateFormGroup(const QStringList& items) {
@@ -468,10 +484,48 @@ void frmDownloadRivaRF::cmdRFClear_Click() {
     if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
                     QStringLiteral("Are you sure you want to clear the logger?")))
         return;
+    sendClear();
+}
+
+void frmDownloadRivaRF::ClearDumpedLogger() {
+    if (WarnIfPortClosed()) return;
+    if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
+                    QStringLiteral("Are you sure you want to clear the logger?")))
+        return;
     m_queue->setStopNow(false);
-    m_queue->AddCommand(QStringLiteral("*CLEAR"));
+    m_checkedLoggerId.clear();
+    m_checkedCount = -1;
+    m_queue->AddCommand(QStringLiteral("*VER?"));
+    m_queue->AddCommand(QStringLiteral("*LOAD?"));
+    m_checkingBeforeClear = true;
+    sendBatch([this] { clearAfterCheck(); });
+}
+
+void frmDownloadRivaRF::clearAfterCheck() {
+    if (!clearingOffered()) {
+        // A reply came during the check that nothing had asked for.
+        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2350));
+        return;
+    }
+    const RfClearCheck check = CheckBeforeClear(m_dumped, m_checkedLoggerId, m_checkedCount);
+    if (check != RfClearCheck::Same) {
+        endClearOffer();
+        ShowUserMessage(MessageIcon::Warning, LoadText(286),
+                        ClearRefusedText(check, m_dumped, m_checkedLoggerId, m_checkedCount));
+        return;
+    }
+    sendClear();
+}
+
+void frmDownloadRivaRF::endClearOffer() {
     m_dumpComplete = false;
     m_awaitingImport.clear();
+}
+
+void frmDownloadRivaRF::sendClear() {
+    m_queue->setStopNow(false);
+    m_queue->AddCommand(QStringLiteral("*CLEAR"));
+    endClearOffer();
     sendBatch([this] {
         m_queue->AddCommand(QStringLiteral("*TIME"), false, RfTimeArgument(Now()));
         m_queue->AddCommand(QStringLiteral("*TIME?"));
@@ -504,8 +558,8 @@ void frmDownloadRivaRF::cmdRFDump_Click() {
     }
     if (WarnIfPortClosed()) return;
     m_queue->setStopNow(false);
-    m_dumpComplete = false;
-    m_awaitingImport.clear();
+    endClearOffer();
+    m_dumped = {m_connectedLoggerId, 0};
     m_download->RequestEventCount();
 }
 
@@ -513,6 +567,7 @@ void frmDownloadRivaRF::onDumpFinished(bool complete) {
     ListDownloadedFiles();
     if (complete) {
         m_dumpComplete = true;
+        m_dumped.count = m_download->eventCount();
         m_awaitingImport = m_download->writtenProfiles();
         return;
     }
@@ -520,7 +575,7 @@ void frmDownloadRivaRF::onDumpFinished(bool complete) {
 }
 
 bool frmDownloadRivaRF::clearingOffered() const {
-    return m_dumpComplete && m_awaitingImport.isEmpty();
+    return m_dumpComplete && m_download->lastDumpComplete() && m_awaitingImport.isEmpty();
 }
 
 void frmDownloadRivaRF::ListDownloadedFiles() {
@@ -551,12 +606,16 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
         QStringLiteral("Finished with import.") + result.lowBattery + result.summary;
     // Clearing is offered only when everything the logger gave is stored.
     if (!clearingOffered()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"), finished);
+        // A dump that ended complete may have been taken back by a reply
+        // that came after it: say why no clear is offered.
+        const bool takenBack = m_dumpComplete && m_download->completenessTakenBack();
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
+                        takenBack ? finished + crlf() + crlf() + LoadText(2350) : finished);
         return;
     }
     if (AskYesNo()(this, QStringLiteral("Import Finished"),
                    finished + crlf() + QStringLiteral("Do you want to clear the logger?")))
-        cmdRFClear_Click();
+        ClearDumpedLogger();
 }
 
 void ShowDownloadRivaRF(QWidget* parent) {

@@ -47,6 +47,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void StartDownload(const QStringList& items) override;
     void UpdateFormLoad(const QStringList& items, const QString& text) override;
     void UpdateFormGroup(const QStringList& items) override;
+    void ReplyCut() override;
 
     // Commands.
     void RivaRFPort_Click();
@@ -75,7 +76,9 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     SerialLink& link() { return *m_link; }
     QString dataFolder() const { return m_dataFolder; }
     // Clearing the logger is offered after an import: the last dump was
-    // complete and every file it wrote has been imported to its end.
+    // complete, nothing came from the station since that took it back, no
+    // new connection was made since, and every file it wrote has been
+    // imported to its end.
     bool clearingOffered() const;
 
     static constexpr int kFileNameRole = kReadingsFileRole;
@@ -123,6 +126,14 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void sendBatch(std::function<void()> then = {});
     void onBatchFinished();
     void onDumpFinished(bool complete);
+    // The clear offered after an import: asks the station who it is and
+    // what it holds, and clears it only when that is what was dumped.
+    void ClearDumpedLogger();
+    void clearAfterCheck();
+    // "*CLEAR", then the clock set and read back.
+    void sendClear();
+    // A new connection, or a clear: no clear is offered for the last dump.
+    void endClearOffer();
     void reportIgnoredIds();
     void requestGroups();
     void updateLoggerButton();
@@ -146,6 +157,13 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     QString m_backupFolder;
     QSet<qint64> m_awaitingImport;  // files of the last complete dump not yet imported
     bool m_dumpComplete = false;
+    QString m_connectedLoggerId;  // the logger id of this connection's VER reply
+    RfDumpMark m_dumped;          // the station and count of the last complete dump
+    // The check before a clear is under way: the replies to its "*VER?" and
+    // "*LOAD?" are its own.
+    bool m_checkingBeforeClear = false;
+    QString m_checkedLoggerId;
+    qint64 m_checkedCount = -1;
     bool m_firstShow = true;
 };
 

@@ -94,6 +94,40 @@ class RfWindow : public tilmtest::EnvTest {
         EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), events);
     }
 
+    // Imports every listed file with Auto Add after a complete dump and says
+    // Yes to both questions.
+    void importAllAndClear() {
+        for (int i = 0; i < window->lstProfiles->count(); ++i)
+            window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+        window->chkAutoAddProfile->setChecked(true);
+        window->chkWarnBatt->setChecked(true);
+        window->cmdRFImport->click();
+    }
+    // Waits until the window has stopped talking to the station after a
+    // clear was asked for: the check before it and, when it clears, the
+    // clear and the clock.
+    bool waitClearEnded(RfStation& station) {
+        return QTest::qWaitFor(
+            [&] {
+                const QStringList sent = station.commands();
+                return !window->queue().isBusy() && !sent.isEmpty() &&
+                       (sent.last() == QStringLiteral("*TIME?") ||
+                        sent.last() == QStringLiteral("*LOAD?"));
+            },
+            10000);
+    }
+    // The distinct readings the readings files hold, and the rows stored.
+    static QSet<QByteArray> filedReadings(const QString& folder) {
+        QSet<QByteArray> lines;
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+            QFile f(folder + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.trimmed().isEmpty()) lines.insert(line.trimmed());
+        }
+        return lines;
+    }
+
     // Opens the window on Comm 1 and waits until the connection batch ends.
     void openConnected() {
         window = std::make_unique<frmDownloadRivaRF>();
@@ -330,9 +364,10 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
     window->cmdRFImport->click();
     EXPECT_EQ(asked,
               (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
-    QSignalSpy cleared(&window->queue(), &CommandQueue::batchFinished);
-    ASSERT_TRUE(cleared.wait(10000));
+    // The station is asked who it is and what it holds, then cleared.
+    ASSERT_TRUE(waitClearEnded(station));
     EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+    EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(DbConnection()
                   .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + ReadingsTableName(9001))
                   .toInt(),
@@ -532,6 +567,181 @@ TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
         EXPECT_FALSE(window->busyWindow()->isVisible());
         EXPECT_FALSE(window->queue().isBusy());
         EXPECT_TRUE(messageTexts().isEmpty());
+        window.reset();
+    }
+}
+
+// Replies carry no index: a record that repeats one the dump has, or a
+// record cut short and run into the next, answers nothing. None of these
+// dumps is complete, each event the files hold is distinct, and the station
+// is not cleared.
+TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared) {
+    const QString outOfTurn = QStringLiteral(
+        "The station answered out of turn during the download (a reply or a count it was not "
+        "asked for, or a record it had sent already), so events may be missing: dump it again "
+        "before clearing it.");
+    const QString skipped = QStringLiteral("1 event record(s) could not be read and were skipped.");
+    const struct {
+        const char* name;
+        QJsonObject habits;
+        QString says;
+    } cases[] = {
+        {"a slow station that sends its first reply again 150 ms later",
+         {{QStringLiteral("reply_delay_ms"), 300},
+          {QStringLiteral("late_double"),
+           QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("after_ms"), 150}}}},
+         outOfTurn},
+        {"the third request answered with the fourth event",
+         {{QStringLiteral("answer_with_event"),
+           QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("event"), 3}}}},
+         outOfTurn},
+        {"the first reply again while the second is lost",
+         {{QStringLiteral("late_double"),
+           QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("after_ms"), 300}}},
+          {QStringLiteral("lose_reply"), 1}},
+         outOfTurn},
+        {"a record cut short and run into the next",
+         {{QStringLiteral("run_into_next"), 2}},
+         skipped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = events(5, 1);
+        extra[QStringLiteral("chunks")] = QStringLiteral("whole");
+        extra[QStringLiteral("pause_ms")] = 0;
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
+        // Long enough for the request whose reply was lost.
+        window->busyWindow()->tmrTimeout->setInterval(1500);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        const QStringList shown = messageTexts();
+        ASSERT_EQ(shown.size(), 1);
+        const qint64 distinct = filedReadings(RivasondeDataFolder()).size();
+        EXPECT_EQ(window->download().receivedCount(), distinct);
+        EXPECT_LT(distinct, 5);
+        EXPECT_TRUE(shown[0].startsWith(
+            QStringLiteral("Download incomplete: %1 of 5 events received.").arg(distinct)))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.says)) << shown[0].toStdString();
+
+        importAllLeavesTheStationUncleared(station, 5);
+        // The files held each reading once.
+        EXPECT_EQ(DbConnection()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + ReadingsTableName(9001))
+                      .toInt(),
+                  distinct);
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
+}
+
+// A base station goes on collecting while the import and its question are
+// open: a reading that came in after the dump is not cleared with it.
+TEST_F(RfWindow, AReadingThatReachesTheStationAfterTheDumpIsNotCleared) {
+    const QJsonArray list = events(5, 2);
+    const QString added = RfStation::eventRecord(9001, QStringLiteral("2403011200"));
+    RfStation station(
+        config({{QStringLiteral("events"), list},
+                {QStringLiteral("later"),
+                 QJsonArray{QJsonObject{{QStringLiteral("after_event"), 4},
+                                        {QStringLiteral("delay_ms"), 400},
+                                        {QStringLiteral("add_events"), QJsonArray{added}}}}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    QSignalSpy done(&window->download(), &RfEventDownload::finished);
+    window->cmdRFDump->click();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.at(0).at(0).toBool());
+    ASSERT_TRUE(station.waitChanged());
+
+    importAllAndClear();
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+    ASSERT_TRUE(waitClearEnded(station));
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral(
+                  "New readings reached the logger after the dump: it now holds 6 events, 5 were "
+                  "dumped. It was not cleared: dump it again, import the readings, then clear "
+                  "it.")});
+    EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 6);
+    EXPECT_FALSE(window->clearingOffered());
+}
+
+// The clear belongs to the station that was dumped: a new connection (another
+// port, Refresh with another station on the port) ends the offer, and a
+// station that turns out to be another one just before the clear is not
+// cleared.
+TEST_F(RfWindow, TheClearGoesOnlyToTheStationThatWasDumped) {
+    const QJsonObject other{{QStringLiteral("logger_id"), QStringLiteral("88")},
+                            {QStringLiteral("events"), events(3, 1)},
+                            {QStringLiteral("chunks"), QStringLiteral("whole")}};
+    auto dumpComplete = [this] {
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        return done.wait(10000) && done.at(0).at(0).toBool();
+    };
+    auto eventsOf = [](RfStation& s) { return s.state().value(QStringLiteral("events")).toInt(); };
+    {
+        SCOPED_TRACE("another port chosen before the import");
+        RfStation a(config({{QStringLiteral("events"), events(5, 1)}}), 1);
+        RfStation b(config(other), 2);
+        ASSERT_TRUE(a.ok() && b.ok());
+        openConnected();
+        ASSERT_TRUE(dumpComplete());
+        window->RivaRFPort->setCurrentIndex(window->RivaRFPort->findData(2));
+        window->RivaRFPort_Click();
+        ASSERT_TRUE(waitBatch());
+        EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("88"));
+        importAllLeavesTheStationUncleared(b, 3);
+        EXPECT_FALSE(a.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(eventsOf(a), 5);
+        window.reset();
+    }
+    QDir(RivasondeDataFolder()).removeRecursively();
+    {
+        SCOPED_TRACE("Refresh with another station on the same port");
+        auto a = std::make_unique<RfStation>(config({{QStringLiteral("events"), events(5, 1)}}));
+        ASSERT_TRUE(a->ok());
+        openConnected();
+        ASSERT_TRUE(dumpComplete());
+        a.reset();
+        RfStation b(config(other), 1);
+        ASSERT_TRUE(b.ok());
+        // The same "Comm 1", now another device behind it.
+        window->cmdRefreshRF->click();
+        ASSERT_TRUE(waitBatch());
+        EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("88"));
+        importAllLeavesTheStationUncleared(b, 3);
+        window.reset();
+    }
+    QDir(RivasondeDataFolder()).removeRecursively();
+    {
+        SCOPED_TRACE("another station on the line without a new connection");
+        RfStation a(config({{QStringLiteral("events"), events(5, 1)},
+                            {QStringLiteral("later"),
+                             QJsonArray{QJsonObject{{QStringLiteral("after_event"), 4},
+                                                    {QStringLiteral("delay_ms"), 200},
+                                                    {QStringLiteral("become"), other}}}}}));
+        ASSERT_TRUE(a.ok());
+        openConnected();
+        ASSERT_TRUE(dumpComplete());
+        ASSERT_TRUE(a.waitChanged());
+        importAllAndClear();
+        ASSERT_TRUE(waitClearEnded(a));
+        EXPECT_EQ(messageTexts(),
+                  QStringList{QStringLiteral("The logger that answers now (logger id 88) is not "
+                                             "the one that was dumped (logger id 77). It was not "
+                                             "cleared.")});
+        EXPECT_FALSE(a.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(eventsOf(a), 3);
         window.reset();
     }
 }

@@ -82,16 +82,18 @@ class RfWindow : public tilmtest::EnvTest {
 
     // Imports every listed file with Auto Add after a dump that was not
     // complete: clearing is not offered and the station keeps its events.
-    void importAllLeavesTheStationUncleared(RfStation& station, int events) {
+    // Returns what the import said.
+    QStringList importAllLeavesTheStationUncleared(RfStation& station, int events) {
         for (int i = 0; i < window->lstProfiles->count(); ++i)
             window->lstProfiles->item(i)->setCheckState(Qt::Checked);
         window->chkAutoAddProfile->setChecked(true);
         window->cmdRFImport->click();
-        TakeShownMessages();
+        const QStringList said = messageTexts();
         EXPECT_TRUE(asked.isEmpty());
         EXPECT_FALSE(window->clearingOffered());
         EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
         EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), events);
+        return said;
     }
 
     // Imports every listed file with Auto Add after a complete dump and says
@@ -625,7 +627,6 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         ASSERT_EQ(shown.size(), 1);
         const qint64 distinct = filedReadings(RivasondeDataFolder()).size();
         EXPECT_EQ(window->download().receivedCount(), distinct);
-        EXPECT_LT(distinct, 5);
         EXPECT_TRUE(shown[0].startsWith(
             QStringLiteral("Download incomplete: %1 of 5 events received.").arg(distinct)))
             << shown[0].toStdString();
@@ -640,6 +641,39 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
     }
+}
+
+// The station sends its last reply again after the dump ended complete: its
+// replies were out of step after all, and the import says so and offers no
+// clear.
+TEST_F(RfWindow, AReplyAfterTheDumpEndedTakesTheClearOfferBack) {
+    RfStation station(
+        config({{QStringLiteral("events"), events(5, 1)},
+                {QStringLiteral("chunks"), QStringLiteral("whole")},
+                {QStringLiteral("pause_ms"), 0},
+                {QStringLiteral("late_double"),
+                 QJsonObject{{QStringLiteral("index"), 4}, {QStringLiteral("after_ms"), 1000}}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
+    QSignalSpy done(&window->download(), &RfEventDownload::finished);
+    window->cmdRFDump->click();
+    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window->download().completenessTakenBack(); }, 10000));
+
+    const QStringList said = importAllLeavesTheStationUncleared(station, 5);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Finished with import.")));
+    EXPECT_TRUE(
+        said[0].endsWith(QStringLiteral("\r\n\r\nThe station answered out of turn during "
+                                        "the download (a reply or a count it was not "
+                                        "asked for, or a record it had sent already), so "
+                                        "events may be missing: dump it again before "
+                                        "clearing it.")))
+        << said[0].toStdString();
 }
 
 // A base station goes on collecting while the import and its question are

@@ -29,7 +29,8 @@
 //      temperature slot (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
 //      <profile>.CSV (WriteProfileLine), in whole lines only. At the end of
-//      a capture cut off part way, the profile being collected is not.
+//      the capture, the profile still being collected is not: the table did
+//      not close after it.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -269,15 +270,13 @@ void VdataConverter::WriteProfileLine() {
 
 void VdataConverter::finish(bool readError, const QString& name) {
     if (readError) fail(LoadText(1793).arg(name));
-    // A table that ends without its closing dashed line still gives its last
-    // profile (it is not a whole table, though), unless the capture was cut
-    // off: that profile may lack rows.
-    if (m_cutOff) {
-        m_current = 0;
-        ResetProfileValues();
-    } else if (!m_error) {
-        EndProfile();
-    }
+    // The profile still being collected is not written: no dashed line
+    // closed the table after it, so rows of it may be missing, whether the
+    // unit went silent or broke off its table and showed its prompt. A line
+    // with its missing values as 0 would be stored for good; the next whole
+    // dump gives it whole.
+    m_current = 0;
+    ResetProfileValues();
     closeFiles();
 }
 

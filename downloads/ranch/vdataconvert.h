@@ -9,8 +9,8 @@
 // 5000 + 500a + 50b + 5c + 1 (a, b, c the unit number's last three digits),
 // and so on. The six moistures and six temperatures of a profile are
 // collected from consecutive rows and written as one readings line when the
-// rows of another profile begin, at a dashed line, or at the end of the
-// capture.
+// rows of another profile begin or at a dashed line; a profile still being
+// collected when the capture ends is not written.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,7 +38,7 @@ class VdataConverter {
     bool ConvertVdataFile(const QString& capturePath);
     // How a capture ends: with the console's prompt (the reply is complete,
     // whether or not its table is), or cut off part way (the unit went
-    // silent).
+    // silent, so the table is never whole).
     enum class CaptureEnd { Prompt, CutOff };
     // The same for a capture already in memory.
     bool ConvertVdataText(QByteArrayView capture, CaptureEnd end = CaptureEnd::Prompt);

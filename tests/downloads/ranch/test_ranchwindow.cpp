@@ -135,6 +135,29 @@ class RanchWindowTest : public tilmtest::ImportTest {
         return shown;
     }
 
+    // The readings stored for profile: date, time and the twelve values of
+    // each, in the order of their sensors.
+    std::string stored(qint64 profile) {
+        return db
+            .scalar(QStringLiteral("SELECT group_concat(Reading_Date || ' ' || Reading_Time || "
+                                   "printf(' %g %g %g %g %g %g %g %g %g %g %g %g', Depth_1, "
+                                   "Depth_2, Depth_3, Depth_4, Depth_5, Depth_6, Temp_1, "
+                                   "Temp_2, Temp_3, Temp_4, Temp_5, Temp_6), ';') FROM ") +
+                    ReadingsTableName(profile))
+            .toString()
+            .toStdString();
+    }
+    // The one reading the simulated unit's table gives profile: moisture
+    // channel n reads n / 10, every temperature 72 degrees Fahrenheit.
+    static std::string tableReading(qint64 profile) {
+        const int first = profile > 5000 ? 7 : 1;
+        QString values;
+        for (int ch = first; ch < first + 6; ++ch) values += QStringLiteral(" %1").arg(ch / 10.0);
+        return (QStringLiteral("2016-04-03 14:30:00") + values +
+                QStringLiteral(" 22.222").repeated(6))
+            .toStdString();
+    }
+
     tilmtest::MemorySecrets secrets;
     QString password = kPassword;  // the unit's
     std::unique_ptr<tilmtest::SocatPair> pair;
@@ -266,10 +289,15 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         const char* name;
         QStringList options;
         QString message;  // shown after the dump
+        int files;        // listed after it
     } cases[] = {
         // The last moisture row of profile 2345 reads year 1013.
-        {"a garbled row", {QStringLiteral("--garble"), QStringLiteral("6")}, LoadText(1606).arg(1)},
-        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(4)},
+        {"a garbled row",
+         {QStringLiteral("--garble"), QStringLiteral("6")},
+         LoadText(1606).arg(1),
+         4},
+        // The last profile, 6731, is left out.
+        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(3), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +306,7 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         QStringList asked;
         answerYes(w, asked);
         waitConnected(w);
-        dump(w, 4);
+        dump(w, c.files);
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].text, c.message);
@@ -356,13 +384,76 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
     }
 }
 
-TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
+// Rows of a profile may still follow where a table ends without its closing
+// line: its last profile is left out.
+TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
     frmDownloadRanchSystem w;
-    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    waitConnected(w);
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 2; }));
-    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "6726"}));
+    ASSERT_EQ(waitForMessages().value(0).text, LoadText(2000).arg(1));
+    EXPECT_TRUE(w.frmProgress->isHidden());
+    EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+}
+
+// A table that breaks off part way and shows the unit's prompt: the
+// profiles whose rows all came are stored with the unit's own values, the
+// one it broke off in is left out, the dump says it did not receive the
+// whole table and clearing is not offered; the next dump, whole, stores the
+// rest.
+TEST_F(RanchWindowTest, AProfileCutInTheTableIsStoredOnlyFromAWholeDump) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QStringList first;  // the profiles the first dump gives
+    } cases[] = {
+        {"broken off at 2000 bytes, in the temperatures of 6726",
+         {QStringLiteral("--break-once"), QStringLiteral("2000")},
+         {"2345"}},
+        {"broken off at 700 bytes, in the temperatures of 2345",
+         {QStringLiteral("--break-once"), QStringLiteral("700")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;  // and answered No
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return false;
+        };
+        waitConnected(w);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, LoadText(2000).arg(c.first.size()));
+        EXPECT_TRUE(w.frmProgress->isHidden());
+        EXPECT_EQ(texts(w.lstProfiles), c.first);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_TRUE(asked.isEmpty());
+        for (qint64 p : profiles)
+            EXPECT_EQ(stored(p),
+                      c.first.contains(QString::number(p)) ? tableReading(p) : std::string())
+                << p;
+        TakeShownMessages();
+
+        // The next dump is whole: every reading is stored as the table gives it.
+        dump(w, 4);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
 }
 
 TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {

@@ -112,7 +112,10 @@ TEST_F(VdataTest, CaptureTables) {
          {{"6727.CSV",
            "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
            "22.222,22.222,0\",0\",0\"\r\n"}}},
-        {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
+        {"no closing dashed line: the last profile is left out",
+         Table(Group(1) + Group(7), false),
+         true,
+         {{"2345.CSV", firstGroup}}},
         {"fields apart by tabs",
          Table(Group(7)).replace(' ', '\t'),
          true,
@@ -201,12 +204,10 @@ TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
     VdataConverter converter(folder());
     write(Table(Group(7)));
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
-    // The first probe of the next capture has three moisture rows only, and
-    // the rows end without their dashed line.
+    // The first probe of the next capture has three moisture rows only.
     write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-                    Row(2, "2345:S.08.1301", "SM", "0000C350") +
-                    Row(3, "2345:S.09.1301", "SM", "0000C350"),
-                false));
+                Row(2, "2345:S.08.1301", "SM", "0000C350") +
+                Row(3, "2345:S.09.1301", "SM", "0000C350")));
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
     EXPECT_EQ(file(QStringLiteral("6726.CSV")),
               kFullLine6726 + "\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
@@ -312,11 +313,53 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
         EXPECT_EQ(files(), QStringList{QStringLiteral("2345.CSV")});
     }
     // The same rows in a reply that ended with its prompt, without the
-    // closing dashed line: the last profile is written too.
+    // closing dashed line: the table did not close, so its last profile is
+    // left out all the same.
     VdataConverter converter(folder());
     EXPECT_TRUE(converter.ConvertVdataText(capture + ":/>"));
     EXPECT_FALSE(converter.wholeTable());
-    EXPECT_EQ(converter.linesWritten(), 2);
+    EXPECT_EQ(converter.linesWritten(), 1);
+}
+
+// A reading is stored only whole, every value in its own sensor's place: the
+// profile a table breaks off in is left out (its missing values would be
+// stored as 0, and no later dump could mend a reading already stored), and
+// the table is not whole, so the logger is dumped again before it is
+// cleared.
+TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
+    // Rows 0-11 are profile 2345's, 12-23 profile 6726's, 24-35 profile 6727's.
+    const QList<QByteArray> rows = (Group(1) + Group(7) + Group(13)).split('\n');
+    auto rowsUpTo = [&](int end) {
+        QByteArray out;
+        for (int i = 0; i < end; ++i) out += rows[i] + '\n';
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QByteArray capture;
+        QList<qint64> written;
+    } cases[] = {
+        {"broken off inside a row, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(20) + rows[20].left(40) + ":/>",
+         {2345}},
+        {"broken off after a whole row, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(21) + ":/>",
+         {2345}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(c.capture));
+        EXPECT_FALSE(converter.wholeTable());
+        QStringList names;
+        for (qint64 p : c.written) {
+            names << QString::number(p) + QStringLiteral(".CSV");
+            EXPECT_EQ(file(names.last()),
+                      QByteArray(kFullLine6726).replace("6726", QByteArray::number(p)));
+        }
+        EXPECT_EQ(files(), names);
+    }
 }
 
 // A readings file whose last line has no line end: a whole readings line is

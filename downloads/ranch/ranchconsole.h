@@ -49,6 +49,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // Closes a capture in progress without handing it on (Cancel, timeout).
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
+    // Every password sent: the unit may echo each, however late.
+    const QList<QByteArray>& passwords() const { return m_passwords; }
 
     // A command went out and its reply has not ended with the prompt: the
     // console may still be printing it.

@@ -414,6 +414,8 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // The reply is converted before any message is shown: it is valid only
     // until the console's next bytes arrive.
     VdataConverter converter(DataDir);
+    // A password echoed late inside the table is no broken row.
+    for (const QByteArray& password : m_protocol.passwords()) converter.IgnoreEcho(password);
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted.

@@ -396,12 +396,12 @@ TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
 }
 
-// A table that breaks off part way and shows the unit's prompt: the
-// profiles whose rows all came are stored with the unit's own values, the
-// one it broke off in is left out, the dump says it did not receive the
-// whole table and clearing is not offered; the next dump, whole, stores the
-// rest.
-TEST_F(RanchWindowTest, AProfileCutInTheTableIsStoredOnlyFromAWholeDump) {
+// A table that breaks off part way and shows the unit's prompt, or whose row
+// lost bytes on the line: the profiles whose rows all came whole are stored
+// with the unit's own values, the one broken is left out, the dump says it
+// did not receive the whole table and clearing is not offered; the next
+// dump, whole, stores the rest.
+TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump) {
     const QList<qint64> profiles = {2345, 2346, 6726, 6731};
     for (qint64 p : profiles) addProfile(p);
     struct Case {
@@ -415,6 +415,9 @@ TEST_F(RanchWindowTest, AProfileCutInTheTableIsStoredOnlyFromAWholeDump) {
         {"broken off at 700 bytes, in the temperatures of 2345",
          {QStringLiteral("--break-once"), QStringLiteral("700")},
          {}},
+        {"row 5 short by 22 bytes, a moisture of 2345",
+         {QStringLiteral("--shorten-once"), QStringLiteral("5"), QStringLiteral("22")},
+         {"2346", "6726", "6731"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

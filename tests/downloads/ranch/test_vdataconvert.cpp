@@ -322,8 +322,9 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
 }
 
 // A reading is stored only whole, every value in its own sensor's place: the
-// profile a table breaks off in is left out (its missing values would be
-// stored as 0, and no later dump could mend a reading already stored), and
+// profile a table breaks off in, or whose row lost bytes on the line, is left
+// out (its missing values would be stored as 0, or a neighbour's value in
+// their slot, and no later dump could mend a reading already stored), and
 // the table is not whole, so the logger is dumped again before it is
 // cleared.
 TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
@@ -334,24 +335,56 @@ TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
         for (int i = 0; i < end; ++i) out += rows[i] + '\n';
         return out;
     };
+    // The table with row i in place of line (a line with its line end).
+    auto tableWith = [&](int i, const QByteArray& line) {
+        return Table(rowsUpTo(i) + line + rowsUpTo(36).mid(rowsUpTo(i + 1).size()));
+    };
+    // Row i with n bytes lost from its middle.
+    auto shortRow = [&](int i, int n) {
+        QByteArray row = rows[i];
+        return row.remove((row.size() - 1 - n) / 2, n) + '\n';
+    };
     struct Case {
         const char* name;
         QByteArray capture;
+        bool whole;
         QList<qint64> written;
     } cases[] = {
         {"broken off inside a row, then the prompt",
          kVdataHeader + kVdataDashes + rowsUpTo(20) + rows[20].left(40) + ":/>",
+         false,
          {2345}},
         {"broken off after a whole row, then the prompt",
          kVdataHeader + kVdataDashes + rowsUpTo(21) + ":/>",
+         false,
          {2345}},
+        {"a row short by 22 bytes", tableWith(16, shortRow(16, 22)), false, {2345, 6727}},
+        {"a row cut to its number", tableWith(16, rows[16].left(5) + "\r\n"), false, {2345, 6727}},
+        {"a row whose number moved out of place",
+         tableWith(16, rows[16].mid(4) + '\n'),
+         false,
+         {2345, 6727}},
+        // Which of the two it belongs to cannot be told.
+        {"a short row between two profiles leaves out both",
+         tableWith(12, shortRow(12, 22)),
+         false,
+         {6727}},
+        {"a password echoed inside the table is none of its rows",
+         tableWith(16, " 4821\r\n" + rows[16] + '\n'),
+         true,
+         {2345, 6726, 6727}},
+        {"a numbered line after the table is none of its rows",
+         kVdataHeader + kVdataDashes + rowsUpTo(36) + kVdataDashes + "   36 rows\r\n:/>",
+         true,
+         {2345, 6726, 6727}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
         VdataConverter converter(folder());
+        converter.IgnoreEcho("4821");
         EXPECT_TRUE(converter.ConvertVdataText(c.capture));
-        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.wholeTable(), c.whole);
         QStringList names;
         for (qint64 p : c.written) {
             names << QString::number(p) + QStringLiteral(".CSV");

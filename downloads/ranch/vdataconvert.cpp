@@ -34,8 +34,9 @@
 //      temperature slot (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
 //      <profile>.CSV (WriteProfileLine), in whole lines only, unless a row
-//      of it came broken. At the end of the capture, the profile still
-//      being collected is not: the table did not close after it.
+//      of it came broken or was skipped for its date. At the end of the
+//      capture, the profile still being collected is not: the table did not
+//      close after it.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -252,12 +253,14 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
 void VdataConverter::TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value) {
     // The rows of one reading share their date and time: the texts are read
     // again only when they change. A date or time that no readings line can
-    // carry skips the row here, counted, rather than in the import.
+    // carry skips the row here, counted, rather than in the import; its
+    // profile is not written, as its value would be missing from its slot.
     if (!SameAsKept(date, m_dateText) || !SameAsKept(time, m_timeText)) {
         QDate d;
         QTime t;
         if (!ParseVdataDate(date, d) || !ParseVdataTime(time, t) || !ReadingsLineCarries(d, t)) {
             ++m_badDates;
+            m_spoiled = true;
             return;
         }
         m_date = d;
@@ -290,7 +293,8 @@ void VdataConverter::EndProfile() {
 
 void VdataConverter::WriteProfileLine() {
     // A profile numbered 0 is none; a profile without a moisture row has no
-    // date of its own and gets no line; nor does one with a row broken.
+    // date of its own and gets no line; nor does one with a row broken or
+    // skipped.
     if (m_collected == 0 || !m_profileHasDate || m_spoiled) return;
     Reading r;
     r.date = m_date;

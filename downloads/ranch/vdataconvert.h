@@ -117,7 +117,8 @@ class VdataConverter {
     QByteArray m_dateText;  // m_date and m_time as the row wrote them
     QByteArray m_timeText;
     bool m_profileHasDate = false;
-    // A row of it came broken: it is not written.
+    // A row of it came broken, or with a date or time not read: it is not
+    // written.
     bool m_spoiled = false;
     // A broken row right before the row read next: it may have been a row
     // of the profile that row begins.

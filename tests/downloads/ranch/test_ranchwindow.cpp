@@ -291,11 +291,12 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         QString message;  // shown after the dump
         int files;        // listed after it
     } cases[] = {
-        // The last moisture row of profile 2345 reads year 1013.
+        // The last moisture row of profile 2345 reads year 1013: 2345 is
+        // left out.
         {"a garbled row",
          {QStringLiteral("--garble"), QStringLiteral("6")},
          LoadText(1606).arg(1),
-         4},
+         3},
         // The last profile, 6731, is left out.
         {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(3), 3},
     };

@@ -147,16 +147,17 @@ TEST_F(VdataTest, CaptureTables) {
          Table(Row(1, "2345:S.07.1301", "SM", "0000C3G0")),
          false,
          {}},
-        {"a year no readings line carries skips only its row",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+        // Its value would be missing from its slot, or a later one in it.
+        {"a year no readings line carries leaves out the profile of its row",
+         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350") +
                Row(2, "2345:S.08.1301", "SM", "0000C350", "1013/04/03")),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
-        {"an unreadable date skips only its row",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
+         {{"2345.CSV", firstGroup}}},
+        {"an unreadable date leaves out the profile of its row",
+         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
                Row(2, "2345:S.08.1301", "SM", "0000C350")),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+         {{"2345.CSV", firstGroup}}},
         {"more than six moistures: the seventh moves the time only",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
                Row(2, "2345:S.07.1301", "SM", "0000C350") +

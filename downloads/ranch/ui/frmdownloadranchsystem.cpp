@@ -334,6 +334,10 @@ void frmDownloadRanchSystem::showConnection(bool connected) {
 }
 
 void frmDownloadRanchSystem::cmdRefreshRF_Click() {
+    // The offer to clear belongs to the unit dumped and the moment of its
+    // dump: a new connection may reach another unit, or the same one with
+    // new readings, and ends it.
+    endClearingOffer();
     for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
     showConnection(false);
     ConnectLogger();
@@ -396,8 +400,7 @@ void frmDownloadRanchSystem::cmdRFDump_Click() {
 }
 
 void frmDownloadRanchSystem::RequestVdata() {
-    m_dumpComplete = false;
-    m_awaitingImport.clear();
+    endClearingOffer();
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("vdata"));
     m_protocol.RequestCapture(CapturePath());
@@ -438,8 +441,7 @@ void frmDownloadRanchSystem::cmdRFClear_Click() {
     if (!askYesNo(QStringLiteral("Clear Logger"),
                   QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?')))
         return;
-    m_dumpComplete = false;
-    m_awaitingImport.clear();
+    endClearingOffer();
     m_queue.AddCommand(QStringLiteral("DELETE"));
     SendCommandSet();
 }
@@ -476,6 +478,11 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
 
 bool frmDownloadRanchSystem::clearingOffered() const {
     return m_dumpComplete && m_awaitingImport.isEmpty();
+}
+
+void frmDownloadRanchSystem::endClearingOffer() {
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
 }
 
 // ---- check boxes -----------------------------------------------------------

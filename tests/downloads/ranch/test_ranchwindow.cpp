@@ -43,31 +43,43 @@ class RanchWindowTest : public tilmtest::ImportTest {
         SetSecretStore(&secrets);
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         record = env.path(QStringLiteral("console-record.txt"));
+        otherRecord = env.path(QStringLiteral("other-console-record.txt"));
     }
     void TearDown() override {
-        if (console.state() != QProcess::NotRunning) {
-            console.kill();
-            console.waitForFinished(3000);
+        for (QProcess* p : {&console, &otherConsole}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
         }
         qunsetenv("TILMARVEX_COMM6");
+        qunsetenv("TILMARVEX_COMM7");
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
     }
 
     // Starts the console on the peer end of a new pair, with its habits;
     // port 6 is its other end.
-    void startConsole(QStringList options) {
-        options << kHabits;
-        pair = std::make_unique<tilmtest::SocatPair>();
-        ASSERT_TRUE(pair->ok());
-        qputenv("TILMARVEX_COMM6", pair->programEnd().toLocal8Bit());
-        options << QStringLiteral("--port") << pair->peerEnd() << QStringLiteral("--record")
-                << record << QStringLiteral("--password") << password;
-        console.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
-        ASSERT_TRUE(console.waitForStarted(5000));
+    void startConsole(QStringList options) { start(console, pair, 6, record, options); }
+    // Another unit's console, behind port 7.
+    void startOtherConsole(QStringList options) {
+        start(otherConsole, otherPair, 7, otherRecord, options);
     }
-    QStringList recorded() const {
-        QFile f(record);
+    void start(QProcess& process, std::unique_ptr<tilmtest::SocatPair>& pairOf, int comm,
+               const QString& recordPath, QStringList options) {
+        options << kHabits;
+        pairOf = std::make_unique<tilmtest::SocatPair>();
+        ASSERT_TRUE(pairOf->ok());
+        qputenv(QStringLiteral("TILMARVEX_COMM%1").arg(comm).toLatin1().constData(),
+                pairOf->programEnd().toLocal8Bit());
+        options << QStringLiteral("--port") << pairOf->peerEnd() << QStringLiteral("--record")
+                << recordPath << QStringLiteral("--password") << password;
+        process.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    QStringList recorded() const { return recorded(record); }
+    static QStringList recorded(const QString& path) {
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
         lines.removeLast();
@@ -163,6 +175,9 @@ class RanchWindowTest : public tilmtest::ImportTest {
     std::unique_ptr<tilmtest::SocatPair> pair;
     QProcess console;
     QString record;
+    std::unique_ptr<tilmtest::SocatPair> otherPair;
+    QProcess otherConsole;
+    QString otherRecord;
 };
 
 }  // namespace
@@ -233,6 +248,52 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
                            "Do you want to clear the logger?",
                            "Clear Logger|Are you sure you want to clear the logger?"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+// The offer to clear belongs to the unit dumped and the moment of its dump:
+// a new connection (another port chosen, or Refresh) ends it, so a clear
+// never reaches a unit that was not dumped, nor one that took new readings
+// since.
+TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        bool otherPort;
+    } cases[] = {{"another port chosen", true}, {"Refresh", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole({});
+        startOtherConsole({QStringLiteral("--unit"), QStringLiteral("3456")});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, 4);
+        if (c.otherPort) {
+            w.RivaRFPort->setCurrentIndex(w.RivaRFPort->findData(7));
+            emit w.RivaRFPort->activated(w.RivaRFPort->currentIndex());
+            ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("3456"); }));
+        } else {
+            QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        }
+        waitConnected(w);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+        EXPECT_TRUE(w.queue().isEmpty());
+        EXPECT_FALSE(w.queue().isBusy());
+        for (const QString& path : {record, otherRecord})
+            EXPECT_FALSE(recorded(path).contains(QStringLiteral("DELETE")));
+        w.reject();
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        for (QProcess* p : {&console, &otherConsole}) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
 }
 
 TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {

@@ -260,6 +260,9 @@ void frmDownloadRanchSystem::Form_Load() {
     tmrTimeout->setInterval(RanchReplyTimeout());
     const RanchPasswordRead saved = ReadRanchPassword();
     txtPassw->setText(saved.password);
+    // The unit may still be logged in with it from an earlier window, and
+    // echo it late: every file masks it from the start.
+    m_protocol.KnowPassword(saved.password);
     m_passwordLoaded = saved.password;
     m_passwordUnread = saved.keyringUnreadable;
     if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));

@@ -448,6 +448,58 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
 
 // Rows of a profile may still follow where a table ends without its closing
 // line: its last profile is left out.
+// The unit stays logged in when the window closes, and may echo the
+// password of that login seconds later. A window opened again meanwhile
+// sends no password, yet the echo that comes inside its next table reaches
+// neither the capture nor the logs, and the table still converts whole.
+TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    for (const QString& unitPassword : {kPassword, QStringLiteral("1301")}) {
+        SCOPED_TRACE(unitPassword.toStdString());
+        password = unitPassword;
+        ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
+        QFile::remove(record);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
+                      QStringLiteral("10")});
+        {
+            frmDownloadRanchSystem first;
+            waitConnected(first);
+        }
+        frmDownloadRanchSystem w;
+        waitConnected(w);
+        EXPECT_EQ(recorded().count(password), 1);
+        w.chkLog->click();
+        dump(w, 4);
+        w.chkLog->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
+        EXPECT_TRUE(capture.contains("\r\n ********\r\n"));
+        const QByteArray all = contents(env.path(QStringLiteral("LogfileCommAll.txt")));
+        EXPECT_TRUE(all.contains("********"));
+        for (const char* name : {"vdata-sample-output.txt", "LogfileCommAll.txt", "LogfileComm.txt",
+                                 "LogfileMessages.txt"})
+            EXPECT_FALSE(
+                contents(env.path(QString::fromLatin1(name))).contains(password.toLatin1()))
+                << name;
+        tickAll(w.lstProfiles);
+        QStringList asked;
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return false;
+        };
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        w.reject();
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        for (const char* name : {"LogfileCommAll.txt", "LogfileComm.txt", "LogfileMessages.txt"})
+            QFile::remove(env.path(QString::fromLatin1(name)));
+        console.kill();
+        console.waitForFinished(3000);
+    }
+}
+
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
     frmDownloadRanchSystem w;

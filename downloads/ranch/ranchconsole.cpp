@@ -27,6 +27,12 @@ void RanchConsoleProtocol::closeCapture(QByteArrayView reply) {
     m_capture.close();
 }
 
+void RanchConsoleProtocol::KnowPassword(const QString& password) {
+    const QByteArray text = RanchPasswordText(password).toLatin1();
+    if (!text.isEmpty() && !m_passwords.contains(text)) m_passwords.append(text);
+    if (m_logs) m_logs->maskPassword(password);
+}
+
 void RanchConsoleProtocol::EndCapture() {
     // What has arrived of the reply is kept.
     closeCapture(m_queue ? m_queue->currentReply() : QByteArrayView());
@@ -115,15 +121,11 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
     }
     const bool secret = isPassword(command);
-    if (secret) {
-        const QByteArray password = RanchPasswordText(m_sentPassword).toLatin1();
-        if (!password.isEmpty() && !m_passwords.contains(password)) m_passwords.append(password);
-    }
+    if (secret) KnowPassword(m_sentPassword);
     if (!m_logs) return;
     const QByteArray shown = secret ? MaskedPasswordLine(line, m_sentPassword) : line;
     m_logs->AppendC(shown);
     m_logs->AppendA(shown);
-    if (secret) m_logs->passwordSent(m_sentPassword);
 }
 
 }  // namespace tilm

@@ -9,8 +9,10 @@
 // capture requested before "vdata" writes the console's raw reply into the
 // capture file, and handed on for conversion as it arrived when the reply is
 // complete. The password is masked wherever a command is shown or logged,
-// and every copy of a password sent is masked in the capture (a unit may
-// echo it seconds late, inside its table).
+// and every copy of a password is masked in the capture and the logs: of
+// every password sent, and of the one the window held when it opened (the
+// unit may still be logged in with it from an earlier window). A unit may
+// echo it seconds late, inside its table.
 //
 // The console goes on printing a reply after the program stopped waiting
 // for it (a Cancel while it prints a long table): such a reply stays
@@ -49,6 +51,11 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // Closes a capture in progress without handing it on (Cancel, timeout).
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
+    // A password the unit may echo although this protocol never sent it
+    // (the unit is still logged in with it): masked like one sent.
+    void KnowPassword(const QString& password);
+    // Every password sent or known: the unit may echo each, however late.
+    const QList<QByteArray>& passwords() const { return m_passwords; }
 
     // A command went out and its reply has not ended with the prompt: the
     // console may still be printing it.
@@ -90,7 +97,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     RanchLogs* m_logs = nullptr;
     RanchLogin m_login;
     QString m_sentPassword;         // the password put in the queue, as sent
-    QList<QByteArray> m_passwords;  // every password sent: masked in the capture
+    QList<QByteArray> m_passwords;  // every password sent or known: masked in the capture
     bool m_replyPending = false;
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;

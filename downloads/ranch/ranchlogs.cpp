@@ -90,7 +90,7 @@ void RanchLogs::AppendReceived(QByteArrayView chunk) {
     if (!shown.isEmpty()) append(m_all, shown);
 }
 
-void RanchLogs::passwordSent(const QString& password) {
+void RanchLogs::maskPassword(const QString& password) {
     m_received.add(RanchPasswordText(password).toLatin1());
 }
 

@@ -46,8 +46,10 @@ class RanchLogs {
     // A chunk received from the console, with every copy of a password sent
     // masked (a chunk that is all held back writes nothing yet).
     void AppendReceived(QByteArrayView chunk);
-    // The password line has just gone out: mask its echo, however late.
-    void passwordSent(const QString& password);
+    // From now on every copy of password the console prints is masked,
+    // however late it comes: a password sent, or one the unit may still echo
+    // from a login made before the logs were.
+    void maskPassword(const QString& password);
 
   private:
     static void append(QFile& file, const QByteArray& text);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtAlgorithms>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,7 +21,11 @@
 //      (ConvertVdataFile, convert).
 //   2. Each line (ConvertLine): the first dashed line opens the table; every
 //      later one ends the profile being collected; a table row (longer than
-//      73 characters, a number in its first five) is converted.
+//      73 characters, a number in its first five) is converted. A line that
+//      begins with a row number but is not a whole row (bytes lost on the
+//      line) is a broken row: its value is not taken, so no later value
+//      moves into its slot; the profile it belongs to is not written and
+//      the table is not whole (BrokenRow).
 //   3. Each row (ConvertRow): its fields row, address, kind, date, time,
 //      value; the address and kind name the sensor (profile, group, moisture
 //      or temperature); the rows of another profile end the one being
@@ -28,8 +33,10 @@
 //      slot (TakeMoisture), a temperature row of the same group the next
 //      temperature slot (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
-//      <profile>.CSV (WriteProfileLine), in whole lines only. At the end of
-//      a capture cut off part way, the profile being collected is not.
+//      <profile>.CSV (WriteProfileLine), in whole lines only, unless a row
+//      of it came broken or was skipped for its date. At the end of the
+//      capture, the profile still being collected is not: the table did not
+//      close after it.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -52,6 +59,7 @@ struct Sensor {
 QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy);
 bool IsDashedLine(QByteArrayView line);
 bool IsTableRow(QByteArrayView line);
+bool BeginsWithRowNumber(QByteArrayView line);
 QByteArrayView TrimBlanksAndCrs(QByteArrayView s);
 int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
 const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
@@ -158,12 +166,21 @@ bool VdataConverter::convert(QIODevice& in, const QString& name) {
 
 void VdataConverter::ConvertLine(QByteArrayView line) {
     const bool dashed = IsDashedLine(line);
-    if (dashed && m_inTable) EndProfile();
-    // The lines have no CRs, so the row's end blanks are all the trimming it
-    // needs, and the split skips them.
-    if (m_inTable && IsTableRow(line)) {
-        m_rowsSinceDashes = true;
-        ConvertRow(line);
+    if (m_inTable) {
+        const bool row = !dashed && IsTableRow(line);
+        // A broken row is the table's when the table goes on after it.
+        if ((dashed || row) && std::exchange(m_brokenPending, false)) ++m_brokenRows;
+        if (dashed) {
+            EndProfile();
+            m_afterBrokenRow = false;
+        } else if (row) {
+            // The lines have no CRs, so the row's end blanks are all the
+            // trimming it needs, and the split skips them.
+            m_rowsSinceDashes = true;
+            ConvertRow(line);
+        } else if (IsBrokenRow(line)) {
+            BrokenRow();
+        }
     }
     if (dashed) {
         m_inTable = true;
@@ -176,7 +193,29 @@ void VdataConverter::ConvertVdataRow(QByteArrayView row) {
     ConvertRow(TrimBlanksAndCrs(row));
 }
 
+void VdataConverter::IgnoreEcho(const QByteArray& typed) {
+    if (!typed.isEmpty() && !m_echoes.contains(typed)) m_echoes.append(typed);
+}
+
+bool VdataConverter::IsBrokenRow(QByteArrayView line) const {
+    if (!BeginsWithRowNumber(line)) return false;
+    const QByteArrayView text = TrimBlanksAndCrs(line);
+    for (const QByteArray& echo : m_echoes)
+        if (text == echo) return false;
+    return true;
+}
+
+void VdataConverter::BrokenRow() {
+    // The row sits between the row before it and the row after it, so it
+    // belongs to the profile being collected or to the one the next row
+    // begins: which of the two cannot be told, so neither is written.
+    m_spoiled = true;
+    m_afterBrokenRow = true;
+    m_brokenPending = true;
+}
+
 void VdataConverter::ConvertRow(QByteArrayView row) {
+    const bool afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     // The first six fields; the unit's further columns are not read.
     std::array<QByteArrayView, 6> fields;
     const int count = SplitRowFields(row, fields);
@@ -203,6 +242,7 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
         m_collected = sensor.profile;
         m_group = sensor.group;
         m_current = sensor.profile;
+        m_spoiled = afterBrokenRow;
     }
     if (sensor.moisture)
         TakeMoisture(fields[3], fields[4], fields[5]);
@@ -213,12 +253,14 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
 void VdataConverter::TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value) {
     // The rows of one reading share their date and time: the texts are read
     // again only when they change. A date or time that no readings line can
-    // carry skips the row here, counted, rather than in the import.
+    // carry skips the row here, counted, rather than in the import; its
+    // profile is not written, as its value would be missing from its slot.
     if (!SameAsKept(date, m_dateText) || !SameAsKept(time, m_timeText)) {
         QDate d;
         QTime t;
         if (!ParseVdataDate(date, d) || !ParseVdataTime(time, t) || !ReadingsLineCarries(d, t)) {
             ++m_badDates;
+            m_spoiled = true;
             return;
         }
         m_date = d;
@@ -251,8 +293,9 @@ void VdataConverter::EndProfile() {
 
 void VdataConverter::WriteProfileLine() {
     // A profile numbered 0 is none; a profile without a moisture row has no
-    // date of its own and gets no line.
-    if (m_collected == 0 || !m_profileHasDate) return;
+    // date of its own and gets no line; nor does one with a row broken or
+    // skipped.
+    if (m_collected == 0 || !m_profileHasDate || m_spoiled) return;
     Reading r;
     r.date = m_date;
     r.time = QTime(m_time.hour(), m_time.minute());
@@ -269,15 +312,13 @@ void VdataConverter::WriteProfileLine() {
 
 void VdataConverter::finish(bool readError, const QString& name) {
     if (readError) fail(LoadText(1793).arg(name));
-    // A table that ends without its closing dashed line still gives its last
-    // profile (it is not a whole table, though), unless the capture was cut
-    // off: that profile may lack rows.
-    if (m_cutOff) {
-        m_current = 0;
-        ResetProfileValues();
-    } else if (!m_error) {
-        EndProfile();
-    }
+    // The profile still being collected is not written: no dashed line
+    // closed the table after it, so rows of it may be missing, whether the
+    // unit went silent or broke off its table and showed its prompt. A line
+    // with its missing values as 0 would be stored for good; the next whole
+    // dump gives it whole.
+    m_current = 0;
+    ResetProfileValues();
     closeFiles();
 }
 
@@ -298,6 +339,9 @@ void VdataConverter::reset() {
     m_inTable = false;
     m_dashedLines = 0;
     m_rowsSinceDashes = false;
+    m_brokenPending = false;
+    m_brokenRows = 0;
+    m_afterBrokenRow = false;
     m_error = false;
     m_errorText.clear();
     m_badDates = 0;
@@ -319,6 +363,7 @@ void VdataConverter::ResetProfileValues() {
     m_moistCount = 0;
     m_tempCount = 0;
     m_profileHasDate = false;
+    m_spoiled = false;
 }
 
 void VdataConverter::fail(const QString& why) {
@@ -596,6 +641,13 @@ Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
     while (digits < 5 && line[digits] >= '0' && line[digits] <= '9') ++digits;
     if (i < 5 && digits == 5) return true;
     return IsNumericText(line.first(5));
+}
+
+// A line that begins as a row does: at most four blanks, then a digit.
+bool BeginsWithRowNumber(QByteArrayView line) {
+    int i = 0;
+    while (i < 4 && i < line.size() && IsBlank(line[i])) ++i;
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
 }
 
 // The first blank (space or tab) in [p, end), or end.

@@ -9,13 +9,14 @@
 // 5000 + 500a + 50b + 5c + 1 (a, b, c the unit number's last three digits),
 // and so on. The six moistures and six temperatures of a profile are
 // collected from consecutive rows and written as one readings line when the
-// rows of another profile begin, at a dashed line, or at the end of the
-// capture.
+// rows of another profile begin or at a dashed line; a profile still being
+// collected when the capture ends is not written.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QTime>
@@ -38,12 +39,15 @@ class VdataConverter {
     bool ConvertVdataFile(const QString& capturePath);
     // How a capture ends: with the console's prompt (the reply is complete,
     // whether or not its table is), or cut off part way (the unit went
-    // silent).
+    // silent, so the table is never whole).
     enum class CaptureEnd { Prompt, CutOff };
     // The same for a capture already in memory.
     bool ConvertVdataText(QByteArrayView capture, CaptureEnd end = CaptureEnd::Prompt);
     // Converts one table row (inside the table).
     void ConvertVdataRow(QByteArrayView row);
+    // A line in the table that is only typed (the unit's late echo of a line
+    // typed, such as its password) is not a row of it.
+    void IgnoreEcho(const QByteArray& typed);
 
     bool errorFlag() const { return m_error; }
     // Why the conversion stopped, for the log; empty when it did not.
@@ -55,9 +59,11 @@ class VdataConverter {
     int linesWritten() const { return m_lines; }
     QSet<qint64> writtenProfiles() const { return m_written; }
     // The capture held the whole table: opened and closed by dashed lines,
-    // no row after the closing one, no error, and not cut off.
+    // no row after the closing one, every row whole, no error, and not cut
+    // off.
     bool wholeTable() const {
-        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes;
+        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes &&
+               m_brokenRows == 0;
     }
 
   private:
@@ -69,6 +75,8 @@ class VdataConverter {
     bool convert(QIODevice& in, const QString& name);
     void ConvertLine(QByteArrayView line);
     void ConvertRow(QByteArrayView row);  // a row without CRs
+    bool IsBrokenRow(QByteArrayView line) const;
+    void BrokenRow();
     void TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value);
     void TakeTemperature(QByteArrayView value);
     void EndProfile();
@@ -93,6 +101,12 @@ class VdataConverter {
     bool m_inTable = false;  // after the table's first dashed line
     int m_dashedLines = 0;
     bool m_rowsSinceDashes = false;  // a table row after the last dashed line
+    // Lines in the table that begin with a row number but are not whole
+    // rows (bytes lost on the line). One since the last row or dashed line
+    // is pending: it is one of the table's when the table goes on after it.
+    bool m_brokenPending = false;
+    int m_brokenRows = 0;
+    QList<QByteArray> m_echoes;
 
     // The profile being collected.
     qint64 m_current = 0;    // its number, 0 when none
@@ -103,6 +117,12 @@ class VdataConverter {
     QByteArray m_dateText;  // m_date and m_time as the row wrote them
     QByteArray m_timeText;
     bool m_profileHasDate = false;
+    // A row of it came broken, or with a date or time not read: it is not
+    // written.
+    bool m_spoiled = false;
+    // A broken row right before the row read next: it may have been a row
+    // of the profile that row begins.
+    bool m_afterBrokenRow = false;
     std::array<double, 6> m_moist{};
     std::array<double, 6> m_temp{};
     int m_moistCount = 0;

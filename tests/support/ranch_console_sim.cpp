@@ -5,14 +5,16 @@
 //                     [--open-table] [--record FILE]
 //                     [--pause MS] [--blank] [--noise] [--pace MS]
 //                     [--garble ROW] [--cut-once BYTES]
-//                     [--password-echo-in-table LINES]
+//                     [--break-once BYTES] [--shorten-once ROW BYTES]
+//                     [--password-echo-in-table LINES] [--unit N]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
 // answers "", "date", "batt", "config rsuid", "vdata" (a fixture table of N
-// units, printed in chunks of --chunk bytes; --open-table leaves out the
-// closing dashed line) and "DELETE". The prompt is always written in two
-// pieces, ":/" and ">". Every line received is appended to --record.
+// units, the first of them --unit (2345 unless told), printed in chunks of
+// --chunk bytes; --open-table leaves out the closing dashed line) and
+// "DELETE". The unit id is the first unit's. The prompt is always written in
+// two pieces, ":/" and ">". Every line received is appended to --record.
 //
 // The habits of real units, each an option:
 //   --echo       echoes every typed line at once;
@@ -27,6 +29,12 @@
 //   --garble ROW garbles table row ROW (counted from 1): its year reads 1013;
 //   --cut-once B stops the first table after B bytes, without its prompt,
 //                as a unit that hangs; later tables are whole.
+//   --break-once B
+//                breaks off the first table after B bytes and shows its
+//                prompt right there; later tables are whole.
+//   --shorten-once ROW B
+//                row ROW of the first table loses B bytes from its middle,
+//                as bytes lost on the line; later tables are whole.
 //   --password-echo-in-table L
 //                echoes the accepted password very late: inside the next
 //                table, after its first L lines (as a unit whose echo comes
@@ -105,18 +113,24 @@ void Echo(const std::string& line, const Habits& habits) {
     }
 }
 
-QByteArray Table(int units, bool openTable, int garbledRow) {
+// Where row number starts in table, or -1.
+qsizetype RowAt(const QByteArray& table, int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\n%5d  ", number);
+    const qsizetype at = table.indexOf(text);
+    return at < 0 ? -1 : at + 1;
+}
+
+QByteArray Table(int firstUnit, int units, bool openTable, int garbledRow) {
     QByteArray table = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
     int row = 0;
     for (int u = 0; u < units; ++u) {
-        QByteArray rows = tilmtest::VdataUnitRows(2345 + u, "2016/04/03", "14:30:00", row);
+        QByteArray rows = tilmtest::VdataUnitRows(firstUnit + u, "2016/04/03", "14:30:00", row);
         table += rows;
     }
     if (garbledRow > 0) {
         // The row's date "2016/..." loses a digit's bit: "1016", then "1013".
-        char number[16];
-        std::snprintf(number, sizeof number, "%5d  ", garbledRow);
-        const qsizetype at = table.indexOf(number);
+        const qsizetype at = RowAt(table, garbledRow);
         if (at >= 0) {
             const qsizetype date = table.indexOf("2016/04/03", at);
             if (date >= 0) table.replace(date, 4, "1013");
@@ -131,8 +145,10 @@ QByteArray Table(int units, bool openTable, int garbledRow) {
 int main(int argc, char** argv) {
     std::string port, password = "4821", record;
     bool locked = false, rejectAll = false, openTable = false;
-    int units = 2, garbledRow = 0;
-    qsizetype cutOnce = -1;
+    int firstUnit = 2345, units = 2, garbledRow = 0;
+    qsizetype cutOnce = -1, breakOnce = -1;
+    int shortRow = 0;
+    qsizetype shortBy = 0;
     int passwordEchoLines = -1;
     QByteArray passwordEcho;  // held back for the next table
     Habits habits;
@@ -171,8 +187,15 @@ int main(int argc, char** argv) {
             garbledRow = std::stoi(value());
         else if (a == "--cut-once")
             cutOnce = std::stoll(value());
-        else if (a == "--password-echo-in-table")
+        else if (a == "--break-once")
+            breakOnce = std::stoll(value());
+        else if (a == "--shorten-once") {
+            shortRow = std::stoi(value());
+            shortBy = std::stoll(value());
+        } else if (a == "--password-echo-in-table")
             passwordEchoLines = std::stoi(value());
+        else if (a == "--unit")
+            firstUnit = std::stoi(value());
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -212,9 +235,17 @@ int main(int argc, char** argv) {
         } else if (line == "batt") {
             SendReply("Battery: 12.65V\r\n", habits);
         } else if (line == "config rsuid") {
-            SendReply("rsuid: 2345\r\n", habits);
+            SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
-            QByteArray table = Table(units, openTable, garbledRow);
+            QByteArray table = Table(firstUnit, units, openTable, garbledRow);
+            if (shortRow > 0) {
+                const qsizetype at = RowAt(table, shortRow);
+                if (at >= 0) {
+                    const qsizetype length = table.indexOf('\r', at) - at;
+                    table.remove(at + (length - shortBy) / 2, shortBy);
+                }
+                shortRow = 0;
+            }
             if (!passwordEcho.isEmpty()) {
                 qsizetype at = 0;
                 for (int l = 0; l < passwordEchoLines && at >= 0; ++l) {
@@ -230,6 +261,11 @@ int main(int argc, char** argv) {
                 cutOnce = -1;
                 line.clear();
                 continue;
+            }
+            if (breakOnce >= 0) {
+                // Breaks off part way and shows its prompt there.
+                table.truncate(breakOnce);
+                breakOnce = -1;
             }
             SendReply(table, habits, g_paceMs);
         } else if (line == "DELETE") {

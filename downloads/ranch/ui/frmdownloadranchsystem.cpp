@@ -260,6 +260,9 @@ void frmDownloadRanchSystem::Form_Load() {
     tmrTimeout->setInterval(RanchReplyTimeout());
     const RanchPasswordRead saved = ReadRanchPassword();
     txtPassw->setText(saved.password);
+    // The unit may still be logged in with it from an earlier window, and
+    // echo it late: every file masks it from the start.
+    m_protocol.KnowPassword(saved.password);
     m_passwordLoaded = saved.password;
     m_passwordUnread = saved.keyringUnreadable;
     if (m_passwordUnread) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), LoadText(2002));
@@ -334,6 +337,10 @@ void frmDownloadRanchSystem::showConnection(bool connected) {
 }
 
 void frmDownloadRanchSystem::cmdRefreshRF_Click() {
+    // The offer to clear belongs to the unit dumped and the moment of its
+    // dump: a new connection may reach another unit, or the same one with
+    // new readings, and ends it.
+    endClearingOffer();
     for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
     showConnection(false);
     ConnectLogger();
@@ -396,8 +403,7 @@ void frmDownloadRanchSystem::cmdRFDump_Click() {
 }
 
 void frmDownloadRanchSystem::RequestVdata() {
-    m_dumpComplete = false;
-    m_awaitingImport.clear();
+    endClearingOffer();
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("vdata"));
     m_protocol.RequestCapture(CapturePath());
@@ -414,6 +420,8 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // The reply is converted before any message is shown: it is valid only
     // until the console's next bytes arrive.
     VdataConverter converter(DataDir);
+    // A password echoed late inside the table is no broken row.
+    for (const QByteArray& password : m_protocol.passwords()) converter.IgnoreEcho(password);
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted.
@@ -436,8 +444,7 @@ void frmDownloadRanchSystem::cmdRFClear_Click() {
     if (!askYesNo(QStringLiteral("Clear Logger"),
                   QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?')))
         return;
-    m_dumpComplete = false;
-    m_awaitingImport.clear();
+    endClearingOffer();
     m_queue.AddCommand(QStringLiteral("DELETE"));
     SendCommandSet();
 }
@@ -474,6 +481,11 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
 
 bool frmDownloadRanchSystem::clearingOffered() const {
     return m_dumpComplete && m_awaitingImport.isEmpty();
+}
+
+void frmDownloadRanchSystem::endClearingOffer() {
+    m_dumpComplete = false;
+    m_awaitingImport.clear();
 }
 
 // ---- check boxes -----------------------------------------------------------

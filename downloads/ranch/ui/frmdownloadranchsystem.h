@@ -119,6 +119,7 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void SendCommandSet();
     void LineWentQuiet();
     bool clearingOffered() const;
+    void endClearingOffer();
     void showConnection(bool connected);
     void ProgressTimer_Timer();
     void BallTimer_Timer();
@@ -135,7 +136,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // printing will not come (see SendCommandSet).
     QTimer* m_quiet;
     // The last dump received the whole table and converted it without a
-    // row left out; the profiles it wrote that no import has taken yet.
+    // row left out, and no connection was made since; the profiles it wrote
+    // that no import has taken yet.
     bool m_dumpComplete = false;
     QSet<qint64> m_awaitingImport;
     // The box shows the factory password because the keyring did not give

@@ -53,7 +53,7 @@ TEST(RanchLogs, OwnerOnlyAndPasswordMasked) {
     RanchLogs logs;
     ASSERT_TRUE(logs.open(env.home()));
     logs.AppendC("********\r\n");
-    logs.passwordSent(QStringLiteral("4821"));
+    logs.maskPassword(QStringLiteral("4821"));
     logs.AppendReceived("\r\n 48");  // a late echo, split
     logs.AppendReceived("21\r\n:/>");
     logs.close();

@@ -43,31 +43,43 @@ class RanchWindowTest : public tilmtest::ImportTest {
         SetSecretStore(&secrets);
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         record = env.path(QStringLiteral("console-record.txt"));
+        otherRecord = env.path(QStringLiteral("other-console-record.txt"));
     }
     void TearDown() override {
-        if (console.state() != QProcess::NotRunning) {
-            console.kill();
-            console.waitForFinished(3000);
+        for (QProcess* p : {&console, &otherConsole}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
         }
         qunsetenv("TILMARVEX_COMM6");
+        qunsetenv("TILMARVEX_COMM7");
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
     }
 
     // Starts the console on the peer end of a new pair, with its habits;
     // port 6 is its other end.
-    void startConsole(QStringList options) {
-        options << kHabits;
-        pair = std::make_unique<tilmtest::SocatPair>();
-        ASSERT_TRUE(pair->ok());
-        qputenv("TILMARVEX_COMM6", pair->programEnd().toLocal8Bit());
-        options << QStringLiteral("--port") << pair->peerEnd() << QStringLiteral("--record")
-                << record << QStringLiteral("--password") << password;
-        console.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
-        ASSERT_TRUE(console.waitForStarted(5000));
+    void startConsole(QStringList options) { start(console, pair, 6, record, options); }
+    // Another unit's console, behind port 7.
+    void startOtherConsole(QStringList options) {
+        start(otherConsole, otherPair, 7, otherRecord, options);
     }
-    QStringList recorded() const {
-        QFile f(record);
+    void start(QProcess& process, std::unique_ptr<tilmtest::SocatPair>& pairOf, int comm,
+               const QString& recordPath, QStringList options) {
+        options << kHabits;
+        pairOf = std::make_unique<tilmtest::SocatPair>();
+        ASSERT_TRUE(pairOf->ok());
+        qputenv(QStringLiteral("TILMARVEX_COMM%1").arg(comm).toLatin1().constData(),
+                pairOf->programEnd().toLocal8Bit());
+        options << QStringLiteral("--port") << pairOf->peerEnd() << QStringLiteral("--record")
+                << recordPath << QStringLiteral("--password") << password;
+        process.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    QStringList recorded() const { return recorded(record); }
+    static QStringList recorded(const QString& path) {
+        QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
         lines.removeLast();
@@ -135,11 +147,37 @@ class RanchWindowTest : public tilmtest::ImportTest {
         return shown;
     }
 
+    // The readings stored for profile: date, time and the twelve values of
+    // each, in the order of their sensors.
+    std::string stored(qint64 profile) {
+        return db
+            .scalar(QStringLiteral("SELECT group_concat(Reading_Date || ' ' || Reading_Time || "
+                                   "printf(' %g %g %g %g %g %g %g %g %g %g %g %g', Depth_1, "
+                                   "Depth_2, Depth_3, Depth_4, Depth_5, Depth_6, Temp_1, "
+                                   "Temp_2, Temp_3, Temp_4, Temp_5, Temp_6), ';') FROM ") +
+                    ReadingsTableName(profile))
+            .toString()
+            .toStdString();
+    }
+    // The one reading the simulated unit's table gives profile: moisture
+    // channel n reads n / 10, every temperature 72 degrees Fahrenheit.
+    static std::string tableReading(qint64 profile) {
+        const int first = profile > 5000 ? 7 : 1;
+        QString values;
+        for (int ch = first; ch < first + 6; ++ch) values += QStringLiteral(" %1").arg(ch / 10.0);
+        return (QStringLiteral("2016-04-03 14:30:00") + values +
+                QStringLiteral(" 22.222").repeated(6))
+            .toStdString();
+    }
+
     tilmtest::MemorySecrets secrets;
     QString password = kPassword;  // the unit's
     std::unique_ptr<tilmtest::SocatPair> pair;
     QProcess console;
     QString record;
+    std::unique_ptr<tilmtest::SocatPair> otherPair;
+    QProcess otherConsole;
+    QString otherRecord;
 };
 
 }  // namespace
@@ -212,6 +250,52 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
 }
 
+// The offer to clear belongs to the unit dumped and the moment of its dump:
+// a new connection (another port chosen, or Refresh) ends it, so a clear
+// never reaches a unit that was not dumped, nor one that took new readings
+// since.
+TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        bool otherPort;
+    } cases[] = {{"another port chosen", true}, {"Refresh", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole({});
+        startOtherConsole({QStringLiteral("--unit"), QStringLiteral("3456")});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, 4);
+        if (c.otherPort) {
+            w.RivaRFPort->setCurrentIndex(w.RivaRFPort->findData(7));
+            emit w.RivaRFPort->activated(w.RivaRFPort->currentIndex());
+            ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("3456"); }));
+        } else {
+            QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        }
+        waitConnected(w);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+        EXPECT_TRUE(w.queue().isEmpty());
+        EXPECT_FALSE(w.queue().isBusy());
+        for (const QString& path : {record, otherRecord})
+            EXPECT_FALSE(recorded(path).contains(QStringLiteral("DELETE")));
+        w.reject();
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        for (QProcess* p : {&console, &otherConsole}) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
 TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {
     addProfile(2345);
     addProfile(6726);
@@ -266,10 +350,16 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         const char* name;
         QStringList options;
         QString message;  // shown after the dump
+        int files;        // listed after it
     } cases[] = {
-        // The last moisture row of profile 2345 reads year 1013.
-        {"a garbled row", {QStringLiteral("--garble"), QStringLiteral("6")}, LoadText(1606).arg(1)},
-        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(4)},
+        // The last moisture row of profile 2345 reads year 1013: 2345 is
+        // left out.
+        {"a garbled row",
+         {QStringLiteral("--garble"), QStringLiteral("6")},
+         LoadText(1606).arg(1),
+         3},
+        // The last profile, 6731, is left out.
+        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(3), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +368,7 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         QStringList asked;
         answerYes(w, asked);
         waitConnected(w);
-        dump(w, 4);
+        dump(w, c.files);
         const auto shown = TakeShownMessages();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].text, c.message);
@@ -356,13 +446,131 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
     }
 }
 
-TEST_F(RanchWindowTest, ATableWithoutItsClosingLineKeepsItsLastProfile) {
+// Rows of a profile may still follow where a table ends without its closing
+// line: its last profile is left out.
+// The unit stays logged in when the window closes, and may echo the
+// password of that login seconds later. A window opened again meanwhile
+// sends no password, yet the echo that comes inside its next table reaches
+// neither the capture nor the logs, and the table still converts whole.
+TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    for (const QString& unitPassword : {kPassword, QStringLiteral("1301")}) {
+        SCOPED_TRACE(unitPassword.toStdString());
+        password = unitPassword;
+        ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
+        QFile::remove(record);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
+                      QStringLiteral("10")});
+        {
+            frmDownloadRanchSystem first;
+            waitConnected(first);
+        }
+        frmDownloadRanchSystem w;
+        waitConnected(w);
+        EXPECT_EQ(recorded().count(password), 1);
+        w.chkLog->click();
+        dump(w, 4);
+        w.chkLog->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
+        EXPECT_TRUE(capture.contains("\r\n ********\r\n"));
+        const QByteArray all = contents(env.path(QStringLiteral("LogfileCommAll.txt")));
+        EXPECT_TRUE(all.contains("********"));
+        for (const char* name : {"vdata-sample-output.txt", "LogfileCommAll.txt", "LogfileComm.txt",
+                                 "LogfileMessages.txt"})
+            EXPECT_FALSE(
+                contents(env.path(QString::fromLatin1(name))).contains(password.toLatin1()))
+                << name;
+        tickAll(w.lstProfiles);
+        QStringList asked;
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return false;
+        };
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        w.reject();
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        for (const char* name : {"LogfileCommAll.txt", "LogfileComm.txt", "LogfileMessages.txt"})
+            QFile::remove(env.path(QString::fromLatin1(name)));
+        console.kill();
+        console.waitForFinished(3000);
+    }
+}
+
+TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
     frmDownloadRanchSystem w;
-    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    waitConnected(w);
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.lstProfiles->count() == 2; }));
-    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "6726"}));
+    ASSERT_EQ(waitForMessages().value(0).text, LoadText(2000).arg(1));
+    EXPECT_TRUE(w.frmProgress->isHidden());
+    EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+}
+
+// A table that breaks off part way and shows the unit's prompt, or whose row
+// lost bytes on the line: the profiles whose rows all came whole are stored
+// with the unit's own values, the one broken is left out, the dump says it
+// did not receive the whole table and clearing is not offered; the next
+// dump, whole, stores the rest.
+TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QStringList first;  // the profiles the first dump gives
+    } cases[] = {
+        {"broken off at 2000 bytes, in the temperatures of 6726",
+         {QStringLiteral("--break-once"), QStringLiteral("2000")},
+         {"2345"}},
+        {"broken off at 700 bytes, in the temperatures of 2345",
+         {QStringLiteral("--break-once"), QStringLiteral("700")},
+         {}},
+        {"row 5 short by 22 bytes, a moisture of 2345",
+         {QStringLiteral("--shorten-once"), QStringLiteral("5"), QStringLiteral("22")},
+         {"2346", "6726", "6731"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;  // and answered No
+        w.askYesNo = [&asked](const QString& title, const QString&) {
+            asked << title;
+            return false;
+        };
+        waitConnected(w);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, LoadText(2000).arg(c.first.size()));
+        EXPECT_TRUE(w.frmProgress->isHidden());
+        EXPECT_EQ(texts(w.lstProfiles), c.first);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_TRUE(asked.isEmpty());
+        for (qint64 p : profiles)
+            EXPECT_EQ(stored(p),
+                      c.first.contains(QString::number(p)) ? tableReading(p) : std::string())
+                << p;
+        TakeShownMessages();
+
+        // The next dump is whole: every reading is stored as the table gives it.
+        dump(w, 4);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
 }
 
 TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {

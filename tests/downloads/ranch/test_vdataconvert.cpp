@@ -112,7 +112,10 @@ TEST_F(VdataTest, CaptureTables) {
          {{"6727.CSV",
            "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
            "22.222,22.222,0\",0\",0\"\r\n"}}},
-        {"no closing dashed line", Table(Group(7), false), true, {{"6726.CSV", kFullLine6726}}},
+        {"no closing dashed line: the last profile is left out",
+         Table(Group(1) + Group(7), false),
+         true,
+         {{"2345.CSV", firstGroup}}},
         {"fields apart by tabs",
          Table(Group(7)).replace(' ', '\t'),
          true,
@@ -144,16 +147,17 @@ TEST_F(VdataTest, CaptureTables) {
          Table(Row(1, "2345:S.07.1301", "SM", "0000C3G0")),
          false,
          {}},
-        {"a year no readings line carries skips only its row",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+        // Its value would be missing from its slot, or a later one in it.
+        {"a year no readings line carries leaves out the profile of its row",
+         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350") +
                Row(2, "2345:S.08.1301", "SM", "0000C350", "1013/04/03")),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
-        {"an unreadable date skips only its row",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
+         {{"2345.CSV", firstGroup}}},
+        {"an unreadable date leaves out the profile of its row",
+         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
                Row(2, "2345:S.08.1301", "SM", "0000C350")),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+         {{"2345.CSV", firstGroup}}},
         {"more than six moistures: the seventh moves the time only",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
                Row(2, "2345:S.07.1301", "SM", "0000C350") +
@@ -201,12 +205,10 @@ TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
     VdataConverter converter(folder());
     write(Table(Group(7)));
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
-    // The first probe of the next capture has three moisture rows only, and
-    // the rows end without their dashed line.
+    // The first probe of the next capture has three moisture rows only.
     write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-                    Row(2, "2345:S.08.1301", "SM", "0000C350") +
-                    Row(3, "2345:S.09.1301", "SM", "0000C350"),
-                false));
+                Row(2, "2345:S.08.1301", "SM", "0000C350") +
+                Row(3, "2345:S.09.1301", "SM", "0000C350")));
     ASSERT_TRUE(converter.ConvertVdataFile(capture));
     EXPECT_EQ(file(QStringLiteral("6726.CSV")),
               kFullLine6726 + "\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
@@ -312,11 +314,86 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
         EXPECT_EQ(files(), QStringList{QStringLiteral("2345.CSV")});
     }
     // The same rows in a reply that ended with its prompt, without the
-    // closing dashed line: the last profile is written too.
+    // closing dashed line: the table did not close, so its last profile is
+    // left out all the same.
     VdataConverter converter(folder());
     EXPECT_TRUE(converter.ConvertVdataText(capture + ":/>"));
     EXPECT_FALSE(converter.wholeTable());
-    EXPECT_EQ(converter.linesWritten(), 2);
+    EXPECT_EQ(converter.linesWritten(), 1);
+}
+
+// A reading is stored only whole, every value in its own sensor's place: the
+// profile a table breaks off in, or whose row lost bytes on the line, is left
+// out (its missing values would be stored as 0, or a neighbour's value in
+// their slot, and no later dump could mend a reading already stored), and
+// the table is not whole, so the logger is dumped again before it is
+// cleared.
+TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
+    // Rows 0-11 are profile 2345's, 12-23 profile 6726's, 24-35 profile 6727's.
+    const QList<QByteArray> rows = (Group(1) + Group(7) + Group(13)).split('\n');
+    auto rowsUpTo = [&](int end) {
+        QByteArray out;
+        for (int i = 0; i < end; ++i) out += rows[i] + '\n';
+        return out;
+    };
+    // The table with row i in place of line (a line with its line end).
+    auto tableWith = [&](int i, const QByteArray& line) {
+        return Table(rowsUpTo(i) + line + rowsUpTo(36).mid(rowsUpTo(i + 1).size()));
+    };
+    // Row i with n bytes lost from its middle.
+    auto shortRow = [&](int i, int n) {
+        QByteArray row = rows[i];
+        return row.remove((row.size() - 1 - n) / 2, n) + '\n';
+    };
+    struct Case {
+        const char* name;
+        QByteArray capture;
+        bool whole;
+        QList<qint64> written;
+    } cases[] = {
+        {"broken off inside a row, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(20) + rows[20].left(40) + ":/>",
+         false,
+         {2345}},
+        {"broken off after a whole row, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(21) + ":/>",
+         false,
+         {2345}},
+        {"a row short by 22 bytes", tableWith(16, shortRow(16, 22)), false, {2345, 6727}},
+        {"a row cut to its number", tableWith(16, rows[16].left(5) + "\r\n"), false, {2345, 6727}},
+        {"a row whose number moved out of place",
+         tableWith(16, rows[16].mid(4) + '\n'),
+         false,
+         {2345, 6727}},
+        // Which of the two it belongs to cannot be told.
+        {"a short row between two profiles leaves out both",
+         tableWith(12, shortRow(12, 22)),
+         false,
+         {6727}},
+        {"a password echoed inside the table is none of its rows",
+         tableWith(16, " 4821\r\n" + rows[16] + '\n'),
+         true,
+         {2345, 6726, 6727}},
+        {"a numbered line after the table is none of its rows",
+         kVdataHeader + kVdataDashes + rowsUpTo(36) + kVdataDashes + "   36 rows\r\n:/>",
+         true,
+         {2345, 6726, 6727}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        converter.IgnoreEcho("4821");
+        EXPECT_TRUE(converter.ConvertVdataText(c.capture));
+        EXPECT_EQ(converter.wholeTable(), c.whole);
+        QStringList names;
+        for (qint64 p : c.written) {
+            names << QString::number(p) + QStringLiteral(".CSV");
+            EXPECT_EQ(file(names.last()),
+                      QByteArray(kFullLine6726).replace("6726", QByteArray::number(p)));
+        }
+        EXPECT_EQ(files(), names);
+    }
 }
 
 // A readings file whose last line has no line end: a whole readings line is

@@ -293,6 +293,26 @@ TEST_F(EnvTest, LeftoverOfAnInterruptedCompactionIsReplaced) {
     }
 }
 
+// A compaction killed while it wrote to its copy leaves the copy's journal
+// beside it: the journal goes with the copy, also when the file has too
+// little free space to be compacted again.
+TEST_F(EnvTest, LeftoverGoesWithItsJournal) {
+    const QString p = env.makeSeasonFile(QStringLiteral("2024.mdb"));
+    const QString leftover = env.path(QStringLiteral("new2024.mdb"));
+    ASSERT_TRUE(QFile::copy(p, leftover));
+    tilmtest::AddPages(leftover, false);
+    {
+        tilmtest::SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(tilmtest::SeasonHolder::Mode::Write, leftover,
+                                QStringLiteral("UPDATE pad SET x = replace(x, 'y', 'z')")));
+        writer.kill();
+    }
+    ASSERT_TRUE(QFileInfo::exists(JournalPath(leftover)));
+    EXPECT_FALSE(CompactDatabase(p));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(JournalPath(leftover)));
+}
+
 TEST_F(EnvTest, LeftoverStaysWhenTheOriginalDoesNotOpen) {
     const QString p = bloatedSeasonFile(env);
     SetCompactionRenameForTesting([](const QString&, const QString&) { return false; });

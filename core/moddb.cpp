@@ -143,11 +143,14 @@ bool CompactDatabase(const QString& path, const CompactionProgress& progress) {
             read.commit();
         }
         // The original opens: a copy of ours left by an interrupted compaction
-        // goes, so that the file is compacted again. Anything else under that
-        // name is not ours to remove, and the file stays as it is.
+        // goes, with the journal a write to it may have left, so that the file
+        // is compacted again. Anything else under that name is not ours to
+        // remove, and the file stays as it is.
         const QFileInfo leftover(destination);
         if (leftover.exists() || leftover.isSymLink()) {
             if (!IsCompactionLeftover(destination) || !QFile::remove(destination)) return false;
+            const QString journal = JournalPath(destination);
+            if (QFileInfo::exists(journal)) QFile::remove(journal);
         }
         if (pages <= 0 || double(freePages) < kCompactionFreeShare * double(pages)) return false;
         // A file whose commits cannot be counted is never replaced.

@@ -85,6 +85,10 @@ quint32 DatabaseHeader::u32(int offset) const {
            (quint32(quint8(m_bytes[offset + 2])) << 8) | quint32(quint8(m_bytes[offset + 3]));
 }
 
+bool DatabaseHeader::writeAheadLog() const {
+    return complete() && hasMagic() && (m_bytes[18] == 2 || m_bytes[19] == 2);
+}
+
 qint64 DatabaseHeader::pageSize() const {
     if (!complete() || !hasMagic()) return 0;
     const qint64 size = (quint32(quint8(m_bytes[16])) << 8) | quint32(quint8(m_bytes[17]));
@@ -692,17 +696,66 @@ bool entryExists(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
+
+// The files beside a database file that belong to it: its rollback journal,
+// its write-ahead log and the log's index.
+QStringList filesBeside(const QString& path) {
+    return {JournalPath(path), WalPath(path), SharedMemoryPath(path)};
+}
+
+// The first of the files beside path that are there; empty when none is.
+QString firstLeftBeside(const QString& path) {
+    for (const QString& file : filesBeside(path))
+        if (entryExists(file)) return file;
+    return {};
+}
+
+// Whether the file at path is in write-ahead-log mode, or has a log or its
+// index beside it.
+bool inWalMode(const QString& path) {
+    const auto header = readHeader(path);
+    return (header && header->writeAheadLog()) || entryExists(WalPath(path)) ||
+           entryExists(SharedMemoryPath(path));
+}
+
+// Moves the log of db's file into the file and puts the file back in
+// rollback mode, which removes the log and its index. The engine does that
+// only while no other connection has the file open: another program that
+// uses the log keeps the file in its mode, and the result is SQLITE_BUSY.
+int toRollbackMode(sqlite3* db) {
+    // The first read opens the log (or plays back a journal left behind).
+    int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(st);
+    const bool rollback =
+        rc == SQLITE_ROW &&
+        qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete") == 0;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = rollback ? SQLITE_OK : SQLITE_BUSY;
+    sqlite3_finalize(st);
+    return rc;
+}
 }  // namespace
 
 QString JournalPath(const QString& path) {
     return path + QStringLiteral("-journal");
 }
 
+QString WalPath(const QString& path) {
+    return path + QStringLiteral("-wal");
+}
+
+QString SharedMemoryPath(const QString& path) {
+    return path + QStringLiteral("-shm");
+}
+
 ReplacementGuard::ReplacementGuard(const QString& path) {
-    const QString journal = JournalPath(path);
     if (!entryExists(path)) {
-        if (entryExists(journal) && !QFile::remove(journal))
-            throw DbError(LoadText(1902).arg(path, journal, LoadText(1903)), SQLITE_CANTOPEN);
+        for (const QString& file : filesBeside(path))
+            if (entryExists(file) && !QFile::remove(file))
+                throw DbError(LoadText(1902).arg(path, file, LoadText(1903)), SQLITE_CANTOPEN);
         return;
     }
     sqlite3* db = nullptr;
@@ -710,19 +763,34 @@ ReplacementGuard::ReplacementGuard(const QString& path) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, g_busyTimeoutMs);
-        // Taking the file for writing plays a hot journal back into it.
-        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        // A log would be played into whichever file next has the name, and
+        // in that mode the exclusive hold below keeps no reader out: the
+        // file goes back to rollback mode first, its log moved into it.
+        if (inWalMode(path)) rc = toRollbackMode(db);
     }
+    // Taking the file for writing plays a hot journal back into it.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         m_db = db;
+        // Held in rollback mode, the file has nobody in write-ahead-log mode
+        // on it: a log or an index still beside it is left over.
+        for (const QString& file : {WalPath(path), SharedMemoryPath(path)}) {
+            if (entryExists(file) && !QFile::remove(file)) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                throw DbError(LoadText(1902).arg(path, file, LoadText(1903)), SQLITE_CANTOPEN);
+            }
+        }
         return;
     }
     const QString why = errorText(db, rc);
     sqlite3_close(db);
     // Nothing is left to be played into the file that takes the name.
-    if (!entryExists(journal)) return;
+    const QString left = firstLeftBeside(path);
+    if (left.isEmpty()) return;
     if (isBusy(rc)) throw DbError(LoadText(1900).arg(path), rc);
-    throw DbError(LoadText(1902).arg(path, journal, why), rc);
+    throw DbError(LoadText(1902).arg(path, left, why), rc);
 }
 
 std::optional<quint32> ReplacementGuard::changeCounter() const {

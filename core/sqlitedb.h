@@ -66,6 +66,8 @@ class DatabaseHeader {
     bool startsLikeDatabase() const;
     // The big-endian number at offset of a complete header.
     quint32 u32(int offset) const;
+    // The header of a complete database says it is in write-ahead-log mode.
+    bool writeAheadLog() const;
     // The page size the header gives (1 stands for 65536), 0 without a
     // complete database header.
     qint64 pageSize() const;
@@ -277,12 +279,16 @@ private:
 // journal that a writer stopped part way (a killed process, a power cut) left
 // beside path belongs to the file at path: the engine plays it back into that
 // file when it takes the file for writing, which the guard does, so it is
-// never played into the file that takes the name. The guard then holds the
-// file exclusively, so no other connection starts a write before the rename.
-// A journal beside a path with no file belongs to no file and is removed.
-// When another program reads the file, the guard holds nothing and the file
-// may still be replaced, unless a journal stays; a journal that stays
-// unresolved (another program writing the file, a file that is no database)
+// never played into the file that takes the name. A file that another
+// program put in write-ahead-log mode has its log moved into it and goes
+// back to rollback mode first, which removes the log and its index; a log or
+// index still beside the file then is removed. The guard then holds the file
+// exclusively, so no other connection starts a write before the rename.
+// Files beside a path with no file belong to no file and are removed.
+// When another program reads the file in rollback mode, the guard holds
+// nothing and the file may still be replaced, unless a journal, a log or an
+// index stays; one that stays unresolved (another program writing the file
+// or holding it open in write-ahead-log mode, a file that is no database)
 // makes the guard throw DbError naming the file and the reason.
 class ReplacementGuard {
   public:
@@ -304,6 +310,9 @@ class ReplacementGuard {
 
 // The rollback journal the engine keeps beside a database file.
 QString JournalPath(const QString& path);
+// The write-ahead log beside a database file in that mode, and its index.
+QString WalPath(const QString& path);
+QString SharedMemoryPath(const QString& path);
 
 // Quotes an identifier for SQL ("a""b").
 QString QuoteIdent(const QString& name);

@@ -25,6 +25,11 @@ namespace {
 constexpr int kLabelIds[12] = {246, 135, 247, 248, 249, 251, 250, 242, 233, 232, 219, 220};
 constexpr int kMaxLength[12] = {35, 35, 35, 0, 20, 20, 20, 35, 35, 35, 0, 0};
 const QString kSettings = QStringLiteral("Settings");
+
+// A GPRS login value other than the "0" (or nothing) that marks it not set.
+bool loginSet(const QString& value) {
+    return !value.isEmpty() && value != QLatin1String("0");
+}
 }  // namespace
 
 UserDetailsDialog::UserDetailsDialog(QWidget* parent) : QDialog(parent) {
@@ -125,6 +130,9 @@ void UserDetailsDialog::Form_Activate() {
                                 u.Telephone,    u.Fax,         u.CellPhone, u.FarmName,
                                 u.GprsUser,     u.GprsPassword};
     for (int i = 0; i < 10; ++i) txtUserDetail[i]->setText(values[i]);
+    // No password kept ("0", also after a start without a keyring that gave
+    // it back): the box is empty, never a masked "0" that looks like one.
+    if (!loginSet(u.GprsPassword)) txtUserDetail[9]->clear();
     txtUserDetail[10]->setText(GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr")));
     txtUserDetail[11]->setText(
         GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("AgrCC")));
@@ -172,9 +180,11 @@ void UserDetailsDialog::refuseBox(QLineEdit* box, const QString& message) {
 }
 
 void UserDetailsDialog::OkButton_Click() {
+    // Without a GPRS user name the password may stay empty: it is "not set".
+    const bool noGprsLogin = !loginSet(txtUserDetail[8]->text().trimmed());
     for (int i = 0; i < 12; ++i) {
         const QString t = txtUserDetail[i]->text();
-        if (t.isEmpty()) {
+        if (t.isEmpty() && !(i == 9 && noGprsLogin)) {
             refuseBox(txtUserDetail[i], QStringLiteral("User information not completed") +
                                             QLatin1Char('\n') + LoadText(2207).arg(boxName(i)));
             return;
@@ -206,6 +216,7 @@ void UserDetailsDialog::OkButton_Click() {
     // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
+    if (values[9].isEmpty()) values[9] = QStringLiteral("0");
     if (!WriteLocalSettings(values)) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));
         return;

@@ -305,6 +305,78 @@ TEST_F(HeldFileTest, ReplacementGuardResolvesOrRefusesALeftJournal) {
     }
 }
 
+// Another program put the file in write-ahead-log mode and committed a row
+// that is still in the log. Before another file takes the name, the row goes
+// into the file it belongs to, the file goes back to rollback mode and no
+// log or index stays beside it; while that program still has the file open
+// the replacement is refused, as for a held lock. A log and index beside a
+// path with no file belong to no file and go.
+TEST_F(HeldFileTest, ReplacementGuardMovesALogIntoItsFileOrRefuses) {
+    const QString change = QStringLiteral("INSERT INTO t VALUES (7)");
+    const QStringList beside{WalPath(path), SharedMemoryPath(path)};
+    auto nothingBeside = [](const QString& file) {
+        for (const QString& f : {JournalPath(file), WalPath(file), SharedMemoryPath(file)})
+            if (QFileInfo::exists(f)) return false;
+        return true;
+    };
+    auto rollbackMode = [](const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QByteArray header = f.read(20);
+        return header.size() == 20 && header[18] == 1 && header[19] == 1;
+    };
+
+    // Still open in the other program: refused, the log stays in use.
+    {
+        SeasonHolder other;
+        ASSERT_TRUE(other.hold(SeasonHolder::Mode::Wal, path, change));
+        for (const QString& f : beside) ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        try {
+            const ReplacementGuard guard(path);
+            ADD_FAILURE() << "the guard was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), LoadText(1900).arg(path));
+        }
+        for (const QString& f : beside) EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        other.release();
+    }
+    EXPECT_EQ(stored(path), QStringLiteral("7"));
+
+    // The other program died: its row goes into the file, which is held.
+    {
+        SeasonHolder other;
+        ASSERT_TRUE(
+            other.hold(SeasonHolder::Mode::Wal, path, QStringLiteral("INSERT INTO t VALUES (8)")));
+        other.kill();
+        for (const QString& f : beside) ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        const ReplacementGuard guard(path);
+        EXPECT_TRUE(guard.holdsFile());
+        EXPECT_TRUE(nothingBeside(path));
+        EXPECT_TRUE(rollbackMode(path));
+        EXPECT_TRUE(guard.changeCounter().has_value());
+    }
+    EXPECT_TRUE(nothingBeside(path));
+    EXPECT_EQ(stored(path), QStringLiteral("7,8"));
+    SqliteDb db;
+    db.open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    db.close();
+
+    // The file is gone, its log and index stayed.
+    const QString gone = env.path(QStringLiteral("2023.mdb"));
+    ASSERT_TRUE(QFile::copy(path, gone));
+    {
+        SeasonHolder other;
+        ASSERT_TRUE(
+            other.hold(SeasonHolder::Mode::Wal, gone, QStringLiteral("INSERT INTO t VALUES (9)")));
+        other.kill();
+    }
+    ASSERT_TRUE(QFileInfo::exists(WalPath(gone)));
+    ASSERT_TRUE(QFile::remove(gone));
+    { const ReplacementGuard guard(gone); }
+    EXPECT_TRUE(nothingBeside(gone));
+}
+
 // A new season file made from the template where a journal of a deleted
 // file of that name was left: the journal is never played into it.
 TEST_F(HeldFileTest, NewSeasonFileNeverTakesTheJournalOfADeletedOne) {

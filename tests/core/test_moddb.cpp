@@ -99,6 +99,17 @@ void commitAReading(const QString& path) {
         g_otherProgram->committed();
 }
 
+// A utility that keeps the file in write-ahead-log mode stores a reading
+// in the log, and dies before the log goes into the file.
+void commitAReadingToALogAndDie(const QString& path) {
+    g_otherProgram = std::make_unique<tilmtest::SeasonHolder>();
+    g_otherProgramDone =
+        g_otherProgram->hold(tilmtest::SeasonHolder::Mode::Wal, path,
+                             QStringLiteral("INSERT INTO Data_Prof_1 (Reading_Date, Reading_Time, "
+                                            "Depth_1) VALUES ('2024-09-01', '06:00:00', 42)"));
+    g_otherProgram->kill();
+}
+
 void startReading(const QString& path) {
     g_otherProgram = std::make_unique<tilmtest::SeasonHolder>();
     g_otherProgramDone = g_otherProgram->hold(tilmtest::SeasonHolder::Mode::Read, path);
@@ -114,8 +125,10 @@ TEST_F(EnvTest, CompactionNeverReplacesAFileAnotherProgramChangedOrHolds) {
         void (*meanwhile)(const QString& path);
         int readings;
     };
-    const Case cases[] = {{"a reading committed", &commitAReading, 11},
-                          {"a read still open", &startReading, 10}};
+    const Case cases[] = {
+        {"a reading committed", &commitAReading, 11},
+        {"a reading left in the log of a program that died", &commitAReadingToALogAndDie, 11},
+        {"a read still open", &startReading, 10}};
     SqliteDb::SetBusyTimeoutForTesting(50);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +144,8 @@ TEST_F(EnvTest, CompactionNeverReplacesAFileAnotherProgramChangedOrHolds) {
         EXPECT_EQ(inodeOf(p), original);
         EXPECT_EQ(readingCount(p), c.readings);
         EXPECT_FALSE(QFileInfo::exists(own.path(QStringLiteral("new2024.mdb"))));
+        EXPECT_FALSE(QFileInfo::exists(WalPath(p)));
+        EXPECT_FALSE(QFileInfo::exists(SharedMemoryPath(p)));
         // Compacted the next time, with everything in it.
         EXPECT_TRUE(CompactDatabase(p));
         EXPECT_EQ(readingCount(p), c.readings);
@@ -276,6 +291,26 @@ TEST_F(EnvTest, LeftoverOfAnInterruptedCompactionIsReplaced) {
             EXPECT_EQ(f.readAll(), before) << c.name;
         }
     }
+}
+
+// A compaction killed while it wrote to its copy leaves the copy's journal
+// beside it: the journal goes with the copy, also when the file has too
+// little free space to be compacted again.
+TEST_F(EnvTest, LeftoverGoesWithItsJournal) {
+    const QString p = env.makeSeasonFile(QStringLiteral("2024.mdb"));
+    const QString leftover = env.path(QStringLiteral("new2024.mdb"));
+    ASSERT_TRUE(QFile::copy(p, leftover));
+    tilmtest::AddPages(leftover, false);
+    {
+        tilmtest::SeasonHolder writer;
+        ASSERT_TRUE(writer.hold(tilmtest::SeasonHolder::Mode::Write, leftover,
+                                QStringLiteral("UPDATE pad SET x = replace(x, 'y', 'z')")));
+        writer.kill();
+    }
+    ASSERT_TRUE(QFileInfo::exists(JournalPath(leftover)));
+    EXPECT_FALSE(CompactDatabase(p));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(JournalPath(leftover)));
 }
 
 TEST_F(EnvTest, LeftoverStaysWhenTheOriginalDoesNotOpen) {

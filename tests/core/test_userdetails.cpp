@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "localsettings.h"
+#include "memorysecrets.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
@@ -158,5 +159,68 @@ TEST_F(UserDetailsTest, AddressListsAreAccepted) {
         EXPECT_EQ(
             GetSetting(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("AgrCC")),
             QString::fromLatin1(cc));
+    }
+}
+
+// The password box shows a kept password, and is empty when none is kept:
+// after a restart on a computer whose keyring took none, or when no GPRS
+// login was ever entered. An empty box is refused on OK while a GPRS user
+// name is given; without one it stays "not set".
+TEST_F(UserDetailsTest, ThePasswordBoxIsEmptyWhenNoPasswordIsKept) {
+    struct Case {
+        const char* name;
+        bool keyring;
+        const char* user;  // saved, and left in the box on OK
+        const char* kept;  // what the box shows after the restart
+        bool accepted;     // OK with the box as it is shown
+    };
+    const Case cases[] = {
+        {"keyring", true, "farmer", "secret", true},
+        {"no keyring", false, "farmer", "", false},
+        {"no GPRS login", false, "0", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tilmtest::MemorySecrets secrets;
+        secrets.refuse = !c.keyring;
+        SetSecretStore(&secrets);
+        {
+            UserDetailsDialog d;
+            d.Form_Activate();
+            fill(d);
+            d.txtUserDetail[8]->setText(QString::fromLatin1(c.user));
+            d.txtUserDetail[9]->setText(QString::fromLatin1(c.user) == QLatin1String("0")
+                                            ? QStringLiteral("0")
+                                            : QStringLiteral("secret"));
+            d.OkButton_Click();
+            ASSERT_EQ(d.result(), QDialog::Accepted);
+        }
+        TakeShownMessages();
+        // The next start: what served for the run only is gone.
+        ForgetSecretKeptForThisRun(QStringLiteral("gprspass"));
+        UserDetails = UserDetailsRecord{};
+
+        UserDetailsDialog d;
+        d.show();
+        d.Form_Activate();
+        EXPECT_EQ(d.txtUserDetail[8]->text(), QString::fromLatin1(c.user));
+        EXPECT_EQ(d.txtUserDetail[9]->text(), QString::fromLatin1(c.kept));
+        QApplication::setActiveWindow(&d);
+        d.OkButton_Click();
+        const QString message = lastMessage();
+        if (c.accepted) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+        } else {
+            EXPECT_TRUE(message.startsWith(QStringLiteral("User information not completed\n")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("\"GPRS Password\"")))
+                << message.toStdString();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(d.txtUserDetail[9]->hasFocus());
+        }
+        // Saved or not, a password not kept stays "not set".
+        if (!c.keyring) EXPECT_EQ(UserDetails.GprsPassword, QStringLiteral("0"));
+        SetSecretStore(nullptr);
     }
 }

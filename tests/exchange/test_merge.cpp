@@ -267,4 +267,96 @@ TEST_F(MergeTest, RestoreNeverLandsOnALeftJournal) {
     SqliteDb::SetBusyTimeoutForTesting(-1);
 }
 
+// Another program put the season file in write-ahead-log mode and committed
+// a reading that is still in its log. The restored file that takes the
+// season's name never has that log played into it: over the old file
+// (Overwrite), and where the old file was deleted and only its log stayed
+// (a new restore), the season afterwards is the backup, byte for byte, and
+// no log or index of the old file lies beside it. While that program still
+// has the old file open, Overwrite is refused as for a held lock and the
+// old file keeps the reading; once the program lets go, Overwrite goes
+// through.
+TEST_F(MergeTest, RestoreNeverTakesTheLogOfAnotherProgram) {
+    SqliteDb::SetBusyTimeoutForTesting(20);
+    const QString original = env.path(QStringLiteral("original.mdb"));
+    ASSERT_TRUE(QFile::copy(existingPath, original));
+    const QByteArray backup = FileBytes(importedPath);
+    const QStringList restored = [&] {
+        SqliteDb imported;
+        imported.open(importedPath, SqliteDb::Mode::ReadOnly);
+        return Readings(imported, 1);
+    }();
+    const QString reading = QStringLiteral(
+        "INSERT INTO Data_Prof_1 (Reading_Date, Reading_Time, Depth_1) "
+        "VALUES ('2024-05-01', '12:00:00', 77)");
+    const QString logged = QStringLiteral("2024-05-01 12:00:00 77");
+    auto overwrite = [&] {
+        frmDatabaseConflict dialog;
+        dialog.NewDBName = importedPath;
+        dialog.OldDBName = existingPath;
+        dialog.show();
+        dialog.cmdOverwrite_Click();
+        const auto shown = TakeShownMessages();
+        EXPECT_EQ(shown.size(), 1);
+        return std::make_pair(dialog.choice(), shown.value(0));
+    };
+    auto expectTheBackup = [&] {
+        EXPECT_EQ(FileBytes(existingPath), backup);
+        for (const QString& f :
+             {JournalPath(existingPath), WalPath(existingPath), SharedMemoryPath(existingPath)})
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        SqliteDb db;
+        db.open(existingPath, SqliteDb::Mode::ReadOnly);
+        EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(Readings(db, 1), restored);
+        EXPECT_EQ(GetSettingRow(db, "OnlyTheirs"), "new");
+    };
+    enum class Other { Died, DiedAndFileDeleted, StillOpen };
+    struct Case {
+        const char* name;
+        Other other;
+    };
+    for (const Case c : {Case{"program died", Other::Died},
+                         Case{"file deleted after the program died", Other::DiedAndFileDeleted},
+                         Case{"program still has the file open", Other::StillOpen}}) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {existingPath, JournalPath(existingPath), WalPath(existingPath),
+                                 SharedMemoryPath(existingPath)})
+            QFile::remove(f);
+        ASSERT_TRUE(QFile::copy(original, existingPath));
+        SeasonHolder other;
+        ASSERT_TRUE(other.hold(SeasonHolder::Mode::Wal, existingPath, reading));
+        if (c.other != Other::StillOpen) other.kill();
+        ASSERT_TRUE(QFileInfo::exists(WalPath(existingPath)));
+        ASSERT_TRUE(QFileInfo::exists(SharedMemoryPath(existingPath)));
+
+        if (c.other == Other::DiedAndFileDeleted) {
+            ASSERT_TRUE(QFile::remove(existingPath));
+            const QString copy = env.path(QStringLiteral("Extracted/copy.mdb"));
+            ASSERT_TRUE(QFile::copy(importedPath, copy));
+            MoveFileIntoPlace(copy, existingPath);
+            expectTheBackup();
+            continue;
+        }
+        if (c.other == Other::StillOpen) {
+            const auto [choice, shown] = overwrite();
+            EXPECT_EQ(choice, frmDatabaseConflict::Choice::None) << shown.text.toStdString();
+            EXPECT_EQ(shown.icon, MessageIcon::Critical);
+            EXPECT_TRUE(shown.text.contains(LoadText(1900).arg(existingPath)))
+                << shown.text.toStdString();
+            other.release();
+            // The old file as the other program left it, with its reading.
+            SqliteDb old;
+            old.open(existingPath, SqliteDb::Mode::ReadOnly);
+            EXPECT_EQ(old.scalar("PRAGMA integrity_check").toString(), "ok");
+            EXPECT_TRUE(Readings(old, 1).contains(logged));
+        }
+        const auto [choice, shown] = overwrite();
+        EXPECT_EQ(choice, frmDatabaseConflict::Choice::Overwrite);
+        EXPECT_EQ(shown.text, "Overwrite of Database Complete");
+        expectTheBackup();
+    }
+    SqliteDb::SetBusyTimeoutForTesting(-1);
+}
+
 }  // namespace

@@ -10,10 +10,15 @@
 //                                     batch; with wait it holds its write
 //                                     lock until standard input gives a line
 //                                     or ends
-// It prints "holding" once it holds the file. read and exclusive then end
-// their transaction and exit when standard input gives a line or ends; write
-// waits to be killed; commit prints "committed" and exits 0 once its change
-// is in the file, or exits 1.
+//   season_holder wal <file> <sql>    puts the file in write-ahead-log mode,
+//                                     runs sql and commits, the change left
+//                                     in the log (no checkpoint), and keeps
+//                                     the file open
+// It prints "holding" once it holds the file. read, exclusive and wal then
+// end their transaction (wal closes the file, which moves the log into it)
+// and exit when standard input gives a line or ends; write waits to be
+// killed (wal killed leaves the log and its index beside the file); commit
+// prints "committed" and exits 0 once its change is in the file, or exits 1.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -56,6 +61,21 @@ int main(int argc, char** argv) {
                 SQLITE_OK ||
             sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(db, "write");
+    } else if (mode == "wal" && argc == 4) {
+        char* journalMode = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            journalMode = sqlite3_mprintf("%s", sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        const bool wal = journalMode && std::strcmp(journalMode, "wal") == 0;
+        sqlite3_free(journalMode);
+        if (!wal ||
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; BEGIN IMMEDIATE", nullptr, nullptr,
+                         nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, argv[3], nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(db, "wal");
     } else if (mode == "commit" &&
                (argc == 4 || (argc == 5 && std::strcmp(argv[4], "wait") == 0))) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||

@@ -7,9 +7,9 @@ SeasonHolder::~SeasonHolder() {
 }
 
 bool SeasonHolder::hold(Mode mode, const QString& path, const QString& sql, bool untilTold) {
-    static const char* const names[] = {"read", "exclusive", "write", "commit"};
+    static const char* const names[] = {"read", "exclusive", "write", "commit", "wal"};
     QStringList args{QString::fromLatin1(names[int(mode)]), path};
-    if (mode == Mode::Write || mode == Mode::Commit) args << sql;
+    if (mode == Mode::Write || mode == Mode::Commit || mode == Mode::Wal) args << sql;
     m_untilTold = mode == Mode::Commit && untilTold;
     if (m_untilTold) args << QStringLiteral("wait");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

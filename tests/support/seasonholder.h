@@ -9,7 +9,7 @@ namespace tilmtest {
 
 class SeasonHolder {
   public:
-    enum class Mode { Read, Exclusive, Write, Commit };
+    enum class Mode { Read, Exclusive, Write, Commit, Wal };
 
     SeasonHolder() = default;
     ~SeasonHolder();
@@ -20,6 +20,9 @@ class SeasonHolder {
     // Write runs sql in a transaction that reaches the file and stays open.
     // Commit runs sql in a write transaction and commits on its own, or,
     // with untilTold, keeps the file locked for writing until committed().
+    // Wal puts the file in write-ahead-log mode, commits sql into the log
+    // and keeps the file open: release() closes it (the log moves into the
+    // file), kill() leaves the log and its index beside the file.
     bool hold(Mode mode, const QString& path, const QString& sql = QString(),
               bool untilTold = false);
     // Commit: lets a process held until told commit, and waits for it to

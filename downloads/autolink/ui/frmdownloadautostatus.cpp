@@ -38,6 +38,14 @@ AutoStatusWindow::AutoStatusWindow(const AutoUtility& utility, QWidget* parent)
     lstError = new QListWidget(this);
     lstError->setObjectName(QStringLiteral("lstError"));
     Label2->setBuddy(lstError);
+    // A long text (a translated message, a program's path) wraps within the
+    // list's width instead of running off its edge.
+    for (QListWidget* list : {lstMessage, lstError}) {
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setResizeMode(QListView::Adjust);
+    }
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);

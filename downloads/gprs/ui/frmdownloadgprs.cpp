@@ -286,6 +286,10 @@ void frmDownloadGPRS::ShowFTPError(const QString& text) {
 
 void frmDownloadGPRS::cmdRefresh_Click() {
     if (m_busy) return;
+    refreshList();
+}
+
+bool frmDownloadGPRS::refreshList() {
     setStatus(QString());
     setSpeed(QString());
     lstGPRSProfiles->clear();
@@ -299,7 +303,7 @@ void frmDownloadGPRS::cmdRefresh_Click() {
         }
     } catch (const DbError& e) {
         ShowFTPError(e.message());
-        return;
+        return false;
     }
     setBusy(true);
     GprsRefresh result;
@@ -310,7 +314,7 @@ void frmDownloadGPRS::cmdRefresh_Click() {
     if (!result.ok) {
         ShowFTPError(result.error);
         setStatus(QStringLiteral("Unable to connect to FTP Server!"));
-        return;
+        return false;
     }
     m_profiles = std::move(result.match.profiles);
     for (size_t i = 0; i < m_profiles.size(); ++i) {
@@ -324,6 +328,7 @@ void frmDownloadGPRS::cmdRefresh_Click() {
     setStatus(LoadText(485));
     if (result.match.skippedNames > 0) setSpeed(LoadText(1508).arg(result.match.skippedNames));
     chkMarkAll->setChecked(settingText("GPRSMarkAll") == QLatin1String("1"));
+    return true;
 }
 
 void frmDownloadGPRS::chkMarkAll_Click() {
@@ -403,6 +408,7 @@ void frmDownloadGPRS::cmdDownloadFTP_Click() {
     const QStringList imported = download.importedFiles();
     const QStringList kept = download.keptFiles();
     const QStringList gone = download.goneFiles();
+    bool deleted = false;
     if (!imported.isEmpty()) {
         setBusy(false);
         const bool remove = askYesNo(kFtpTitle, DeleteQuestionText(kept, gone));
@@ -410,12 +416,12 @@ void frmDownloadGPRS::cmdDownloadFTP_Click() {
         if (remove) {
             runOnWorker([&] { ok = download.deleteImported(report, error); });
             if (!ok) return failed();
+            deleted = true;
         }
     } else if (!kept.isEmpty() || !gone.isEmpty()) {
         ShowUserMessage(MessageIcon::Information, kFtpTitle, NothingImportedText(kept, gone));
     }
     runOnWorker([&] { download.close(); });
-    setStatus(QStringLiteral("Files transfer successful"));
 
     if (optManual->isChecked()) {
         const QDateTime now = Now();
@@ -430,6 +436,15 @@ void frmDownloadGPRS::cmdDownloadFTP_Click() {
         }
     }
     setBusy(false);
+    // The server no longer holds what the list shows (files deleted here, or
+    // taken by another computer): the list is made again from the server, as
+    // Refresh makes it. A listing that fails says so in its place.
+    if ((deleted || !gone.isEmpty()) && !refreshList()) return;
+    // Success only when a file arrived and was stored.
+    if (!imported.isEmpty())
+        setStatus(QStringLiteral("Files transfer successful"));
+    else
+        setStatus(LoadText(kept.isEmpty() ? 2380 : 2381));
 }
 
 void ShowDownloadGPRS(QWidget* parent) {

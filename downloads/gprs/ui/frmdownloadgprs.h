@@ -3,7 +3,8 @@
 // The GPRS download window: lists, per profile of the season database, the
 // files the telemetry server holds for it; fetches the ticked profiles'
 // files into data/FTPDownloads, imports them and, when the user agrees,
-// deletes on the server those imported to their end. Every exchange with
+// deletes on the server those imported to their end; the list is then made
+// again from the server. Every exchange with
 // the server runs on a worker thread; the window's commands are disabled
 // meanwhile.
 
@@ -76,6 +77,9 @@ class frmDownloadGPRS : public QDialog {
     void Form_Load();
     void fitSize();
     void Form_Activate();
+    // Lists the server's files again and rebuilds the list; false when the
+    // listing failed (said in a box and in the status bar).
+    bool refreshList();
     void ShowFTPError(const QString& text);
     void setStatus(const QString& text);
     void setSpeed(const QString& text);

@@ -180,3 +180,37 @@ TEST_F(StatusWindowTest, TextsFitInEveryLanguage) {
     }
     AnnounceLanguage(kLangEnglish, QString());
 }
+
+// A message longer than the list is wide (the start failure in French or
+// Portuguese, with the program's path) wraps: each line of both lists is
+// shown whole within the list's width, at the window's smallest size too.
+TEST_F(StatusWindowTest, LongMessagesWrapWithinTheLists) {
+    for (int language : SupportedLanguageIds()) {
+        SCOPED_TRACE(language);
+        SetCurrentLanguage(language);
+        auto* w = openWithMissingProgram(RivaRFAutoUtility(), QStringLiteral("RivaRFAuto"),
+                                         QStringLiteral("none"), new frmDownloadRivaRFAuto);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->lstError->count() == 2; }));
+        w->UpdateStatus(QStringLiteral("Message:") +
+                        LoadText(1604).arg(QStringLiteral("RivaRFAuto")));
+        for (const bool smallest : {false, true}) {
+            if (smallest) SubWindowOf(w)->resize(SubWindowOf(w)->minimumSizeHint());
+            QApplication::processEvents();
+            for (QListWidget* list : {w->lstMessage, w->lstError}) {
+                const int width = list->viewport()->width();
+                for (int i = 0; i < list->count(); ++i) {
+                    const QListWidgetItem* item = list->item(i);
+                    const QRect shown = list->visualItemRect(item);
+                    const QRect needed = list->fontMetrics().boundingRect(
+                        QRect(0, 0, width, 0), Qt::TextWordWrap, item->text());
+                    EXPECT_LE(shown.right(), width) << item->text().toStdString();
+                    EXPECT_GE(shown.height(), needed.height()) << item->text().toStdString();
+                }
+            }
+        }
+        SubWindowOf(w)->close();
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return ChildWindowIndex(QStringLiteral("RivaRFAuto")) == -1; }));
+    }
+    SetCurrentLanguage(kLangEnglish);
+}

@@ -169,23 +169,25 @@ TEST_F(GprsWindowTest, DownloadImportsTwoProfilesAndDeletesOnlyWhatWasImported) 
     EXPECT_TRUE(server.hasFile(QStringLiteral("G17_1604061230.txt")));
     EXPECT_EQ(QDir(ftpFolder()).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(w->cmdDownloadFTP->isEnabled());
+    // The list is made again from the server: only the file that stayed.
+    EXPECT_EQ(lines(*w), (QStringList{"17 * 2016/04/06 12:30", "2147483647 * No Files Available",
+                                      "5 * No Files Available"}));
 
-    // The list was not refreshed: a second download skips the files that
-    // are gone and fetches again the one that stayed; the summary names
-    // both kinds.
+    // A second download fetches the one that stayed; it fails again, so
+    // nothing is stored, and the status line says so.
     questions.clear();
     answers = {true};
+    tick(*w, QStringLiteral("17 "));
     w->cmdDownloadFTP->click();
     EXPECT_EQ(questions.size(), 1);
     shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].title, QStringLiteral("Errors in file!"));
-    EXPECT_EQ(shown[1].text, LoadText(1510) + QStringLiteral("\r\nG17_1604061230.txt\r\n\r\n") +
-                                 LoadText(2400) +
-                                 QStringLiteral("\r\nG17_1604051230.txt\r\nG5_1604051230.txt"))
+    EXPECT_EQ(shown[1].text, LoadText(1510) + QStringLiteral("\r\nG17_1604061230.txt"))
         << shown[1].text.toStdString();
-    EXPECT_EQ(w->statusText(), QStringLiteral("Files transfer successful"));
+    EXPECT_EQ(w->statusText(), LoadText(2381));
     EXPECT_TRUE(server.hasFile(QStringLiteral("G17_1604061230.txt")));
+    EXPECT_EQ(rows(17), 2);
 }
 
 // A file the server still lists but can no longer give (another computer
@@ -216,9 +218,22 @@ TEST_F(GprsWindowTest, AFileTakenByAnotherComputerIsNamedAndSkipped) {
     EXPECT_EQ(rows(5), 1);
     EXPECT_FALSE(server.hasFile(QStringLiteral("G17_1604061230.txt")));
     EXPECT_FALSE(server.hasFile(QStringLiteral("G5_1604051230.txt")));
+    // Listed again: the server holds nothing now.
+    EXPECT_EQ(lines(*w), (QStringList{"17 * No Files Available", "2147483647 * No Files Available",
+                                      "5 * No Files Available"}));
 
-    // The list was not refreshed: every file it names is gone now. Nothing
-    // is imported and the summary names them all.
+    // Every file the list names is taken before the download: nothing is
+    // transferred, the summary names them all, the status line says so and
+    // the list is made again.
+    server.putFile(QStringLiteral("G17_1604071230.txt"), record("1604071230"));
+    server.putFile(QStringLiteral("G5_1604071230.txt"), record("1604071230", "5"));
+    w->cmdRefresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->busy(); }, 20000));
+    tick(*w, QStringLiteral("17 "));
+    tick(*w, QStringLiteral("5 "));
+    for (const char* name : {"G17_1604071230.txt", "G5_1604071230.txt"})
+        ASSERT_TRUE(
+            QFile::remove(server.filesDir() + QLatin1Char('/') + QString::fromLatin1(name)));
     questions.clear();
     answers = {true};
     w->cmdDownloadFTP->click();
@@ -227,11 +242,25 @@ TEST_F(GprsWindowTest, AFileTakenByAnotherComputerIsNamedAndSkipped) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(shown[0].title, QStringLiteral("FTP of Files."));
-    for (const char* name : {"G17_1604051230.txt", "G17_1604061230.txt", "G5_1604051230.txt"})
-        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("\r\n") + QString::fromLatin1(name)))
-            << shown[0].text.toStdString();
-    EXPECT_EQ(w->statusText(), QStringLiteral("Files transfer successful"));
+    EXPECT_EQ(shown[0].text,
+              LoadText(2400) + QStringLiteral("\r\nG17_1604071230.txt\r\nG5_1604071230.txt"));
+    EXPECT_EQ(w->statusText(), LoadText(2380));
+    EXPECT_EQ(lines(*w).value(0), QStringLiteral("17 * No Files Available"));
     EXPECT_EQ(rows(17), 1);
+}
+
+// The status line says the transfer succeeded only when a file arrived and
+// was stored: not when the ticked profiles had no files on the server.
+TEST_F(GprsWindowTest, TheStatusSaysSuccessOnlyWhenAFileWasStored) {
+    auto w = openWindow();
+    ASSERT_EQ(lines(*w).value(0), QStringLiteral("17 * No Files Available"));
+    tick(*w, QStringLiteral("17 "));
+    answers = {true};
+    w->cmdDownloadFTP->click();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    EXPECT_EQ(w->statusText(), LoadText(2380));
+    EXPECT_EQ(rows(17), 0);
 }
 
 // A transient refusal (450) is no gone file: the download stops as before,

@@ -491,52 +491,6 @@ TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
     }
 }
 
-// A station that talks out of turn (a count in the middle of the dump, a
-// reply twice and then its end mark before the count) gives no complete
-// dump: the import does not offer to clear it, and it keeps its events.
-TEST_F(RfWindow, StationThatTalksOutOfTurnIsNeverOfferedForClearing) {
-    const struct {
-        const char* name;
-        QJsonObject habits;
-    } cases[] = {
-        {"an event request answered with a count of 0",
-         {{QStringLiteral("answer_with_count"),
-           QJsonObject{{QStringLiteral("index"), 1},
-                       {QStringLiteral("count"), QStringLiteral("0")}}}}},
-        {"a smaller count during the dump",
-         {{QStringLiteral("stray_count"),
-           QJsonObject{{QStringLiteral("after"), 2},
-                       {QStringLiteral("count"), QStringLiteral("2")}}}}},
-        {"a reply twice, then the end mark before the count",
-         {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(RivasondeDataFolder()).removeRecursively();
-        // Each habit's replies go out in one piece, paced as the window paces
-        // a dump.
-        QJsonObject extra = c.habits;
-        extra[QStringLiteral("events")] = events(5, 1);
-        extra[QStringLiteral("chunks")] = QStringLiteral("whole");
-        extra[QStringLiteral("pause_ms")] = 0;
-        RfStation station(config(extra));
-        ASSERT_TRUE(station.ok());
-        openConnected();
-        window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(10000));
-        EXPECT_FALSE(done.at(0).at(0).toBool());
-        const QStringList shown = messageTexts();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: ")))
-            << shown[0].toStdString();
-
-        importAllLeavesTheStationUncleared(station, 5);
-        window.reset();
-    }
-}
-
 // Stray bytes behind every reply (noise, or the start of a reply that never
 // comes) do not keep the busy window up once the last event has arrived.
 TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
@@ -573,7 +527,10 @@ TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
     }
 }
 
-// Replies carry no index: a record that repeats one the dump has, or a
+// A station that talks out of turn (a count in the middle of the dump, a
+// reply twice and then its end mark before the count) gives no complete
+// dump. Nor does one whose replies answer other requests than their own:
+// replies carry no index, so a record that repeats one the dump has, or a
 // record cut short and run into the next, answers nothing. None of these
 // dumps is complete, each event the files hold is distinct, and the station
 // is not cleared.
@@ -588,6 +545,19 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         QJsonObject habits;
         QString says;
     } cases[] = {
+        {"an event request answered with a count of 0",
+         {{QStringLiteral("answer_with_count"),
+           QJsonObject{{QStringLiteral("index"), 1},
+                       {QStringLiteral("count"), QStringLiteral("0")}}}},
+         outOfTurn},
+        {"a smaller count during the dump",
+         {{QStringLiteral("stray_count"),
+           QJsonObject{{QStringLiteral("after"), 2},
+                       {QStringLiteral("count"), QStringLiteral("2")}}}},
+         outOfTurn},
+        {"a reply twice, then the end mark before the count",
+         {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}},
+         outOfTurn},
         {"a slow station that sends its first reply again 150 ms later",
          {{QStringLiteral("reply_delay_ms"), 300},
           {QStringLiteral("late_double"),
@@ -609,6 +579,8 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(RivasondeDataFolder()).removeRecursively();
+        // Each habit's replies go out in one piece, paced as the window paces
+        // a dump.
         QJsonObject extra = c.habits;
         extra[QStringLiteral("events")] = events(5, 1);
         extra[QStringLiteral("chunks")] = QStringLiteral("whole");

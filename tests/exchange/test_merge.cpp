@@ -55,6 +55,19 @@ class MergeTest : public EnvTest {
         TakeShownMessages();
     }
 
+    // Overwrite chosen in the conflict dialog: its choice and the one
+    // message it shows.
+    std::pair<frmDatabaseConflict::Choice, UserMessage> overwrite() {
+        frmDatabaseConflict dialog;
+        dialog.NewDBName = importedPath;
+        dialog.OldDBName = existingPath;
+        dialog.show();
+        dialog.cmdOverwrite_Click();
+        const auto shown = TakeShownMessages();
+        EXPECT_EQ(shown.size(), 1);
+        return {dialog.choice(), shown.value(0)};
+    }
+
     void merge(MergeKind kind) {
         QTemporaryDir work(env.path("Merge-XXXXXX"));
         MergeDatabases(importedPath, existingPath, kind, work.path());
@@ -183,17 +196,11 @@ TEST_F(MergeTest, OverwriteReplacesTheFileAndEscapeIsCancel) {
         EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::Cancel);
         EXPECT_EQ(FileBytes(existingPath), before);
     }
-    frmDatabaseConflict dialog;
-    dialog.NewDBName = importedPath;
-    dialog.OldDBName = existingPath;
-    dialog.show();
-    dialog.cmdOverwrite_Click();
-    EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::Overwrite);
+    const auto [choice, shown] = overwrite();
+    EXPECT_EQ(choice, frmDatabaseConflict::Choice::Overwrite);
     EXPECT_EQ(FileBytes(existingPath), FileBytes(importedPath));
     EXPECT_EQ(FileMode(existingPath), 0600);
-    const auto shown = TakeShownMessages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, "Overwrite of Database Complete");
+    EXPECT_EQ(shown.text, "Overwrite of Database Complete");
 }
 
 // A writer killed part way through a change of the season file leaves its
@@ -233,18 +240,12 @@ TEST_F(MergeTest, RestoreNeverLandsOnALeftJournal) {
             ASSERT_TRUE(QFile::copy(importedPath, copy));
             MoveFileIntoPlace(copy, existingPath);
         } else {
-            frmDatabaseConflict dialog;
-            dialog.NewDBName = importedPath;
-            dialog.OldDBName = existingPath;
-            dialog.show();
-            dialog.cmdOverwrite_Click();
-            const auto shown = TakeShownMessages();
-            ASSERT_EQ(shown.size(), 1);
+            const auto [choice, shown] = overwrite();
             if (c.old == Old::LiveWriter) {
-                EXPECT_EQ(dialog.choice(), frmDatabaseConflict::Choice::None);
-                EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-                EXPECT_TRUE(shown[0].text.contains(LoadText(1900).arg(existingPath)))
-                    << shown[0].text.toStdString();
+                EXPECT_EQ(choice, frmDatabaseConflict::Choice::None);
+                EXPECT_EQ(shown.icon, MessageIcon::Critical);
+                EXPECT_TRUE(shown.text.contains(LoadText(1900).arg(existingPath)))
+                    << shown.text.toStdString();
                 writer.kill();
                 // The old file and its journal, as the writer left them.
                 EXPECT_TRUE(QFileInfo::exists(JournalPath(existingPath)));
@@ -254,7 +255,7 @@ TEST_F(MergeTest, RestoreNeverLandsOnALeftJournal) {
                 EXPECT_TRUE(old.hasTable("pad"));
                 continue;
             }
-            EXPECT_EQ(shown[0].text, "Overwrite of Database Complete");
+            EXPECT_EQ(shown.text, "Overwrite of Database Complete");
         }
         EXPECT_FALSE(QFileInfo::exists(JournalPath(existingPath)));
         SqliteDb db;
@@ -290,16 +291,6 @@ TEST_F(MergeTest, RestoreNeverTakesTheLogOfAnotherProgram) {
         "INSERT INTO Data_Prof_1 (Reading_Date, Reading_Time, Depth_1) "
         "VALUES ('2024-05-01', '12:00:00', 77)");
     const QString logged = QStringLiteral("2024-05-01 12:00:00 77");
-    auto overwrite = [&] {
-        frmDatabaseConflict dialog;
-        dialog.NewDBName = importedPath;
-        dialog.OldDBName = existingPath;
-        dialog.show();
-        dialog.cmdOverwrite_Click();
-        const auto shown = TakeShownMessages();
-        EXPECT_EQ(shown.size(), 1);
-        return std::make_pair(dialog.choice(), shown.value(0));
-    };
     auto expectTheBackup = [&] {
         EXPECT_EQ(FileBytes(existingPath), backup);
         for (const QString& f :

@@ -129,12 +129,20 @@ class RanchWindowTest : public tilmtest::ImportTest {
     static void tickAll(QListWidget* list) {
         for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
     }
-    // Answers every question Yes and keeps its title.
-    static void answerYes(frmDownloadRanchSystem& w, QStringList& asked) {
-        w.askYesNo = [&asked](const QString& title, const QString&) {
+    // Answers every question Yes (or No) and keeps its title.
+    static void answerYes(frmDownloadRanchSystem& w, QStringList& asked, bool yes = true) {
+        w.askYesNo = [&asked, yes](const QString& title, const QString&) {
             asked << title;
-            return true;
+            return yes;
         };
+    }
+    // Imports every listed file, answering No; returns the questions asked.
+    static QStringList importAllAnsweringNo(frmDownloadRanchSystem& w) {
+        tickAll(w.lstProfiles);
+        QStringList asked;
+        answerYes(w, asked, false);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        return asked;
     }
 
     // Collects the messages shown until there is one.
@@ -431,13 +439,7 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
                   "\"2016/04/03 14:30,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,"
                   "22.222,22.222,0\",0\",0\"\r\n");
         // Every file imported whole: clearing is offered.
-        tickAll(w.lstProfiles);
-        QStringList asked;
-        w.askYesNo = [&asked](const QString& title, const QString&) {
-            asked << title;
-            return false;
-        };
-        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        const QStringList asked = importAllAnsweringNo(w);
         for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
@@ -446,8 +448,6 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
     }
 }
 
-// Rows of a profile may still follow where a table ends without its closing
-// line: its last profile is left out.
 // The unit stays logged in when the window closes, and may echo the
 // password of that login seconds later. A window opened again meanwhile
 // sends no password, yet the echo that comes inside its next table reaches
@@ -482,13 +482,7 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
             EXPECT_FALSE(
                 contents(env.path(QString::fromLatin1(name))).contains(password.toLatin1()))
                 << name;
-        tickAll(w.lstProfiles);
-        QStringList asked;
-        w.askYesNo = [&asked](const QString& title, const QString&) {
-            asked << title;
-            return false;
-        };
-        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        const QStringList asked = importAllAnsweringNo(w);
         for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
@@ -500,6 +494,8 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
     }
 }
 
+// Rows of a profile may still follow where a table ends without its closing
+// line: its last profile is left out.
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
     frmDownloadRanchSystem w;
@@ -538,11 +534,8 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
         startConsole(c.options);
         frmDownloadRanchSystem w;
-        QStringList asked;  // and answered No
-        w.askYesNo = [&asked](const QString& title, const QString&) {
-            asked << title;
-            return false;
-        };
+        QStringList asked;
+        answerYes(w, asked, false);
         waitConnected(w);
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
         const QList<UserMessage> shown = waitForMessages();

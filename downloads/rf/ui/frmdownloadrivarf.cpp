@@ -479,19 +479,18 @@ void frmDownloadRivaRF::cmdResetTime_Click() {
     sendBatch();
 }
 
+bool frmDownloadRivaRF::confirmClear() {
+    return !WarnIfPortClosed() &&
+           AskYesNo()(this, QStringLiteral("Clear Logger"),
+                      QStringLiteral("Are you sure you want to clear the logger?"));
+}
+
 void frmDownloadRivaRF::cmdRFClear_Click() {
-    if (WarnIfPortClosed()) return;
-    if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
-                    QStringLiteral("Are you sure you want to clear the logger?")))
-        return;
-    sendClear();
+    if (confirmClear()) sendClear();
 }
 
 void frmDownloadRivaRF::ClearDumpedLogger() {
-    if (WarnIfPortClosed()) return;
-    if (!AskYesNo()(this, QStringLiteral("Clear Logger"),
-                    QStringLiteral("Are you sure you want to clear the logger?")))
-        return;
+    if (!confirmClear()) return;
     m_queue->setStopNow(false);
     m_checkedLoggerId.clear();
     m_checkedCount = -1;

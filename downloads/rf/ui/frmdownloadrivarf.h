@@ -130,6 +130,8 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     // what it holds, and clears it only when that is what was dumped.
     void ClearDumpedLogger();
     void clearAfterCheck();
+    // The port is open and the user says Yes to clearing.
+    bool confirmClear();
     // "*CLEAR", then the clock set and read back.
     void sendClear();
     // A new connection, or a clear: no clear is offered for the last dump.

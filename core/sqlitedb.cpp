@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "mlstrings.h"
@@ -34,17 +35,28 @@ QString errorText(sqlite3* db, int rc) {
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-// The file change counter (header offset 24) of the main database of db,
-// read through the engine's own handle on the file; none in write-ahead-log
-// mode (header offsets 18 and 19) or when it cannot be read.
-std::optional<quint32> readChangeCounter(sqlite3* db) {
+// Header bytes 18 to 27 (the read and write versions, then the file change
+// counter at offset 24) of the main database of db, read through the
+// engine's own handle on the file: a second descriptor, once closed, would
+// drop the locks this process holds on the file.
+std::optional<std::array<unsigned char, 10>> readHeaderFrom18(sqlite3* db) {
     if (!db) return std::nullopt;
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods)
         return std::nullopt;
-    unsigned char bytes[10];  // header offsets 18 to 27
-    if (file->pMethods->xRead(file, bytes, sizeof bytes, 18) != SQLITE_OK) return std::nullopt;
+    std::array<unsigned char, 10> bytes{};
+    if (file->pMethods->xRead(file, bytes.data(), int(bytes.size()), 18) != SQLITE_OK)
+        return std::nullopt;
+    return bytes;
+}
+
+// The file change counter of the main database of db; none in
+// write-ahead-log mode (versions 2) or when it cannot be read.
+std::optional<quint32> readChangeCounter(sqlite3* db) {
+    const auto read = readHeaderFrom18(db);
+    if (!read) return std::nullopt;
+    const auto& bytes = *read;
     if (bytes[0] != 1 || bytes[1] != 1) return std::nullopt;
     return (quint32(bytes[6]) << 24) | (quint32(bytes[7]) << 16) | (quint32(bytes[8]) << 8) |
            quint32(bytes[9]);
@@ -83,10 +95,6 @@ bool DatabaseHeader::startsLikeDatabase() const {
 quint32 DatabaseHeader::u32(int offset) const {
     return (quint32(quint8(m_bytes[offset])) << 24) | (quint32(quint8(m_bytes[offset + 1])) << 16) |
            (quint32(quint8(m_bytes[offset + 2])) << 8) | quint32(quint8(m_bytes[offset + 3]));
-}
-
-bool DatabaseHeader::writeAheadLog() const {
-    return complete() && hasMagic() && (m_bytes[18] == 2 || m_bytes[19] == 2);
 }
 
 qint64 DatabaseHeader::pageSize() const {
@@ -710,11 +718,11 @@ QString firstLeftBeside(const QString& path) {
     return {};
 }
 
-// Whether the file at path is in write-ahead-log mode, or has a log or its
+// Whether db's file at path is in write-ahead-log mode, or has a log or its
 // index beside it.
-bool inWalMode(const QString& path) {
-    const auto header = readHeader(path);
-    return (header && header->writeAheadLog()) || entryExists(WalPath(path)) ||
+bool inWalMode(sqlite3* db, const QString& path) {
+    const auto bytes = readHeaderFrom18(db);
+    return (bytes && ((*bytes)[0] == 2 || (*bytes)[1] == 2)) || entryExists(WalPath(path)) ||
            entryExists(SharedMemoryPath(path));
 }
 
@@ -766,7 +774,7 @@ ReplacementGuard::ReplacementGuard(const QString& path) {
         // A log would be played into whichever file next has the name, and
         // in that mode the exclusive hold below keeps no reader out: the
         // file goes back to rollback mode first, its log moved into it.
-        if (inWalMode(path)) rc = toRollbackMode(db);
+        if (inWalMode(db, path)) rc = toRollbackMode(db);
     }
     // Taking the file for writing plays a hot journal back into it.
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);

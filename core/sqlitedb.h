@@ -66,8 +66,6 @@ class DatabaseHeader {
     bool startsLikeDatabase() const;
     // The big-endian number at offset of a complete header.
     quint32 u32(int offset) const;
-    // The header of a complete database says it is in write-ahead-log mode.
-    bool writeAheadLog() const;
     // The page size the header gives (1 stands for 65536), 0 without a
     // complete database header.
     qint64 pageSize() const;

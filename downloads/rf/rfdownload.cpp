@@ -147,8 +147,8 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
             m_outOfTurn = true;
             break;
         case Appended::Unreadable:
-            ++m_skipped;  // the pacing goes on
-            break;
+            unreadableAnswer();  // the pacing goes on
+            return;
         case Appended::WriteFailed:
             m_answered[size_t(m_requested)] = true;
             ++m_received;

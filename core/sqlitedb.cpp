@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "mlstrings.h"
 
@@ -759,11 +761,59 @@ QString SharedMemoryPath(const QString& path) {
     return path + QStringLiteral("-shm");
 }
 
+namespace {
+std::mutex g_setAsideMutex;
+std::vector<SetAsideFile> g_setAside;
+
+// Moves a log or its index that lies beside a path with no file out of the
+// way of the file that takes the name: it may hold what another program
+// committed, so it is kept, under a name that says whose it is.
+void setAside(const QString& path, const QString& file, const QString& stamp) {
+    QString keptAs;
+    for (int n = 1;; ++n) {
+        keptAs = SetAsideName(file, stamp, n);
+        if (!entryExists(keptAs)) break;
+    }
+    // QFile::rename never replaces a file that took the name meanwhile.
+    if (!QFile::rename(file, keptAs))
+        throw DbError(LoadText(1902).arg(path, file, LoadText(2410)), SQLITE_CANTOPEN);
+    const std::lock_guard<std::mutex> lock(g_setAsideMutex);
+    g_setAside.push_back({file, keptAs});
+}
+}  // namespace
+
+QString SetAsideName(const QString& file, const QString& stamp, int n) {
+    QString name = file + QStringLiteral(".left-by-another-program-") + stamp;
+    if (n > 1) name += QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+std::vector<SetAsideFile> TakeSetAsideFiles() {
+    const std::lock_guard<std::mutex> lock(g_setAsideMutex);
+    std::vector<SetAsideFile> taken;
+    taken.swap(g_setAside);
+    return taken;
+}
+
+QString SetAsideNotice(const std::vector<SetAsideFile>& files) {
+    QStringList lines;
+    for (const SetAsideFile& f : files) lines << LoadText(2411).arg(f.original, f.keptAs);
+    return lines.join(QLatin1Char('\n'));
+}
+
 ReplacementGuard::ReplacementGuard(const QString& path) {
     if (!entryExists(path)) {
-        for (const QString& file : filesBeside(path))
-            if (entryExists(file) && !QFile::remove(file))
-                throw DbError(LoadText(1902).arg(path, file, LoadText(1903)), SQLITE_CANTOPEN);
+        // A journal holds only pages to put back into its file: with the
+        // file gone it holds nothing of anybody's and goes. A log and its
+        // index are another program's (this program never makes them); the
+        // log may hold that program's committed changes.
+        if (entryExists(JournalPath(path)) && !QFile::remove(JournalPath(path)))
+            throw DbError(LoadText(1902).arg(path, JournalPath(path), LoadText(1903)),
+                          SQLITE_CANTOPEN);
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        for (const QString& file : {WalPath(path), SharedMemoryPath(path)})
+            if (entryExists(file)) setAside(path, file, stamp);
         return;
     }
     sqlite3* db = nullptr;

@@ -282,7 +282,9 @@ private:
 // back to rollback mode first, which removes the log and its index; a log or
 // index still beside the file then is removed. The guard then holds the file
 // exclusively, so no other connection starts a write before the rename.
-// Files beside a path with no file belong to no file and are removed.
+// A journal beside a path with no file belongs to no file and is removed; a
+// log or its index there is another program's, and is moved aside (see
+// TakeSetAsideFiles), never removed and never played into the new file.
 // When another program reads the file in rollback mode, the guard holds
 // nothing and the file may still be replaced, unless a journal, a log or an
 // index stays; one that stays unresolved (another program writing the file
@@ -305,6 +307,20 @@ class ReplacementGuard {
   private:
     sqlite3* m_db = nullptr;
 };
+
+// A write-ahead log or its index that lay beside a path with no file, and
+// the name it is kept under now.
+struct SetAsideFile {
+    QString original;
+    QString keptAs;
+};
+// The name file is kept under when it is moved aside: it says whose it is
+// and when it was moved; n > 1 tells apart files moved in the same second.
+QString SetAsideName(const QString& file, const QString& stamp, int n = 1);
+// The files the guards moved aside since the last call, in order.
+std::vector<SetAsideFile> TakeSetAsideFiles();
+// A line for the user per file moved aside; empty when none was.
+QString SetAsideNotice(const std::vector<SetAsideFile>& files);
 
 // The rollback journal the engine keeps beside a database file.
 QString JournalPath(const QString& path);

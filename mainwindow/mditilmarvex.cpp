@@ -560,6 +560,10 @@ bool MDITilmarvex::DatabaseSettings() {
     RemoveInterruptedLeftovers(ProgramFolder());
     EnsureTemplateInProgramFolder();
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
+    // A log another program left where the new season file went is kept:
+    // the user is told where.
+    const QString setAside = SetAsideNotice(TakeSetAsideFiles());
+    if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), setAside);
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {
         QMessageBox::critical(
             this, ProgramTitle(),

@@ -145,6 +145,8 @@ void mnuImportDatabase_Click() {
         } catch (const ExchangeError& e) {
             showFailure(LoadText(1818), e.message());
         }
+        const QString setAside = SetAsideNotice(TakeSetAsideFiles());
+        if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, QString(), setAside);
     }
     prepared.folder.reset();
     const QString next = QFileInfo::exists(target) ? target : ActiveDatabasePath();

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "dbsettings.h"
+#include "fileplace.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -361,20 +363,96 @@ TEST_F(HeldFileTest, ReplacementGuardMovesALogIntoItsFileOrRefuses) {
     db.open(path, SqliteDb::Mode::ReadOnly);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     db.close();
+}
 
-    // The file is gone, its log and index stayed.
-    const QString gone = env.path(QStringLiteral("2023.mdb"));
-    ASSERT_TRUE(QFile::copy(path, gone));
-    {
-        SeasonHolder other;
-        ASSERT_TRUE(
-            other.hold(SeasonHolder::Mode::Wal, gone, QStringLiteral("INSERT INTO t VALUES (9)")));
-        other.kill();
+// Another program's write-ahead log and its index lie where a new season
+// file goes, their own file gone: whether the file comes from the template
+// or from a backup, they are kept aside under a name that says whose they
+// are, the log still holding that program's committed row, and the new file
+// holds nothing of theirs.
+TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheLogAnotherProgramLeft) {
+    const QString folder = env.path(QStringLiteral("seasons"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
+    const QString season = folder + QStringLiteral("/2026.mdb");
+    const QString before = env.path(QStringLiteral("before-the-log.mdb"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> makeFile;
+    };
+    const Case cases[] = {
+        {"the season's file made from the template",
+         [&] {
+             const SeasonChoice choice = ChooseSeasonDatabase(folder, QDate(2026, 8, 1));
+             ASSERT_EQ(choice.outcome, SeasonChoice::Outcome::Chosen);
+             EXPECT_TRUE(choice.created);
+         }},
+        {"a backup restored in its place",
+         [&] {
+             const QString restored = env.path(QStringLiteral("restored.mdb"));
+             ASSERT_TRUE(QFile::copy(tilmtest::BuiltTemplatePath(), restored));
+             RenameIntoPlace(restored, season, FolderSync::Skip);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {before, WalPath(before), SharedMemoryPath(before)})
+            QFile::remove(f);
+        for (const QString& f : QDir(folder).entryList({QStringLiteral("2026.mdb*")}))
+            QFile::remove(folder + QLatin1Char('/') + f);
+        ASSERT_TRUE(QFile::copy(path, season));
+        ASSERT_TRUE(QFile::copy(path, before));
+        {
+            SeasonHolder other;
+            ASSERT_TRUE(other.hold(SeasonHolder::Mode::Wal, season,
+                                   QStringLiteral("INSERT INTO t VALUES (9)")));
+            other.kill();
+        }
+        const QByteArray log = [&] {
+            QFile f(WalPath(season));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(log.isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(SharedMemoryPath(season)));
+        ASSERT_TRUE(QFile::remove(season));
+
+        c.makeFile();
+
+        // The new file stands alone and is the new one.
+        EXPECT_FALSE(QFileInfo::exists(WalPath(season)));
+        EXPECT_FALSE(QFileInfo::exists(SharedMemoryPath(season)));
+        {
+            SqliteDb db;
+            db.open(season, SqliteDb::Mode::ReadOnly);
+            EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                      QStringLiteral("ok"));
+            EXPECT_FALSE(db.hasTable(QStringLiteral("t")));
+            EXPECT_TRUE(db.hasTable(QStringLiteral("Settings")));
+        }
+
+        // Both are kept, named as moved aside, and the user is told of each.
+        const std::vector<SetAsideFile> kept = TakeSetAsideFiles();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[0].original, WalPath(season));
+        EXPECT_EQ(kept[1].original, SharedMemoryPath(season));
+        for (const SetAsideFile& f : kept) {
+            EXPECT_TRUE(QFileInfo::exists(f.keptAs)) << f.keptAs.toStdString();
+            EXPECT_TRUE(
+                f.keptAs.startsWith(f.original + QStringLiteral(".left-by-another-program-")))
+                << f.keptAs.toStdString();
+        }
+        const QString notice = SetAsideNotice(kept);
+        EXPECT_TRUE(notice.contains(kept[0].keptAs) && notice.contains(kept[1].keptAs));
+        QFile keptLog(kept[0].keptAs);
+        ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptLog.readAll(), log);
+
+        // Put back beside a copy of its file, the log gives that program's row.
+        ASSERT_TRUE(QFile::copy(kept[0].keptAs, WalPath(before)));
+        EXPECT_EQ(stored(before), QStringLiteral("9"));
     }
-    ASSERT_TRUE(QFileInfo::exists(WalPath(gone)));
-    ASSERT_TRUE(QFile::remove(gone));
-    { const ReplacementGuard guard(gone); }
-    EXPECT_TRUE(nothingBeside(gone));
 }
 
 // A new season file made from the template where a journal of a deleted

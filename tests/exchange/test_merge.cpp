@@ -327,6 +327,10 @@ TEST_F(MergeTest, RestoreNeverTakesTheLogOfAnotherProgram) {
             ASSERT_TRUE(QFile::copy(importedPath, copy));
             MoveFileIntoPlace(copy, existingPath);
             expectTheBackup();
+            // The dead program's log is kept aside, not removed.
+            const std::vector<SetAsideFile> kept = TakeSetAsideFiles();
+            ASSERT_EQ(kept.size(), 2u);
+            for (const SetAsideFile& f : kept) EXPECT_TRUE(QFileInfo::exists(f.keptAs));
             continue;
         }
         if (c.other == Other::StillOpen) {

@@ -130,8 +130,10 @@ void UserDetailsDialog::Form_Activate() {
                                 u.Telephone,    u.Fax,         u.CellPhone, u.FarmName,
                                 u.GprsUser,     u.GprsPassword};
     for (int i = 0; i < 10; ++i) txtUserDetail[i]->setText(values[i]);
-    // No password kept ("0", also after a start without a keyring that gave
-    // it back): the box is empty, never a masked "0" that looks like one.
+    // No GPRS login kept ("0", also a password after a start without a
+    // keyring that gave it back): the boxes are empty, never a "0" that
+    // looks like a user name or a masked password.
+    if (!loginSet(u.GprsUser)) txtUserDetail[8]->clear();
     if (!loginSet(u.GprsPassword)) txtUserDetail[9]->clear();
     txtUserDetail[10]->setText(GetSetting(SettingsRoot::Product, kSettings, QStringLiteral("Agr")));
     txtUserDetail[11]->setText(
@@ -154,9 +156,10 @@ void UserDetailsDialog::txtUserDetail_LostFocus(int index) {
         if (index == 3) t = t.toLower();
         box->setText(t);
     }
-    for (QLineEdit* box : txtUserDetail) {
+    for (int i = 0; i < 12; ++i) {
+        QLineEdit* box = txtUserDetail[i];
         QPalette pal = box->palette();
-        if (box->text().trimmed().isEmpty()) {
+        if (box->text().trimmed().isEmpty() && !mayStayEmpty(i)) {
             pal.setColor(QPalette::Base, Qt::red);
             pal.setColor(QPalette::Text, palette().color(QPalette::Window));
         } else {
@@ -179,12 +182,16 @@ void UserDetailsDialog::refuseBox(QLineEdit* box, const QString& message) {
     box->selectAll();
 }
 
+bool UserDetailsDialog::mayStayEmpty(int index) const {
+    // A farm without GPRS leaves both login boxes empty: no user name means
+    // no GPRS, and then no password either.
+    return (index == 8 || index == 9) && !loginSet(txtUserDetail[8]->text().trimmed());
+}
+
 void UserDetailsDialog::OkButton_Click() {
-    // Without a GPRS user name the password may stay empty: it is "not set".
-    const bool noGprsLogin = !loginSet(txtUserDetail[8]->text().trimmed());
     for (int i = 0; i < 12; ++i) {
         const QString t = txtUserDetail[i]->text();
-        if (t.isEmpty() && !(i == 9 && noGprsLogin)) {
+        if (t.isEmpty() && !mayStayEmpty(i)) {
             refuseBox(txtUserDetail[i], QStringLiteral("User information not completed") +
                                             QLatin1Char('\n') + LoadText(2207).arg(boxName(i)));
             return;
@@ -216,6 +223,8 @@ void UserDetailsDialog::OkButton_Click() {
     // Box order follows the file keys: bn n s e t f m pln gprsuser gprspass agr agrcc.
     std::array<QString, 12> values;
     for (int i = 0; i < 12; ++i) values[i] = txtUserDetail[i]->text();
+    // The file marks a GPRS login that is not set with "0".
+    if (values[8].trimmed().isEmpty()) values[8] = QStringLiteral("0");
     if (values[9].isEmpty()) values[9] = QStringLiteral("0");
     if (!WriteLocalSettings(values)) {
         ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(2205));

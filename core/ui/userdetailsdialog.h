@@ -42,6 +42,8 @@ class UserDetailsDialog : public QDialog {
     void ApplyCaptions();
     // The box's caption without its mnemonic and trailing dots, for messages.
     QString boxName(int index) const;
+    // Whether box index may be left empty (the GPRS login of a farm without GPRS).
+    bool mayStayEmpty(int index) const;
     // Shows the message and puts the focus on the box, its text selected.
     void refuseBox(QLineEdit* box, const QString& message);
 };

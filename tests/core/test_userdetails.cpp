@@ -46,7 +46,9 @@ TEST_F(UserDetailsTest, ActivationFillsTheBoxesWithSupportAddressDefaults) {
     UserDetailsDialog d;
     d.Form_Activate();
     EXPECT_EQ(d.txtUserDetail[0]->text(), QStringLiteral("FARM"));
-    EXPECT_EQ(d.txtUserDetail[8]->text(), QStringLiteral("0"));
+    // No GPRS login is kept: the login boxes are empty, not "0".
+    EXPECT_EQ(d.txtUserDetail[8]->text(), QString());
+    EXPECT_EQ(d.txtUserDetail[9]->text(), QString());
     EXPECT_EQ(d.txtUserDetail[9]->echoMode(), QLineEdit::Password);
     const QString support =
         SettingDefault(SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("Agr"));
@@ -66,6 +68,16 @@ TEST_F(UserDetailsTest, LeavingABoxTidiesItAndMarksEmptyBoxes) {
     EXPECT_EQ(d.txtUserDetail[3]->text(), QStringLiteral("anna@farm.example"));
     EXPECT_EQ(d.txtUserDetail[5]->palette().color(QPalette::Base), QColor(Qt::red));
     EXPECT_NE(d.txtUserDetail[1]->palette().color(QPalette::Base), QColor(Qt::red));
+    // Empty GPRS login boxes mean no GPRS; a user name wants its password.
+    const auto red = [&](int box) {
+        return d.txtUserDetail[box]->palette().color(QPalette::Base) == QColor(Qt::red);
+    };
+    EXPECT_FALSE(red(8));
+    EXPECT_FALSE(red(9));
+    d.txtUserDetail[8]->setText(QStringLiteral("farmer"));
+    d.txtUserDetail_LostFocus(8);
+    EXPECT_FALSE(red(8));
+    EXPECT_TRUE(red(9));
 }
 
 TEST_F(UserDetailsTest, OkChecksInOrderThenSaves) {
@@ -165,19 +177,22 @@ TEST_F(UserDetailsTest, AddressListsAreAccepted) {
 // The password box shows a kept password, and is empty when none is kept:
 // after a restart on a computer whose keyring took none, or when no GPRS
 // login was ever entered. An empty box is refused on OK while a GPRS user
-// name is given; without one it stays "not set".
+// name is given; without one it stays "not set". A farm without GPRS leaves
+// the user box empty (or keeps a "0" it typed): saved as "0", shown empty.
 TEST_F(UserDetailsTest, ThePasswordBoxIsEmptyWhenNoPasswordIsKept) {
     struct Case {
         const char* name;
         bool keyring;
-        const char* user;  // saved, and left in the box on OK
-        const char* kept;  // what the box shows after the restart
-        bool accepted;     // OK with the box as it is shown
+        const char* user;   // typed and saved
+        const char* shown;  // what the user box shows after the restart
+        const char* kept;   // what the password box shows then
+        bool accepted;      // OK with the boxes as they are shown
     };
     const Case cases[] = {
-        {"keyring", true, "farmer", "secret", true},
-        {"no keyring", false, "farmer", "", false},
-        {"no GPRS login", false, "0", "", true},
+        {"keyring", true, "farmer", "farmer", "secret", true},
+        {"no keyring", false, "farmer", "farmer", "", false},
+        {"no GPRS login typed as 0", false, "0", "", "", true},
+        {"no GPRS login, the boxes left empty", false, "", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,11 +204,14 @@ TEST_F(UserDetailsTest, ThePasswordBoxIsEmptyWhenNoPasswordIsKept) {
             d.Form_Activate();
             fill(d);
             d.txtUserDetail[8]->setText(QString::fromLatin1(c.user));
-            d.txtUserDetail[9]->setText(QString::fromLatin1(c.user) == QLatin1String("0")
-                                            ? QStringLiteral("0")
-                                            : QStringLiteral("secret"));
+            const QString user = QString::fromLatin1(c.user);
+            d.txtUserDetail[9]->setText(user == QLatin1String("0") ? QStringLiteral("0")
+                                        : user.isEmpty()           ? QString()
+                                                                   : QStringLiteral("secret"));
             d.OkButton_Click();
-            ASSERT_EQ(d.result(), QDialog::Accepted);
+            ASSERT_EQ(d.result(), QDialog::Accepted) << lastMessage().toStdString();
+            if (user.isEmpty() || user == QLatin1String("0"))
+                EXPECT_EQ(UserDetails.GprsUser, QStringLiteral("0"));
         }
         TakeShownMessages();
         // The next start: what served for the run only is gone.
@@ -203,7 +221,7 @@ TEST_F(UserDetailsTest, ThePasswordBoxIsEmptyWhenNoPasswordIsKept) {
         UserDetailsDialog d;
         d.show();
         d.Form_Activate();
-        EXPECT_EQ(d.txtUserDetail[8]->text(), QString::fromLatin1(c.user));
+        EXPECT_EQ(d.txtUserDetail[8]->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(d.txtUserDetail[9]->text(), QString::fromLatin1(c.kept));
         QApplication::setActiveWindow(&d);
         d.OkButton_Click();

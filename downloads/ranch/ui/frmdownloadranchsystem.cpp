@@ -295,6 +295,8 @@ void frmDownloadRanchSystem::done(int result) {
 void frmDownloadRanchSystem::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
+    // The next window of this run masks it too, whatever it loads.
+    RememberRanchPassword(txtPassw->text());
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
     if (!m_passwordUnread || txtPassw->text() != RanchFactoryPassword()) {

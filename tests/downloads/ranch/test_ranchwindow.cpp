@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -491,6 +492,62 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
             QFile::remove(env.path(QString::fromLatin1(name)));
         console.kill();
         console.waitForFinished(3000);
+    }
+}
+
+// The unit stays logged in with the password the first window sent, while
+// the box now holds another one, typed for the next unit. The window opened
+// again sends neither, yet the first one's late echo inside its table
+// reaches no file, and neither does the one typed, with a keyring or with a
+// password kept for this run only.
+TEST_F(RanchWindowTest, NoFileHoldsThePasswordOfAnEarlierLoginNorOneTyped) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QString unitPassword;
+        QString typed;
+        bool keyring;
+    } cases[] = {{"kept for this run", kPassword, QStringLiteral("7395"), false},
+                 {"in the keyring", QStringLiteral("5862"), QStringLiteral("3907"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        password = c.unitPassword;
+        ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
+        secrets.refuse = !c.keyring;
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
+                      QStringLiteral("10")});
+        {
+            frmDownloadRanchSystem first;
+            waitConnected(first);
+            first.txtPassw->setText(c.typed);
+            first.reject();
+        }
+        TakeShownMessages();  // kept for this run only, when so
+        frmDownloadRanchSystem w;
+        EXPECT_EQ(w.txtPassw->text(), c.typed);
+        waitConnected(w);
+        w.chkLog->click();
+        dump(w, 4);
+        w.chkLog->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        EXPECT_TRUE(contents(frmDownloadRanchSystem::CapturePath()).contains("\r\n ********\r\n"));
+        w.reject();
+        EXPECT_EQ(recorded().count(password), 1);
+        for (const QString& folder : {env.home(), env.config()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (path == record) continue;  // what the unit received
+                const QByteArray held = contents(path);
+                for (const QString& secret : {password, c.typed})
+                    EXPECT_FALSE(held.contains(secret.toLatin1()))
+                        << path.toStdString() << " holds " << secret.toStdString();
+            }
+        }
+        secrets.refuse = false;
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
     }
 }
 

@@ -84,7 +84,7 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     const RanchReplyInfo info = ParseRanchReply(buffer);
     buffer.clear();
     if (info.dateTime) emit dateTimeRead(*info.dateTime);
-    if (info.unitId) emit unitIdRead(*info.unitId);
+    if (info.unitId) emit unitIdRead(*info.unitId, info.wholeUnitId);
     if (info.battery) emit batteryRead(*info.battery);
     switch (m_login.onReply(info)) {
         case RanchLogin::Step::SendPassword:

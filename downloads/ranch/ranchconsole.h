@@ -79,7 +79,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
 
   signals:
     void dateTimeRead(const QString& text);
-    void unitIdRead(const QString& text);
+    // text: as the label shows it; whole: as the unit gave it.
+    void unitIdRead(const QString& text, const QString& whole);
     void batteryRead(const QString& text);
     // A reply with the prompt and without a password request.
     void connected();

@@ -257,6 +257,9 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
                            "Do you want to clear the logger?",
                            "Clear Logger|Are you sure you want to clear the logger?"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+    // The unit told its id again just before.
+    EXPECT_EQ(recorded().mid(recorded().size() - 2),
+              (QStringList{QStringLiteral("config rsuid"), QStringLiteral("DELETE")}));
 }
 
 // The offer to clear belongs to the unit dumped and the moment of its dump:
@@ -302,6 +305,69 @@ TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
             p->kill();
             p->waitForFinished(3000);
         }
+    }
+}
+
+// The clear after an import asks the unit for its id just before DELETE:
+// another unit put on the port since the dump without a new connection, or
+// a unit that no longer tells its id, is not cleared, and the message says
+// why and what to do; the unit dumped, logged out meanwhile, is logged in
+// again and cleared.
+TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        const char* afterDump;
+        bool cleared;
+        QString message;      // shown when not cleared
+        QStringList checked;  // the lines sent after the questions
+    } cases[] = {
+        {"another unit put on the port",
+         "unit=3456",
+         false,
+         LoadText(2010).arg(QStringLiteral("3456"), QStringLiteral("2345")),
+         {"config rsuid\r\n"}},
+        {"a unit that no longer tells its id",
+         "mute",
+         false,
+         LoadText(2011),
+         {"config rsuid\r\n", "config rsuid\r\n"}},
+        {"the unit dumped, logged out meanwhile",
+         "locked",
+         true,
+         QString(),
+         {"config rsuid\r\n", kPassword + "\r\n", "config rsuid\r\n", "DELETE\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole({QStringLiteral("--after-dump"), QString::fromLatin1(c.afterDump)});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, 4);
+        QStringList sent;
+        QObject::connect(&w.queue(), &CommandQueue::commandSent, &w,
+                         [&](const QByteArray& line) { sent << QString::fromLatin1(line); });
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList());
+        if (c.cleared) {
+            ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        } else {
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text, c.message);
+            EXPECT_TRUE(w.queue().isEmpty());
+        }
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        EXPECT_EQ(sent, c.checked);
+        EXPECT_EQ(recorded().contains(QStringLiteral("DELETE")), c.cleared);
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
     }
 }
 

@@ -707,8 +707,9 @@ TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
     const QByteArray comm = contents(env.path(QStringLiteral("LogfileComm.txt")));
     EXPECT_TRUE(comm.startsWith("\r\n\r\n********\r\n\r\ndate\r\n\r\n")) << comm.toStdString();
     EXPECT_TRUE(all.contains("vdata\r\n\r\n"));
-    // The line sent and its late echo, both masked.
-    EXPECT_EQ(all.count("********"), 2) << all.toStdString();
+    // The line sent and its late echo, both masked (in the table, the other
+    // passwords of the run may mask pieces of its text too).
+    EXPECT_EQ(all.left(all.indexOf("vdata")).count("********"), 2) << all.toStdString();
     for (const QByteArray& log : {all, comm}) EXPECT_FALSE(log.contains(kPassword.toLatin1()));
     EXPECT_TRUE(recorded().contains(kPassword));
 }

@@ -5,7 +5,15 @@
 
 namespace tilm {
 
-RanchConsoleProtocol::RanchConsoleProtocol(QObject* parent) : QObject(parent) {}
+RanchConsoleProtocol::RanchConsoleProtocol(QObject* parent)
+    : QObject(parent), m_passwords(RanchRunPasswords()) {}
+
+void RanchConsoleProtocol::setLogs(RanchLogs* logs) {
+    m_logs = logs;
+    if (!m_logs) return;
+    for (const QByteArray& password : std::as_const(m_passwords))
+        m_logs->maskPassword(QString::fromLatin1(password));
+}
 
 RanchConsoleProtocol::~RanchConsoleProtocol() = default;
 
@@ -28,6 +36,7 @@ void RanchConsoleProtocol::closeCapture(QByteArrayView reply) {
 }
 
 void RanchConsoleProtocol::KnowPassword(const QString& password) {
+    RememberRanchPassword(password);
     const QByteArray text = RanchPasswordText(password).toLatin1();
     if (!text.isEmpty() && !m_passwords.contains(text)) m_passwords.append(text);
     if (m_logs) m_logs->maskPassword(password);
@@ -75,7 +84,7 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     const RanchReplyInfo info = ParseRanchReply(buffer);
     buffer.clear();
     if (info.dateTime) emit dateTimeRead(*info.dateTime);
-    if (info.unitId) emit unitIdRead(*info.unitId);
+    if (info.unitId) emit unitIdRead(*info.unitId, info.wholeUnitId);
     if (info.battery) emit batteryRead(*info.battery);
     switch (m_login.onReply(info)) {
         case RanchLogin::Step::SendPassword:

@@ -10,9 +10,9 @@
 // capture file, and handed on for conversion as it arrived when the reply is
 // complete. The password is masked wherever a command is shown or logged,
 // and every copy of a password is masked in the capture and the logs: of
-// every password sent, and of the one the window held when it opened (the
-// unit may still be logged in with it from an earlier window). A unit may
-// echo it seconds late, inside its table.
+// every unit password of this run (RanchRunPasswords: the unit may still be
+// logged in with one from an earlier window). A unit may echo it seconds
+// late, inside its table.
 //
 // The console goes on printing a reply after the program stopped waiting
 // for it (a Cancel while it prints a long table): such a reply stays
@@ -37,9 +37,10 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     explicit RanchConsoleProtocol(QObject* parent = nullptr);
     ~RanchConsoleProtocol() override;
 
-    // The queue the password is put into, and the logs (may be none).
+    // The queue the password is put into, and the logs (may be none); the
+    // logs mask every password known.
     void setQueue(CommandQueue* queue) { m_queue = queue; }
-    void setLogs(RanchLogs* logs) { m_logs = logs; }
+    void setLogs(RanchLogs* logs);
     // The unit password as the window's box holds it, read when asked for.
     std::function<QString()> password;
 
@@ -52,9 +53,11 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
     // A password the unit may echo although this protocol never sent it
-    // (the unit is still logged in with it): masked like one sent.
+    // (the unit is still logged in with it): masked like one sent, here and
+    // in every later window of this run (RememberRanchPassword).
     void KnowPassword(const QString& password);
-    // Every password sent or known: the unit may echo each, however late.
+    // Every password of this run, as of now: the unit may echo each,
+    // however late.
     const QList<QByteArray>& passwords() const { return m_passwords; }
 
     // A command went out and its reply has not ended with the prompt: the
@@ -76,7 +79,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
 
   signals:
     void dateTimeRead(const QString& text);
-    void unitIdRead(const QString& text);
+    // text: as the label shows it; whole: as the unit gave it.
+    void unitIdRead(const QString& text, const QString& whole);
     void batteryRead(const QString& text);
     // A reply with the prompt and without a password request.
     void connected();
@@ -97,7 +101,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     RanchLogs* m_logs = nullptr;
     RanchLogin m_login;
     QString m_sentPassword;         // the password put in the queue, as sent
-    QList<QByteArray> m_passwords;  // every password sent or known: masked in the capture
+    QList<QByteArray> m_passwords;  // every password of the run: masked in the capture
     bool m_replyPending = false;
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;

@@ -4,8 +4,25 @@
 
 namespace tilm {
 
+namespace {
+QList<QByteArray> g_runPasswords;
+}  // namespace
+
+void RememberRanchPassword(const QString& password) {
+    const QByteArray text = RanchPasswordText(password).toLatin1();
+    if (!text.isEmpty() && !g_runPasswords.contains(text)) g_runPasswords.append(text);
+}
+
+const QList<QByteArray>& RanchRunPasswords() {
+    return g_runPasswords;
+}
+
 void SecretMasker::add(const QByteArray& secret) {
-    if (!secret.isEmpty() && !m_secrets.contains(secret)) m_secrets.append(secret);
+    if (secret.isEmpty() || m_secrets.contains(secret)) return;
+    // Longest first: a secret that begins another never leaves its tail.
+    auto at = m_secrets.begin();
+    while (at != m_secrets.end() && at->size() >= secret.size()) ++at;
+    m_secrets.insert(at, secret);
 }
 
 QByteArray SecretMasker::apply(QByteArrayView chunk) {
@@ -17,7 +34,8 @@ QByteArray SecretMasker::apply(QByteArrayView chunk) {
         const QByteArrayView rest = QByteArrayView(text).sliced(i);
         bool masked = false, maybe = false;
         for (const QByteArray& secret : std::as_const(m_secrets)) {
-            if (rest.startsWith(secret)) {
+            // A longer secret that the chunk ends inside goes first.
+            if (!maybe && rest.startsWith(secret)) {
                 out += kSecretMask;
                 i += secret.size();
                 masked = true;

@@ -19,7 +19,8 @@ namespace tilm {
 // the start of a secret are held back until the following bytes tell.
 class SecretMasker {
   public:
-    // Masks secret from now on (an empty one masks nothing).
+    // Masks secret from now on (an empty one masks nothing). Where one
+    // secret begins another, the longer is masked whole.
     void add(const QByteArray& secret);
     // The chunk as it may be written: each secret replaced by kSecretMask,
     // without the bytes held back and with those held before.
@@ -31,6 +32,14 @@ class SecretMasker {
     QList<QByteArray> m_secrets;
     QByteArray m_held;
 };
+
+// The unit passwords of this run, in memory only and never written to any
+// file: every one sent to a unit, loaded into a window's box or left in it
+// when the window closed. A unit stays logged in after its window closed
+// and may echo a password seconds late, so every Ranch window masks them
+// all in its capture and logs, from its first byte.
+void RememberRanchPassword(const QString& password);
+const QList<QByteArray>& RanchRunPasswords();
 
 class RanchLogs {
   public:

@@ -27,6 +27,9 @@ QString ValueFrom(QByteArrayView text, qsizetype from, int length) {
     return QString::fromLatin1(value);
 }
 
+// Longer than any unit id.
+constexpr int kMaxWholeUnitId = 64;
+
 }  // namespace
 
 qsizetype FindRanchPrompt(QByteArrayView text, qsizetype from) {
@@ -63,8 +66,14 @@ RanchReplyInfo ParseRanchReply(QByteArrayView reply) {
         const char before = colon > 0 ? char(data[colon - 1] & ~0x20) : 0;
         if (before == 'S' || before == 'D' || before == 'Y') {
             for (Label& l : labels)
-                if (!*l.value && LabelEndsAt(reply, colon + 1, l.text))
+                if (!*l.value && LabelEndsAt(reply, colon + 1, l.text)) {
                     *l.value = ValueFrom(reply, colon + 1, l.length);
+                    // The id as the unit gave it, for telling units apart.
+                    if (l.value == &info.unitId)
+                        info.wholeUnitId =
+                            ValueFrom(reply, colon + 1, kMaxWholeUnitId)
+                                .section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+                }
             if (!info.passwordRequest && LabelEndsAt(reply, colon + 1, "PASSWORD:"))
                 info.passwordRequest = true;
         }

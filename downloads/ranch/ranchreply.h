@@ -22,6 +22,7 @@ inline constexpr QByteArrayView kRanchPrompt = ":/>";
 struct RanchReplyInfo {
     std::optional<QString> dateTime;  // after "TIME IS:", up to 20 characters
     std::optional<QString> unitId;    // after "RSUID:", up to 4 characters
+    QString wholeUnitId;              // the first word after "RSUID:", uncut
     std::optional<QString> battery;   // after "BATTERY:", up to 7 characters
     bool passwordRequest = false;     // holds "PASSWORD:"
     bool prompt = false;              // holds ":/>"

@@ -7,6 +7,7 @@
 //                     [--garble ROW] [--cut-once BYTES]
 //                     [--break-once BYTES] [--shorten-once ROW BYTES]
 //                     [--password-echo-in-table LINES] [--unit N]
+//                     [--after-dump unit=N|locked|mute]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -39,6 +40,11 @@
 //                echoes the accepted password very late: inside the next
 //                table, after its first L lines (as a unit whose echo comes
 //                seconds later, while it prints the table).
+//   --after-dump W
+//                changes once its first table is printed, without a new
+//                connection: unit=N becomes another unit, N (another unit
+//                put on the port); locked logs itself out (asks for the
+//                password again); mute answers "config rsuid" no more.
 
 #include <fcntl.h>
 #include <termios.h>
@@ -151,6 +157,8 @@ int main(int argc, char** argv) {
     qsizetype shortBy = 0;
     int passwordEchoLines = -1;
     QByteArray passwordEcho;  // held back for the next table
+    std::string afterDump;
+    bool mute = false;
     Habits habits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -196,6 +204,8 @@ int main(int argc, char** argv) {
             passwordEchoLines = std::stoi(value());
         else if (a == "--unit")
             firstUnit = std::stoi(value());
+        else if (a == "--after-dump")
+            afterDump = value();
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -234,7 +244,7 @@ int main(int argc, char** argv) {
             SendReply("Time is: 2016/04/03 14:30:00\r\n", habits);
         } else if (line == "batt") {
             SendReply("Battery: 12.65V\r\n", habits);
-        } else if (line == "config rsuid") {
+        } else if (line == "config rsuid" && !mute) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
             QByteArray table = Table(firstUnit, units, openTable, garbledRow);
@@ -268,6 +278,13 @@ int main(int argc, char** argv) {
                 breakOnce = -1;
             }
             SendReply(table, habits, g_paceMs);
+            if (afterDump.rfind("unit=", 0) == 0)
+                firstUnit = std::stoi(afterDump.substr(5));
+            else if (afterDump == "locked")
+                locked = true;
+            else if (afterDump == "mute")
+                mute = true;
+            afterDump.clear();
         } else if (line == "DELETE") {
             SendReply("Logger data deleted\r\n", habits);
         } else if (!line.empty()) {

@@ -61,6 +61,11 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     };
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, lblRF[2], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, lblRF[4], &QLabel::setText);
+    connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, this,
+            [this](const QString&, const QString& whole) {
+                m_unitId = whole;
+                if (m_clearCheckAsks > 0) m_checkedUnit = whole;
+            });
     connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
     connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this,
@@ -69,6 +74,10 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
         if (IsWaiting()) frmProgress_Deactivate();
+        // Decided once the reply is handled, outside the queue's receiving.
+        if (m_clearCheckAsks > 0)
+            QMetaObject::invokeMethod(this, &frmDownloadRanchSystem::clearAfterCheck,
+                                      Qt::QueuedConnection);
     });
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
@@ -295,6 +304,8 @@ void frmDownloadRanchSystem::done(int result) {
 void frmDownloadRanchSystem::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
+    // The next window of this run masks it too, whatever it loads.
+    RememberRanchPassword(txtPassw->text());
     // A password the keyring holds but did not give is not replaced by the
     // factory password shown in its place.
     if (!m_passwordUnread || txtPassw->text() != RanchFactoryPassword()) {
@@ -341,6 +352,7 @@ void frmDownloadRanchSystem::cmdRefreshRF_Click() {
     // dump: a new connection may reach another unit, or the same one with
     // new readings, and ends it.
     endClearingOffer();
+    m_unitId.clear();
     for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
     showConnection(false);
     ConnectLogger();
@@ -404,6 +416,7 @@ void frmDownloadRanchSystem::cmdRFDump_Click() {
 
 void frmDownloadRanchSystem::RequestVdata() {
     endClearingOffer();
+    m_dumpedUnit = m_unitId;
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("vdata"));
     m_protocol.RequestCapture(CapturePath());
@@ -439,12 +452,52 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
                         LoadText(1606).arg(converter.badDateRows()));
 }
 
+bool frmDownloadRanchSystem::confirmClear() {
+    return CheckPortIsOpen() &&
+           askYesNo(QStringLiteral("Clear Logger"),
+                    QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?'));
+}
+
 void frmDownloadRanchSystem::cmdRFClear_Click() {
-    if (!CheckPortIsOpen()) return;
-    if (!askYesNo(QStringLiteral("Clear Logger"),
-                  QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?')))
-        return;
+    if (!confirmClear()) return;
     endClearingOffer();
+    m_queue.AddCommand(QStringLiteral("DELETE"));
+    SendCommandSet();
+}
+
+// Another unit may have been put on the port since the dump, without a new
+// connection: the unit is asked for its id just before DELETE.
+void frmDownloadRanchSystem::ClearDumpedUnit() {
+    if (!confirmClear()) return;
+    m_checkedUnit.clear();
+    m_clearCheckAsks = 1;
+    m_queue.AddCommand(QStringLiteral("config rsuid"));
+    SendCommandSet();
+}
+
+void frmDownloadRanchSystem::clearAfterCheck() {
+    // No check runs, or the offer ended meanwhile (Refresh, a dump, a
+    // clear by hand).
+    if (m_clearCheckAsks == 0) return;
+    const QString now = m_checkedUnit.trimmed();
+    if (now.isEmpty() && m_clearCheckAsks == 1) {
+        // A unit that logged itself out meanwhile asks for the password
+        // instead, and is given it: asked once more.
+        m_clearCheckAsks = 2;
+        m_queue.AddCommand(QStringLiteral("config rsuid"));
+        SendCommandSet();
+        return;
+    }
+    const QString dumped = m_dumpedUnit;
+    endClearingOffer();
+    if (now.isEmpty() || dumped.isEmpty()) {
+        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
+        return;
+    }
+    if (now != dumped) {
+        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2010).arg(now, dumped));
+        return;
+    }
     m_queue.AddCommand(QStringLiteral("DELETE"));
     SendCommandSet();
 }
@@ -476,7 +529,7 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
         batch.summary.isEmpty()
             ? QStringLiteral("Finished with import. Do you want to clear the logger?")
             : finished + QStringLiteral("\r\nDo you want to clear the logger?");
-    if (askYesNo(QStringLiteral("Import Finished"), question)) cmdRFClear_Click();
+    if (askYesNo(QStringLiteral("Import Finished"), question)) ClearDumpedUnit();
 }
 
 bool frmDownloadRanchSystem::clearingOffered() const {
@@ -486,6 +539,7 @@ bool frmDownloadRanchSystem::clearingOffered() const {
 void frmDownloadRanchSystem::endClearingOffer() {
     m_dumpComplete = false;
     m_awaitingImport.clear();
+    m_clearCheckAsks = 0;
 }
 
 // ---- check boxes -----------------------------------------------------------
@@ -567,12 +621,19 @@ void frmDownloadRanchSystem::tmrTimeout_Timer() {
                         QStringLiteral("Logger is busy at the moment!"));
     m_queue.TimedOut();
     m_protocol.EndCapture();
+    if (m_clearCheckAsks > 0) {
+        // The unit did not tell its id before the clear after an import.
+        endClearingOffer();
+        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
+    }
     // Silent for the whole timeout (or refused): no reply will come.
     m_protocol.AbandonReply();
     if (dumpCut) EndDumpProcess(m_queue.currentReply(), VdataConverter::CaptureEnd::CutOff);
 }
 
 void frmDownloadRanchSystem::CancelProgress_Click() {
+    // A check before the clear after an import ends with it: no DELETE.
+    if (m_clearCheckAsks > 0) endClearingOffer();
     m_queue.Cancel();
     m_protocol.EndCapture();
     // The console may go on printing: its reply ends with the prompt, or

@@ -65,6 +65,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void RivaRFPort_Click();
     void cmdRFDump_Click();
     void cmdRFClear_Click();
+    // The clear offered after an import: the unit is asked for its id first,
+    // and DELETE goes out only when it is the unit that was dumped.
+    void ClearDumpedUnit();
     void cmdRFImport_Click();
     void chkBaseRepeat_Click();
     void chkLog_Click();
@@ -120,6 +123,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void LineWentQuiet();
     bool clearingOffered() const;
     void endClearingOffer();
+    // Port check and "Are you sure you want to clear the logger?".
+    bool confirmClear();
+    void clearAfterCheck();
     void showConnection(bool connected);
     void ProgressTimer_Timer();
     void BallTimer_Timer();
@@ -140,6 +146,14 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // that no import has taken yet.
     bool m_dumpComplete = false;
     QSet<qint64> m_awaitingImport;
+    // The unit id read on this connection, and the one known when the last
+    // dump was asked: the only unit the clear after an import may reach.
+    QString m_unitId;
+    QString m_dumpedUnit;
+    // The check before that clear: how many times "config rsuid" was asked
+    // (0: no check runs), and the id the unit gave.
+    int m_clearCheckAsks = 0;
+    QString m_checkedUnit;
     // The box shows the factory password because the keyring did not give
     // the saved one: unchanged, it is not saved over it.
     bool m_passwordUnread = false;

@@ -48,6 +48,18 @@ TEST(SecretMasker, MasksEveryCopyHoweverTheBytesArrive) {
     }
 }
 
+// The passwords of a run, where one begins another: every copy masked
+// whole, however the bytes arrive.
+TEST(SecretMasker, APasswordThatBeginsAnotherLeavesNoTail) {
+    SecretMasker masker;
+    masker.add("482");
+    masker.add("4821");
+    QByteArray logged;
+    for (const char* chunk : {"x 48", "21 y 482", "z 48", "2"}) logged += masker.apply(chunk);
+    logged += masker.flush();
+    EXPECT_EQ(logged, "x ******** y ********z ********");
+}
+
 TEST(RanchLogs, OwnerOnlyAndPasswordMasked) {
     tilmtest::TestEnv env;
     RanchLogs logs;

@@ -55,6 +55,7 @@ TEST(RanchReply, ParsesLabelsInAnyCase) {
     ASSERT_TRUE(info.dateTime && info.unitId && info.battery);
     EXPECT_EQ(*info.dateTime, QStringLiteral("2016/04/03 14:30:00"));
     EXPECT_EQ(*info.unitId, QStringLiteral("AB45"));
+    EXPECT_EQ(info.wholeUnitId, QStringLiteral("AB45X"));
     EXPECT_EQ(*info.battery, QStringLiteral("12.65V"));
     EXPECT_TRUE(info.prompt);
     EXPECT_FALSE(info.passwordRequest);

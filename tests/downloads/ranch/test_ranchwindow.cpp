@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -256,6 +257,9 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
                            "Do you want to clear the logger?",
                            "Clear Logger|Are you sure you want to clear the logger?"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+    // The unit told its id again just before.
+    EXPECT_EQ(recorded().mid(recorded().size() - 2),
+              (QStringList{QStringLiteral("config rsuid"), QStringLiteral("DELETE")}));
 }
 
 // The offer to clear belongs to the unit dumped and the moment of its dump:
@@ -301,6 +305,69 @@ TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
             p->kill();
             p->waitForFinished(3000);
         }
+    }
+}
+
+// The clear after an import asks the unit for its id just before DELETE:
+// another unit put on the port since the dump without a new connection, or
+// a unit that no longer tells its id, is not cleared, and the message says
+// why and what to do; the unit dumped, logged out meanwhile, is logged in
+// again and cleared.
+TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        const char* afterDump;
+        bool cleared;
+        QString message;      // shown when not cleared
+        QStringList checked;  // the lines sent after the questions
+    } cases[] = {
+        {"another unit put on the port",
+         "unit=3456",
+         false,
+         LoadText(2010).arg(QStringLiteral("3456"), QStringLiteral("2345")),
+         {"config rsuid\r\n"}},
+        {"a unit that no longer tells its id",
+         "mute",
+         false,
+         LoadText(2011),
+         {"config rsuid\r\n", "config rsuid\r\n"}},
+        {"the unit dumped, logged out meanwhile",
+         "locked",
+         true,
+         QString(),
+         {"config rsuid\r\n", kPassword + "\r\n", "config rsuid\r\n", "DELETE\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole({QStringLiteral("--after-dump"), QString::fromLatin1(c.afterDump)});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, 4);
+        QStringList sent;
+        QObject::connect(&w.queue(), &CommandQueue::commandSent, &w,
+                         [&](const QByteArray& line) { sent << QString::fromLatin1(line); });
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList());
+        if (c.cleared) {
+            ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        } else {
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text, c.message);
+            EXPECT_TRUE(w.queue().isEmpty());
+        }
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        EXPECT_EQ(sent, c.checked);
+        EXPECT_EQ(recorded().contains(QStringLiteral("DELETE")), c.cleared);
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
     }
 }
 
@@ -494,6 +561,62 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
     }
 }
 
+// The unit stays logged in with the password the first window sent, while
+// the box now holds another one, typed for the next unit. The window opened
+// again sends neither, yet the first one's late echo inside its table
+// reaches no file, and neither does the one typed, with a keyring or with a
+// password kept for this run only.
+TEST_F(RanchWindowTest, NoFileHoldsThePasswordOfAnEarlierLoginNorOneTyped) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QString unitPassword;
+        QString typed;
+        bool keyring;
+    } cases[] = {{"kept for this run", kPassword, QStringLiteral("7395"), false},
+                 {"in the keyring", QStringLiteral("5862"), QStringLiteral("3907"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        password = c.unitPassword;
+        ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
+        secrets.refuse = !c.keyring;
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
+                      QStringLiteral("10")});
+        {
+            frmDownloadRanchSystem first;
+            waitConnected(first);
+            first.txtPassw->setText(c.typed);
+            first.reject();
+        }
+        TakeShownMessages();  // kept for this run only, when so
+        frmDownloadRanchSystem w;
+        EXPECT_EQ(w.txtPassw->text(), c.typed);
+        waitConnected(w);
+        w.chkLog->click();
+        dump(w, 4);
+        w.chkLog->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        EXPECT_TRUE(contents(frmDownloadRanchSystem::CapturePath()).contains("\r\n ********\r\n"));
+        w.reject();
+        EXPECT_EQ(recorded().count(password), 1);
+        for (const QString& folder : {env.home(), env.config()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (path == record) continue;  // what the unit received
+                const QByteArray held = contents(path);
+                for (const QString& secret : {password, c.typed})
+                    EXPECT_FALSE(held.contains(secret.toLatin1()))
+                        << path.toStdString() << " holds " << secret.toStdString();
+            }
+        }
+        secrets.refuse = false;
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
+    }
+}
+
 // Rows of a profile may still follow where a table ends without its closing
 // line: its last profile is left out.
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
@@ -584,8 +707,9 @@ TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
     const QByteArray comm = contents(env.path(QStringLiteral("LogfileComm.txt")));
     EXPECT_TRUE(comm.startsWith("\r\n\r\n********\r\n\r\ndate\r\n\r\n")) << comm.toStdString();
     EXPECT_TRUE(all.contains("vdata\r\n\r\n"));
-    // The line sent and its late echo, both masked.
-    EXPECT_EQ(all.count("********"), 2) << all.toStdString();
+    // The line sent and its late echo, both masked (in the table, the other
+    // passwords of the run may mask pieces of its text too).
+    EXPECT_EQ(all.left(all.indexOf("vdata")).count("********"), 2) << all.toStdString();
     for (const QByteArray& log : {all, comm}) EXPECT_FALSE(log.contains(kPassword.toLatin1()));
     EXPECT_TRUE(recorded().contains(kPassword));
 }

@@ -750,6 +750,7 @@ quint64 BlankMaskOf64Bytes(const char* p) {
 // 64 bytes, where a row's six fields normally end; by a plain scan when
 // they do not.
 int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    if (row.isEmpty()) return 0;
     // A shorter row is read from a copy padded with blanks.
     alignas(16) char window[64];
     const char* bytes = row.data();

@@ -20,18 +20,25 @@
 //   1. The capture's lines: LF ends a line, CRs are dropped
 //      (ConvertVdataFile, convert).
 //   2. Each line (ConvertLine): the first dashed line opens the table; every
-//      later one ends the profile being collected; a table row (longer than
-//      73 characters, a number in its first five) is converted. A line that
-//      begins with a row number but is not a whole row (bytes lost on the
-//      line) is a broken row: its value is not taken, so no later value
-//      moves into its slot; the profile it belongs to is not written and
-//      the table is not whole (BrokenRow).
-//   3. Each row (ConvertRow): its fields row, address, kind, date, time,
-//      value; the address and kind name the sensor (profile, group, moisture
-//      or temperature); the rows of another profile end the one being
-//      collected; a moisture row gives the date, time and next moisture
-//      slot (TakeMoisture), a temperature row of the same group the next
-//      temperature slot (TakeTemperature).
+//      later one ends the profile being collected (DashedLine). In the
+//      table (TableLine), the rows are numbered one on from the other: a
+//      line that holds a sensor address, or whose first field is the
+//      number the next row takes, is a row of the table; any other line (a
+//      banner, a footer, the rest of a row the unit wrapped, an echo) is
+//      not. A row of the table is whole when it has the fields and the
+//      value width of the table's rows and no second address; a whole row
+//      is converted. A line of the table that is not a whole row, a gap or
+//      a repeat in the numbers, and a dashed line with a row run into it
+//      are rows lost or broken on the line (BrokenRow): no value is taken
+//      from them, the profile they belong to is not written and the table
+//      is not whole.
+//   3. Each row (ConvertRow, ConvertFields): its fields row, address, kind,
+//      date, time, value; the address and kind name the sensor (profile,
+//      group, moisture or temperature, and the slot its channel names); the
+//      rows of another profile end the one being collected; a moisture row
+//      gives the date, time and its slot's moisture (TakeMoisture), a
+//      temperature row of the same group its slot's temperature
+//      (TakeTemperature).
 //   4. A profile ends (EndProfile): its readings line is appended to
 //      <profile>.CSV (WriteProfileLine), in whole lines only, unless a row
 //      of it came broken or was skipped for its date. At the end of the
@@ -53,15 +60,31 @@ struct Sensor {
     bool accepted = false;  // a moisture or temperature address of the unit
     bool moisture = false;
     bool temperature = false;
+    int slot = -1;  // of a moisture or temperature: its channel's place in the group
+};
+
+// The fields of a line in the table, as far as telling rows from other
+// text needs.
+struct TableLineFields {
+    std::array<QByteArrayView, 6> first;  // the first six
+    int count = 0;                        // all of them
+    qint64 number = -1;                   // field 0 as a row number, -1 when none
+    // A sensor address in a field other than field 1 (two rows on one line,
+    // or a row after stray bytes): in the fields after the sixth, and in
+    // any field but field 1.
+    bool addressInRest = false;
+    bool addressElsewhere = false;
 };
 
 // Scanning aids, defined beneath the steps.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy);
+QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy, bool& terminated);
 bool IsDashedLine(QByteArrayView line);
-bool IsTableRow(QByteArrayView line);
-bool BeginsWithRowNumber(QByteArrayView line);
 QByteArrayView TrimBlanksAndCrs(QByteArrayView s);
 int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
+void ScanLineFields(QByteArrayView line, TableLineFields& f);
+bool AddressInFirstFields(const TableLineFields& f);
+bool IsSensorAddress(QByteArrayView field);
+QByteArrayView AfterDashes(QByteArrayView line);
 const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
                          Sensor& sensor);
 bool ParseHexValue(QByteArrayView s, qint64& out);
@@ -151,7 +174,11 @@ bool VdataConverter::convert(QByteArrayView capture) {
     const char* p = capture.data();
     const char* const end = p + capture.size();
     QByteArray copy;
-    while (!m_error && p < end) ConvertLine(NextCaptureLine(p, end, copy));
+    bool terminated = true;
+    while (!m_error && p < end) {
+        const QByteArrayView line = NextCaptureLine(p, end, copy, terminated);
+        ConvertLine(line, terminated);
+    }
     finish(false, QString());
     return !m_error;
 }
@@ -159,34 +186,79 @@ bool VdataConverter::convert(QByteArrayView capture) {
 bool VdataConverter::convert(QIODevice& in, const QString& name) {
     LineReader reader(in);
     LineReader::Line l;
-    while (!m_error && reader.next(l)) ConvertLine(l.text);
+    while (!m_error && reader.next(l)) ConvertLine(l.text, l.terminated);
     finish(reader.error(), name);
     return !m_error;
 }
 
-void VdataConverter::ConvertLine(QByteArrayView line) {
-    const bool dashed = IsDashedLine(line);
+void VdataConverter::ConvertLine(QByteArrayView line, bool terminated) {
+    if (IsDashedLine(line))
+        DashedLine(line);
+    else if (m_inTable)
+        TableLine(line, terminated);
+}
+
+void VdataConverter::DashedLine(QByteArrayView line) {
     if (m_inTable) {
-        const bool row = !dashed && IsTableRow(line);
-        // A broken row is the table's when the table goes on after it.
-        if ((dashed || row) && std::exchange(m_brokenPending, false)) ++m_brokenRows;
-        if (dashed) {
-            EndProfile();
-            m_afterBrokenRow = false;
-        } else if (row) {
-            // The lines have no CRs, so the row's end blanks are all the
-            // trimming it needs, and the split skips them.
-            m_rowsSinceDashes = true;
-            ConvertRow(line);
-        } else if (IsBrokenRow(line)) {
-            BrokenRow();
-        }
+        EndProfile();
+        m_afterBrokenRow = false;
     }
-    if (dashed) {
-        m_inTable = true;
-        ++m_dashedLines;
-        m_rowsSinceDashes = false;
+    m_inTable = true;
+    ++m_dashedLines;
+    m_rowsSinceDashes = false;
+    // A dashed line that lost its line end has the row after it run into
+    // it: that row came broken.
+    TableLineFields f;
+    ScanLineFields(AfterDashes(line), f);
+    if (f.count > 0 && (f.number >= 0 || f.addressInRest || AddressInFirstFields(f) ||
+                        IsSensorAddress(f.first[1])))
+        BrokenRow();
+}
+
+void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
+    TableLineFields f;
+    ScanLineFields(line, f);
+    if (f.count == 0) return;  // blanks only
+    const bool runStarted = m_lastRow >= 0;
+    // The number the next row takes: one on from the last row; the table's
+    // first row is numbered 1 (or 0).
+    const bool next = f.number >= 0 && (runStarted ? f.number == m_lastRow + 1 : f.number <= 1);
+    // The common line, the next row shaped as the rows before it, holds all
+    // of one row: a second one would add its fields. Any other line is
+    // looked at whole.
+    const bool asTheRows =
+        next && f.count == m_rowFields && f.first[5].size() == m_valueWidth && !f.addressInRest;
+    f.addressElsewhere = f.addressInRest || (!asTheRows && AddressInFirstFields(f));
+    const bool rowShaped = f.number >= 0 && f.count >= 6 && !f.addressElsewhere;
+    // A line is one of the table's rows when it holds a sensor address, or
+    // takes the next number (before the first row, with a row's fields).
+    // Any other line is other text: a banner or footer of the table, the
+    // rest of a long row the unit wrapped.
+    const bool ofTheTable = f.addressElsewhere || (next && (runStarted || rowShaped)) ||
+                            (f.count >= 2 && IsSensorAddress(f.first[1]));
+    if (!ofTheTable) return;
+    if (rowShaped && terminated && m_rowFields == 0) {
+        m_rowFields = f.count;
+        m_valueWidth = f.first[5].size();
     }
+    // Whole: ended by its line end (the capture's last line, which the
+    // prompt follows, is not), as many fields as the table's rows and a
+    // value as wide.
+    if (!terminated || !rowShaped || f.count != m_rowFields || f.first[5].size() != m_valueWidth) {
+        if (!IsEcho(line)) BrokenRow();
+        return;
+    }
+    if (!next) {
+        // A repeat, or a number out of place: the row is not the one that
+        // comes next.
+        if (runStarted && f.number <= m_lastRow) return BrokenRow();
+        // A gap: the rows before it were lost.
+        BrokenRow();
+    }
+    m_lastRow = f.number;
+    m_rowsCame = true;
+    m_rowsSinceDashes = true;
+    ConvertFields(f.first, qMin(f.count, 6), line.data() + line.size());
 }
 
 void VdataConverter::ConvertVdataRow(QByteArrayView row) {
@@ -197,12 +269,11 @@ void VdataConverter::IgnoreEcho(const QByteArray& typed) {
     if (!typed.isEmpty() && !m_echoes.contains(typed)) m_echoes.append(typed);
 }
 
-bool VdataConverter::IsBrokenRow(QByteArrayView line) const {
-    if (!BeginsWithRowNumber(line)) return false;
+bool VdataConverter::IsEcho(QByteArrayView line) const {
     const QByteArrayView text = TrimBlanksAndCrs(line);
     for (const QByteArray& echo : m_echoes)
-        if (text == echo) return false;
-    return true;
+        if (text == echo) return true;
+    return false;
 }
 
 void VdataConverter::BrokenRow() {
@@ -211,14 +282,18 @@ void VdataConverter::BrokenRow() {
     // begins: which of the two cannot be told, so neither is written.
     m_spoiled = true;
     m_afterBrokenRow = true;
-    m_brokenPending = true;
+    ++m_brokenRows;
 }
 
 void VdataConverter::ConvertRow(QByteArrayView row) {
-    const bool afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     // The first six fields; the unit's further columns are not read.
     std::array<QByteArrayView, 6> fields;
-    const int count = SplitRowFields(row, fields);
+    ConvertFields(fields, SplitRowFields(row, fields), row.data() + row.size());
+}
+
+void VdataConverter::ConvertFields(const std::array<QByteArrayView, 6>& fields, int count,
+                                   const char* readable) {
+    const bool afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     if (count == 0) return;  // blanks only
     if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
     const QByteArrayView address = fields[1];
@@ -226,7 +301,7 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
 
     Sensor sensor;
     if (!m_sensors->Find(address, kind, sensor)) {
-        if (const char* why = DecodeSensor(address, kind, row.data() + row.size(), sensor))
+        if (const char* why = DecodeSensor(address, kind, readable, sensor))
             return fail(QString::fromLatin1(why));
         m_sensors->Keep(address, kind, sensor);
     }
@@ -245,12 +320,13 @@ void VdataConverter::ConvertRow(QByteArrayView row) {
         m_spoiled = afterBrokenRow;
     }
     if (sensor.moisture)
-        TakeMoisture(fields[3], fields[4], fields[5]);
+        TakeMoisture(sensor.slot, fields[3], fields[4], fields[5]);
     else if (sensor.temperature && m_collected == sensor.profile && m_group == sensor.group)
-        TakeTemperature(fields[5]);
+        TakeTemperature(sensor.slot, fields[5]);
 }
 
-void VdataConverter::TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value) {
+void VdataConverter::TakeMoisture(int slot, QByteArrayView date, QByteArrayView time,
+                                  QByteArrayView value) {
     // The rows of one reading share their date and time: the texts are read
     // again only when they change. A date or time that no readings line can
     // carry skips the row here, counted, rather than in the import; its
@@ -269,20 +345,25 @@ void VdataConverter::TakeMoisture(QByteArrayView date, QByteArrayView time, QByt
         m_timeText = time.toByteArray();
     }
     m_profileHasDate = true;
-    // A seventh moisture row moves the time only.
-    if (m_moistCount == 6) return;
+    // The value goes to the slot of its own sensor, so a row lost never
+    // moves a later value into its place. A row whose slot already has its
+    // value (the sensor again) moves the time only, and one without a
+    // channel number names no slot.
+    if (slot < 0 || (m_moistTaken & (1u << slot))) return;
     qint64 raw = 0;
     if (!ParseHexValue(value, raw))
         return fail(QStringLiteral("A value is not a hexadecimal number"));
-    m_moist[m_moistCount++] = MoistureOf(raw);
+    m_moist[size_t(slot)] = MoistureOf(raw);
+    m_moistTaken |= 1u << slot;
 }
 
-void VdataConverter::TakeTemperature(QByteArrayView value) {
-    if (m_tempCount == 6) return;
+void VdataConverter::TakeTemperature(int slot, QByteArrayView value) {
+    if (slot < 0 || (m_tempTaken & (1u << slot))) return;
     qint64 raw = 0;
     if (!ParseHexValue(value, raw))
         return fail(QStringLiteral("A value is not a hexadecimal number"));
-    m_temp[m_tempCount++] = CelsiusOf(raw);
+    m_temp[size_t(slot)] = CelsiusOf(raw);
+    m_tempTaken |= 1u << slot;
 }
 
 void VdataConverter::EndProfile() {
@@ -339,7 +420,10 @@ void VdataConverter::reset() {
     m_inTable = false;
     m_dashedLines = 0;
     m_rowsSinceDashes = false;
-    m_brokenPending = false;
+    m_rowsCame = false;
+    m_lastRow = -1;
+    m_rowFields = 0;
+    m_valueWidth = 0;
     m_brokenRows = 0;
     m_afterBrokenRow = false;
     m_error = false;
@@ -360,8 +444,8 @@ void VdataConverter::ResetProfileValues() {
     m_group = 0;
     m_moist.fill(0);
     m_temp.fill(0);
-    m_moistCount = 0;
-    m_tempCount = 0;
+    m_moistTaken = 0;
+    m_tempTaken = 0;
     m_profileHasDate = false;
     m_spoiled = false;
 }
@@ -575,7 +659,8 @@ const char* FindLineEnd(const char* p, const char* end) {
 // The line at p, read in place (in copy when CRs stand inside it), and p
 // moved past its LF. As through LineReader, a line loses its CRs and is cut
 // at LineReader's limit.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy) {
+QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy,
+                               bool& terminated) {
     const char* const stop = FindLineEnd(p, end);
     const char* q = stop;
     while (q < end && *q == '\r') ++q;
@@ -583,6 +668,7 @@ QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy
     if (q == end || *q == '\n') {
         // The common end: CRs, if any, right before the LF.
         line = QByteArrayView(p, stop - p);
+        terminated = q < end;
         p = q < end ? q + 1 : end;
     } else {
         const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
@@ -591,6 +677,7 @@ QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy
         for (const char* c = p; c < lf; ++c)
             if (*c != '\r') copy.append(*c);
         line = copy;
+        terminated = lf < end;
         p = lf < end ? lf + 1 : end;
     }
     if (line.size() > LineReader::kDefaultMaxLine) line.truncate(LineReader::kDefaultMaxLine);
@@ -617,37 +704,6 @@ Q_ALWAYS_INLINE bool IsNumericText(QByteArrayView s) {
         }
     }
     return digit;
-}
-
-Q_ALWAYS_INLINE bool IsTableRow(QByteArrayView line) {
-    if (line.size() <= 73) return false;
-        // The common form first, in one compare: a row number right-aligned in
-        // spaces.
-#if defined(__SSE2__)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-        const unsigned d = unsigned(_mm_movemask_epi8(digit)) & 0x1f;
-        const unsigned blank =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0x1f;
-        // Spaces, then digits up to the fifth byte.
-        if ((d | blank) == 0x1f && (d & 0x10) && (blank & (blank + 1)) == 0) return true;
-    }
-#endif
-    int i = 0;
-    while (i < 5 && line[i] == ' ') ++i;
-    int digits = i;
-    while (digits < 5 && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (i < 5 && digits == 5) return true;
-    return IsNumericText(line.first(5));
-}
-
-// A line that begins as a row does: at most four blanks, then a digit.
-bool BeginsWithRowNumber(QByteArrayView line) {
-    int i = 0;
-    while (i < 4 && i < line.size() && IsBlank(line[i])) ++i;
-    return i < line.size() && line[i] >= '0' && line[i] <= '9';
 }
 
 // The first blank (space or tab) in [p, end), or end.
@@ -694,6 +750,7 @@ quint64 BlankMaskOf64Bytes(const char* p) {
 // 64 bytes, where a row's six fields normally end; by a plain scan when
 // they do not.
 int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
+    if (row.isEmpty()) return 0;
     // A shorter row is read from a copy padded with blanks.
     alignas(16) char window[64];
     const char* bytes = row.data();
@@ -720,6 +777,85 @@ int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
         nonblank &= ~quint64(0) << end;
     }
     return count;
+}
+
+// A row number: digits only.
+Q_ALWAYS_INLINE qint64 RowNumberOf(QByteArrayView s) {
+    if (s.isEmpty() || s.size() > 9) return -1;
+    qint64 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// A sensor address: the unit number, ":", then text holding a "." and
+// something other than digits ("2345:S.07.1301", "2345:S.07:62"); a time
+// such as 14:30:00.5 is none.
+Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field) {
+    // Most fields are told by their first bytes: a kind, a date, a value.
+    if (field.size() < 4 || field[0] < '0' || field[0] > '9') return false;
+    qsizetype colon = 0;
+    while (colon < field.size() && field[colon] >= '0' && field[colon] <= '9') ++colon;
+    if (colon == 0 || colon == field.size() || field[colon] != ':') return false;
+    bool dot = false, other = false;
+    for (qsizetype i = colon + 1; i < field.size(); ++i) {
+        const char c = field[i];
+        dot |= c == '.';
+        other |= !(c >= '0' && c <= '9') && c != '.' && c != ':';
+    }
+    return dot && other;
+}
+
+// The fields of a line: the first six, how many in all, the row number and
+// whether a field after the sixth is a sensor address.
+void ScanLineFields(QByteArrayView line, TableLineFields& f) {
+    f.count = SplitRowFields(line, f.first);
+    if (f.count == 0) return;
+    f.number = RowNumberOf(f.first[0]);
+    if (f.count < 6) return;
+    // The fields after the sixth: counted through the mask of their blanks,
+    // and read one by one only when one may be an address.
+    const char* const rest = f.first[5].data() + f.first[5].size();
+    const char* const end = line.data() + line.size();
+    bool inField = false;  // the bytes before p end inside a field
+    for (const char* p = rest; p < end;) {
+        const qsizetype n = std::min<qsizetype>(64, end - p);
+        alignas(16) char window[64];
+        const char* bytes = p;
+        if (n < 64) {
+            std::memset(window, ' ', sizeof window);
+            std::memcpy(window, p, size_t(n));
+            bytes = window;
+        }
+        const quint64 nonblank = ~BlankMaskOf64Bytes(bytes);
+        // A field starts at each non-blank byte after a blank one.
+        f.count += qPopulationCount(nonblank & ~((nonblank << 1) | quint64(inField)));
+        inField = nonblank >> 63;
+        p += n;
+    }
+    if (!std::memchr(rest, ':', size_t(end - rest))) return;
+    for (const char* p = rest; p < end;) {
+        while (p < end && IsBlank(*p)) ++p;
+        const char* start = p;
+        while (p < end && !IsBlank(*p)) ++p;
+        if (p > start) f.addressInRest |= IsSensorAddress(QByteArrayView(start, p - start));
+    }
+}
+
+// A sensor address in field 0 or in fields 2 to 5.
+bool AddressInFirstFields(const TableLineFields& f) {
+    bool found = IsSensorAddress(f.first[0]);
+    for (int k = 2; k < std::min(f.count, 6); ++k) found |= IsSensorAddress(f.first[k]);
+    return found;
+}
+
+// What follows the dashes (and blanks) of a dashed line.
+QByteArrayView AfterDashes(QByteArrayView line) {
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == '-' || IsBlank(line[i]))) ++i;
+    return line.sliced(i);
 }
 
 Q_ALWAYS_INLINE bool ParseWholeNumber(QByteArrayView s, qint64 limit, qint64& out) {
@@ -812,15 +948,18 @@ const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char
 
     qint64 profile = unit;
     int group = 0;
+    int slot = -1;
     if (accepted && (temperature || !stars)) {
         qint64 n = 0;
         if (!ParseWholeNumber(channelText, 99, n)) return "A channel number is not a number";
-        group = FloorDiv6(temperature ? n - 61 : n - 1);
+        const qint64 place = temperature ? n - 61 : n - 1;
+        group = FloorDiv6(place);
+        if (moisture || temperature) slot = int(place - 6 * qint64(group));
         if ((moisture || temperature) && group > 0)
             profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
     }
 
-    sensor = {profile, group, accepted, moisture, temperature};
+    sensor = {profile, group, accepted, moisture, temperature, slot};
     return nullptr;
 }
 

@@ -8,9 +8,15 @@
 // unit number itself, channels 7-12 with 67-72 to profile
 // 5000 + 500a + 50b + 5c + 1 (a, b, c the unit number's last three digits),
 // and so on. The six moistures and six temperatures of a profile are
-// collected from consecutive rows and written as one readings line when the
-// rows of another profile begin or at a dashed line; a profile still being
-// collected when the capture ends is not written.
+// collected from consecutive rows, each value in the slot its channel names,
+// and written as one readings line when the rows of another profile begin
+// or at a dashed line; a profile still being collected when the capture
+// ends is not written.
+//
+// A reading is stored only whole: the rows are numbered one on from the
+// other, so a row lost or broken on the line shows as a gap in the numbers
+// or as a line of the table that is not a whole row. The profile it
+// belonged to is not written and the table is not whole.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -58,11 +64,11 @@ class VdataConverter {
     // Readings lines written by the last conversion, and their profiles.
     int linesWritten() const { return m_lines; }
     QSet<qint64> writtenProfiles() const { return m_written; }
-    // The capture held the whole table: opened and closed by dashed lines,
-    // no row after the closing one, every row whole, no error, and not cut
-    // off.
+    // The capture held the whole table: rows came, a dashed line closed
+    // them after the last one, their numbers ran on by one, every row came
+    // whole, no error, and not cut off.
     bool wholeTable() const {
-        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes &&
+        return !m_error && !m_cutOff && m_rowsCame && m_dashedLines >= 2 && !m_rowsSinceDashes &&
                m_brokenRows == 0;
     }
 
@@ -73,12 +79,18 @@ class VdataConverter {
     // The steps, in the order a capture meets them.
     bool convert(QByteArrayView capture);
     bool convert(QIODevice& in, const QString& name);
-    void ConvertLine(QByteArrayView line);
+    // terminated: the line ended with its LF (the capture's last line may
+    // not).
+    void ConvertLine(QByteArrayView line, bool terminated);
+    void DashedLine(QByteArrayView line);
+    void TableLine(QByteArrayView line, bool terminated);
     void ConvertRow(QByteArrayView row);  // a row without CRs
-    bool IsBrokenRow(QByteArrayView line) const;
+    void ConvertFields(const std::array<QByteArrayView, 6>& fields, int count,
+                       const char* readable);
+    bool IsEcho(QByteArrayView line) const;
     void BrokenRow();
-    void TakeMoisture(QByteArrayView date, QByteArrayView time, QByteArrayView value);
-    void TakeTemperature(QByteArrayView value);
+    void TakeMoisture(int slot, QByteArrayView date, QByteArrayView time, QByteArrayView value);
+    void TakeTemperature(int slot, QByteArrayView value);
     void EndProfile();
     void WriteProfileLine();
     void finish(bool readError, const QString& name);
@@ -101,10 +113,16 @@ class VdataConverter {
     bool m_inTable = false;  // after the table's first dashed line
     int m_dashedLines = 0;
     bool m_rowsSinceDashes = false;  // a table row after the last dashed line
-    // Lines in the table that begin with a row number but are not whole
-    // rows (bytes lost on the line). One since the last row or dashed line
-    // is pending: it is one of the table's when the table goes on after it.
-    bool m_brokenPending = false;
+    bool m_rowsCame = false;         // a whole row in the table
+    // The number of the last whole row, -1 before the first: the next row
+    // is numbered one on.
+    qint64 m_lastRow = -1;
+    // The shape of the table's rows, taken from its first row: how many
+    // fields, and how wide the value.
+    int m_rowFields = 0;
+    qsizetype m_valueWidth = 0;
+    // Lines of the table that are not whole rows, and gaps in the row
+    // numbers: rows lost or broken on the line.
     int m_brokenRows = 0;
     QList<QByteArray> m_echoes;
 
@@ -125,8 +143,8 @@ class VdataConverter {
     bool m_afterBrokenRow = false;
     std::array<double, 6> m_moist{};
     std::array<double, 6> m_temp{};
-    int m_moistCount = 0;
-    int m_tempCount = 0;
+    unsigned m_moistTaken = 0;  // bit k: slot k holds its sensor's value
+    unsigned m_tempTaken = 0;
 
     // The readings files, open for the conversion.
     QHash<qint64, std::shared_ptr<ProfileFile>> m_files;

@@ -8,6 +8,11 @@
 //                     [--break-once BYTES] [--shorten-once ROW BYTES]
 //                     [--password-echo-in-table LINES] [--unit N]
 //                     [--after-dump unit=N|locked|mute]
+//                     [--framed-header] [--banner] [--footer] [--wrap]
+//                     [--faults-at-table N] [--break-after-header-once B]
+//                     [--lose-header-lf-once] [--lose-crlf-once ROW]
+//                     [--noise-before-once ROW] [--lose-row-once ROW]
+//                     [--run-on-once ROW B] [--short-value-once ROW]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -45,6 +50,33 @@
 //                connection: unit=N becomes another unit, N (another unit
 //                put on the port); locked logs itself out (asks for the
 //                password again); mute answers "config rsuid" no more.
+//
+// Layouts of real units' tables, every table:
+//   --framed-header  the column titles between two dashed lines;
+//   --banner         a numbered line ("48 records of unit ...") right after
+//                    the dashed line before the rows;
+//   --footer         a numbered line (" 48 records") between dashed lines
+//                    after the rows;
+//   --wrap           each row's last columns on a line of their own.
+//
+// Faults of the line, each in one table only: the first, or table N of
+// --faults-at-table N (counted from 1); later tables are whole.
+//   --break-after-header-once B
+//                breaks off B bytes after the start of the dashed line that
+//                closes the header, and shows its prompt right there;
+//   --lose-header-lf-once
+//                the LF after that dashed line is lost: row 1 runs into it;
+//   --lose-crlf-once ROW
+//                the row's CR LF is lost: it shares a line with the next;
+//   --noise-before-once ROW
+//                one noise byte comes before the row;
+//   --lose-row-once ROW
+//                the row is lost whole;
+//   --run-on-once ROW B
+//                the row loses its last B bytes and its CR LF, and runs
+//                into the next row;
+//   --short-value-once ROW
+//                the row's value loses two hexadecimal digits.
 
 #include <fcntl.h>
 #include <termios.h>
@@ -55,6 +87,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vdatafixture.h"
 
@@ -119,32 +152,28 @@ void Echo(const std::string& line, const Habits& habits) {
     }
 }
 
-// Where row number starts in table, or -1.
-qsizetype RowAt(const QByteArray& table, int number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "\n%5d  ", number);
-    const qsizetype at = table.indexOf(text);
-    return at < 0 ? -1 : at + 1;
-}
+using tilmtest::VdataRowAt;
 
-QByteArray Table(int firstUnit, int units, bool openTable, int garbledRow) {
-    QByteArray table = tilmtest::kVdataHeader + tilmtest::kVdataDashes;
-    int row = 0;
-    for (int u = 0; u < units; ++u) {
-        QByteArray rows = tilmtest::VdataUnitRows(firstUnit + u, "2016/04/03", "14:30:00", row);
-        table += rows;
-    }
+QByteArray Table(int firstUnit, int units, bool openTable, int garbledRow,
+                 const tilmtest::VdataLayout& layout) {
+    QByteArray table = tilmtest::VdataTable(firstUnit, units, layout, openTable);
     if (garbledRow > 0) {
         // The row's date "2016/..." loses a digit's bit: "1016", then "1013".
-        const qsizetype at = RowAt(table, garbledRow);
+        const qsizetype at = VdataRowAt(table, garbledRow);
         if (at >= 0) {
             const qsizetype date = table.indexOf("2016/04/03", at);
             if (date >= 0) table.replace(date, 4, "1013");
         }
     }
-    if (!openTable) table += tilmtest::kVdataDashes;
     return table;
 }
+
+// A fault of the line, for one table.
+struct Fault {
+    tilmtest::VdataFault kind;
+    int row = 0;
+    qsizetype bytes = 30;
+};
 
 }  // namespace
 
@@ -160,6 +189,10 @@ int main(int argc, char** argv) {
     std::string afterDump;
     bool mute = false;
     Habits habits;
+    tilmtest::VdataLayout layout;
+    std::vector<Fault> faults;
+    int faultTable = 1, tables = 0;
+    qsizetype breakAfterHeader = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -206,6 +239,31 @@ int main(int argc, char** argv) {
             firstUnit = std::stoi(value());
         else if (a == "--after-dump")
             afterDump = value();
+        else if (a == "--framed-header")
+            layout.framedHeader = true;
+        else if (a == "--banner")
+            layout.banner = true;
+        else if (a == "--footer")
+            layout.footer = true;
+        else if (a == "--wrap")
+            layout.wrapped = true;
+        else if (a == "--faults-at-table")
+            faultTable = std::stoi(value());
+        else if (a == "--break-after-header-once")
+            breakAfterHeader = std::stoll(value());
+        else if (a == "--lose-header-lf-once")
+            faults.push_back({tilmtest::VdataFault::HeaderLineEndLost});
+        else if (a == "--lose-crlf-once")
+            faults.push_back({tilmtest::VdataFault::RowLineEndLost, std::stoi(value())});
+        else if (a == "--noise-before-once")
+            faults.push_back({tilmtest::VdataFault::NoiseBeforeRow, std::stoi(value())});
+        else if (a == "--lose-row-once")
+            faults.push_back({tilmtest::VdataFault::RowLost, std::stoi(value())});
+        else if (a == "--run-on-once") {
+            const int row = std::stoi(value());
+            faults.push_back({tilmtest::VdataFault::RowEndLost, row, std::stoll(value())});
+        } else if (a == "--short-value-once")
+            faults.push_back({tilmtest::VdataFault::ValueShort, std::stoi(value())});
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -247,9 +305,15 @@ int main(int argc, char** argv) {
         } else if (line == "config rsuid" && !mute) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
-            QByteArray table = Table(firstUnit, units, openTable, garbledRow);
+            QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout);
+            if (++tables == faultTable) {
+                for (const Fault& f : faults)
+                    tilmtest::ApplyVdataFault(table, f.kind, f.row, f.bytes);
+                if (breakAfterHeader >= 0)
+                    table.truncate(tilmtest::VdataHeaderEnd(table) + breakAfterHeader);
+            }
             if (shortRow > 0) {
-                const qsizetype at = RowAt(table, shortRow);
+                const qsizetype at = VdataRowAt(table, shortRow);
                 if (at >= 0) {
                     const qsizetype length = table.indexOf('\r', at) - at;
                     table.remove(at + (length - shortBy) / 2, shortBy);

@@ -437,9 +437,14 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     for (const QByteArray& password : m_protocol.passwords()) converter.IgnoreEcho(password);
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
-    // arrived and was converted.
-    m_dumpComplete = converted && converter.wholeTable() && converter.badDateRows() == 0;
-    m_awaitingImport = m_dumpComplete ? converter.writtenProfiles() : QSet<qint64>();
+    // arrived and was converted. The offer belongs to the last dump: one
+    // that is not whole ends it, whatever files of an earlier dump are
+    // still listed.
+    endClearingOffer();
+    if (converted && converter.wholeTable() && converter.badDateRows() == 0) {
+        m_dumpComplete = true;
+        m_awaitingImport = converter.writtenProfiles();
+    }
     if (!converted)
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),

@@ -629,11 +629,12 @@ TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
     EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
 }
 
-// A table that breaks off part way and shows the unit's prompt, or whose row
-// lost bytes on the line: the profiles whose rows all came whole are stored
-// with the unit's own values, the one broken is left out, the dump says it
-// did not receive the whole table and clearing is not offered; the next
-// dump, whole, stores the rest.
+// A table that breaks off part way and shows the unit's prompt, or whose rows
+// lost or gained bytes on the line: the profiles whose rows all came whole
+// are stored with the unit's own values (no value in another sensor's slot,
+// no 0 for a value lost), the ones hit are left out, the dump says it did not
+// receive the whole table and clearing is not offered; the next dump, whole,
+// stores the rest, none twice.
 TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump) {
     const QList<qint64> profiles = {2345, 2346, 6726, 6731};
     for (qint64 p : profiles) addProfile(p);
@@ -651,6 +652,26 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         {"row 5 short by 22 bytes, a moisture of 2345",
          {QStringLiteral("--shorten-once"), QStringLiteral("5"), QStringLiteral("22")},
          {"2346", "6726", "6731"}},
+        // Row 1 runs into the dashed line.
+        {"the LF after the header's dashed line lost",
+         {QStringLiteral("--lose-header-lf-once")},
+         {"2346", "6726", "6731"}},
+        {"the CR LF of row 16 lost: rows 16 and 17 of 6726 on one line",
+         {QStringLiteral("--lose-crlf-once"), QStringLiteral("16")},
+         {"2345", "2346", "6731"}},
+        {"a noise byte before row 30, a moisture of 2346",
+         {QStringLiteral("--noise-before-once"), QStringLiteral("30")},
+         {"2345", "6726", "6731"}},
+        {"row 20 lost, a temperature of 6726",
+         {QStringLiteral("--lose-row-once"), QStringLiteral("20")},
+         {"2345", "2346", "6731"}},
+        // Which of the two profiles the line holds cannot be told.
+        {"row 12, the last of 2345, lost its end and runs into row 13, the first of 6726",
+         {QStringLiteral("--run-on-once"), QStringLiteral("12"), QStringLiteral("30")},
+         {"2346", "6731"}},
+        {"the value of row 5 lost two digits",
+         {QStringLiteral("--short-value-once"), QStringLiteral("5")},
+         {"2346", "6726", "6731"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,8 +683,8 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         waitConnected(w);
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
         const QList<UserMessage> shown = waitForMessages();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0].text, LoadText(2000).arg(c.first.size()));
+        EXPECT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.value(0).text, LoadText(2000).arg(c.first.size()));
         EXPECT_TRUE(w.frmProgress->isHidden());
         EXPECT_EQ(texts(w.lstProfiles), c.first);
         tickAll(w.lstProfiles);
@@ -683,6 +704,92 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
+}
+
+// A table broken off in its header or first row, then the prompt, is never
+// whole: the dump says so, and the files an earlier dump left in the list do
+// not bring the clear back.
+TEST_F(RanchWindowTest, ATableCutInItsHeaderOrFirstRowNeverOffersTheClear) {
+    addProfile(2345);
+    // Counted from the start of the dashed line that closes the header; the
+    // dashed line with its CR LF is 78 bytes, row 1 with its CR LF 84.
+    struct Case {
+        const char* name;
+        bool framed;  // the column titles between two dashed lines
+        int cut;
+    } cases[] = {
+        {"right after the dashed line, titles between two", true, 78},
+        {"inside row 1, titles between two dashed lines", true, 110},
+        {"inside row 1", false, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(2345));
+        // The first table breaks off in profile 6726, the second in its header.
+        QStringList options = {QStringLiteral("--break-once"),
+                               QStringLiteral("2000"),
+                               QStringLiteral("--faults-at-table"),
+                               QStringLiteral("2"),
+                               QStringLiteral("--break-after-header-once"),
+                               QString::number(c.cut)};
+        if (c.framed) options << QStringLiteral("--framed-header");
+        startConsole(options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        EXPECT_EQ(waitForMessages().value(0).text, LoadText(2000).arg(1));
+        EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        EXPECT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.value(0).text, LoadText(2000).arg(0));
+        EXPECT_TRUE(w.frmProgress->isHidden());
+        EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_EQ(stored(2345), tableReading(2345));
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
+        EXPECT_FALSE(w.queue().isBusy());
+        EXPECT_EQ(recorded().count(QStringLiteral("vdata")), 2);
+        EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
+    }
+}
+
+// Layouts of sound tables: a numbered footer or banner, rows the unit wraps
+// and titles between dashed lines are no rows of the table; the dump is whole
+// and every reading is stored.
+TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    const QStringList cases[] = {
+        {QStringLiteral("--footer")},
+        {QStringLiteral("--banner")},
+        {QStringLiteral("--wrap")},
+        {QStringLiteral("--framed-header"), QStringLiteral("--banner"), QStringLiteral("--footer"),
+         QStringLiteral("--wrap")},
+    };
+    for (const QStringList& options : cases) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(options);
+        frmDownloadRanchSystem w;
+        waitConnected(w);
+        dump(w, 4);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        const QStringList asked = importAllAnsweringNo(w);
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
         console.kill();
         console.waitForFinished(3000);

@@ -26,17 +26,31 @@ QByteArray Row(int n, const char* address, const char* kind, const char* hex,
 }
 
 // Six moisture rows of channels first..first+5 and six temperature rows of
-// the same group, unit 2345.
-QByteArray Group(int first, bool temperaturesFirst = false, const char* moistHex = "0001E078") {
+// the same group, unit 2345, numbered from firstRow.
+QByteArray Group(int first, bool temperaturesFirst = false, const char* moistHex = "0001E078",
+                 int firstRow = 1) {
     QByteArray sm, st;
     char address[32];
+    const int smRow = firstRow + (temperaturesFirst ? 6 : 0);
+    const int stRow = firstRow + (temperaturesFirst ? 0 : 6);
     for (int k = 0; k < 6; ++k) {
         std::snprintf(address, sizeof address, "2345:S.%02d.1301", first + k);
-        sm += Row(k + 1, address, "SM", moistHex);
+        sm += Row(smRow + k, address, "SM", moistHex);
         std::snprintf(address, sizeof address, "2345:T.%02d.1302", first + 60 + k);
-        st += Row(k + 7, address, "SSTP", "000AFC80");
+        st += Row(stRow + k, address, "SSTP", "000AFC80");
     }
     return temperaturesFirst ? st + sm : sm + st;
+}
+
+// The groups of the channels given, one after the other, numbered on from 1.
+QByteArray Groups(std::initializer_list<int> firsts) {
+    QByteArray out;
+    int row = 1;
+    for (int first : firsts) {
+        out += Group(first, false, "0001E078", row);
+        row += 12;
+    }
+    return out;
 }
 
 QByteArray Table(const QByteArray& rows, bool closed = true) {
@@ -99,7 +113,7 @@ TEST_F(VdataTest, CaptureTables) {
         "22.222,0\",0\",0\"\r\n";
     const Case cases[] = {
         {"profiles of one unit",
-         Table(Group(1) + Group(7)),
+         Table(Groups({1, 7})),
          true,
          {{"2345.CSV", firstGroup}, {"6726.CSV", kFullLine6726}}},
         {"temperatures before moistures",
@@ -113,7 +127,7 @@ TEST_F(VdataTest, CaptureTables) {
            "\"2016/04/03 14:30,6727,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
            "22.222,22.222,0\",0\",0\"\r\n"}}},
         {"no closing dashed line: the last profile is left out",
-         Table(Group(1) + Group(7), false),
+         Table(Groups({1, 7}), false),
          true,
          {{"2345.CSV", firstGroup}}},
         {"fields apart by tabs",
@@ -137,10 +151,21 @@ TEST_F(VdataTest, CaptureTables) {
          Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
                Row(3, "2345:S.08:62", "??", "0000C350")),
          true,
-         {{"6726.CSV", QByteArray("\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")
-                           .repeated(2)}}},
+         {{"6726.CSV",
+           "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"
+           "\"2016/04/03 14:30,6726,0,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+        // A sensor missing from a probe leaves its slot empty: no value
+        // moves into the slot of another.
+        {"each value in the slot of its own channel",
+         Table(Row(1, "2345:S.09.1301", "SM", "0001E078") +
+               Row(2, "2345:S.07.1301", "SM", "0000C350") +
+               Row(3, "2345:S.12.1301", "SM", "00002710") +
+               Row(4, "2345:T.70.1302", "SSTP", "000AFC80")),
+         true,
+         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,12.3,0,0,1,0,0,0,22.222,0,0,0\",0\",0\"\r\n"}}},
         {"an address without a colon stops with an error, earlier lines stay",
-         Table(Group(1) + Group(7) + Row(1, "2345S.07.1301", "SM", "0000C350") + Group(13)),
+         Table(Groups({1, 7}) + Row(25, "2345S.07.1301", "SM", "0000C350") +
+               Group(13, false, "0001E078", 26)),
          false,
          {{"2345.CSV", firstGroup}}},
         {"a value that is not hexadecimal stops",
@@ -149,22 +174,22 @@ TEST_F(VdataTest, CaptureTables) {
          {}},
         // Its value would be missing from its slot, or a later one in it.
         {"a year no readings line carries leaves out the profile of its row",
-         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350") +
-               Row(2, "2345:S.08.1301", "SM", "0000C350", "1013/04/03")),
+         Table(Group(1) + Row(13, "2345:S.07.1301", "SM", "0000C350") +
+               Row(14, "2345:S.08.1301", "SM", "0000C350", "1013/04/03")),
          true,
          {{"2345.CSV", firstGroup}}},
         {"an unreadable date leaves out the profile of its row",
-         Table(Group(1) + Row(1, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
-               Row(2, "2345:S.08.1301", "SM", "0000C350")),
+         Table(Group(1) + Row(13, "2345:S.07.1301", "SM", "0000C350", "03/04/2016") +
+               Row(14, "2345:S.08.1301", "SM", "0000C350")),
          true,
          {{"2345.CSV", firstGroup}}},
         {"more than six moistures: the seventh moves the time only",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-               Row(2, "2345:S.07.1301", "SM", "0000C350") +
-               Row(3, "2345:S.07.1301", "SM", "0000C350") +
-               Row(4, "2345:S.07.1301", "SM", "0000C350") +
-               Row(5, "2345:S.07.1301", "SM", "0000C350") +
-               Row(6, "2345:S.07.1301", "SM", "0000C350") +
+               Row(2, "2345:S.08.1301", "SM", "0000C350") +
+               Row(3, "2345:S.09.1301", "SM", "0000C350") +
+               Row(4, "2345:S.10.1301", "SM", "0000C350") +
+               Row(5, "2345:S.11.1301", "SM", "0000C350") +
+               Row(6, "2345:S.12.1301", "SM", "0000C350") +
                Row(7, "2345:S.07.1301", "SM", "0001E078", kDate, "15:45:00")),
          true,
          {{"6726.CSV", "\"2016/04/03 15:45,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
@@ -280,8 +305,9 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
         bool whole;
         int badRows;
     } cases[] = {
-        {"closed table", Table(Group(1) + Group(7)), true, 0},
-        {"empty table", Table(QByteArray()), true, 0},
+        {"closed table", Table(Groups({1, 7})), true, 0},
+        // As a table cut right after its header: no row came.
+        {"a table without rows", Table(QByteArray()), false, 0},
         {"no closing dashed line", Table(Group(7), false), false, 0},
         {"rows after the closing line", Table(Group(7)) + Group(13), false, 0},
         {"one dashed line after the rows", kVdataHeader + Group(7) + kVdataDashes, false, 0},
@@ -304,7 +330,7 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
 // A reply cut off part way (the unit went silent) gives the profiles whose
 // rows all came; the one it was printing may lack rows and is left out.
 TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
-    const QByteArray rows = Group(1) + Group(7);
+    const QByteArray rows = Groups({1, 7});
     const QByteArray capture = Table(rows.left(rows.size() - 100), false);
     {
         VdataConverter converter(folder());
@@ -330,7 +356,7 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
 // cleared.
 TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
     // Rows 0-11 are profile 2345's, 12-23 profile 6726's, 24-35 profile 6727's.
-    const QList<QByteArray> rows = (Group(1) + Group(7) + Group(13)).split('\n');
+    const QList<QByteArray> rows = Groups({1, 7, 13}).split('\n');
     auto rowsUpTo = [&](int end) {
         QByteArray out;
         for (int i = 0; i < end; ++i) out += rows[i] + '\n';
@@ -393,6 +419,125 @@ TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
                       QByteArray(kFullLine6726).replace("6726", QByteArray::number(p)));
         }
         EXPECT_EQ(files(), names);
+    }
+}
+
+// The simulated unit's table of units 2345 and 2346 (VdataTable): profiles
+// 2345 (rows 1-12), 6726 (13-24), 2346 (25-36) and 6731 (37-48).
+const QList<qint64> kUnitProfiles = {2345, 6726, 2346, 6731};
+
+// The line that table gives profile: moisture channel n reads n / 10.
+QByteArray UnitLine(qint64 profile) {
+    const int first = profile > 5000 ? 7 : 1;
+    QByteArray line = "\"2016/04/03 14:30," + QByteArray::number(profile);
+    for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
+    return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
+}
+
+// Bytes lost or added on the line: no value is taken from a row that did not
+// come whole, none moves into another sensor's slot and none is written as
+// 0; the profiles of the rows hit are left out and the table is not whole.
+// The table tells: its row numbers run on by one, and every row has the
+// fields and value width of the others.
+TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
+    auto faulty = [](VdataFault fault, int row) {
+        QByteArray table = VdataTable(2345, 2);
+        ApplyVdataFault(table, fault, row);
+        return table;
+    };
+    QByteArray repeat = VdataTable(2345, 2);
+    repeat.replace("\n   21  ", "\n   20  ");
+    struct Case {
+        const char* name;
+        QByteArray table;
+        QList<qint64> written;
+    } cases[] = {
+        {"the LF after the header's dashed line lost",
+         faulty(VdataFault::HeaderLineEndLost, 1),
+         {6726, 2346, 6731}},
+        {"the CR LF of row 16 lost", faulty(VdataFault::RowLineEndLost, 16), {2345, 2346, 6731}},
+        {"the CR LF of row 47 lost, before the closing line",
+         faulty(VdataFault::RowLineEndLost, 47),
+         {2345, 6726, 2346}},
+        {"a noise byte before row 30", faulty(VdataFault::NoiseBeforeRow, 30), {2345, 6726, 6731}},
+        {"a noise byte before the last row",
+         faulty(VdataFault::NoiseBeforeRow, 48),
+         {2345, 6726, 2346}},
+        {"row 8 lost", faulty(VdataFault::RowLost, 8), {6726, 2346, 6731}},
+        {"row 1 lost", faulty(VdataFault::RowLost, 1), {6726, 2346, 6731}},
+        {"row 12 lost its end and runs into row 13",
+         faulty(VdataFault::RowEndLost, 12),
+         {2346, 6731}},
+        {"the value of row 40 lost two digits",
+         faulty(VdataFault::ValueShort, 40),
+         {2345, 6726, 2346}},
+        {"the value of the last row lost two digits",
+         faulty(VdataFault::ValueShort, 48),
+         {2345, 6726, 2346}},
+        {"row 21 numbered as row 20", repeat, {2345, 2346, 6731}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(c.table + ":/>"));
+        EXPECT_FALSE(converter.wholeTable());
+        QStringList names;
+        for (qint64 p : kUnitProfiles) {
+            if (!c.written.contains(p)) continue;
+            names << QString::number(p) + QStringLiteral(".CSV");
+            EXPECT_EQ(file(names.last()), UnitLine(p)) << p;
+        }
+        names.sort();
+        EXPECT_EQ(files(), names);
+    }
+}
+
+// A table is whole only when rows came and a dashed line closed them: one
+// broken off anywhere from the dashed line that closes its header to the end
+// of its first row, then the prompt, is not, whether the header has one
+// dashed line or two.
+TEST_F(VdataTest, ATableCutInItsHeaderOrFirstRowIsNeverWhole) {
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "titles between dashed lines" : "titles above one dashed line");
+        const QByteArray table = VdataTable(2345, 3, {.framedHeader = framed});
+        const qsizetype from = VdataHeaderEnd(table), to = VdataRowAt(table, 2);
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        for (qsizetype cut = from; cut <= to; ++cut) {
+            SCOPED_TRACE(cut - from);
+            VdataConverter converter(folder());
+            EXPECT_TRUE(converter.ConvertVdataText(table.left(cut) + ":/>"));
+            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_EQ(converter.linesWritten(), 0);
+        }
+        EXPECT_EQ(files(), QStringList());
+    }
+}
+
+// Layouts of sound tables: text whose first field is no row number of the
+// table's run (a numbered banner or footer, the rest of a wrapped row) is
+// not one of its rows.
+TEST_F(VdataTest, SoundLayoutsAreWholeAndStoreEveryReading) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+    } cases[] = {
+        {"a numbered footer between dashed lines", {.footer = true}},
+        {"a numbered banner after the opening dashed line", {.banner = true}},
+        {"rows wrapped", {.wrapped = true}},
+        {"titles between dashed lines", {.framedHeader = true}},
+        {"all of them", {.framedHeader = true, .banner = true, .footer = true, .wrapped = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 2, c.layout) + ":/>"));
+        EXPECT_TRUE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 4);
+        for (qint64 p : kUnitProfiles)
+            EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), UnitLine(p)) << p;
     }
 }
 

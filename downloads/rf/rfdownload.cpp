@@ -71,9 +71,15 @@ QByteArrayView joinRecord(const QStringList& items, QByteArray& buffer) {
 // digits in capitals. Empty when the record cannot be read.
 QByteArray keyOf(const EventFields& fields, qint64 profile) {
     if (profile == 0 || !EventFieldsReadable(fields)) return {};
-    QByteArray key = QByteArray::number(profile);
-    for (QByteArrayView field : {fields.time, fields.moisture, fields.temperature, fields.tail})
-        key += ',' + field.toByteArray().toUpper();
+    const QByteArrayView values[] = {fields.time, fields.moisture, fields.temperature, fields.tail};
+    QByteArray key;
+    key.reserve(10 + 4 + fields.time.size() + fields.moisture.size() + fields.temperature.size() +
+                fields.tail.size());
+    key.setNum(profile);
+    for (QByteArrayView field : values) {
+        key += ',';
+        for (char c : field) key += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
     return key;
 }
 

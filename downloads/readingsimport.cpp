@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "clock.h"
 #include "joininglinereader.h"
@@ -77,6 +80,18 @@ QString insertSql(const QString& table) {
     add(QStringLiteral("Rain_Gauge"));
     return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
         .arg(QuoteIdent(table), columns, values);
+}
+
+// The values of the reading stored for a date and time, in the order the
+// insert binds them.
+QString selectSql(const QString& table) {
+    QStringList columns;
+    for (int k = 1; k <= 10; ++k) columns << QStringLiteral("Depth_%1").arg(k);
+    for (int k = 1; k <= 10; ++k) columns << QStringLiteral("Temp_%1").arg(k);
+    columns << QStringLiteral("Batt_Voltage") << QStringLiteral("Temp_Sensor")
+            << QStringLiteral("Rain_Gauge");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE Reading_Date = ?1 AND Reading_Time = ?2")
+        .arg(columns.join(QStringLiteral(", ")), QuoteIdent(table));
 }
 
 // The readings table must carry its unique date-time index: the duplicate
@@ -163,6 +178,9 @@ struct ReadingsImport::FileContext {
     // Lines that name their profile: the insert of each profile met, an
     // invalid statement for a profile that does not exist.
     std::unordered_map<qint64, Statement> targets;
+    // The values stored for a date and time (the readings kept when a
+    // reading of that time comes again with other values).
+    Statement storedValues;
     bool imperial = false;
     QDate today;
     QTime now;
@@ -194,6 +212,7 @@ bool ReadingsImport::beginBatch() {
     m_noProfileFiles.clear();
     m_noProfile = 0;
     m_failed.clear();
+    m_otherValues.clear();
     m_storedFailedFiles.clear();
     m_batchFolder.clear();
     if (m_member.leaveFileInPlace) return true;
@@ -271,6 +290,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
         if (!m_member.profilePerLine) {
             ensureDateTimeIndex(m_db, table);
             file.insert = m_db.prepare(insertSql(table));
+            if (m_member.nameOtherValuesKept) file.storedValues = m_db.prepare(selectSql(table));
         }
         file.imperial = CelsiusToProgramUnits(0.0) != 0.0;
         const QDateTime now = Now();
@@ -323,6 +343,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
     m_duplicates += file.result.duplicates;
     m_unreadable += file.result.unreadable;
     m_future += file.result.future;
+    m_otherValues += file.result.otherValues;
     if (file.result.noProfile > 0) {
         m_noProfile += file.result.noProfile;
         m_noProfileFiles << filePath;
@@ -399,7 +420,29 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         return LineResult::Stored;
     }
     ++file.result.duplicates;
+    if (file.storedValues.isValid() && storedDiffers(r, file))
+        file.result.otherValues << QString::number(file.profileId) + QLatin1Char(' ') +
+                                       r.date.toString(QStringLiteral("yyyy/MM/dd")) +
+                                       QLatin1Char(' ') + r.time.toString(QStringLiteral("hh:mm"));
     return LineResult::Duplicate;
+}
+
+bool ReadingsImport::storedDiffers(const Reading& r, FileContext& file) {
+    Statement& st = file.storedValues;
+    st.reset();
+    st.bindText(1, file.lastDateText);
+    st.bindText(2, timeText(r.time));
+    if (!st.step()) return false;
+    // The values as the insert binds them.
+    std::vector<double> values(r.depth.begin(), r.depth.end());
+    for (double v : r.temp) values.push_back(file.imperial ? CelsiusToFahrenheit(v) : v);
+    values.insert(values.end(), {r.battery, r.tempSensor, r.rainGauge});
+    for (size_t k = 0; k < values.size(); ++k) {
+        const std::optional<double> stored = st.toOptionalDouble(int(k));
+        if (!stored) return true;
+        if (std::abs(*stored - values[k]) > 1e-9 * std::max(1.0, std::abs(values[k]))) return true;
+    }
+    return false;
 }
 
 // A reading dated later than now is never dropped. A file that stays in
@@ -483,6 +526,14 @@ QString ReadingsImport::notesText() const {
         text += crlf() + crlf() + LoadText(1773) + names(m_missingProfiles);
     if (!m_noProfileFiles.isEmpty())
         text += crlf() + crlf() + LoadText(1400).arg(m_noProfile) + names(m_noProfileFiles);
+    if (!m_otherValues.isEmpty()) {
+        // The first few by name: enough to find them in the backup folder.
+        constexpr qsizetype kNamed = 10;
+        text += crlf() + crlf() + LoadText(2369).arg(m_otherValues.size());
+        for (const QString& reading : m_otherValues.first(std::min(kNamed, m_otherValues.size())))
+            text += crlf() + reading;
+        if (m_otherValues.size() > kNamed) text += crlf() + QStringLiteral("...");
+    }
     return text;
 }
 

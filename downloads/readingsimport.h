@@ -41,6 +41,7 @@ namespace tilm {
 // readings later than now  (e)       (e)       (e)       stored    stored    (f)       (f)
 // a reading's year         -         (g)       -         -         -         -         -
 // file-error box opens     -         -         (h)       -         -         -         -
+// other values, same time   -         (i)       -         -         -         -         -
 //
 // (a) any run of CR, LF and "*"; a last record without one counts.
 // (b) the file stays where it is, named among the files of unknown profiles.
@@ -51,6 +52,9 @@ namespace tilm {
 // (f) left in the file, which stays in place.
 // (g) 2015 or earlier: corrected to the current year.
 // (h) "There was a major error in file ".
+// (i) a reading whose profile and time are stored already with other values
+//     (a corrected record) is named in the summary; the reading stored first
+//     is kept.
 //
 // "moved": copied into the batch's backup folder, then removed from the
 // data folder.
@@ -99,6 +103,9 @@ struct ImportMember {
     // ---- messages
     // The first words of the file-error box; empty: "There was an error in file ".
     QString fileErrorOpening = {};
+    // A reading whose time is stored already with other values is named in
+    // the summary (not for members whose lines name their profiles).
+    bool nameOtherValuesKept = false;
 };
 
 // The data folder of the cable logger (and the RF download): <data>/Rivasonde.
@@ -121,7 +128,10 @@ struct FileImportResult {
     qint64 future = 0;      // readings kept for later
     qint64 unreadable = 0;  // lines that were not readable
     qint64 noProfile = 0;   // readings of profiles that do not exist (per-line profiles)
-    QString error;          // why the file failed
+    // Readings whose time was stored already with other values (when the
+    // member names them): "<profile> yyyy/MM/dd hh:mm".
+    QStringList otherValues;
+    QString error;  // why the file failed
 };
 
 // One batch of the readings import.
@@ -168,6 +178,9 @@ class ReadingsImport {
     // the number of those readings.
     QStringList noProfileFiles() const { return m_noProfileFiles; }
     qint64 noProfileCount() const { return m_noProfile; }
+    // Readings whose time was stored already with other values, the stored
+    // reading kept (when the member names them).
+    QStringList otherValuesKept() const { return m_otherValues; }
     // Files that failed: the file-error box was shown for each.
     QStringList failedFiles() const { return m_failed; }
 
@@ -189,6 +202,8 @@ class ReadingsImport {
     LineResult countUnreadable(FileContext& file);  // an unreadable line: counted, batch flagged
     LineResult failLine(FileContext& file, const QString& error);  // the file fails
     LineResult keepForLater(const Reading& reading, FileContext& file);
+    // The stored reading of this time holds other values than reading.
+    bool storedDiffers(const Reading& reading, FileContext& file);
     bool writeForLater(const Reading& reading, FileContext& file);
     Statement* lineTarget(qint64 profileId, FileContext& file);
     void tell(MessageIcon icon, const QString& title, const QString& text);
@@ -208,6 +223,7 @@ class ReadingsImport {
     QStringList m_noProfileFiles;
     qint64 m_noProfile = 0;
     QStringList m_failed;
+    QStringList m_otherValues;
     QStringList m_storedFailedFiles;  // failed after their readings were stored
 };
 

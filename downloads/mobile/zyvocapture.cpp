@@ -24,6 +24,8 @@ QString NextCaptureName(const QStringList& names, const QDate& day) {
 ZyvoCapture::ZyvoCapture(const QString& dataFolder, QObject* parent)
     : QObject(parent), m_folder(dataFolder) {
     m_quiet.setSingleShot(true);
+    // A pause a little short of a second does not end a capture.
+    m_quiet.setTimerType(Qt::PreciseTimer);
     m_quiet.setInterval(kQuietMs);
     connect(&m_quiet, &QTimer::timeout, this, &ZyvoCapture::finish);
 }

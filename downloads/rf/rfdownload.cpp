@@ -9,6 +9,7 @@
 #include "mlstrings.h"
 #include "modgen.h"
 #include "rfgroups.h"
+#include "rfprotocol.h"
 
 namespace tilm {
 
@@ -40,154 +41,14 @@ qint64 profileOf(QByteArrayView id) {
     return std::max<qint64>(ParsePlainDigits(id, 999999999, 9), 0);
 }
 
-}  // namespace
-
-RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent)
-    : QObject(parent), tmrSubmit(new QTimer(this)), m_queue(queue), m_dataFolder(dataFolder) {
-    tmrSubmit->setInterval(kPacingMs);
-    tmrSubmit->setSingleShot(true);
-    connect(tmrSubmit, &QTimer::timeout, this, &RfEventDownload::tmrSubmit_Timer);
-}
-
-RfEventDownload::~RfEventDownload() {
-    writeAllPending();
-}
-
-void RfEventDownload::RequestEventCount() {
-    tmrSubmit->stop();
-    writeAllPending();
-    m_downloading = true;
-    m_awaiting = Awaiting::Count;
-    m_countKnown = false;
-    m_outOfTurn = false;
-    m_complete = false;
-    m_takenBack = false;
-    m_count = m_index = m_requested = m_received = m_skipped = 0;
-    m_answered.clear();
-    m_written.clear();
-    m_seen.clear();
-    m_queue.ClearCommandQueue();
-    m_queue.AddCommand(QStringLiteral("*LOAD?"));
-    m_queue.SendCommands();
-}
-
-void RfEventDownload::lateReply() {
-    if (!m_complete) return;
-    m_complete = false;
-    m_takenBack = true;
-}
-
-void RfEventDownload::StartDownload(const QStringList& items) {
-    if (!m_downloading) {
-        lateReply();  // a late count after the dump ended or was given up
-        return;
-    }
-    if (m_awaiting != Awaiting::Count) {
-        // Not the answer to "*LOAD?": the count stays, the dump cannot be
-        // complete. In place of an event's record it is that request's
-        // reply (the event stays unanswered) and the pacing goes on.
-        m_outOfTurn = true;
-        if (m_awaiting == Awaiting::Event) {
-            m_awaiting = Awaiting::Nothing;
-            tmrSubmit->start();
-        }
-        return;
-    }
-    m_awaiting = Awaiting::Nothing;
-    m_count = m_index = 0;
-    const qint64 count = RfEventCount(items);
-    m_countKnown = count >= 0;
-    if (count > 0) {
-        m_count = count;
-        tmrSubmit->start();
-    } else {
-        end(false);  // nothing to request: complete for a count of 0 only
-    }
-}
-
-void RfEventDownload::tmrSubmit_Timer() {
-    if (!m_downloading) return;
-    if (m_index < m_count) {
-        m_queue.setStopNow(false);
-        m_queue.AddCommand(QStringLiteral("*EVENT"), false, QString::number(m_index));
-        m_requested = m_index++;
-        m_answered.push_back(false);
-        m_awaiting = Awaiting::Event;
-        m_queue.SendCommands();
-    } else {
-        end(false);  // every event below the count has had its reply
-    }
-}
-
-void RfEventDownload::UpdateFormLoad(const QStringList& items) {
-    if (!m_downloading) {
-        lateReply();  // cancelled, timed out or ended: it stays stopped
-        return;
-    }
-    // A record no request awaits (a reply sent twice, one in place of the
-    // count) answers nothing and is not stored; the replies are out of step
-    // with the requests, so the dump cannot be complete.
-    if (m_awaiting != Awaiting::Event) {
-        m_outOfTurn = true;
-        return;
-    }
-    m_awaiting = Awaiting::Nothing;
-    if (items.size() < 2 || !nonZeroReply(items.at(1))) {
-        end(false);  // the station has no further events
-        return;
-    }
-    switch (AppendEventRecord(items)) {
-        case Appended::Stored:
-            m_answered[size_t(m_requested)] = true;
-            ++m_received;
-            break;
-        case Appended::Repeat:
-            // A reading this dump has already: the awaited event is still
-            // unknown, and the replies are out of step with the requests.
-            m_outOfTurn = true;
-            break;
-        case Appended::Unreadable:
-            unreadableAnswer();  // the pacing goes on
-            return;
-        case Appended::WriteFailed:
-            m_answered[size_t(m_requested)] = true;
-            ++m_received;
-            end(true);
-            return;
-    }
-    tmrSubmit->start();
-}
-
-void RfEventDownload::ReplyCut() {
-    if (!m_downloading) {
-        lateReply();
-        return;
-    }
-    switch (m_awaiting) {
-        case Awaiting::Nothing:
-            m_outOfTurn = true;
-            break;
-        case Awaiting::Count:
-            StartDownload({});  // the count is unreadable
-            break;
-        case Awaiting::Event:
-            unreadableAnswer();
-            break;
-    }
-}
-
-void RfEventDownload::unreadableAnswer() {
-    m_awaiting = Awaiting::Nothing;
-    ++m_skipped;
-    tmrSubmit->start();
-}
-
-RfEventDownload::Appended RfEventDownload::AppendEventRecord(const QStringList& items) {
-    // The record: the items joined by commas, without line ends or reply marks.
+// The record of the items of a "LOAD" reply, joined by commas, without line
+// ends or reply marks, into buffer (which keeps its room from one event to
+// the next).
+QByteArrayView joinRecord(const QStringList& items, QByteArray& buffer) {
     qsizetype length = items.size();
     for (const QString& item : items) length += item.size();
-    m_record.resize(length);  // keeps its room from one event to the next
-    char* const start = m_record.data();
+    buffer.resize(length);
+    char* const start = buffer.data();
     char* p = start;
     auto mark = [](char16_t u) { return (u == '\n') | (u == '\r') | (u == '@') | (u == '#'); };
     bool marks = false;
@@ -203,12 +64,264 @@ RfEventDownload::Appended RfEventDownload::AppendEventRecord(const QStringList& 
         p += item.size();
     }
     if (marks) p = std::remove_if(start, p, [&](char c) { return mark(uchar(c)); });
-    const EventFields fields = SplitEventRecord(QByteArrayView(start, p - start));
+    return QByteArrayView(start, p - start);
+}
+
+// The record's key: its five fields, the profile as a number, the hex
+// digits in capitals. Empty when the record cannot be read.
+QByteArray keyOf(const EventFields& fields, qint64 profile) {
+    if (profile == 0 || !EventFieldsReadable(fields)) return {};
+    const QByteArrayView values[] = {fields.time, fields.moisture, fields.temperature, fields.tail};
+    QByteArray key;
+    key.reserve(10 + 4 + fields.time.size() + fields.moisture.size() + fields.temperature.size() +
+                fields.tail.size());
+    key.setNum(profile);
+    for (QByteArrayView field : values) {
+        key += ',';
+        for (char c : field) key += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    return key;
+}
+
+}  // namespace
+
+RfEventDownload::RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent)
+    : QObject(parent),
+      tmrSubmit(new QTimer(this)),
+      tmrQuiet(new QTimer(this)),
+      m_queue(queue),
+      m_dataFolder(dataFolder) {
+    // The station's timings are kept to the millisecond, not rounded to
+    // save wake-ups.
+    tmrSubmit->setTimerType(Qt::PreciseTimer);
+    tmrSubmit->setInterval(kPacingMs);
+    tmrSubmit->setSingleShot(true);
+    connect(tmrSubmit, &QTimer::timeout, this, &RfEventDownload::tmrSubmit_Timer);
+    tmrQuiet->setTimerType(Qt::PreciseTimer);
+    tmrQuiet->setInterval(kQuietMs);
+    tmrQuiet->setSingleShot(true);
+    connect(tmrQuiet, &QTimer::timeout, this, &RfEventDownload::lineQuiet);
+}
+
+RfEventDownload::~RfEventDownload() {
+    writeAllPending();
+}
+
+void RfEventDownload::RequestEventCount() {
+    tmrSubmit->stop();
+    tmrQuiet->stop();
+    writeAllPending();
+    m_downloading = true;
+    m_awaiting = Awaiting::Count;
+    m_countKnown = false;
+    m_outOfTurn = false;
+    m_complete = false;
+    m_takenBack = false;
+    m_count = m_index = m_requested = m_received = m_skipped = 0;
+    m_answers.clear();
+    m_written.clear();
+    m_seen.clear();
+    m_repeats.clear();
+    m_rechecking = false;
+    m_recheck = 0;
+    m_recheckStep = 0;
+    m_recheckAsked = false;
+    m_queue.ClearCommandQueue();
+    m_queue.AddCommand(QStringLiteral("*LOAD?"));
+    m_queue.SendCommands();
+}
+
+void RfEventDownload::lateReply() {
+    if (!m_complete) return;
+    m_complete = false;
+    m_takenBack = true;
+}
+
+void RfEventDownload::outOfTurn() {
+    m_outOfTurn = true;
+    // Asked again, the station must answer on a quiet line.
+    if (m_rechecking) end(false);
+}
+
+void RfEventDownload::StartDownload(const QStringList& items) {
+    if (!m_downloading) {
+        lateReply();  // a late count after the dump ended or was given up
+        return;
+    }
+    if (m_awaiting != Awaiting::Count) {
+        // Not the answer to "*LOAD?": the count stays, the dump cannot be
+        // complete. In place of an event's record it is that request's
+        // reply (the event stays unanswered) and the pacing goes on.
+        const bool inPlaceOfRecord = m_awaiting == Awaiting::Event;
+        if (inPlaceOfRecord) m_awaiting = Awaiting::Nothing;
+        outOfTurn();
+        if (inPlaceOfRecord && m_downloading) tmrSubmit->start();
+        return;
+    }
+    m_awaiting = Awaiting::Nothing;
+    m_count = m_index = 0;
+    const qint64 count = RfEventCount(items);
+    m_countKnown = count >= 0;
+    if (count > 0) {
+        m_count = count;
+        tmrSubmit->start();
+    } else {
+        end(false);  // nothing to request: complete for a count of 0 only
+    }
+}
+
+void RfEventDownload::tmrSubmit_Timer() {
+    if (!m_downloading || m_rechecking) return;
+    if (m_index < m_count) {
+        m_answers.emplace_back();
+        requestEvent(m_index++);
+    } else {
+        allRequested();  // every event below the count has had its reply
+    }
+}
+
+void RfEventDownload::requestEvent(qint64 index) {
+    m_queue.setStopNow(false);
+    m_queue.AddCommand(QStringLiteral("*EVENT"), false, QString::number(index));
+    m_requested = index;
+    m_awaiting = Awaiting::Event;
+    m_queue.SendCommands();
+}
+
+void RfEventDownload::allRequested() {
+    // Repeats are all that is missing: every other event was answered with
+    // a record of its own, and nothing came out of turn.
+    const bool onlyRepeats = !m_repeats.isEmpty() && m_countKnown && !m_outOfTurn &&
+                             m_skipped == 0 && m_index == m_count &&
+                             m_received + m_repeats.size() == m_count;
+    if (!onlyRepeats) {
+        end(false);
+        return;
+    }
+    // Each repeat is asked again, on a quiet line.
+    m_rechecking = true;
+    m_recheck = 0;
+    m_recheckStep = 0;
+    m_recheckAsked = false;
+    m_queue.EndWait();
+    tmrQuiet->start();
+}
+
+void RfEventDownload::lineQuiet() {
+    if (!m_downloading || !m_rechecking || m_awaiting != Awaiting::Nothing) return;
+    if (m_recheckStep == 2) {
+        // Both events gave the record, and nothing came after: the station
+        // holds it at both.
+        RfRepeat& done = m_repeats[m_recheck];
+        done.check = RfRepeat::Check::HeldTwice;
+        m_answers[size_t(done.again)] = m_answers[size_t(done.first)];
+        m_recheckStep = 0;
+        m_recheckAsked = false;
+        if (++m_recheck == m_repeats.size()) {
+            end(false);
+            return;
+        }
+    }
+    const RfRepeat& r = m_repeats.at(m_recheck);
+    m_recheckAsked = true;
+    requestEvent(m_recheckStep == 0 ? r.again : r.first);
+}
+
+void RfEventDownload::recheckAnswer(const QByteArray& record) {
+    const RfRepeat& r = m_repeats.at(m_recheck);
+    if (record.isEmpty() || record != m_answers.at(size_t(r.first))) {
+        end(false);  // not that record: it is not held at both events
+        return;
+    }
+    ++m_recheckStep;
+    m_queue.EndWait();
+    tmrQuiet->start();
+}
+
+void RfEventDownload::UpdateFormLoad(const QStringList& items) {
+    if (!m_downloading) {
+        lateReply();  // cancelled, timed out or ended: it stays stopped
+        return;
+    }
+    // A record no request awaits (a reply sent twice, one in place of the
+    // count) answers nothing and is not stored; the replies are out of step
+    // with the requests, so the dump cannot be complete.
+    if (m_awaiting != Awaiting::Event) {
+        outOfTurn();
+        return;
+    }
+    m_awaiting = Awaiting::Nothing;
+    if (m_rechecking) {
+        recheckAnswer(RfRecordKey(items));
+        return;
+    }
+    if (items.size() < 2 || !nonZeroReply(items.at(1))) {
+        end(false);  // the station has no further events
+        return;
+    }
+    switch (AppendEventRecord(items)) {
+        case Appended::Stored:
+            ++m_received;
+            break;
+        case Appended::Repeat:
+            // A record this dump has already: the awaited event is still
+            // unknown (the replies may be out of step with the requests, or
+            // the station holds the record twice).
+            break;
+        case Appended::Unreadable:
+            unreadableAnswer();  // the pacing goes on
+            return;
+        case Appended::WriteFailed:
+            ++m_received;
+            end(true);
+            return;
+    }
+    tmrSubmit->start();
+}
+
+void RfEventDownload::ReplyCut() {
+    if (!m_downloading) {
+        lateReply();
+        return;
+    }
+    switch (m_awaiting) {
+        case Awaiting::Nothing:
+            outOfTurn();
+            break;
+        case Awaiting::Count:
+            StartDownload({});  // the count is unreadable
+            break;
+        case Awaiting::Event:
+            unreadableAnswer();
+            break;
+    }
+}
+
+void RfEventDownload::unreadableAnswer() {
+    m_awaiting = Awaiting::Nothing;
+    if (m_rechecking) {
+        end(false);
+        return;
+    }
+    ++m_skipped;
+    tmrSubmit->start();
+}
+
+RfEventDownload::Appended RfEventDownload::AppendEventRecord(const QStringList& items) {
+    const EventFields fields = SplitEventRecord(joinRecord(items, m_record));
     const qint64 profile = profileOf(fields.profileId);
-    if (profile == 0 || !EventFieldsReadable(fields)) return Appended::Unreadable;
-    const std::pair<qint64, qint64> reading(profile, ParsePlainDigits(fields.time, 9999999999, 10));
-    if (m_seen.contains(reading)) return Appended::Repeat;
-    m_seen.insert(reading);
+    QByteArray key = keyOf(fields, profile);
+    if (key.isEmpty()) return Appended::Unreadable;
+    // Equal in every field to a record of this dump: a repeat. The same
+    // profile and time with other values is a reading of its own.
+    const auto seen = m_seen.constFind(key);
+    if (seen != m_seen.constEnd()) {
+        m_repeats.append(
+            {seen.value(), m_requested, profile, QString::fromLatin1(fields.time.toByteArray())});
+        return Appended::Repeat;
+    }
+    m_seen.insert(key, m_requested);
+    m_answers[size_t(m_requested)] = std::move(key);
     QByteArray& pending = m_pending[profile];
     AppendEventRecordLine(fields, pending);
     pending.append("\r\n");
@@ -239,6 +352,10 @@ bool RfEventDownload::writeAllPending() {
     return ok;
 }
 
+QByteArray RfEventDownload::recordAt(qint64 index) const {
+    return index >= 0 && size_t(index) < m_answers.size() ? m_answers[size_t(index)] : QByteArray();
+}
+
 bool RfEventDownload::BatchFinished() {
     // The batch ended with a request still unanswered: timeout or Cancel.
     if (!m_downloading || m_awaiting == Awaiting::Nothing) return false;
@@ -248,50 +365,104 @@ bool RfEventDownload::BatchFinished() {
 
 void RfEventDownload::end(bool cutShort) {
     tmrSubmit->stop();
+    tmrQuiet->stop();
     // The readings files hold every event received before the dump ends.
     const bool written = writeAllPending();
     m_downloading = false;
     m_awaiting = Awaiting::Nothing;
-    // Every event below the count requested, and each answered readable.
+    // A repeat being asked again when the dump ends was not given at both
+    // events.
+    if (m_rechecking && m_recheckAsked && m_recheck < m_repeats.size())
+        m_repeats[m_recheck].check = RfRepeat::Check::NotBoth;
+    m_rechecking = false;
+    // Every event below the count requested, and each answered readable:
+    // by a record of its own, or by one the station holds twice.
+    const bool heldTwice = std::all_of(m_repeats.begin(), m_repeats.end(), [](const RfRepeat& r) {
+        return r.check == RfRepeat::Check::HeldTwice;
+    });
     m_complete = !cutShort && written && m_countKnown && !m_outOfTurn && m_index == m_count &&
-                 m_received == m_count &&
-                 std::all_of(m_answered.begin(), m_answered.end(), [](bool a) { return a; });
+                 heldTwice && m_received + m_repeats.size() == m_count &&
+                 std::none_of(m_answers.begin(), m_answers.end(),
+                              [](const QByteArray& a) { return a.isEmpty(); });
     // No reply is awaited any more: stray bytes behind the last one keep no
     // busy window up.
     m_queue.EndWait();
     emit finished(m_complete);
 }
 
+QByteArray RfRecordKey(const QStringList& items) {
+    QByteArray buffer;
+    const EventFields fields = SplitEventRecord(joinRecord(items, buffer));
+    return keyOf(fields, profileOf(fields.profileId));
+}
+
+namespace {
+
+// One line per repeat: the reading (profile and time) and the two events
+// (counted from 1) that brought it.
+QString repeatLine(int textId, const RfRepeat& r) {
+    return LoadText(textId)
+        .arg(r.profile)
+        .arg(RfClockText(r.time))
+        .arg(r.first + 1)
+        .arg(r.again + 1);
+}
+
+int repeatTextId(RfRepeat::Check check) {
+    switch (check) {
+        case RfRepeat::Check::HeldTwice:
+            return 2365;
+        case RfRepeat::Check::NotBoth:
+            return 2367;
+        case RfRepeat::Check::NotAsked:
+            break;
+    }
+    return 2366;
+}
+
+}  // namespace
+
 QString DownloadIncompleteText(const RfEventDownload& d) {
     if (!d.countKnown()) return LoadText(1301);
     QString text = LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
     if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
+    for (const RfRepeat& r : d.repeats())
+        text += QLatin1Char('\n') + repeatLine(repeatTextId(r.check), r);
     if (d.answeredOutOfTurn()) text += QLatin1Char('\n') + LoadText(2350);
     return text;
+}
+
+QString HeldTwiceText(const RfEventDownload& d) {
+    QString text;
+    for (const RfRepeat& r : d.repeats())
+        if (r.check == RfRepeat::Check::HeldTwice) text += repeatLine(2365, r) + QLatin1Char('\n');
+    return text.isEmpty() ? text : text + LoadText(2368);
 }
 
 qint64 RfEventCount(const QStringList& items) {
     return items.isEmpty() ? -1 : countOf(items.at(0));
 }
 
-RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const QString& idNow, qint64 countNow) {
-    if (idNow.trimmed().isEmpty() || countNow < 0) return RfClearCheck::Unanswered;
-    if (idNow.trimmed() != dumped.loggerId.trimmed()) return RfClearCheck::OtherLogger;
-    if (countNow != dumped.count) return RfClearCheck::NewReadings;
+RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const RfStationNow& now) {
+    if (now.loggerId.trimmed().isEmpty() || now.count < 0) return RfClearCheck::Unanswered;
+    if (now.loggerId.trimmed() != dumped.loggerId.trimmed()) return RfClearCheck::OtherLogger;
+    if (now.count != dumped.count) return RfClearCheck::NewReadings;
+    if (now.first != dumped.first || now.last != dumped.last) return RfClearCheck::OtherEvents;
     return RfClearCheck::Same;
 }
 
-QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const QString& idNow,
-                         qint64 countNow) {
+QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const RfStationNow& now) {
     switch (check) {
         case RfClearCheck::Same:
             return {};
         case RfClearCheck::Unanswered:
             return LoadText(2362);
         case RfClearCheck::OtherLogger:
-            return LoadText(2361).arg(idNow.trimmed(), dumped.loggerId.trimmed());
+            return LoadText(2361).arg(now.loggerId.trimmed(), dumped.loggerId.trimmed());
         case RfClearCheck::NewReadings:
-            return LoadText(2360).arg(countNow).arg(dumped.count);
+            return LoadText(2360).arg(now.count).arg(dumped.count);
+        case RfClearCheck::OtherEvents:
+            return LoadText(2363).arg(dumped.count);
     }
     return {};
 }

@@ -16,10 +16,11 @@
 // the request that awaits it, and nothing shows which event it holds:
 // - a reply while none awaits one (a reply sent twice, a count the station
 //   was not asked for) answers nothing;
-// - a record whose profile and time equal a record already received in this
-//   dump is a repeat: it answers nothing and is not stored again (it may
-//   well be the late copy of an earlier reply while the reply awaited was
-//   lost);
+// - a record equal in every field to a record already received in this dump
+//   is a repeat: it answers nothing and is not stored again (it may well be
+//   the late copy of an earlier reply while the reply awaited was lost). A
+//   record of the same profile and time with other values is a reading of
+//   its own (a corrected record) and answers its request;
 // - a record cut short and run into the next reply is unreadable;
 // - a reply that arrives after the dump ended takes its completeness back.
 // The first two leave the dump incomplete because the station's replies are
@@ -30,6 +31,16 @@
 // but hexadecimal digits: it is skipped and counted, and the pacing goes on.
 // A record whose time reads as 0 is the station's "no further events" and
 // ends the dump.
+//
+// A station may hold one reading twice (it logged one radio packet twice).
+// When repeats are all that kept a dump from being complete, each is asked
+// again on a quiet line: first the event that brought the repeat, then the
+// event that brought the record first, each request sent only after no
+// reply has come for as long as a reply is waited for, and the line quiet
+// again after the last. When both give that same record, the station holds
+// it at both events: the later event is answered by it, and the dump is
+// complete. Anything else (another record, no reply, a reply nobody asked
+// for) leaves the dump incomplete.
 
 #include <QByteArray>
 #include <QHash>
@@ -45,10 +56,26 @@ namespace tilm {
 
 class CommandQueue;
 
+// A record that came again for a later event of the dump.
+struct RfRepeat {
+    qint64 first = 0;  // the event (from 0) whose request brought it first
+    qint64 again = 0;  // the event whose request brought it again
+    qint64 profile = 0;
+    QString time;  // yyMMddhhmm
+    enum class Check {
+        NotAsked,   // not asked again (the dump had other faults, or ended first)
+        HeldTwice,  // asked again on a quiet line: the station holds it at both events
+        NotBoth,    // asked again: the station did not give it at both events
+    };
+    Check check = Check::NotAsked;
+};
+
 class RfEventDownload : public QObject {
     Q_OBJECT
   public:
     static constexpr int kPacingMs = 100;
+    // A line is quiet when no reply came for as long as a reply is waited for.
+    static constexpr int kQuietMs = 4000;
 
     RfEventDownload(CommandQueue& queue, const QString& dataFolder, QObject* parent = nullptr);
     ~RfEventDownload() override;
@@ -80,7 +107,10 @@ class RfEventDownload : public QObject {
     // The station answered out of turn during the dump: a reply while no
     // request awaited one, a count other than the answer to "*LOAD?", or a
     // record it had sent already.
-    bool answeredOutOfTurn() const { return m_outOfTurn; }
+    bool answeredOutOfTurn() const { return m_outOfTurn || !m_repeats.isEmpty(); }
+    // The records that came again for a later event, and what asking again
+    // showed.
+    const QList<RfRepeat>& repeats() const { return m_repeats; }
     // Unreadable records skipped.
     qint64 skippedCount() const { return m_skipped; }
     // The last dump ended with every event received readable, and no reply
@@ -91,8 +121,12 @@ class RfEventDownload : public QObject {
     bool completenessTakenBack() const { return m_takenBack; }
     // The profiles whose files the last dump wrote to.
     QSet<qint64> writtenProfiles() const { return m_written; }
+    // The record that answered event index (RfRecordKey), empty when none did.
+    QByteArray recordAt(qint64 index) const;
 
     QTimer* tmrSubmit;
+    // The wait for a quiet line before and after each request asked again.
+    QTimer* tmrQuiet;
 
   signals:
     // The dump ended: complete, or not (cut short by a timeout, Cancel, the
@@ -111,8 +145,18 @@ class RfEventDownload : public QObject {
     bool writeAllPending();
     // A reply after the dump ended: a dump that ended complete is not.
     void lateReply();
+    // A reply while none was awaited.
+    void outOfTurn();
     // The awaited event's request had a reply that is no readable record.
     void unreadableAnswer();
+    // Every event below the count had its reply: asks the repeats again
+    // when they are all that is missing, else ends the dump.
+    void allRequested();
+    // The steps of asking a repeat again: the line went quiet; the reply
+    // to the request asked again.
+    void lineQuiet();
+    void recheckAnswer(const QByteArray& record);
+    void requestEvent(qint64 index);
     // Ends the dump; complete when nothing went missing or unread.
     void end(bool cutShort);
 
@@ -129,39 +173,64 @@ class RfEventDownload : public QObject {
     qint64 m_count = 0;
     qint64 m_index = 0;      // the next event to request
     qint64 m_requested = 0;  // the event whose request awaits its reply
-    // Per event requested: answered with a readable record.
-    std::vector<bool> m_answered;
+    // Per event requested: the record that answered it (empty: none).
+    std::vector<QByteArray> m_answers;
     qint64 m_received = 0;
     qint64 m_skipped = 0;
     QSet<qint64> m_written;
-    // The readings received in this dump, by profile and time.
-    QSet<std::pair<qint64, qint64>> m_seen;
+    // The records received in this dump, and the event each answered first.
+    QHash<QByteArray, qint64> m_seen;
+    QList<RfRepeat> m_repeats;
+    // Asking the repeats again: the repeat being asked, and its step (0: the
+    // event that brought it again, 1: the event that brought it first).
+    bool m_rechecking = false;
+    qsizetype m_recheck = 0;
+    int m_recheckStep = 0;
+    bool m_recheckAsked = false;  // a request of the repeat being checked went out
     static constexpr qsizetype kPendingBytes = 64 * 1024;
     QHash<qint64, QByteArray> m_pending;  // lines not yet in their file
     QByteArray m_record;
 };
 
+// A record as the dump compares records: its five fields, the profile id as
+// a number; every field must be equal for two records to be one. Empty when
+// the record is unreadable (or is the station's end mark).
+QByteArray RfRecordKey(const QStringList& items);
+
 // The message for a dump that is not complete.
 QString DownloadIncompleteText(const RfEventDownload& download);
+// The message for a complete dump whose station holds a reading twice;
+// empty when it holds none twice.
+QString HeldTwiceText(const RfEventDownload& download);
 
 // The count of a "LOAD?" reply: a whole number in plain digits, or -1.
 qint64 RfEventCount(const QStringList& items);
 
 // A clear after an import belongs to the station and the moment of its dump.
-// Just before it the station is asked again who it is and how many events it
-// holds: it is cleared only when it is the station that was dumped (its
-// logger id) and holds exactly the events that were dumped, so no reading
+// Just before it the station is asked again who it is, how many events it
+// holds, and its first and last event: it is cleared only when it is the
+// station that was dumped (its logger id) and holds exactly the events that
+// were dumped (the count, and the first and last record: a full station that
+// dropped its oldest event to log a new one keeps its count), so no reading
 // that came in since is lost.
 struct RfDumpMark {
     QString loggerId;  // as the station gave it when the dump began
     qint64 count = 0;  // the events dumped
+    QByteArray first;  // the records of the first and last event (RfRecordKey)
+    QByteArray last;
 };
-enum class RfClearCheck { Same, Unanswered, OtherLogger, NewReadings };
-// idNow: the logger id the station gives now (empty without a reply);
-// countNow: its count now (-1 without a readable one).
-RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const QString& idNow, qint64 countNow);
+enum class RfClearCheck { Same, Unanswered, OtherLogger, NewReadings, OtherEvents };
+// What the station gives now: idNow, its logger id (empty without a reply);
+// countNow, its count (-1 without a readable one); firstNow and lastNow, its
+// first and last record (empty without a readable one).
+struct RfStationNow {
+    QString loggerId;
+    qint64 count = -1;
+    QByteArray first;
+    QByteArray last;
+};
+RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const RfStationNow& now);
 // What the user is told when the check refuses the clear.
-QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const QString& idNow,
-                         qint64 countNow);
+QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const RfStationNow& now);
 
 }  // namespace tilm

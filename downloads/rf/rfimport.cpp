@@ -57,6 +57,8 @@ ImportMember RfImportMember(bool autoAddProfiles) {
         .createProfile = autoAddProfiles ? autoAddProfile : nullptr,
         .keepFileOfMissingProfile = false,
         .adjustReading = correctYear,
+        // A station may hold a corrected record: its other values are named.
+        .nameOtherValuesKept = true,
     };
 }
 

@@ -17,6 +17,15 @@ station is set up by a JSON file:
   events_end_at                *EVENT,n and later are answered with the end
                                mark "@LOAD,0,0#": the station says it has no
                                further events before its count is reached
+  capacity                     the station is full at this many events: a new
+                               event (see "later") makes it drop its oldest,
+                               so its count stays the same
+  hold_twice                   [i, j]: the station logged event i's radio
+                               packet twice: it holds that same record at
+                               index j too (in place of event j)
+  corrected                    [i, j]: the record at index j is a corrected
+                               record of event i: the same profile and time,
+                               other moisture values
 
 How it misbehaves, as real stations do:
 
@@ -46,21 +55,28 @@ How it misbehaves, as real stations do:
   double_reply                 i: the reply to *EVENT,i is sent twice
   reply_delay_ms               every reply goes out this long after its
                                command (a slow station)
+  delay_only                   the commands (names such as "*EVENT") whose
+                               replies reply_delay_ms delays; all when absent
   late_double                  {"index": i, "after_ms": n}: the reply to
                                *EVENT,i is sent again n ms after it went out
   lose_reply                   i: *EVENT,i is never answered (the reply was
                                lost on the line)
-  answer_with_event            {"index": i, "event": j}: *EVENT,i is
-                               answered with event j's record
+  answer_with_event            {"index": i, "event": j}: the first time
+                               *EVENT,i is asked, it is answered with event
+                               j's record (a one-off mix-up; asked again, the
+                               station gives event i)
   run_into_next                i: the reply to *EVENT,i loses its end (the
                                record is cut after its moisture field) and
                                event i+1's whole reply follows it at once
   later                        [{"after_event": i, "delay_ms": n, ...}]:
                                n ms after the reply to *EVENT,i the station
                                changes: "add_events" appends records (a new
-                               reading came in), "become" {"logger_id",
-                               "events"} makes it another unit on the same
-                               line. It prints "changed" on its output.
+                               reading came in; a full station drops its
+                               oldest), "become" {"logger_id", "events"}
+                               makes it another unit on the same line (a
+                               twin without "logger_id": the same id, and as
+                               many events, other readings). It prints
+                               "changed" on its output.
 
 Every command received is appended, one per line, to the log file.
 """
@@ -88,6 +104,17 @@ def main():
     clock = cfg.get("clock", "2401010000")
     groups = {int(k): list(v) for k, v in cfg.get("groups", {}).items()}
     events = list(cfg.get("events", []))
+    if "hold_twice" in cfg:
+        i, j = cfg["hold_twice"]
+        events[j] = events[i]
+    if "corrected" in cfg:
+        i, j = cfg["corrected"]
+        fields = events[i].split(",")
+        fields[2] = "".join("%04X" % ((int(fields[2][k:k + 4], 16) + 0x111) & 0xFFFF)
+                            for k in range(0, 24, 4))
+        events[j] = ",".join(fields)
+    capacity = cfg.get("capacity")
+    asked = set()
     answered = 0
     limit = cfg.get("answer_limit")
     prefix = cfg.get("prefix", "")
@@ -114,6 +141,8 @@ def main():
     def change(what):
         nonlocal events, logger_id
         events += list(what.get("add_events", []))
+        if capacity is not None:
+            events = events[-capacity:]
         if "become" in what:
             logger_id = what["become"].get("logger_id", logger_id)
             events = list(what["become"].get("events", []))
@@ -218,11 +247,12 @@ def main():
                 if stray and stray["after"] == i:
                     reply += "@LOAD?,%s#" % stray["count"]
                 other = cfg.get("answer_with_event")
-                if other and other["index"] == i:
+                if other and other["index"] == i and i not in asked:
                     reply = "@LOAD,%s#" % events[other["event"]]
                 if cfg.get("run_into_next") == i and i + 1 < len(events):
                     cut = ",".join(events[i].split(",")[:3])
                     reply = "@LOAD,%s@LOAD,%s#" % (cut, events[i + 1])
+                asked.add(i)
                 if cfg.get("lose_reply") == i:
                     continue
                 double = cfg.get("late_double")
@@ -240,7 +270,8 @@ def main():
             else:
                 reply = "@ERR#"
             write_state()
-            if delay > 0:
+            only = cfg.get("delay_only")
+            if delay > 0 and (only is None or name in only):
                 later(delay, lambda reply=reply, command=command: send(reply, command))
             else:
                 send(reply, command)

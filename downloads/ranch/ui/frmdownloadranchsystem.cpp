@@ -239,6 +239,7 @@ void frmDownloadRanchSystem::buildControls() {
     ProgressTimer = new QTimer(this);
     ProgressTimer->setInterval(1000);
     tmrTimeout = new QTimer(this);
+    tmrTimeout->setTimerType(Qt::PreciseTimer);  // the unit's full reply time
     connect(BallTimer, &QTimer::timeout, this, &frmDownloadRanchSystem::BallTimer_Timer);
     connect(ProgressTimer, &QTimer::timeout, this, &frmDownloadRanchSystem::ProgressTimer_Timer);
     connect(tmrTimeout, &QTimer::timeout, this, &frmDownloadRanchSystem::tmrTimeout_Timer);

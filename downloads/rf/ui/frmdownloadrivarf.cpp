@@ -368,7 +368,8 @@ bool frmDownloadRivaRF::WarnIfPortClosed() {
 
 void frmDownloadRivaRF::ConnectLogger() {
     // Whatever answers now may be another station: the last dump's clear
-    // is no longer offered.
+    // is no longer offered, and the import says why.
+    if (m_dumpComplete) m_offerEndedByConnection = true;
     endClearOffer();
     m_connectedLoggerId.clear();
     if (RivaRFPort->currentIndex() < 0) {
@@ -442,7 +443,12 @@ void frmDownloadRivaRF::StartDownload(const QStringList& items) {
 }
 
 void frmDownloadRivaRF::UpdateFormLoad(const QStringList& items, const QString&) {
-    m_download->UpdateFormLoad(items);
+    // The check before a clear takes the records it asked for; any further
+    // record is a reply after the dump.
+    if (m_checkingBeforeClear && m_checkedRecords.size() < m_checkedRequests)
+        m_checkedRecords.append(RfRecordKey(items));
+    else
+        m_download->UpdateFormLoad(items);
 }
 
 void frmDownloadRivaRF::ReplyCut() {
@@ -494,8 +500,20 @@ void frmDownloadRivaRF::ClearDumpedLogger() {
     m_queue->setStopNow(false);
     m_checkedLoggerId.clear();
     m_checkedCount = -1;
+    m_checkedRecords.clear();
     m_queue->AddCommand(QStringLiteral("*VER?"));
     m_queue->AddCommand(QStringLiteral("*LOAD?"));
+    // Its first and last event: a full station that dropped its oldest
+    // event to log a new one keeps its count.
+    m_checkedRequests = 0;
+    if (m_dumped.count > 0) {
+        m_queue->AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("0"));
+        ++m_checkedRequests;
+    }
+    if (m_dumped.count > 1) {
+        m_queue->AddCommand(QStringLiteral("*EVENT"), false, QString::number(m_dumped.count - 1));
+        ++m_checkedRequests;
+    }
     m_checkingBeforeClear = true;
     sendBatch([this] { clearAfterCheck(); });
 }
@@ -506,11 +524,13 @@ void frmDownloadRivaRF::clearAfterCheck() {
         ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2350));
         return;
     }
-    const RfClearCheck check = CheckBeforeClear(m_dumped, m_checkedLoggerId, m_checkedCount);
+    const RfStationNow now{m_checkedLoggerId, m_checkedCount, m_checkedRecords.value(0),
+                           m_checkedRecords.value(m_checkedRecords.size() > 1 ? 1 : 0)};
+    const RfClearCheck check = CheckBeforeClear(m_dumped, now);
     if (check != RfClearCheck::Same) {
         endClearOffer();
         ShowUserMessage(MessageIcon::Warning, LoadText(286),
-                        ClearRefusedText(check, m_dumped, m_checkedLoggerId, m_checkedCount));
+                        ClearRefusedText(check, m_dumped, now));
         return;
     }
     sendClear();
@@ -558,7 +578,8 @@ void frmDownloadRivaRF::cmdRFDump_Click() {
     if (WarnIfPortClosed()) return;
     m_queue->setStopNow(false);
     endClearOffer();
-    m_dumped = {m_connectedLoggerId, 0};
+    m_offerEndedByConnection = false;
+    m_dumped = {m_connectedLoggerId, 0, {}, {}};
     m_download->RequestEventCount();
 }
 
@@ -567,7 +588,13 @@ void frmDownloadRivaRF::onDumpFinished(bool complete) {
     if (complete) {
         m_dumpComplete = true;
         m_dumped.count = m_download->eventCount();
+        m_dumped.first = m_download->recordAt(0);
+        m_dumped.last = m_download->recordAt(m_dumped.count - 1);
         m_awaitingImport = m_download->writtenProfiles();
+        // A station that holds a reading twice: the user learns why its
+        // count is more than the readings it gave.
+        const QString twice = HeldTwiceText(*m_download);
+        if (!twice.isEmpty()) ShowUserMessage(MessageIcon::Information, LoadText(282), twice);
         return;
     }
     ShowUserMessage(MessageIcon::Warning, LoadText(282), DownloadIncompleteText(*m_download));
@@ -606,10 +633,15 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
     // Clearing is offered only when everything the logger gave is stored.
     if (!clearingOffered()) {
         // A dump that ended complete may have been taken back by a reply
-        // that came after it: say why no clear is offered.
-        const bool takenBack = m_dumpComplete && m_download->completenessTakenBack();
+        // that came after it, or its offer ended with a new connection: say
+        // why no clear is offered.
+        QString why;
+        if (m_dumpComplete && m_download->completenessTakenBack())
+            why = LoadText(2350);
+        else if (m_offerEndedByConnection)
+            why = LoadText(2364);
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
-                        takenBack ? finished + crlf() + crlf() + LoadText(2350) : finished);
+                        why.isEmpty() ? finished : finished + crlf() + crlf() + why);
         return;
     }
     if (AskYesNo()(this, QStringLiteral("Import Finished"),

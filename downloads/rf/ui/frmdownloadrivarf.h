@@ -161,11 +161,15 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     bool m_dumpComplete = false;
     QString m_connectedLoggerId;  // the logger id of this connection's VER reply
     RfDumpMark m_dumped;          // the station and count of the last complete dump
-    // The check before a clear is under way: the replies to its "*VER?" and
-    // "*LOAD?" are its own.
+    // The check before a clear is under way: the replies to its "*VER?",
+    // "*LOAD?" and "*EVENT" requests are its own.
     bool m_checkingBeforeClear = false;
     QString m_checkedLoggerId;
     qint64 m_checkedCount = -1;
+    qsizetype m_checkedRequests = 0;  // its "*EVENT" requests
+    QList<QByteArray> m_checkedRecords;
+    // A new connection ended the offer to clear the last complete dump.
+    bool m_offerEndedByConnection = false;
     bool m_firstShow = true;
 };
 

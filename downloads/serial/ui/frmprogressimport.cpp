@@ -78,6 +78,9 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     BallTimer = new QTimer(this);
     BallTimer->setInterval(20);
     tmrTimeout = new QTimer(this);
+    // 4000 ms to the millisecond: a timer left coarse may run out up to 5%
+    // early, and cut short a station that answers within its time.
+    tmrTimeout->setTimerType(Qt::PreciseTimer);
     tmrTimeout->setInterval(kReplyTimeoutMs);
     tmrTimeout->setSingleShot(true);
     connect(ProgressTimer, &QTimer::timeout, this, &frmProgressImport::ProgressTimer_Timer);

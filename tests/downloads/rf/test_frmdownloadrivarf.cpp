@@ -39,8 +39,10 @@ class RfWindow : public tilmtest::EnvTest {
         ASSERT_TRUE(EnsureProgramFolders());
         SetNowForTesting(kNow);
         TakeShownMessages();
-        frmDownloadRivaRF::AskYesNo() = [this](QWidget*, const QString& title, const QString&) {
+        frmDownloadRivaRF::AskYesNo() = [this](QWidget*, const QString& title,
+                                               const QString& text) {
             asked << title;
+            askedTexts << text;
             return answer;
         };
     }
@@ -106,17 +108,23 @@ class RfWindow : public tilmtest::EnvTest {
         window->cmdRFImport->click();
     }
     // Waits until the window has stopped talking to the station after a
-    // clear was asked for: the check before it and, when it clears, the
-    // clear and the clock.
+    // clear was asked for: the check before it (ending with the station's
+    // last event) and, when it clears, the clear and the clock.
     bool waitClearEnded(RfStation& station) {
         return QTest::qWaitFor(
             [&] {
                 const QStringList sent = station.commands();
                 return !window->queue().isBusy() && !sent.isEmpty() &&
                        (sent.last() == QStringLiteral("*TIME?") ||
-                        sent.last() == QStringLiteral("*LOAD?"));
+                        sent.last().startsWith(QStringLiteral("*EVENT,")));
             },
             10000);
+    }
+    // The readings stored for profile 9001.
+    static int storedCount() {
+        return DbConnection()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + ReadingsTableName(9001))
+            .toInt();
     }
     // The distinct readings the readings files hold, and the rows stored.
     static QSet<QByteArray> filedReadings(const QString& folder) {
@@ -150,6 +158,7 @@ class RfWindow : public tilmtest::EnvTest {
 
     std::unique_ptr<frmDownloadRivaRF> window;
     QStringList asked;
+    QStringList askedTexts;
     bool answer = true;
 };
 
@@ -540,10 +549,17 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         "asked for, or a record it had sent already), so events may be missing: dump it again "
         "before clearing it.");
     const QString skipped = QStringLiteral("1 event record(s) could not be read and were skipped.");
+    // The reading that came twice, and the events that brought it.
+    const QString cameTwice = QStringLiteral(
+        "The reading of profile 9001 at 2024/03/01 %1 came for event %2 and again "
+        "for event %3");
+    const QString notBoth =
+        QStringLiteral("; asked again, the station did not give it for both events.");
     const struct {
         const char* name;
         QJsonObject habits;
         QString says;
+        QString names = {};  // the reading that came twice
     } cases[] = {
         {"an event request answered with a count of 0",
          {{QStringLiteral("answer_with_count"),
@@ -563,15 +579,19 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
           {QStringLiteral("late_double"),
            QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("after_ms"), 150}}}},
          outOfTurn},
+        // Asked again on a quiet line, the third event gives its own record.
         {"the third request answered with the fourth event",
          {{QStringLiteral("answer_with_event"),
            QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("event"), 3}}}},
-         outOfTurn},
+         outOfTurn,
+         cameTwice.arg(QStringLiteral("00:45")).arg(3).arg(4) + notBoth},
+        // Asked again, the second event is lost again.
         {"the first reply again while the second is lost",
          {{QStringLiteral("late_double"),
-           QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("after_ms"), 300}}},
+           QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("after_ms"), 600}}},
           {QStringLiteral("lose_reply"), 1}},
-         outOfTurn},
+         outOfTurn,
+         cameTwice.arg(QStringLiteral("00:00")).arg(1).arg(2) + notBoth},
         {"a record cut short and run into the next",
          {{QStringLiteral("run_into_next"), 2}},
          skipped},
@@ -589,8 +609,10 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         ASSERT_TRUE(station.ok());
         openConnected();
         window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
-        // Long enough for the request whose reply was lost.
+        // Long enough for the request whose reply was lost, and for a late
+        // copy to come while the line should be quiet.
         window->busyWindow()->tmrTimeout->setInterval(1500);
+        window->download().tmrQuiet->setInterval(1500);
         QSignalSpy done(&window->download(), &RfEventDownload::finished);
         window->cmdRFDump->click();
         ASSERT_TRUE(done.wait(20000));
@@ -603,6 +625,7 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
             QStringLiteral("Download incomplete: %1 of 5 events received.").arg(distinct)))
             << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(c.says)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.names)) << shown[0].toStdString();
 
         importAllLeavesTheStationUncleared(station, 5);
         // The files held each reading once.
@@ -649,36 +672,166 @@ TEST_F(RfWindow, AReplyAfterTheDumpEndedTakesTheClearOfferBack) {
 }
 
 // A base station goes on collecting while the import and its question are
-// open: a reading that came in after the dump is not cleared with it.
-TEST_F(RfWindow, AReadingThatReachesTheStationAfterTheDumpIsNotCleared) {
+// open, or another station takes its place on the line: just before the
+// clear the station is asked for its id, its count and its first and last
+// event, and a station that does not hold exactly the events dumped is not
+// cleared (a reading that came in after the dump is not lost).
+TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
     const QJsonArray list = events(5, 2);
     const QString added = RfStation::eventRecord(9001, QStringLiteral("2403011200"));
+    const QString otherEvents = QStringLiteral(
+        "The logger does not hold the events that were dumped: it holds as many (5), but its "
+        "first or last event is another one. A full logger drops its oldest event to make room "
+        "for a new reading, or another logger with the same id is on the line. It was not "
+        "cleared: dump the station you want to clear again, import the readings, then clear "
+        "it.");
+    // Other readings of the same profiles, as many.
+    QJsonArray twin;
+    for (const QJsonValue& e : list)
+        twin.append(e.toString().replace(QStringLiteral(",2403"), QStringLiteral(",2402")));
+    const struct {
+        const char* name;
+        QJsonObject change;  // what the station does after the dump
+        QJsonObject habits;
+        QString says;
+        int eventsLeft;
+    } cases[] = {
+        {"a new reading",
+         {{QStringLiteral("add_events"), QJsonArray{added}}},
+         {},
+         QStringLiteral("New readings reached the logger after the dump: it now holds 6 events, 5 "
+                        "were dumped. It was not cleared: dump it again, import the readings, "
+                        "then clear it."),
+         6},
+        {"a full station that drops its oldest event to log a new reading",
+         {{QStringLiteral("add_events"), QJsonArray{added}}},
+         {{QStringLiteral("capacity"), 5}},
+         otherEvents,
+         5},
+        {"a twin with the same logger id and count on the line",
+         {{QStringLiteral("become"), QJsonObject{{QStringLiteral("events"), twin}}}},
+         {},
+         otherEvents,
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject change = c.change;
+        change[QStringLiteral("after_event")] = 4;
+        change[QStringLiteral("delay_ms")] = 400;
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = list;
+        extra[QStringLiteral("later")] = QJsonArray{change};
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_TRUE(done.at(0).at(0).toBool());
+        ASSERT_TRUE(station.waitChanged());
+
+        asked.clear();
+        importAllAndClear();
+        EXPECT_EQ(asked,
+                  (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+        ASSERT_TRUE(waitClearEnded(station));
+        EXPECT_EQ(messageTexts(), QStringList{c.says});
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), c.eventsLeft);
+        EXPECT_FALSE(window->clearingOffered());
+        window.reset();
+    }
+}
+
+// A station may hold a reading twice: one radio packet logged twice (the
+// same record at two events), or a corrected record (the same profile and
+// time, other values). Neither leaves it at a dead end: the dump is whole,
+// every reading it holds is stored, the messages name the reading, and the
+// station is cleared after the import.
+TEST_F(RfWindow, AStationThatHoldsAReadingTwiceIsDumpedWholeAndCleared) {
+    const QJsonArray list = events(5, 1);
+    const struct {
+        const char* name;
+        QJsonObject habits;
+        QString afterDump;    // what the dump says
+        QString importNames;  // what the import's summary names
+    } cases[] = {
+        {"one radio packet logged twice",
+         {{QStringLiteral("hold_twice"), QJsonArray{1, 3}}},
+         QStringLiteral("The station holds the reading of profile 9001 at 2024/03/01 00:15 twice: "
+                        "events 2 and 4 give the same record.\nEvery reading the station holds "
+                        "was received and is kept once in the readings files: import them, then "
+                        "Clear Logger empties the station."),
+         {}},
+        {"a corrected record",
+         {{QStringLiteral("corrected"), QJsonArray{1, 3}}},
+         {},
+         QStringLiteral("\r\n\r\n1 reading(s) came again with other values for a date and time "
+                        "already stored; the reading stored first was kept (the files are in the "
+                        "backup folder):\r\n9001 2024/03/01 00:15")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = list;
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        window->download().tmrQuiet->setInterval(500);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_TRUE(done.at(0).at(0).toBool());
+        const QStringList shown = messageTexts();
+        EXPECT_EQ(shown, c.afterDump.isEmpty() ? QStringList() : QStringList{c.afterDump});
+
+        asked.clear();
+        askedTexts.clear();
+        importAllAndClear();
+        ASSERT_EQ(asked,
+                  (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+        if (!c.importNames.isEmpty()) {
+            EXPECT_TRUE(askedTexts[0].contains(c.importNames)) << askedTexts[0].toStdString();
+        }
+        ASSERT_TRUE(waitClearEnded(station));
+        EXPECT_TRUE(messageTexts().isEmpty());
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+        // One reading per time: the 00:15 reading holds the values it came
+        // with first.
+        EXPECT_EQ(storedCount(), 4);
+        const DecodedEvent first =
+            DecodeEventValues(SplitEventRecord(list[1].toString().toLatin1()));
+        EXPECT_DOUBLE_EQ(
+            DbConnection()
+                .scalar(QStringLiteral("SELECT Depth_1 FROM ") + ReadingsTableName(9001) +
+                        QStringLiteral(" WHERE Reading_Time = '00:15:00'"))
+                .toDouble(),
+            first.moisture[0] / 1000.0);
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
+}
+
+// The reply timeout is 4000 ms to the millisecond: a station that answers
+// each event 3.9 s after its request is dumped whole.
+TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
     RfStation station(
-        config({{QStringLiteral("events"), list},
-                {QStringLiteral("later"),
-                 QJsonArray{QJsonObject{{QStringLiteral("after_event"), 4},
-                                        {QStringLiteral("delay_ms"), 400},
-                                        {QStringLiteral("add_events"), QJsonArray{added}}}}}}));
+        config({{QStringLiteral("events"), events(5, 1)},
+                {QStringLiteral("chunks"), QStringLiteral("whole")},
+                {QStringLiteral("pause_ms"), 0},
+                {QStringLiteral("reply_delay_ms"), 3900},
+                {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*EVENT")}}}));
     ASSERT_TRUE(station.ok());
     openConnected();
     QSignalSpy done(&window->download(), &RfEventDownload::finished);
     window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_TRUE(done.at(0).at(0).toBool());
-    ASSERT_TRUE(station.waitChanged());
-
-    importAllAndClear();
-    EXPECT_EQ(asked,
-              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
-    ASSERT_TRUE(waitClearEnded(station));
-    EXPECT_EQ(messageTexts(),
-              QStringList{QStringLiteral(
-                  "New readings reached the logger after the dump: it now holds 6 events, 5 were "
-                  "dumped. It was not cleared: dump it again, import the readings, then clear "
-                  "it.")});
-    EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
-    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 6);
-    EXPECT_FALSE(window->clearingOffered());
+    EXPECT_EQ(window->download().receivedCount(), 5);
+    EXPECT_TRUE(messageTexts().isEmpty());
 }
 
 // The clear belongs to the station that was dumped: a new connection (another
@@ -695,6 +848,11 @@ TEST_F(RfWindow, TheClearGoesOnlyToTheStationThatWasDumped) {
         return done.wait(10000) && done.at(0).at(0).toBool();
     };
     auto eventsOf = [](RfStation& s) { return s.state().value(QStringLiteral("events")).toInt(); };
+    // Why the import leaves out the question.
+    const QString newConnection = QStringLiteral(
+        "\r\n\r\nThe logger is not offered for clearing: a new connection was made since its "
+        "dump (another port, or Refresh), so the logger on the line may not be the one that was "
+        "dumped. Dump the station you want to clear again, import the readings, then clear it.");
     {
         SCOPED_TRACE("another port chosen before the import");
         RfStation a(config({{QStringLiteral("events"), events(5, 1)}}), 1);
@@ -706,7 +864,7 @@ TEST_F(RfWindow, TheClearGoesOnlyToTheStationThatWasDumped) {
         window->RivaRFPort_Click();
         ASSERT_TRUE(waitBatch());
         EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("88"));
-        importAllLeavesTheStationUncleared(b, 3);
+        EXPECT_TRUE(importAllLeavesTheStationUncleared(b, 3).value(0).endsWith(newConnection));
         EXPECT_FALSE(a.commands().contains(QStringLiteral("*CLEAR")));
         EXPECT_EQ(eventsOf(a), 5);
         window.reset();
@@ -725,7 +883,7 @@ TEST_F(RfWindow, TheClearGoesOnlyToTheStationThatWasDumped) {
         window->cmdRefreshRF->click();
         ASSERT_TRUE(waitBatch());
         EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("88"));
-        importAllLeavesTheStationUncleared(b, 3);
+        EXPECT_TRUE(importAllLeavesTheStationUncleared(b, 3).value(0).endsWith(newConnection));
         window.reset();
     }
     QDir(RivasondeDataFolder()).removeRecursively();
@@ -743,9 +901,10 @@ TEST_F(RfWindow, TheClearGoesOnlyToTheStationThatWasDumped) {
         importAllAndClear();
         ASSERT_TRUE(waitClearEnded(a));
         EXPECT_EQ(messageTexts(),
-                  QStringList{QStringLiteral("The logger that answers now (logger id 88) is not "
-                                             "the one that was dumped (logger id 77). It was not "
-                                             "cleared.")});
+                  QStringList{QStringLiteral(
+                      "The logger that answers now (logger id 88) is not the one that was dumped "
+                      "(logger id 77). It was not cleared: dump the station you want to clear "
+                      "again, import the readings, then clear it.")});
         EXPECT_FALSE(a.commands().contains(QStringLiteral("*CLEAR")));
         EXPECT_EQ(eventsOf(a), 3);
         window.reset();

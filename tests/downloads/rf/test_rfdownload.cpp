@@ -43,6 +43,10 @@ class RfDownloadTest : public ::testing::Test {
                t.toString(QStringLiteral("yyMMddHHmm")).toLatin1() +
                ",7FFF0CCD4000800012340000,00FF7D640196,0010000523";
     }
+    // Reading i of a profile with other values: a corrected record.
+    static QByteArray corrected(qint64 profile, int i) {
+        return record(profile, i).replace(",7FFF0CCD", ",7FF00CCD");
+    }
     void startDump(RfEventDownload& download, int count) {
         download.RequestEventCount();
         download.StartDownload({QString::number(count)});
@@ -55,6 +59,7 @@ class RfDownloadTest : public ::testing::Test {
     // dump ended instead.
     bool nextRequest(RfEventDownload& download) {
         download.tmrSubmit->setInterval(0);
+        download.tmrQuiet->setInterval(0);
         if (!download.isRunning()) return false;
         QSignalSpy sent(&queue, &CommandQueue::commandSent);
         QEventLoop tick;
@@ -236,6 +241,32 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
          3,
          0},
         {"the same reading of two profiles is two readings", "2", {r0, record(8, 0)}, true, 2, 0},
+        {"a corrected record (same profile and time, other values) is a reading of its own",
+         "3",
+         {r0, corrected(7, 0), r2},
+         true,
+         3,
+         0},
+        // A repeat is asked again on a quiet line, the event that brought it
+        // again first: the station holds it twice when both events give it.
+        {"a reading held at two events, given by both when asked again",
+         "5",
+         {r0, r1, r2, r1, r4, r1, r1},
+         true,
+         4,
+         0},
+        {"a repeat that the event which brought it gives no more when asked again",
+         "5",
+         {r0, r1, r2, r1, r4, r3},
+         false,
+         4,
+         0},
+        {"a repeat asked again, and a reply nobody asked for",
+         "5",
+         {r0, r1, r2, r1, r4, r1 + '|' + r1},
+         false,
+         4,
+         0},
         {"a record cut short and run into the next", "3", {r0, "!", r2}, false, 2, 1},
     };
     for (const Case& c : cases) {

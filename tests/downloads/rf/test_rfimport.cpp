@@ -2,6 +2,7 @@
 
 #include "../importfixture.h"
 #include "rfimport.h"
+#include "usersettings.h"
 
 using namespace tilm;
 using tilmtest::ImportTest;
@@ -111,6 +112,42 @@ TEST_F(RfImport, YearCorrection) {
         writeFile(QStringLiteral("9001.csv"), rfLine(c.line));
         run({QStringLiteral("9001")}, false);
         EXPECT_EQ(dates(9001), stored) << c.line;
+        TakeShownMessages();
+    }
+}
+
+// One reading is kept per profile and time. A reading that comes again with
+// other values (a corrected record the station held) is named in the
+// summary; one that comes again unchanged (a dump imported twice) is not,
+// in either program unit.
+TEST_F(RfImport, AReadingThatComesAgainWithOtherValuesIsNamed) {
+    const QByteArray other = QByteArray(rfLine("2024/04/01 10:15")).replace(",10,20,", ",11,20,");
+    const QString named = QStringLiteral(
+        "1 reading(s) came again with other values for a date and time already stored; the "
+        "reading stored first was kept (the files are in the backup folder):\r\n9001 2024/04/01 "
+        "10:15");
+    addProfile(9001);
+    for (const bool imperial : {false, true}) {
+        SCOPED_TRACE(imperial ? "imperial" : "metric");
+        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+        SaveSetting(SettingsRoot::AppTitle, QStringLiteral("Settings"), QStringLiteral("PCMetric"),
+                    imperial ? QStringLiteral("0") : QStringLiteral("1"));
+        writeFile(QStringLiteral("9001.csv"), rfLine("2024/04/01 10:00") +
+                                                  rfLine("2024/04/01 10:00") +
+                                                  rfLine("2024/04/01 10:15") + other);
+        const RfImportResult r = run({QStringLiteral("9001")}, false);
+        EXPECT_EQ(rows(9001), 2);
+        EXPECT_TRUE(r.summary.endsWith(named)) << r.summary.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT Depth_1 FROM ") + ReadingsTableName(9001) +
+                            QStringLiteral(" WHERE Reading_Time = '10:15:00'"))
+                      .toDouble(),
+                  10.0);
+        // Imported again from another dump: the stored reading is compared.
+        writeFile(QStringLiteral("9001.csv"), rfLine("2024/04/01 10:00") + other);
+        EXPECT_TRUE(run({QStringLiteral("9001")}, false).summary.endsWith(named));
+        writeFile(QStringLiteral("9001.csv"), rfLine("2024/04/01 10:00"));
+        EXPECT_FALSE(
+            run({QStringLiteral("9001")}, false).summary.contains(QStringLiteral("other values")));
         TakeShownMessages();
     }
 }

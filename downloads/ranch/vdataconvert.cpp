@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtAlgorithms>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -17,33 +18,34 @@
 
 // The conversion, in the order a capture meets it:
 //
-//   1. The capture's lines: LF ends a line, CRs are dropped
-//      (ConvertVdataFile, convert).
-//   2. Each line (ConvertLine): the first dashed line opens the table; every
-//      later one ends the profile being collected (DashedLine). In the
-//      table (TableLine), the rows are numbered one on from the other: a
-//      line that holds a sensor address, or whose first field is the
+//   1. Reading the table (convert, ConvertLine): LF ends a line, CRs are
+//      dropped. The first dashed line opens the table; every later one ends
+//      the reading being collected (DashedLine). In the table (TableLine),
+//      a line that holds a sensor address, or whose first field is the
 //      number the next row takes, is a row of the table; any other line (a
-//      banner, a footer, the rest of a row the unit wrapped, an echo) is
-//      not. A row of the table is whole when it has the fields and the
-//      value width of the table's rows and no second address; a whole row
-//      is converted. A line of the table that is not a whole row, a gap or
-//      a repeat in the numbers, and a dashed line with a row run into it
-//      are rows lost or broken on the line (BrokenRow): no value is taken
-//      from them, the profile they belong to is not written and the table
-//      is not whole.
-//   3. Each row (ConvertRow, ConvertFields): its fields row, address, kind,
-//      date, time, value; the address and kind name the sensor (profile,
-//      group, moisture or temperature, and the slot its channel names); the
-//      rows of another profile end the one being collected; a moisture row
-//      gives the date, time and its slot's moisture (TakeMoisture), a
-//      temperature row of the same group its slot's temperature
-//      (TakeTemperature).
-//   4. A profile ends (EndProfile): its readings line is appended to
-//      <profile>.CSV (WriteProfileLine), in whole lines only, unless a row
-//      of it came broken or was skipped for its date. At the end of the
-//      capture, the profile still being collected is not: the table did not
-//      close after it.
+//      banner, a footer, the rest of a row the unit wrapped, an echo, and
+//      any line of 73 characters or less without a sensor address) is not.
+//      A row is whole when it came with its line end, numbered, with six
+//      fields at least and its sensor address in its place only. A line of
+//      the table that is not a whole row, a gap or a repeat in the numbers,
+//      and a dashed line with a row run into it are rows lost or broken on
+//      the line (BrokenRow): the readings beside them are not written and
+//      the table is not whole. Each whole row (ConvertVdataRow) names its
+//      sensor; the rows of another profile end the reading being collected.
+//   2. Judging it (JudgeTable): a row whose value is not as wide as the
+//      table's others, or starts in another column where the columns line
+//      up, or whose sensor is not found at the table's other reading times,
+//      came damaged; so did a reading whose moisture rows differ in date or
+//      time, or whose sensors differ from the profile's other readings. A
+//      damaged row leaves out its reading and, where it may be one of
+//      theirs, the readings beside it; the table is not whole. A damaged
+//      row that came byte for byte the same in the dump before is the
+//      unit's own, and is converted as printed.
+//   3. Writing what the table vouches for (WriteReadings): each reading
+//      ended by another reading or a dashed line (the one still being
+//      collected at the end of the capture may lack rows) is appended to
+//      <profile>.CSV in whole lines, every value in the slot its channel
+//      names.
 //
 // The scanning that makes this fast for a long table lies beneath: rows
 // split through a mask of their blanks, sensors looked up by their address
@@ -69,21 +71,32 @@ struct TableLineFields {
     std::array<QByteArrayView, 6> first;  // the first six
     int count = 0;                        // all of them
     qint64 number = -1;                   // field 0 as a row number, -1 when none
-    // A sensor address in a field other than field 1 (two rows on one line,
-    // or a row after stray bytes): in the fields after the sixth, and in
-    // any field but field 1.
+    // A sensor address in the fields after the sixth (two rows on one line).
     bool addressInRest = false;
-    bool addressElsewhere = false;
 };
 
+// Two texts of a row taken together: its date and time, or its address and
+// kind.
+struct TextPair {
+    QByteArrayView a, b;
+    friend bool operator==(const TextPair& x, const TextPair& y) {
+        return x.a == y.a && x.b == y.b;
+    }
+};
+size_t qHash(const TextPair& p, size_t seed = 0) noexcept {
+    return qHashMulti(seed, p.a, p.b);
+}
+
 // Scanning aids, defined beneath the steps.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy, bool& terminated);
+QByteArrayView NextCaptureLine(const char*& p, const char* end, std::deque<QByteArray>& copies,
+                               bool& terminated);
 bool IsDashedLine(QByteArrayView line);
 QByteArrayView TrimBlanksAndCrs(QByteArrayView s);
 int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
 void ScanLineFields(QByteArrayView line, TableLineFields& f);
 bool AddressInFirstFields(const TableLineFields& f);
 bool IsSensorAddress(QByteArrayView field);
+QByteArrayView UnitOf(QByteArrayView address);
 QByteArrayView AfterDashes(QByteArrayView line);
 const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
                          Sensor& sensor);
@@ -91,6 +104,9 @@ bool ParseHexValue(QByteArrayView s, qint64& out);
 bool SameAsKept(QByteArrayView field, const QByteArray& kept);
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
+
+// The longest line that is no row unless it holds a sensor address.
+constexpr qsizetype kShortLine = 73;
 
 // A moisture count / 10000, and degrees Fahrenheit x 10000 as degrees
 // Celsius, both to three decimals, an exact half to the even neighbour.
@@ -104,7 +120,48 @@ Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
 
 constexpr qsizetype kFileChunk = 32 * 1024;
 
+// The value seen most often, and how often.
+template <typename T>
+std::pair<T, int> MostCommon(const QHash<T, int>& counts) {
+    std::pair<T, int> best{T(), 0};
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > best.second || (it.value() == best.second && it.key() < best.first))
+            best = {it.key(), it.value()};
+    return best;
+}
+
+// The number of a text pair, given in the order they first come.
+int IdOf(QHash<TextPair, int>& ids, const TextPair& pair) {
+    auto it = ids.constFind(pair);
+    if (it == ids.constEnd()) it = ids.insert(pair, int(ids.size()));
+    return it.value();
+}
+
 }  // namespace
+
+// A whole row of the table, as read.
+struct VdataConverter::Row {
+    QByteArrayView line;  // without its CRs
+    std::array<QByteArrayView, 6> f;
+    qint64 number = 0;
+    Sensor sensor;
+    int before = -1;   // the reading being collected when the row came
+    int reading = -1;  // the reading it joined
+    bool badDate = false;
+};
+
+// The rows of one profile collected together: one readings line.
+struct VdataConverter::Reading {
+    qint64 profile = 0;
+    int group = 0;
+    int first = 0;  // its first and last row
+    int last = 0;
+    bool ended = false;     // by another profile's rows or a dashed line
+    bool moisture = false;  // a moisture row with a date and time read
+    bool spoiled = false;   // a broken line beside it, or a date not read
+    bool damaged = false;   // a row the table does not vouch for in or beside it
+    bool flagged = false;   // its rows do not agree with the rest of the table
+};
 
 // The sensors of the rows read last, by their address and kind texts: a
 // unit's table repeats the same few addresses at every reading.
@@ -146,7 +203,16 @@ class VdataConverter::ProfileFile {
     QByteArray m_pending;
 };
 
-// ---- the steps ---------------------------------------------------------------
+bool VdataRepeats::contains(QByteArrayView row) const {
+    return !m_rows.isEmpty() && m_rows.contains(row.toByteArray());
+}
+
+VdataRepeats& RanchRunRepeats() {
+    static VdataRepeats repeats;
+    return repeats;
+}
+
+// ---- reading the table ----------------------------------------------------------
 
 bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     reset();
@@ -156,12 +222,18 @@ bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
         return false;
     }
     // A mapped file is read in place; one that cannot be mapped (empty, or
-    // not a plain file) through the line reader.
+    // not a plain file) is read whole first: the table is judged whole
+    // before anything is written.
     if (in.size() > 0) {
         if (const uchar* mapped = in.map(0, in.size()))
             return convert(QByteArrayView(reinterpret_cast<const char*>(mapped), in.size()));
     }
-    return convert(in, capturePath);
+    const QByteArray all = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        fail(LoadText(1793).arg(capturePath));
+        return false;
+    }
+    return convert(all);
 }
 
 bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
@@ -173,21 +245,12 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 bool VdataConverter::convert(QByteArrayView capture) {
     const char* p = capture.data();
     const char* const end = p + capture.size();
-    QByteArray copy;
     bool terminated = true;
     while (!m_error && p < end) {
-        const QByteArrayView line = NextCaptureLine(p, end, copy, terminated);
+        const QByteArrayView line = NextCaptureLine(p, end, m_copies, terminated);
         ConvertLine(line, terminated);
     }
-    finish(false, QString());
-    return !m_error;
-}
-
-bool VdataConverter::convert(QIODevice& in, const QString& name) {
-    LineReader reader(in);
-    LineReader::Line l;
-    while (!m_error && reader.next(l)) ConvertLine(l.text, l.terminated);
-    finish(reader.error(), name);
+    finish();
     return !m_error;
 }
 
@@ -200,51 +263,54 @@ void VdataConverter::ConvertLine(QByteArrayView line, bool terminated) {
 
 void VdataConverter::DashedLine(QByteArrayView line) {
     if (m_inTable) {
-        EndProfile();
+        EndReading();
         m_afterBrokenRow = false;
+        // Closed right after its header: a unit that holds no readings.
+        if (!m_rowsCame && !m_textSinceDashes && m_brokenRows == 0) m_emptyClosed = true;
     }
     m_inTable = true;
     ++m_dashedLines;
     m_rowsSinceDashes = false;
+    m_textSinceDashes = false;
     // A dashed line that lost its line end has the row after it run into
-    // it: that row came broken.
+    // it: that row came broken. A count or a page number after the dashes
+    // is no row.
     TableLineFields f;
-    ScanLineFields(AfterDashes(line), f);
-    if (f.count > 0 && (f.number >= 0 || f.addressInRest || AddressInFirstFields(f) ||
-                        IsSensorAddress(f.first[1])))
-        BrokenRow();
+    const QByteArrayView after = AfterDashes(line);
+    ScanLineFields(after, f);
+    if (f.count == 0) return;
+    const bool address =
+        f.addressInRest || AddressInFirstFields(f) || (f.count >= 2 && IsSensorAddress(f.first[1]));
+    const bool numbered =
+        f.number >= 0 && (m_lastRow < 0 ? f.number <= 1 : f.number == m_lastRow + 1);
+    if (address || (numbered && f.count >= 6 && after.size() > kShortLine)) BrokenRow();
 }
 
 void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
     TableLineFields f;
     ScanLineFields(line, f);
     if (f.count == 0) return;  // blanks only
+    m_textSinceDashes = true;
+    const bool addressInPlace = f.count >= 2 && IsSensorAddress(f.first[1]);
+    const bool addressElsewhere = f.addressInRest || AddressInFirstFields(f);
+    // A short line without a sensor address is other text: a banner, a
+    // count, a password echoed.
+    if (!addressInPlace && !addressElsewhere && line.size() <= kShortLine) return;
     const bool runStarted = m_lastRow >= 0;
-    // The number the next row takes: one on from the last row; the table's
-    // first row is numbered 1 (or 0).
-    const bool next = f.number >= 0 && (runStarted ? f.number == m_lastRow + 1 : f.number <= 1);
-    // The common line, the next row shaped as the rows before it, holds all
-    // of one row: a second one would add its fields. Any other line is
-    // looked at whole.
-    const bool asTheRows =
-        next && f.count == m_rowFields && f.first[5].size() == m_valueWidth && !f.addressInRest;
-    f.addressElsewhere = f.addressInRest || (!asTheRows && AddressInFirstFields(f));
-    const bool rowShaped = f.number >= 0 && f.count >= 6 && !f.addressElsewhere;
+    // The number the next row takes: one on from the last row. A unit's run
+    // starts at 1 (or 0): also when another unit's run comes before it.
+    const bool newRun = f.number >= 0 && f.number <= 1 &&
+                        (!runStarted || (addressInPlace && UnitOf(f.first[1]) != m_runUnit));
+    const bool next = newRun || (runStarted && f.number == m_lastRow + 1);
     // A line is one of the table's rows when it holds a sensor address, or
-    // takes the next number (before the first row, with a row's fields).
-    // Any other line is other text: a banner or footer of the table, the
-    // rest of a long row the unit wrapped.
-    const bool ofTheTable = f.addressElsewhere || (next && (runStarted || rowShaped)) ||
-                            (f.count >= 2 && IsSensorAddress(f.first[1]));
-    if (!ofTheTable) return;
-    if (rowShaped && terminated && m_rowFields == 0) {
-        m_rowFields = f.count;
-        m_valueWidth = f.first[5].size();
-    }
+    // takes the next number with a row's fields. Any other line is other
+    // text: a banner or footer of the table, the rest of a long row the unit
+    // wrapped.
+    if (!addressInPlace && !addressElsewhere && !(next && f.count >= 6)) return;
     // Whole: ended by its line end (the capture's last line, which the
-    // prompt follows, is not), as many fields as the table's rows and a
-    // value as wide.
-    if (!terminated || !rowShaped || f.count != m_rowFields || f.first[5].size() != m_valueWidth) {
+    // prompt follows, is not), numbered, with a row's fields and one sensor
+    // address, in its place.
+    if (!terminated || f.number < 0 || f.count < 6 || addressElsewhere) {
         if (!IsEcho(line)) BrokenRow();
         return;
     }
@@ -255,14 +321,11 @@ void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
         // A gap: the rows before it were lost.
         BrokenRow();
     }
+    if (newRun || !runStarted) m_runUnit = UnitOf(f.first[1]);
     m_lastRow = f.number;
     m_rowsCame = true;
     m_rowsSinceDashes = true;
-    ConvertFields(f.first, qMin(f.count, 6), line.data() + line.size());
-}
-
-void VdataConverter::ConvertVdataRow(QByteArrayView row) {
-    ConvertRow(TrimBlanksAndCrs(row));
+    ConvertVdataRow(line, f.first, f.number);
 }
 
 void VdataConverter::IgnoreEcho(const QByteArray& typed) {
@@ -278,129 +341,285 @@ bool VdataConverter::IsEcho(QByteArrayView line) const {
 
 void VdataConverter::BrokenRow() {
     // The row sits between the row before it and the row after it, so it
-    // belongs to the profile being collected or to the one the next row
+    // belongs to the reading being collected or to the one the next row
     // begins: which of the two cannot be told, so neither is written.
-    m_spoiled = true;
+    if (m_current >= 0) m_readings[size_t(m_current)].spoiled = true;
     m_afterBrokenRow = true;
     ++m_brokenRows;
 }
 
-void VdataConverter::ConvertRow(QByteArrayView row) {
-    // The first six fields; the unit's further columns are not read.
-    std::array<QByteArrayView, 6> fields;
-    ConvertFields(fields, SplitRowFields(row, fields), row.data() + row.size());
-}
-
-void VdataConverter::ConvertFields(const std::array<QByteArrayView, 6>& fields, int count,
-                                   const char* readable) {
+void VdataConverter::ConvertVdataRow(QByteArrayView line,
+                                     const std::array<QByteArrayView, 6>& fields, qint64 number) {
     const bool afterBrokenRow = std::exchange(m_afterBrokenRow, false);
-    if (count == 0) return;  // blanks only
-    if (count < 6) return fail(QStringLiteral("A table row has fewer than six fields"));
+    Row row;
+    row.line = line;
+    row.f = fields;
+    row.number = number;
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
-
-    Sensor sensor;
-    if (!m_sensors->Find(address, kind, sensor)) {
-        if (const char* why = DecodeSensor(address, kind, readable, sensor))
+    if (!m_sensors->Find(address, kind, row.sensor)) {
+        if (const char* why = DecodeSensor(address, kind, line.data() + line.size(), row.sensor))
             return fail(QString::fromLatin1(why));
-        m_sensors->Keep(address, kind, sensor);
+        m_sensors->Keep(address, kind, row.sensor);
     }
-
-    // The rows of another profile end the one being collected.
-    if (m_current != 0 && sensor.profile != m_current) {
-        EndProfile();
-        if (m_error) return;
-    }
-    if (!sensor.accepted) return;
-    if (sensor.profile != m_current) {
-        ResetProfileValues();
-        m_collected = sensor.profile;
-        m_group = sensor.group;
-        m_current = sensor.profile;
-        m_spoiled = afterBrokenRow;
-    }
-    if (sensor.moisture)
-        TakeMoisture(sensor.slot, fields[3], fields[4], fields[5]);
-    else if (sensor.temperature && m_collected == sensor.profile && m_group == sensor.group)
-        TakeTemperature(sensor.slot, fields[5]);
-}
-
-void VdataConverter::TakeMoisture(int slot, QByteArrayView date, QByteArrayView time,
-                                  QByteArrayView value) {
-    // The rows of one reading share their date and time: the texts are read
-    // again only when they change. A date or time that no readings line can
-    // carry skips the row here, counted, rather than in the import; its
-    // profile is not written, as its value would be missing from its slot.
-    if (!SameAsKept(date, m_dateText) || !SameAsKept(time, m_timeText)) {
-        QDate d;
-        QTime t;
-        if (!ParseVdataDate(date, d) || !ParseVdataTime(time, t) || !ReadingsLineCarries(d, t)) {
-            ++m_badDates;
-            m_spoiled = true;
-            return;
+    const Sensor& sensor = row.sensor;
+    const int index = int(m_rows.size());
+    row.before = m_current;
+    // The rows of another profile end the reading being collected.
+    if (m_current >= 0 && sensor.profile != m_readings[size_t(m_current)].profile) EndReading();
+    if (sensor.accepted) {
+        if (m_current < 0) {
+            Reading r;
+            r.profile = sensor.profile;
+            r.group = sensor.group;
+            r.first = index;
+            r.spoiled = afterBrokenRow;
+            m_readings.push_back(r);
+            m_current = int(m_readings.size()) - 1;
         }
-        m_date = d;
-        m_time = t;
-        m_dateText = date.toByteArray();
-        m_timeText = time.toByteArray();
+        Reading& r = m_readings[size_t(m_current)];
+        row.reading = m_current;
+        r.last = index;
+        if (sensor.moisture) {
+            // A date or time that no readings line can carry skips the row
+            // here, counted, rather than in the import; its reading is not
+            // written, as its value would be missing from its slot.
+            QDate d;
+            QTime t;
+            if (ParseVdataDate(fields[3], d) && ParseVdataTime(fields[4], t) &&
+                ReadingsLineCarries(d, t)) {
+                r.moisture = true;
+            } else {
+                ++m_badDates;
+                row.badDate = true;
+                r.spoiled = true;
+            }
+        }
     }
-    m_profileHasDate = true;
-    // The value goes to the slot of its own sensor, so a row lost never
-    // moves a later value into its place. A row whose slot already has its
-    // value (the sensor again) moves the time only, and one without a
-    // channel number names no slot.
-    if (slot < 0 || (m_moistTaken & (1u << slot))) return;
-    qint64 raw = 0;
-    if (!ParseHexValue(value, raw))
-        return fail(QStringLiteral("A value is not a hexadecimal number"));
-    m_moist[size_t(slot)] = MoistureOf(raw);
-    m_moistTaken |= 1u << slot;
+    m_rows.push_back(row);
 }
 
-void VdataConverter::TakeTemperature(int slot, QByteArrayView value) {
-    if (slot < 0 || (m_tempTaken & (1u << slot))) return;
-    qint64 raw = 0;
-    if (!ParseHexValue(value, raw))
-        return fail(QStringLiteral("A value is not a hexadecimal number"));
-    m_temp[size_t(slot)] = CelsiusOf(raw);
-    m_tempTaken |= 1u << slot;
+void VdataConverter::EndReading() {
+    if (m_current >= 0) m_readings[size_t(m_current)].ended = true;
+    m_current = -1;
 }
 
-void VdataConverter::EndProfile() {
-    if (m_current != 0) WriteProfileLine();
-    m_current = 0;
-    ResetProfileValues();
-}
+// ---- judging it ------------------------------------------------------------------
 
-void VdataConverter::WriteProfileLine() {
-    // A profile numbered 0 is none; a profile without a moisture row has no
-    // date of its own and gets no line; nor does one with a row broken or
-    // skipped.
-    if (m_collected == 0 || !m_profileHasDate || m_spoiled) return;
-    Reading r;
-    r.date = m_date;
-    r.time = QTime(m_time.hour(), m_time.minute());
-    for (int k = 0; k < 6; ++k) {
-        r.depth[k] = m_moist[k];
-        r.temp[k] = m_temp[k];
+void VdataConverter::JudgeTable() {
+    if (m_rows.empty()) return;
+    const int rows = int(m_rows.size());
+    // The width of the values, and their column: the table's own.
+    QHash<qsizetype, int> widths, columns;
+    // The reading times and the sensors, numbered as they come.
+    QHash<TextPair, int> timeIds, sensorIds;
+    std::vector<int> timeOf(static_cast<size_t>(rows)), sensorOf(static_cast<size_t>(rows));
+    std::vector<int> rowsAtTime;
+    for (int i = 0; i < rows; ++i) {
+        const Row& r = m_rows[size_t(i)];
+        ++widths[r.f[5].size()];
+        ++columns[r.f[5].data() - r.line.data()];
+        const int time = IdOf(timeIds, {r.f[3], r.f[4]});
+        if (time == int(rowsAtTime.size())) rowsAtTime.push_back(0);
+        ++rowsAtTime[size_t(time)];
+        timeOf[size_t(i)] = time;
+        sensorOf[size_t(i)] = IdOf(sensorIds, {r.f[1], r.f[2]});
     }
-    ProfileFile* f = fileFor(m_collected);
-    if (!f) return fail(LoadText(1797).arg(m_collected));
-    if (!f->append(FormatReadingsCsvLine(r, m_collected, true)))
-        return fail(LoadText(1794).arg(f->fileName()));
+    const auto [width, widthRows] = MostCommon(widths);
+    const auto [column, columnRows] = MostCommon(columns);
+    const bool columnsLineUp = 2 * columnRows > rows;
+    // A reading time is one when more than one row has it: a time damaged
+    // on the line names one row only.
+    int readingTimes = 0;
+    for (int n : rowsAtTime) readingTimes += n > 1;
+    // At how many times each sensor is found.
+    std::vector<int> timesOfSensor(size_t(sensorIds.size()), 0);
+    QSet<quint64> sensorAtTime;
+    for (int i = 0; i < rows; ++i) {
+        const int time = timeOf[size_t(i)];
+        const quint64 pair = quint64(sensorOf[size_t(i)]) << 32 | quint32(time);
+        if (!sensorAtTime.contains(pair)) {
+            sensorAtTime.insert(pair);
+            ++timesOfSensor[size_t(sensorOf[size_t(i)])];
+        }
+    }
+
+    QSet<QByteArray> judged;  // for the next dump
+    QSet<qint64> asPrinted;
+    auto unitsOwn = [&](const Row& r) {
+        judged.insert(r.line.toByteArray());
+        const bool own = m_repeats && m_repeats->contains(r.line);
+        if (own) asPrinted.insert(r.number);
+        return own;
+    };
+
+    // Rows: as wide as the others, in their column, at a time other rows
+    // have too, and a sensor found at another time too. (A row whose date
+    // was not read is left out and told of already.)
+    for (int i = 0; i < rows; ++i) {
+        const Row& r = m_rows[size_t(i)];
+        const bool damaged =
+            r.f[5].size() != width || (columnsLineUp && r.f[5].data() - r.line.data() != column) ||
+            (readingTimes >= 1 && !r.badDate && rowsAtTime[size_t(timeOf[size_t(i)])] < 2) ||
+            (readingTimes >= 2 && timesOfSensor[size_t(sensorOf[size_t(i)])] < 2);
+        if (!damaged || unitsOwn(r)) continue;
+        ++m_unvouched;
+        // Its own reading is not written, nor the readings beside it that
+        // it may belong to: the one before it, and the one the next row
+        // begins.
+        for (int k : {r.before, r.reading})
+            if (k >= 0) m_readings[size_t(k)].damaged = true;
+        if (i + 1 < rows) {
+            const Row& next = m_rows[size_t(i + 1)];
+            if (next.reading >= 0 && m_readings[size_t(next.reading)].first == i + 1)
+                m_readings[size_t(next.reading)].damaged = true;
+        }
+    }
+
+    // Readings: one date and time for their moisture rows, and the sensors
+    // of their profile's other readings.
+    QHash<qint64, std::vector<int>> sensorsOfProfile;
+    std::vector<std::vector<int>> sensorsOfReading(m_readings.size());
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        Reading& reading = m_readings[k];
+        std::vector<int>& sensors = sensorsOfReading[k];
+        const Row* firstMoisture = nullptr;
+        for (int i = reading.first; i <= reading.last; ++i) {
+            const Row& r = m_rows[size_t(i)];
+            if (r.reading != int(k)) continue;
+            sensors.push_back(sensorOf[size_t(i)]);
+            // A row whose date was not read is left out and told of already.
+            if (!r.sensor.moisture || r.badDate) continue;
+            if (!firstMoisture)
+                firstMoisture = &r;
+            else if (r.f[3] != firstMoisture->f[3] || r.f[4] != firstMoisture->f[4])
+                reading.flagged = true;
+        }
+        std::sort(sensors.begin(), sensors.end());
+        sensors.erase(std::unique(sensors.begin(), sensors.end()), sensors.end());
+        std::vector<int>& all = sensorsOfProfile[reading.profile];
+        std::vector<int> merged;
+        std::set_union(all.begin(), all.end(), sensors.begin(), sensors.end(),
+                       std::back_inserter(merged));
+        all.swap(merged);
+    }
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        Reading& reading = m_readings[k];
+        if (sensorsOfReading[k] != sensorsOfProfile.value(reading.profile)) reading.flagged = true;
+        if (!reading.flagged) continue;
+        bool own = true;
+        for (int i = reading.first; i <= reading.last; ++i)
+            if (m_rows[size_t(i)].reading == int(k)) own = unitsOwn(m_rows[size_t(i)]) && own;
+        if (own) {
+            reading.flagged = false;
+        } else {
+            ++m_unvouched;
+        }
+    }
+
+    if (m_repeats) m_repeats->replace(std::move(judged));
+    m_asPrinted = asPrinted.values();
+    std::sort(m_asPrinted.begin(), m_asPrinted.end());
+}
+
+// ---- writing what it vouches for ----------------------------------------------------
+
+void VdataConverter::WriteReadings() {
+    // The readings ended before an error that stopped the reading of the
+    // table are written; an error in writing stops it.
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        // A profile numbered 0 is none; a reading without a moisture row has
+        // no date of its own and gets no line; nor does one the table does
+        // not vouch for, nor the one still being collected at the end.
+        if (!reading.ended || reading.profile == 0 || !reading.moisture || reading.spoiled ||
+            reading.damaged || reading.flagged)
+            continue;
+        if (!WriteProfileLine(reading)) return;
+    }
+}
+
+bool VdataConverter::WriteProfileLine(const Reading& reading) {
+    tilm::Reading line;
+    unsigned moistTaken = 0, tempTaken = 0;  // bit k: slot k holds its sensor's value
+    QList<const Row*> unnumbered;            // moisture rows without a channel number
+    const Row* dated = nullptr;
+    for (int i = reading.first; i <= reading.last; ++i) {
+        const Row& r = m_rows[size_t(i)];
+        if (r.reading != int(&reading - m_readings.data())) continue;
+        const Sensor& s = r.sensor;
+        qint64 raw = 0;
+        if (s.moisture) {
+            // The line takes the date and time of the last moisture row.
+            dated = &r;
+            // The value goes to the slot of its own sensor, so a row lost
+            // never moves a later value into its place. A row whose slot
+            // already has its value (the sensor again) moves the time only.
+            if (s.slot < 0) {
+                unnumbered.append(&r);
+                continue;
+            }
+            if (moistTaken & (1u << s.slot)) continue;
+            if (!ParseHexValue(r.f[5], raw)) {
+                fail(QStringLiteral("A value is not a hexadecimal number"));
+                return false;
+            }
+            line.depth[size_t(s.slot)] = MoistureOf(raw);
+            moistTaken |= 1u << s.slot;
+        } else if (s.temperature && s.group == reading.group && s.slot >= 0 &&
+                   !(tempTaken & (1u << s.slot))) {
+            if (!ParseHexValue(r.f[5], raw)) {
+                fail(QStringLiteral("A value is not a hexadecimal number"));
+                return false;
+            }
+            line.temp[size_t(s.slot)] = CelsiusOf(raw);
+            tempTaken |= 1u << s.slot;
+        }
+    }
+    // A moisture row without a channel number takes the first slot that no
+    // other row of its reading fills.
+    for (const Row* r : std::as_const(unnumbered)) {
+        int slot = 0;
+        while (slot < 6 && (moistTaken & (1u << slot))) ++slot;
+        if (slot == 6) break;
+        qint64 raw = 0;
+        if (!ParseHexValue(r->f[5], raw)) {
+            fail(QStringLiteral("A value is not a hexadecimal number"));
+            return false;
+        }
+        line.depth[size_t(slot)] = MoistureOf(raw);
+        moistTaken |= 1u << slot;
+    }
+    QTime time;
+    ParseVdataDate(dated->f[3], line.date);
+    ParseVdataTime(dated->f[4], time);
+    line.time = QTime(time.hour(), time.minute());
+    ProfileFile* f = fileFor(reading.profile);
+    if (!f) {
+        fail(LoadText(1797).arg(reading.profile));
+        return false;
+    }
+    if (!f->append(FormatReadingsCsvLine(line, reading.profile, true))) {
+        fail(LoadText(1794).arg(f->fileName()));
+        return false;
+    }
     ++m_lines;
+    return true;
 }
 
-void VdataConverter::finish(bool readError, const QString& name) {
-    if (readError) fail(LoadText(1793).arg(name));
-    // The profile still being collected is not written: no dashed line
+void VdataConverter::finish() {
+    // The reading still being collected is not written: no dashed line
     // closed the table after it, so rows of it may be missing, whether the
     // unit went silent or broke off its table and showed its prompt. A line
     // with its missing values as 0 would be stored for good; the next whole
     // dump gives it whole.
-    m_current = 0;
-    ResetProfileValues();
+    m_current = -1;
+    JudgeTable();
+    WriteReadings();
     closeFiles();
+    m_rows.clear();
+    m_readings.clear();
+    m_copies.clear();
 }
 
 // ---- the conversion's state and files ------------------------------------------
@@ -420,10 +639,11 @@ void VdataConverter::reset() {
     m_inTable = false;
     m_dashedLines = 0;
     m_rowsSinceDashes = false;
+    m_textSinceDashes = false;
     m_rowsCame = false;
+    m_emptyClosed = false;
     m_lastRow = -1;
-    m_rowFields = 0;
-    m_valueWidth = 0;
+    m_runUnit = {};
     m_brokenRows = 0;
     m_afterBrokenRow = false;
     m_error = false;
@@ -431,23 +651,12 @@ void VdataConverter::reset() {
     m_badDates = 0;
     m_lines = 0;
     m_written.clear();
-    m_current = 0;
-    m_date = QDate();
-    m_time = QTime();
-    m_dateText.clear();
-    m_timeText.clear();
-    ResetProfileValues();
-}
-
-void VdataConverter::ResetProfileValues() {
-    m_collected = 0;
-    m_group = 0;
-    m_moist.fill(0);
-    m_temp.fill(0);
-    m_moistTaken = 0;
-    m_tempTaken = 0;
-    m_profileHasDate = false;
-    m_spoiled = false;
+    m_asPrinted.clear();
+    m_unvouched = 0;
+    m_rows.clear();
+    m_readings.clear();
+    m_copies.clear();
+    m_current = -1;
 }
 
 void VdataConverter::fail(const QString& why) {
@@ -542,6 +751,18 @@ bool VdataConverter::ProfileFile::flush() {
     const bool written = m_file.write(m_pending) == m_pending.size();
     m_pending.clear();
     return written;
+}
+
+QString RowNumbersText(const QList<qint64>& sorted) {
+    QStringList parts;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+        parts << (j == i ? QString::number(sorted[i])
+                         : QStringLiteral("%1-%2").arg(sorted[i]).arg(sorted[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 // ---- values ---------------------------------------------------------------------
@@ -656,10 +877,10 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
-// The line at p, read in place (in copy when CRs stand inside it), and p
-// moved past its LF. As through LineReader, a line loses its CRs and is cut
-// at LineReader's limit.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy,
+// The line at p, read in place (into a copy of its own when CRs stand
+// inside it), and p moved past its LF. As through LineReader, a line loses
+// its CRs and is cut at LineReader's limit.
+QByteArrayView NextCaptureLine(const char*& p, const char* end, std::deque<QByteArray>& copies,
                                bool& terminated) {
     const char* const stop = FindLineEnd(p, end);
     const char* q = stop;
@@ -673,7 +894,8 @@ QByteArrayView NextCaptureLine(const char*& p, const char* end, QByteArray& copy
     } else {
         const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
         if (!lf) lf = end;
-        copy.clear();
+        QByteArray& copy = copies.emplace_back();
+        copy.reserve(lf - p);
         for (const char* c = p; c < lf; ++c)
             if (*c != '\r') copy.append(*c);
         line = copy;
@@ -806,6 +1028,12 @@ Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field) {
         other |= !(c >= '0' && c <= '9') && c != '.' && c != ':';
     }
     return dot && other;
+}
+
+// The unit number of a sensor address: the text before its first ":".
+QByteArrayView UnitOf(QByteArrayView address) {
+    const qsizetype colon = address.indexOf(':');
+    return colon < 0 ? address : address.first(colon);
 }
 
 // The fields of a line: the first six, how many in all, the row number and

@@ -13,10 +13,22 @@
 // or at a dashed line; a profile still being collected when the capture
 // ends is not written.
 //
-// A reading is stored only whole: the rows are numbered one on from the
-// other, so a row lost or broken on the line shows as a gap in the numbers
-// or as a line of the table that is not a whole row. The profile it
-// belonged to is not written and the table is not whole.
+// A reading is stored only from rows the table vouches for. The table is
+// read whole before anything is written, and its own redundancy tells a
+// row that came damaged on the line:
+// - the rows are numbered one on from the other (a unit's run from 1, or
+//   0), so a row lost or run into another shows as a gap or a line that is
+//   no whole row;
+// - the sensors (address and kind) repeat at each reading time, a profile
+//   has the same sensors at each of its reading times, and the moisture
+//   rows of one reading share one date and time;
+// - the values are as wide as the table's others and, where the columns
+//   line up, start in the same column.
+// A reading with a row that breaks these (or beside such a row, when the
+// row may be one of its own) is not written, and the table is not whole:
+// the next whole dump stores it. A row judged damaged that comes again byte
+// for byte the same in the next dump is the unit's own, not the line's: it
+// is converted as the unit printed it (VdataRepeats).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,18 +39,39 @@
 #include <QString>
 #include <QTime>
 #include <array>
+#include <deque>
 #include <memory>
+#include <vector>
 
 class QFile;
-class QIODevice;
 
 namespace tilm {
+
+// The rows a dump judged damaged, as they came (number and all): a row
+// judged damaged in the next dump that is one of them is the unit's own.
+class VdataRepeats {
+  public:
+    bool contains(QByteArrayView row) const;
+    void replace(QSet<QByteArray> rows) { m_rows = std::move(rows); }
+    void clear() { m_rows.clear(); }
+
+  private:
+    QSet<QByteArray> m_rows;
+};
+
+// The rows the last dump of this run judged damaged, for every window: the
+// farmer may close the window and dump again.
+VdataRepeats& RanchRunRepeats();
 
 class VdataConverter {
   public:
     // Readings files are appended to in dataFolder.
     explicit VdataConverter(QString dataFolder);
     ~VdataConverter();
+
+    // The rows judged damaged by the dump before (read), replaced by this
+    // conversion's (written). None: no row is taken as the unit's own.
+    void useRepeats(VdataRepeats* repeats) { m_repeats = repeats; }
 
     // Converts the whole capture. Returns false when it stopped on an error
     // (errorFlag()); lines written before stay in their files.
@@ -49,8 +82,6 @@ class VdataConverter {
     enum class CaptureEnd { Prompt, CutOff };
     // The same for a capture already in memory.
     bool ConvertVdataText(QByteArrayView capture, CaptureEnd end = CaptureEnd::Prompt);
-    // Converts one table row (inside the table).
-    void ConvertVdataRow(QByteArrayView row);
     // A line in the table that is only typed (the unit's late echo of a line
     // typed, such as its password) is not a row of it.
     void IgnoreEcho(const QByteArray& typed);
@@ -64,87 +95,90 @@ class VdataConverter {
     // Readings lines written by the last conversion, and their profiles.
     int linesWritten() const { return m_lines; }
     QSet<qint64> writtenProfiles() const { return m_written; }
-    // The capture held the whole table: rows came, a dashed line closed
-    // them after the last one, their numbers ran on by one, every row came
-    // whole, no error, and not cut off.
+    // The capture held the whole table: closed by a dashed line, every row
+    // vouched for, no error, and not cut off. Rows came, or the table was
+    // closed right after its header (emptyTable()).
     bool wholeTable() const {
-        return !m_error && !m_cutOff && m_rowsCame && m_dashedLines >= 2 && !m_rowsSinceDashes &&
-               m_brokenRows == 0;
+        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes &&
+               (m_rowsCame || m_emptyClosed) && m_brokenRows == 0 && m_unvouched == 0;
     }
+    // A whole table without a row: the unit holds no readings.
+    bool emptyTable() const { return wholeTable() && !m_rowsCame; }
+    // Rows judged damaged that came byte for byte the same in the dump
+    // before: converted as the unit printed them. Their row numbers.
+    QList<qint64> rowsAsPrinted() const { return m_asPrinted; }
+    // Rows and readings the table did not vouch for: left out.
+    int unvouched() const { return m_unvouched; }
 
   private:
     class SensorCache;
     class ProfileFile;
+    struct Row;
+    struct Reading;
 
-    // The steps, in the order a capture meets them.
+    // Reading the table: every line of the capture in turn.
     bool convert(QByteArrayView capture);
-    bool convert(QIODevice& in, const QString& name);
     // terminated: the line ended with its LF (the capture's last line may
     // not).
     void ConvertLine(QByteArrayView line, bool terminated);
     void DashedLine(QByteArrayView line);
     void TableLine(QByteArrayView line, bool terminated);
-    void ConvertRow(QByteArrayView row);  // a row without CRs
-    void ConvertFields(const std::array<QByteArrayView, 6>& fields, int count,
-                       const char* readable);
     bool IsEcho(QByteArrayView line) const;
     void BrokenRow();
-    void TakeMoisture(int slot, QByteArrayView date, QByteArrayView time, QByteArrayView value);
-    void TakeTemperature(int slot, QByteArrayView value);
-    void EndProfile();
-    void WriteProfileLine();
-    void finish(bool readError, const QString& name);
+    // A whole row: its sensor, and the reading it joins.
+    void ConvertVdataRow(QByteArrayView line, const std::array<QByteArrayView, 6>& fields,
+                         qint64 number);
+    void EndReading();
+    // Judging it: which rows and readings the table vouches for.
+    void JudgeTable();
+    void JudgeRow(Row& row, bool damaged);
+    // Writing what it vouches for.
+    void WriteReadings();
+    bool WriteProfileLine(const Reading& reading);
+    void finish();
 
     void reset();
-    void ResetProfileValues();
     void fail(const QString& why);
     ProfileFile* fileFor(qint64 profile);
     void closeFiles();
 
     QString m_folder;
+    VdataRepeats* m_repeats = nullptr;
     bool m_error = false;
     QString m_errorText;
     int m_badDates = 0;
     int m_lines = 0;
     QSet<qint64> m_written;
+    QList<qint64> m_asPrinted;
+    int m_unvouched = 0;
 
     // Where the scan is in the capture.
     bool m_cutOff = false;   // the capture ends part way
     bool m_inTable = false;  // after the table's first dashed line
     int m_dashedLines = 0;
     bool m_rowsSinceDashes = false;  // a table row after the last dashed line
+    bool m_textSinceDashes = false;  // any text after the last dashed line
     bool m_rowsCame = false;         // a whole row in the table
+    bool m_emptyClosed = false;      // two dashed lines with nothing between, before any row
     // The number of the last whole row, -1 before the first: the next row
-    // is numbered one on.
+    // is numbered one on. A run is one unit's.
     qint64 m_lastRow = -1;
-    // The shape of the table's rows, taken from its first row: how many
-    // fields, and how wide the value.
-    int m_rowFields = 0;
-    qsizetype m_valueWidth = 0;
+    QByteArrayView m_runUnit;
     // Lines of the table that are not whole rows, and gaps in the row
     // numbers: rows lost or broken on the line.
     int m_brokenRows = 0;
+    // A broken row right before the row read next: it may have been a row
+    // of the reading that row begins.
+    bool m_afterBrokenRow = false;
     QList<QByteArray> m_echoes;
 
-    // The profile being collected.
-    qint64 m_current = 0;    // its number, 0 when none
-    qint64 m_collected = 0;  // its number and group as collected
-    int m_group = 0;
-    QDate m_date;  // of the last moisture row read
-    QTime m_time;
-    QByteArray m_dateText;  // m_date and m_time as the row wrote them
-    QByteArray m_timeText;
-    bool m_profileHasDate = false;
-    // A row of it came broken, or with a date or time not read: it is not
-    // written.
-    bool m_spoiled = false;
-    // A broken row right before the row read next: it may have been a row
-    // of the profile that row begins.
-    bool m_afterBrokenRow = false;
-    std::array<double, 6> m_moist{};
-    std::array<double, 6> m_temp{};
-    unsigned m_moistTaken = 0;  // bit k: slot k holds its sensor's value
-    unsigned m_tempTaken = 0;
+    // The table as read: its whole rows and the readings they make, in
+    // order; the reading being collected (-1: none).
+    std::vector<Row> m_rows;
+    std::vector<Reading> m_readings;
+    int m_current = -1;
+    // Lines with CRs inside, read into copies that live as long as the rows.
+    std::deque<QByteArray> m_copies;
 
     // The readings files, open for the conversion.
     QHash<qint64, std::shared_ptr<ProfileFile>> m_files;
@@ -153,6 +187,9 @@ class VdataConverter {
 
     std::unique_ptr<SensorCache> m_sensors;
 };
+
+// Row numbers as a farmer reads them: "5, 17-20".
+QString RowNumbersText(const QList<qint64>& sorted);
 
 // Value helpers, exposed for the tests. Both round to three decimals, an
 // exact half to the even neighbour, computed on whole numbers.

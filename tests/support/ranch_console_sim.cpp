@@ -13,6 +13,10 @@
 //                     [--lose-header-lf-once] [--lose-crlf-once ROW]
 //                     [--noise-before-once ROW] [--lose-row-once ROW]
 //                     [--run-on-once ROW B] [--short-value-once ROW]
+//                     [--lose-byte-once ROW OFFSET] [--double-byte-once ROW OFFSET]
+//                     [--groups N] [--times N] [--short-banner] [--extra-status]
+//                     [--unknown-row] [--count-in-dashes] [--from-zero]
+//                     [--run-per-unit] [--stars] [--empty] [--unpadded ROW]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -49,7 +53,8 @@
 //                changes once its first table is printed, without a new
 //                connection: unit=N becomes another unit, N (another unit
 //                put on the port); locked logs itself out (asks for the
-//                password again); mute answers "config rsuid" no more.
+//                password again); mute answers "config rsuid" no more;
+//                silent answers nothing at all any more.
 //
 // Layouts of real units' tables, every table:
 //   --framed-header  the column titles between two dashed lines;
@@ -57,7 +62,19 @@
 //                    the dashed line before the rows;
 //   --footer         a numbered line (" 48 records") between dashed lines
 //                    after the rows;
-//   --wrap           each row's last columns on a line of their own.
+//   --wrap           each row's last columns on a line of their own;
+//   --groups N       N groups of six channels per unit (2 unless told);
+//   --times N        N reading times (1 unless told);
+//   --short-banner   a short line numbered 1 after the opening dashed line;
+//   --extra-status   a second status word in each reading's first row;
+//   --unknown-row    each reading ends with a "??" row, trailing columns blank;
+//   --count-in-dashes
+//                    the closing dashed line holds the count of rows;
+//   --from-zero      rows numbered from 0, a footer " N records" after;
+//   --run-per-unit   each unit's rows numbered from 1;
+//   --stars          moisture channel 3's address has channel text "**";
+//   --empty          the unit holds no readings: a table without rows;
+//   --unpadded ROW   row ROW's value is printed without its leading zeros.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole.
@@ -76,7 +93,11 @@
 //                the row loses its last B bytes and its CR LF, and runs
 //                into the next row;
 //   --short-value-once ROW
-//                the row's value loses two hexadecimal digits.
+//                the row's value loses two hexadecimal digits;
+//   --lose-byte-once ROW OFFSET
+//                the row loses its byte at OFFSET (counted from 0);
+//   --double-byte-once ROW OFFSET
+//                the row's byte at OFFSET comes twice.
 
 #include <fcntl.h>
 #include <termios.h>
@@ -155,8 +176,19 @@ void Echo(const std::string& line, const Habits& habits) {
 using tilmtest::VdataRowAt;
 
 QByteArray Table(int firstUnit, int units, bool openTable, int garbledRow,
-                 const tilmtest::VdataLayout& layout) {
+                 const tilmtest::VdataLayout& layout, int unpaddedRow) {
     QByteArray table = tilmtest::VdataTable(firstUnit, units, layout, openTable);
+    if (unpaddedRow > 0) {
+        // The unit's own habit: a value printed without its leading zeros.
+        const qsizetype at = VdataRowAt(table, unpaddedRow);
+        if (at >= 0) {
+            const qsizetype value = at + 52;
+            qsizetype zeros = 0;
+            while (zeros < 7 && table[value + zeros] == '0') ++zeros;
+            table.remove(value, zeros);
+            table.insert(table.indexOf("\r\n", value), QByteArray(zeros, ' '));
+        }
+    }
     if (garbledRow > 0) {
         // The row's date "2016/..." loses a digit's bit: "1016", then "1013".
         const qsizetype at = VdataRowAt(table, garbledRow);
@@ -187,7 +219,8 @@ int main(int argc, char** argv) {
     int passwordEchoLines = -1;
     QByteArray passwordEcho;  // held back for the next table
     std::string afterDump;
-    bool mute = false;
+    bool mute = false, silent = false;
+    int unpaddedRow = 0;
     Habits habits;
     tilmtest::VdataLayout layout;
     std::vector<Fault> faults;
@@ -264,6 +297,33 @@ int main(int argc, char** argv) {
             faults.push_back({tilmtest::VdataFault::RowEndLost, row, std::stoll(value())});
         } else if (a == "--short-value-once")
             faults.push_back({tilmtest::VdataFault::ValueShort, std::stoi(value())});
+        else if (a == "--lose-byte-once" || a == "--double-byte-once") {
+            const int row = std::stoi(value());
+            faults.push_back({a == "--lose-byte-once" ? tilmtest::VdataFault::ByteLost
+                                                      : tilmtest::VdataFault::ByteDoubled,
+                              row, std::stoll(value())});
+        } else if (a == "--groups")
+            layout.groups = std::stoi(value());
+        else if (a == "--times")
+            layout.times = std::stoi(value());
+        else if (a == "--short-banner")
+            layout.shortBanner = true;
+        else if (a == "--extra-status")
+            layout.extraStatus = true;
+        else if (a == "--unknown-row")
+            layout.unknownRow = true;
+        else if (a == "--count-in-dashes")
+            layout.countInDashes = true;
+        else if (a == "--from-zero")
+            layout.fromZero = true;
+        else if (a == "--run-per-unit")
+            layout.runPerUnit = true;
+        else if (a == "--stars")
+            layout.stars = true;
+        else if (a == "--empty")
+            layout.empty = true;
+        else if (a == "--unpadded")
+            unpaddedRow = std::stoi(value());
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -286,6 +346,10 @@ int main(int argc, char** argv) {
                 std::fclose(f);
             }
         }
+        if (silent) {
+            line.clear();
+            continue;
+        }
         const bool heldEcho = locked && line == password && passwordEchoLines >= 0;
         if (heldEcho)
             passwordEcho = "\r\n " + QByteArray::fromStdString(line) + "\r\n";
@@ -305,7 +369,7 @@ int main(int argc, char** argv) {
         } else if (line == "config rsuid" && !mute) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
-            QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout);
+            QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
             if (++tables == faultTable) {
                 for (const Fault& f : faults)
                     tilmtest::ApplyVdataFault(table, f.kind, f.row, f.bytes);
@@ -348,6 +412,8 @@ int main(int argc, char** argv) {
                 locked = true;
             else if (afterDump == "mute")
                 mute = true;
+            else if (afterDump == "silent")
+                silent = true;
             afterDump.clear();
         } else if (line == "DELETE") {
             SendReply("Logger data deleted\r\n", habits);

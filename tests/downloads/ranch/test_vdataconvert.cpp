@@ -147,13 +147,6 @@ TEST_F(VdataTest, CaptureTables) {
                Row(2, "2345:S.07:62", "??", "0000C350") + Row(3, "2345:S.08:62", "SM", "0000C350")),
          true,
          {{"6726.CSV", "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
-        {"one address read as two kinds",
-         Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
-               Row(3, "2345:S.08:62", "??", "0000C350")),
-         true,
-         {{"6726.CSV",
-           "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"
-           "\"2016/04/03 14:30,6726,0,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
         // A sensor missing from a probe leaves its slot empty: no value
         // moves into the slot of another.
         {"each value in the slot of its own channel",
@@ -183,16 +176,6 @@ TEST_F(VdataTest, CaptureTables) {
                Row(14, "2345:S.08.1301", "SM", "0000C350")),
          true,
          {{"2345.CSV", firstGroup}}},
-        {"more than six moistures: the seventh moves the time only",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-               Row(2, "2345:S.08.1301", "SM", "0000C350") +
-               Row(3, "2345:S.09.1301", "SM", "0000C350") +
-               Row(4, "2345:S.10.1301", "SM", "0000C350") +
-               Row(5, "2345:S.11.1301", "SM", "0000C350") +
-               Row(6, "2345:S.12.1301", "SM", "0000C350") +
-               Row(7, "2345:S.07.1301", "SM", "0001E078", kDate, "15:45:00")),
-         true,
-         {{"6726.CSV", "\"2016/04/03 15:45,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
         {"temperatures of another group are dropped",
          Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
                Row(2, "2345:T.73.1302", "SSTP", "000AFC80")),
@@ -306,8 +289,8 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
         int badRows;
     } cases[] = {
         {"closed table", Table(Groups({1, 7})), true, 0},
-        // As a table cut right after its header: no row came.
-        {"a table without rows", Table(QByteArray()), false, 0},
+        // Closed right after its header: the unit holds no readings.
+        {"a table without rows", Table(QByteArray()), true, 0},
         {"no closing dashed line", Table(Group(7), false), false, 0},
         {"rows after the closing line", Table(Group(7)) + Group(13), false, 0},
         {"one dashed line after the rows", kVdataHeader + Group(7) + kVdataDashes, false, 0},
@@ -581,8 +564,8 @@ TEST_F(VdataTest, ALastLineWithoutItsLineEndIsKeptOnlyWhenWhole) {
 
 TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
     // Readings of unit 2345 every 15 minutes, more than the converter keeps
-    // in memory before writing; the table does not end (the capture stays
-    // open), so the conversion is still running when it is killed.
+    // in memory before writing (the table is read whole first, then
+    // written); the table does not close, so the last reading is left out.
     QByteArray capture = kVdataHeader + kVdataDashes;
     int row = 0;
     const QDateTime start(QDate(2016, 1, 1), QTime(0, 0));
@@ -596,6 +579,7 @@ TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
     child.start(QStringLiteral(VDATA_CHILD), {folder()});
     ASSERT_TRUE(child.waitForStarted(30000));
     child.write(capture);
+    child.closeWriteChannel();
     const QString path = folder() + QStringLiteral("/2345.CSV");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 60000));
     child.kill();
@@ -617,4 +601,245 @@ TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
     EXPECT_TRUE(written.endsWith(
         "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
         "22.222,22.222,0\",0\",0\"\r\n"));
+}
+
+namespace {
+
+// The line the fixture's tables give profile at reading time k (VdataTimeAt):
+// moisture channel n of its group reads n / 10, every temperature 72 degrees
+// Fahrenheit.
+QByteArray SoundLine(qint64 profile, int k = 0) {
+    const int first = profile > 5000 ? 1 + 6 * int((profile - 5000) % 5) : 1;
+    QByteArray line = "\"2016/04/03 " + VdataTimeAt(k).left(5) + ',' + QByteArray::number(profile);
+    for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
+    return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
+}
+
+// Unit 2345 with three groups (profiles 2345, 6726, 6727) read at two
+// times: 72 rows, 36 at each time.
+const QList<qint64> kThreeProfiles = {2345, 6726, 6727};
+QByteArray TwoTimes() {
+    return VdataTable(2345, 1, {.groups = 3, .times = 2});
+}
+
+}  // namespace
+
+// One byte lost or doubled on the line anywhere in a row's address, kind,
+// date or time, or a line lost: the table is never offered for clearing with
+// a reading missing, moved or wrong, and every line written is one the unit's
+// table gives.
+TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
+    const QByteArray sound = TwoTimes();
+    QSet<QByteArray> soundLines;
+    for (qint64 p : kThreeProfiles)
+        for (int k : {0, 1}) soundLines.insert(SoundLine(p, k));
+    // Where the fields stand in a row (VdataRow): address, kind, date, time.
+    const QList<std::pair<int, int>> fields = {{7, 14}, {26, 4}, {32, 10}, {43, 8}};
+    struct Damage {
+        QByteArray table;
+        QByteArray what;
+    };
+    QList<Damage> damages;
+    for (int k = 0; k < 20; ++k) {
+        const int row = 1 + k * 71 / 19;
+        for (const auto& [from, length] : fields) {
+            for (int at = from; at < from + length; ++at) {
+                for (VdataFault fault : {VdataFault::ByteLost, VdataFault::ByteDoubled}) {
+                    QByteArray table = sound;
+                    ApplyVdataFault(table, fault, row, at);
+                    if (table[VdataRowAt(sound, row) + at] == ' ' && fault == VdataFault::ByteLost)
+                        continue;  // a blank of the padding: no field's byte
+                    damages.append(
+                        {table, QByteArray(fault == VdataFault::ByteLost ? "lost" : "doubled") +
+                                    " byte " + QByteArray::number(at) + " of row " +
+                                    QByteArray::number(row)});
+                }
+            }
+        }
+    }
+    for (int row = 1; row <= 72; ++row) {
+        QByteArray table = sound;
+        ApplyVdataFault(table, VdataFault::RowLost, row);
+        damages.append({table, "row " + QByteArray::number(row) + " lost"});
+    }
+    ASSERT_GT(damages.size(), 1000);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what.constData());
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        const bool converted = converter.ConvertVdataText(d.table + ":/>");
+        int lines = 0;
+        for (const QString& f : files()) {
+            for (const QByteArray& line : file(f).split('\n')) {
+                if (line.isEmpty()) continue;
+                ++lines;
+                EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+            }
+        }
+        const bool offered = converted && converter.wholeTable() && converter.badDateRows() == 0;
+        if (offered) EXPECT_EQ(lines, 6);
+        EXPECT_FALSE(offered);
+    }
+}
+
+// Sound tables of other units: a short banner numbered 1, a second status
+// word, a row of another sensor whose last columns are blank, a count inside
+// the closing dashed line, rows numbered from 0 with a footer, each unit
+// numbered from 1, and a moisture row whose channel text is "**" (its value
+// takes the first slot no other row of its reading fills). Each is whole and
+// gives every reading.
+TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+    } cases[] = {
+        {"a short banner numbered 1", {.shortBanner = true}},
+        {"a second status word", {.extraStatus = true}},
+        {"a row of another sensor, its last columns blank", {.unknownRow = true}},
+        {"a count in the closing dashed line", {.countInDashes = true}},
+        {"rows numbered from 0, a footer", {.fromZero = true}},
+        {"each unit numbered from 1", {.runPerUnit = true}},
+        {"each unit numbered from 0", {.fromZero = true, .runPerUnit = true}},
+        {"a moisture channel \"**\"", {.stars = true}},
+        {"two reading times, all of them",
+         {.times = 2,
+          .shortBanner = true,
+          .extraStatus = true,
+          .unknownRow = true,
+          .countInDashes = true,
+          .runPerUnit = true,
+          .stars = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        VdataRepeats none;
+        converter.useRepeats(&none);
+        EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 2, c.layout) + ":/>"));
+        EXPECT_TRUE(converter.wholeTable());
+        EXPECT_FALSE(converter.emptyTable());
+        EXPECT_EQ(converter.badDateRows(), 0);
+        EXPECT_EQ(converter.linesWritten(), 4 * c.layout.times);
+        for (qint64 p : kUnitProfiles) {
+            QByteArray expected;
+            for (int k = 0; k < c.layout.times; ++k) expected += SoundLine(p, k);
+            EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), expected) << p;
+        }
+    }
+}
+
+// A unit that holds no readings prints its header and closes the table at
+// once: whole and empty. A capture that ends after the header without that
+// closing line is not whole, with the column titles above one dashed line or
+// between two.
+TEST_F(VdataTest, ATableClosedRightAfterItsHeaderIsWholeAndEmpty) {
+    struct Case {
+        const char* name;
+        QByteArray capture;
+        bool whole;
+    } cases[] = {
+        {"closed after its header", VdataTable(2345, 1, {.empty = true}), true},
+        {"closed after its framed header",
+         VdataTable(2345, 1, {.framedHeader = true, .empty = true}), true},
+        {"with a footer", VdataTable(2345, 1, {.footer = true, .empty = true}), true},
+        {"ended after its header", VdataTable(2345, 1, {.empty = true}, true), false},
+        {"ended after its framed header",
+         VdataTable(2345, 1, {.framedHeader = true, .empty = true}, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(c.capture + ":/>"));
+        EXPECT_EQ(converter.wholeTable(), c.whole);
+        EXPECT_EQ(converter.emptyTable(), c.whole);
+        EXPECT_EQ(converter.linesWritten(), 0);
+    }
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, {.empty = true}),
+                                           VdataConverter::CaptureEnd::CutOff));
+    EXPECT_FALSE(converter.wholeTable());
+    EXPECT_EQ(files(), QStringList());
+}
+
+// A row the table's rules call damaged though the unit printed it so: not
+// whole at its first dump, whole at the second identical one, where it is
+// converted as printed and named; the same row damaged differently in the
+// second dump stays not whole.
+TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
+    // Row 5 of unit 2345: moisture channel 5, its value without its leading
+    // zeros ("1388" among eight-digit values).
+    QByteArray unpadded = TwoTimes();
+    unpadded.replace(VdataRowAt(unpadded, 5) + 52, 8, "1388    ");
+    QByteArray other = unpadded;  // row 5 again, also a byte lost from its time
+    ApplyVdataFault(other, VdataFault::ByteLost, 5, 44);
+    // Tables the rules cannot vouch for in the first place.
+    const QByteArray twoKinds =
+        Table(Row(1, "2345:S.07:62", "??", "0000C350") + Row(2, "2345:S.07:62", "XX", "0000C350") +
+              Row(3, "2345:S.08:62", "??", "0000C350"));
+    const QByteArray sevenMoistures = Table(
+        Row(1, "2345:S.07.1301", "SM", "0000C350") + Row(2, "2345:S.08.1301", "SM", "0000C350") +
+        Row(3, "2345:S.09.1301", "SM", "0000C350") + Row(4, "2345:S.10.1301", "SM", "0000C350") +
+        Row(5, "2345:S.11.1301", "SM", "0000C350") + Row(6, "2345:S.12.1301", "SM", "0000C350") +
+        Row(7, "2345:S.07.1301", "SM", "0001E078", kDate, "15:45:00"));
+    QByteArray allLines;
+    for (int k : {0, 1})
+        for (qint64 p : kThreeProfiles) allLines += SoundLine(p, k);
+    struct Case {
+        const char* name;
+        QByteArray first, second;
+        bool wholeAtSecond;
+        QList<qint64> asPrinted;
+        QByteArray secondLines;  // 2345.CSV, or 6726.CSV for the tables of 6726
+    } cases[] = {
+        {"a value without its leading zeros",
+         unpadded,
+         unpadded,
+         true,
+         {5},
+         SoundLine(2345, 0) + SoundLine(2345, 1)},
+        {"the same row damaged differently", unpadded, other, false, {}, SoundLine(2345, 1)},
+        // As the unit prints it, each to its own line: one line of 6726 with
+        // the value of channel 7, one with channel 8's; the seventh moisture
+        // row moves the time only.
+        {"one address read as two kinds",
+         twoKinds,
+         twoKinds,
+         true,
+         {1, 3},
+         "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"
+         "\"2016/04/03 14:30,6726,0,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+        {"more than six moistures",
+         sevenMoistures,
+         sevenMoistures,
+         true,
+         {1, 2, 3, 4, 5, 6, 7},
+         "\"2016/04/03 15:45,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataRepeats repeats;
+        const QString written =
+            c.first.contains("2345:S.01") ? QStringLiteral("2345.CSV") : QStringLiteral("6726.CSV");
+        {
+            VdataConverter converter(folder());
+            converter.useRepeats(&repeats);
+            EXPECT_TRUE(converter.ConvertVdataText(c.first + ":/>"));
+            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+        }
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        VdataConverter converter(folder());
+        converter.useRepeats(&repeats);
+        EXPECT_TRUE(converter.ConvertVdataText(c.second + ":/>"));
+        EXPECT_EQ(converter.wholeTable(), c.wholeAtSecond);
+        EXPECT_EQ(converter.rowsAsPrinted(), c.asPrinted);
+        EXPECT_EQ(file(written), c.secondLines.isEmpty() ? QByteArray("<missing>") : c.secondLines);
+    }
+    // Without the rows of the dump before, the same table is not whole.
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(unpadded + ":/>"));
+    EXPECT_FALSE(converter.wholeTable());
+    EXPECT_EQ(RowNumbersText({5, 7, 8, 9, 12}), QStringLiteral("5, 7-9, 12"));
 }

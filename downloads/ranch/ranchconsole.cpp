@@ -86,11 +86,25 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     if (info.dateTime) emit dateTimeRead(*info.dateTime);
     if (info.unitId) emit unitIdRead(*info.unitId, info.wholeUnitId);
     if (info.battery) emit batteryRead(*info.battery);
+    bool wanted = false;
     switch (m_login.onReply(info)) {
-        case RanchLogin::Step::SendPassword:
-            m_sentPassword = RanchPasswordText(password ? password() : QString());
+        case RanchLogin::Step::SendPassword: {
+            const QString known = RanchPasswordText(password ? password() : QString());
+            if (known.isEmpty()) {
+                // An empty password is a failed login a unit may count
+                // towards locking itself: nothing goes out until the farmer
+                // gives one, asked once.
+                if (m_queue)
+                    for (LoggerCommand& c : m_queue->TakeQueuedCommands())
+                        m_held.push_back(std::move(c));
+                wanted = !m_awaitingPassword;
+                m_awaitingPassword = true;
+                break;
+            }
+            m_sentPassword = known;
             if (m_queue) m_queue->InsertCommandFirst(m_sentPassword);
             break;
+        }
         case RanchLogin::Step::Failed:
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             QStringLiteral("Login Failed after 3 attempts!"));
@@ -101,9 +115,29 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     }
     if (info.prompt && !info.passwordRequest) emit connected();
     // The queue sends its next command right after this parse, if it has one.
-    const bool done = m_replyJustCompleted && m_queue && m_queue->isEmpty();
+    const bool done = m_replyJustCompleted && m_queue && m_queue->isEmpty() && !m_awaitingPassword;
     m_replyJustCompleted = false;
     if (done) emit commandSetDone();
+    if (wanted) emit passwordWanted();
+}
+
+void RanchConsoleProtocol::ResumeWithPassword(const QString& password) {
+    if (!m_awaitingPassword) return;
+    m_awaitingPassword = false;
+    m_sentPassword = RanchPasswordText(password);
+    if (!m_queue || m_sentPassword.isEmpty()) {
+        m_held.clear();
+        return;
+    }
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+        m_queue->InsertCommandFirst(it->command, it->withoutArguments, it->arguments);
+    m_held.clear();
+    m_queue->InsertCommandFirst(m_sentPassword);
+}
+
+void RanchConsoleProtocol::DropHeldCommands() {
+    m_awaitingPassword = false;
+    m_held.clear();
 }
 
 void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {

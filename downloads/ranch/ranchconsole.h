@@ -5,7 +5,9 @@
 // A command is a text line ended by CR LF; a reply is complete when the
 // console's prompt ":/>" has arrived. A reply asking for the password puts
 // the unit password at the head of the queue, at most three times in a row;
-// the fourth request ends the login ("Login Failed after 3 attempts!"). A
+// the fourth request ends the login ("Login Failed after 3 attempts!").
+// An empty password is never sent: when none is known, the commands queued
+// are held back until the farmer gives one (passwordWanted). A
 // capture requested before "vdata" writes the console's raw reply into the
 // capture file, and handed on for conversion as it arrived when the reply is
 // complete. The password is masked wherever a command is shown or logged,
@@ -52,6 +54,12 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // Closes a capture in progress without handing it on (Cancel, timeout).
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
+    // The unit asked for its password and none is known: the commands queued
+    // behind are held. The password given goes out first, then they do; or
+    // they are dropped.
+    bool awaitingPassword() const { return m_awaitingPassword; }
+    void ResumeWithPassword(const QString& password);
+    void DropHeldCommands();
     // A password the unit may echo although this protocol never sent it
     // (the unit is still logged in with it): masked like one sent, here and
     // in every later window of this run (RememberRanchPassword).
@@ -86,6 +94,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void connected();
     // The fourth password request in a row (after its message).
     void loginFailed();
+    // The unit asks for its password and none is known (awaitingPassword()).
+    void passwordWanted();
     // The capture of a reply is complete and closed; reply is the reply as
     // it arrived, valid while the signal is handled.
     void captureComplete(const QByteArray& reply);
@@ -102,6 +112,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     RanchLogin m_login;
     QString m_sentPassword;         // the password put in the queue, as sent
     QList<QByteArray> m_passwords;  // every password of the run: masked in the capture
+    bool m_awaitingPassword = false;
+    std::deque<LoggerCommand> m_held;  // queued behind the password wanted
     bool m_replyPending = false;
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;

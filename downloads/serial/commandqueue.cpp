@@ -35,6 +35,12 @@ void CommandQueue::InsertCommandFirst(const QString& command, bool withoutArgume
     m_queue.push_front({command, withoutArguments, withoutArguments ? QString() : arguments});
 }
 
+std::deque<LoggerCommand> CommandQueue::TakeQueuedCommands() {
+    std::deque<LoggerCommand> taken;
+    taken.swap(m_queue);
+    return taken;
+}
+
 void CommandQueue::SendCommands() {
     m_stopNow = false;
     m_busy = true;

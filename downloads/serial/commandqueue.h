@@ -105,6 +105,9 @@ class CommandQueue : public QObject {
     // Puts a command at the head of the queue (a password asked for).
     void InsertCommandFirst(const QString& command, bool withoutArguments = true,
                             const QString& arguments = QString());
+    // Empties the queue and gives what it held, in order (commands held
+    // back until something the logger asked for is known).
+    std::deque<LoggerCommand> TakeQueuedCommands();
     // Starts the batch: parses what the buffer holds and sends the first
     // command. With an empty queue the batch ends at once.
     void SendCommands();

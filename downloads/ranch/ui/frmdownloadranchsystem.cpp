@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -59,6 +60,15 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
         return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
+    askPassword = [this](QString& password) {
+        bool ok = false;
+        password = QInputDialog::getText(this, LoadText(2015), LoadText(2014), QLineEdit::Password,
+                                         QString(), &ok);
+        return ok;
+    };
+    // Asked once the reply is handled, outside the queue's receiving.
+    connect(&m_protocol, &RanchConsoleProtocol::passwordWanted, this,
+            &frmDownloadRanchSystem::AskForPassword, Qt::QueuedConnection);
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, lblRF[2], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, lblRF[4], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, this,
@@ -401,6 +411,23 @@ void frmDownloadRanchSystem::LineWentQuiet() {
     if (!m_queue.isEmpty()) m_queue.SendCommands();
 }
 
+void frmDownloadRanchSystem::AskForPassword() {
+    if (!m_protocol.awaitingPassword()) return;
+    // No reply is awaited while the farmer is asked: the command set waits.
+    m_queue.EndWait();
+    QString typed;
+    if (!askPassword(typed) || RanchPasswordText(typed).isEmpty()) {
+        // Nothing is sent: the commands held for the login are dropped, and
+        // a check before the clear after an import ends with them.
+        m_protocol.DropHeldCommands();
+        if (m_clearCheckAsks > 0) endClearingOffer();
+        return;
+    }
+    txtPassw->setText(typed);
+    m_protocol.ResumeWithPassword(typed);
+    SendCommandSet();
+}
+
 bool frmDownloadRanchSystem::CheckPortIsOpen() {
     if (m_link->isOpen()) return true;
     ShowUserMessage(MessageIcon::Critical, QStringLiteral("Port Error"),
@@ -436,26 +463,42 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     VdataConverter converter(DataDir);
     // A password echoed late inside the table is no broken row.
     for (const QByteArray& password : m_protocol.passwords()) converter.IgnoreEcho(password);
+    // A row judged damaged that comes the same as at the dump before is the
+    // unit's own: the farmer may have closed the window in between.
+    converter.useRepeats(&RanchRunRepeats());
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one
     // that is not whole ends it, whatever files of an earlier dump are
-    // still listed.
+    // still listed. A unit that holds no readings has nothing to clear.
     endClearingOffer();
-    if (converted && converter.wholeTable() && converter.badDateRows() == 0) {
+    const bool whole = converted && converter.wholeTable();
+    if (whole && converter.badDateRows() == 0 && !converter.emptyTable()) {
         m_dumpComplete = true;
         m_awaitingImport = converter.writtenProfiles();
     }
+    // Rows converted as the unit printed them are named with whatever else
+    // is said.
+    QString asPrinted;
+    if (converted && !converter.rowsAsPrinted().isEmpty())
+        asPrinted = LoadText(2012).arg(RowNumbersText(converter.rowsAsPrinted()));
+    const auto withAsPrinted = [&](const QString& text) {
+        return asPrinted.isEmpty() ? text : text + QStringLiteral("\n\n") + asPrinted;
+    };
     if (!converted)
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
-    else if (!converter.wholeTable())
+    else if (!whole)
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
-                        LoadText(2000).arg(converter.linesWritten()));
+                        withAsPrinted(LoadText(2000).arg(converter.linesWritten())));
     else if (converter.badDateRows() > 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
-                        LoadText(1606).arg(converter.badDateRows()));
+                        withAsPrinted(LoadText(1606).arg(converter.badDateRows())));
+    else if (converter.emptyTable())
+        ShowUserMessage(MessageIcon::Information, LoadText(282), LoadText(2013));
+    else if (!asPrinted.isEmpty())
+        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted);
 }
 
 bool frmDownloadRanchSystem::confirmClear() {
@@ -622,7 +665,8 @@ void frmDownloadRanchSystem::tmrTimeout_Timer() {
     // being busy: what arrived whole is converted, and the dump says it did
     // not receive the whole table.
     const bool dumpCut = m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
-    if (!dumpCut)
+    // A unit silent in the check before the clear is told of once, below.
+    if (!dumpCut && m_clearCheckAsks == 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
                         QStringLiteral("Logger is busy at the moment!"));
     m_queue.TimedOut();

@@ -39,6 +39,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
 
     // Asks a Yes/No question (tests replace it).
     std::function<bool(const QString& title, const QString& text)> askYesNo;
+    // Asks the farmer for the unit password (tests replace it): false when
+    // none was given.
+    std::function<bool(QString& password)> askPassword;
 
     // Public methods of the console protocol's window.
     void ProgressStopMe() { frmProgress_Deactivate(); }
@@ -121,6 +124,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void RequestVdata();
     void SendCommandSet();
     void LineWentQuiet();
+    // The unit asks for its password and the box holds none.
+    void AskForPassword();
     bool clearingOffered() const;
     void endClearingOffer();
     // Port check and "Are you sure you want to clear the logger?".

@@ -43,6 +43,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         OpenDatabaseConnection();
         SetSecretStore(&secrets);
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
+        RanchRunRepeats().clear();
         record = env.path(QStringLiteral("console-record.txt"));
         otherRecord = env.path(QStringLiteral("other-console-record.txt"));
     }
@@ -160,22 +161,25 @@ class RanchWindowTest : public tilmtest::ImportTest {
     // each, in the order of their sensors.
     std::string stored(qint64 profile) {
         return db
-            .scalar(QStringLiteral("SELECT group_concat(Reading_Date || ' ' || Reading_Time || "
-                                   "printf(' %g %g %g %g %g %g %g %g %g %g %g %g', Depth_1, "
-                                   "Depth_2, Depth_3, Depth_4, Depth_5, Depth_6, Temp_1, "
-                                   "Temp_2, Temp_3, Temp_4, Temp_5, Temp_6), ';') FROM ") +
-                    ReadingsTableName(profile))
+            .scalar(QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT Reading_Date || ' ' "
+                                   "|| Reading_Time || printf(' %g %g %g %g %g %g %g %g %g %g "
+                                   "%g %g', Depth_1, Depth_2, Depth_3, Depth_4, Depth_5, "
+                                   "Depth_6, Temp_1, Temp_2, Temp_3, Temp_4, Temp_5, Temp_6) "
+                                   "AS r FROM ") +
+                    ReadingsTableName(profile) +
+                    QStringLiteral(" ORDER BY Reading_Date, Reading_Time)"))
             .toString()
             .toStdString();
     }
-    // The one reading the simulated unit's table gives profile: moisture
-    // channel n reads n / 10, every temperature 72 degrees Fahrenheit.
-    static std::string tableReading(qint64 profile) {
-        const int first = profile > 5000 ? 7 : 1;
+    // The reading the simulated unit's table gives profile at its reading
+    // time k (14:30, then every 15 minutes): moisture channel n reads n / 10,
+    // every temperature 72 degrees Fahrenheit.
+    static std::string tableReading(qint64 profile, int k = 0) {
+        const int first = profile > 5000 ? 1 + 6 * int((profile - 5000) % 5) : 1;
         QString values;
         for (int ch = first; ch < first + 6; ++ch) values += QStringLiteral(" %1").arg(ch / 10.0);
-        return (QStringLiteral("2016-04-03 14:30:00") + values +
-                QStringLiteral(" 22.222").repeated(6))
+        return (QStringLiteral("2016-04-03 ") + QString::fromLatin1(tilmtest::VdataTimeAt(k)) +
+                values + QStringLiteral(" 22.222").repeated(6))
             .toStdString();
     }
 
@@ -337,9 +341,15 @@ TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
          true,
          QString(),
          {"config rsuid\r\n", kPassword + "\r\n", "config rsuid\r\n", "DELETE\r\n"}},
+        // Only that it did not tell its id: the wait's own "busy" message
+        // would say nothing of the clear.
+        {"a unit that no longer answers", "silent", false, LoadText(2011), {"config rsuid\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SaveSetting(
+            SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("RanchSystemTimeout"),
+            qstrcmp(c.afterDump, "silent") == 0 ? QStringLiteral("1500") : QStringLiteral("10000"));
         startConsole({QStringLiteral("--after-dump"), QString::fromLatin1(c.afterDump)});
         frmDownloadRanchSystem w;
         QStringList asked;
@@ -778,6 +788,16 @@ TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
         {QStringLiteral("--wrap")},
         {QStringLiteral("--framed-header"), QStringLiteral("--banner"), QStringLiteral("--footer"),
          QStringLiteral("--wrap")},
+        // Other units: a short banner numbered 1, a second status word, a
+        // row of another sensor with its last columns blank, a count in the
+        // closing dashed line, rows numbered from 0 with a footer, each unit
+        // numbered from 1, a moisture channel "**".
+        {QStringLiteral("--short-banner")},
+        {QStringLiteral("--extra-status"), QStringLiteral("--unknown-row")},
+        {QStringLiteral("--count-in-dashes")},
+        {QStringLiteral("--from-zero")},
+        {QStringLiteral("--run-per-unit")},
+        {QStringLiteral("--stars")},
     };
     for (const QStringList& options : cases) {
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
@@ -968,4 +988,167 @@ TEST_F(RanchWindowTest, TheWindowShowsItsTextsWhole) {
     const QByteArray dir = qgetenv("TILM_SCREENSHOT_DIR");
     if (!dir.isEmpty()) w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ranch.png"));
     w.reject();
+}
+
+// A row damaged inside its fields on the line (a byte lost from its kind,
+// its address or its time) keeps the row's number and fields, and the last
+// row lost leaves no gap: the table's own redundancy tells each. The dump
+// says it did not arrive whole, every reading stored is the unit's, nothing
+// is cleared, and the next whole dump stores the rest, none twice.
+TEST_F(RanchWindowTest, ARowDamagedInsideItsFieldsNeverReachesTheClear) {
+    // Unit 2345 with profiles 2345, 6726 and 6727 read at 14:30 (rows 1-36)
+    // and 14:45 (rows 37-72); in a row, the address begins at byte 7, the
+    // kind at 26 and the time at 43.
+    const QList<qint64> profiles = {2345, 6726, 6727};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList fault;
+    } cases[] = {
+        {"kind \"SM\" of row 51 lost its \"M\"",
+         {QStringLiteral("--lose-byte-once"), QStringLiteral("51"), QStringLiteral("27")}},
+        {"\"1301\" of row 64 lost its \"3\"",
+         {QStringLiteral("--lose-byte-once"), QStringLiteral("64"), QStringLiteral("18")}},
+        {"unit \"2345\" of row 56 lost its \"3\"",
+         {QStringLiteral("--lose-byte-once"), QStringLiteral("56"), QStringLiteral("8")}},
+        {"time \"14:30:00\" of row 27 lost its \"1\"",
+         {QStringLiteral("--lose-byte-once"), QStringLiteral("27"), QStringLiteral("43")}},
+        {"the last row lost", {QStringLiteral("--lose-row-once"), QStringLiteral("72")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(QStringList{QStringLiteral("--rows"), QStringLiteral("1"),
+                                 QStringLiteral("--groups"), QStringLiteral("3"),
+                                 QStringLiteral("--times"), QStringLiteral("2")}
+                     << c.fault);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.startsWith(LoadText(2000).left(40)))
+            << shown[0].text.toStdString();
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_TRUE(asked.isEmpty());
+        for (qint64 p : profiles) {
+            const QString kept = QString::fromStdString(stored(p));
+            for (const QString& reading : kept.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                EXPECT_TRUE(reading.toStdString() == tableReading(p, 0) ||
+                            reading.toStdString() == tableReading(p, 1))
+                    << p << " " << reading.toStdString();
+        }
+        TakeShownMessages();
+
+        // The next dump is whole: every reading is stored once, as the table
+        // gives it, and the unit is offered for clearing.
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(
+            waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 3; }));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        answerYes(w, asked, false);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : profiles)
+            EXPECT_EQ(stored(p), tableReading(p, 0) + ';' + tableReading(p, 1)) << p;
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+        EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+        QFile::remove(record);
+    }
+}
+
+// A row the table's rules call damaged though the unit prints it so (a
+// value without its leading zeros among eight-digit values): the first dump
+// is not whole; the second, identical, is, names the row, stores every
+// reading and offers the clear.
+TEST_F(RanchWindowTest, ARowTheUnitPrintsSoIsStoredFromTheSecondIdenticalDump) {
+    const QList<qint64> profiles = {2345, 2346, 6726, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    startConsole({QStringLiteral("--unpadded"), QStringLiteral("5")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked, false);
+    waitConnected(w);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    QList<UserMessage> shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, LoadText(2000).arg(3));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, LoadText(2012).arg(5));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+}
+
+// A unit that holds no readings prints its header and closes its table at
+// once: the dump says so, lists nothing and offers no clear.
+TEST_F(RanchWindowTest, AUnitWithoutReadingsIsSaidToHoldNone) {
+    startConsole({QStringLiteral("--empty")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    const QList<UserMessage> shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, LoadText(2013));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    EXPECT_EQ(w.lstProfiles->count(), 0);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+}
+
+// Without a keyring, after a restart the box holds no password: the unit's
+// request for it is answered only with one the farmer gives. Given, the
+// login goes on; refused, nothing is sent, and the unit is not locked by
+// empty passwords.
+TEST_F(RanchWindowTest, AnEmptyPasswordIsNeverSent) {
+    SetSecretStore(nullptr);
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemPassword"), QString());
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "the farmer gives it" : "the farmer gives none");
+        QFile::remove(record);
+        startConsole({QStringLiteral("--locked")});
+        frmDownloadRanchSystem w;
+        EXPECT_TRUE(w.txtPassw->text().isEmpty());
+        int asked = 0;
+        w.askPassword = [&](QString& typed) {
+            ++asked;
+            typed = given ? kPassword : QString();
+            return given;
+        };
+        if (given) {
+            waitConnected(w);
+            EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+            EXPECT_EQ(recorded(),
+                      (QStringList{QString(), kPassword, QStringLiteral("date"),
+                                   QStringLiteral("batt"), QStringLiteral("config rsuid")}));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return asked == 1 && w.frmProgress->isHidden(); }));
+            QTest::qWait(300);  // anything sent would be recorded by now
+            EXPECT_EQ(recorded(), QStringList{QString()});
+            EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+            EXPECT_FALSE(w.queue().isBusy());
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        w.reject();
+        console.kill();
+        console.waitForFinished(3000);
+    }
 }

@@ -63,6 +63,7 @@ struct Sensor {
     bool moisture = false;
     bool temperature = false;
     int slot = -1;  // of a moisture or temperature: its channel's place in the group
+    int id = -1;    // its address and kind, numbered as they first come in the table
 };
 
 // The fields of a line in the table, as far as telling rows from other
@@ -75,18 +76,6 @@ struct TableLineFields {
     bool addressInRest = false;
 };
 
-// Two texts of a row taken together: its date and time, or its address and
-// kind.
-struct TextPair {
-    QByteArrayView a, b;
-    friend bool operator==(const TextPair& x, const TextPair& y) {
-        return x.a == y.a && x.b == y.b;
-    }
-};
-size_t qHash(const TextPair& p, size_t seed = 0) noexcept {
-    return qHashMulti(seed, p.a, p.b);
-}
-
 // Scanning aids, defined beneath the steps.
 QByteArrayView NextCaptureLine(const char*& p, const char* end, std::deque<QByteArray>& copies,
                                bool& terminated);
@@ -96,6 +85,7 @@ int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
 void ScanLineFields(QByteArrayView line, TableLineFields& f);
 bool AddressInFirstFields(const TableLineFields& f);
 bool IsSensorAddress(QByteArrayView field);
+bool IsSensorAddress(QByteArrayView field, const char* readable);
 QByteArrayView UnitOf(QByteArrayView address);
 QByteArrayView AfterDashes(QByteArrayView line);
 const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
@@ -120,24 +110,86 @@ Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
 
 constexpr qsizetype kFileChunk = 32 * 1024;
 
-// The value seen most often, and how often.
-template <typename T>
-std::pair<T, int> MostCommon(const QHash<T, int>& counts) {
-    std::pair<T, int> best{T(), 0};
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > best.second || (it.value() == best.second && it.key() < best.first))
-            best = {it.key(), it.value()};
-    return best;
+Q_ALWAYS_INLINE quint64 WordOf(QByteArrayView s, bool last) {
+    quint64 w = 0;
+    const qsizetype n = std::min<qsizetype>(8, s.size());
+    std::memcpy(&w, s.data() + (last ? s.size() - n : 0), size_t(n));
+    return w;
 }
 
-// The number of a text pair, given in the order they first come.
-int IdOf(QHash<TextPair, int>& ids, const TextPair& pair) {
-    auto it = ids.constFind(pair);
-    if (it == ids.constEnd()) it = ids.insert(pair, int(ids.size()));
-    return it.value();
-}
+// How often each value comes, for the few values a table's columns take.
+class ValueCounts {
+  public:
+    void add(qsizetype value) {
+        for (auto& [v, n] : m_counts)
+            if (v == value) {
+                ++n;
+                return;
+            }
+        m_counts.emplace_back(value, 1);
+    }
+    // The value seen most often, and how often.
+    std::pair<qsizetype, int> mostCommon() const {
+        std::pair<qsizetype, int> best{0, 0};
+        for (const auto& [v, n] : m_counts)
+            if (n > best.second) best = {v, n};
+        return best;
+    }
+
+  private:
+    std::vector<std::pair<qsizetype, int>> m_counts;
+};
 
 }  // namespace
+
+// Numbers for the texts of rows taken in pairs (a date and a time, an
+// address and a kind), given in the order they first come. A table repeats
+// the same few pairs: an open-addressing table keyed by a hash of the
+// pair's first and last bytes.
+class VdataConverter::PairIds {
+  public:
+    int idOf(QByteArrayView a, QByteArrayView b);
+    int count() const { return int(m_pairs.size()); }
+
+  private:
+    static quint64 hashOf(QByteArrayView a, QByteArrayView b);
+    void grow();
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_pairs;
+    std::vector<int> m_slots;  // index + 1 into m_pairs, 0: free
+};
+
+quint64 VdataConverter::PairIds::hashOf(QByteArrayView a, QByteArrayView b) {
+    quint64 h = WordOf(a, false) * 0x9E3779B97F4A7C15ull ^ WordOf(a, true) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (WordOf(b, false) + quint64(a.size()) * 131 + quint64(b.size())) * 0x165667B19E3779F9ull;
+    h ^= WordOf(b, true) * 0x27D4EB2F165667C5ull;
+    return h ^ (h >> 29);
+}
+
+int VdataConverter::PairIds::idOf(QByteArrayView a, QByteArrayView b) {
+    if (m_slots.size() < 2 * m_pairs.size() + 16) grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hashOf(a, b) & mask;; i = (i + 1) & mask) {
+        const int slot = m_slots[i];
+        if (slot == 0) {
+            m_pairs.emplace_back(a, b);
+            m_slots[i] = int(m_pairs.size());
+            return int(m_pairs.size()) - 1;
+        }
+        const auto& [x, y] = m_pairs[size_t(slot - 1)];
+        if (x == a && y == b) return slot - 1;
+    }
+}
+
+void VdataConverter::PairIds::grow() {
+    std::vector<int> table(std::max<size_t>(64, 4 * m_slots.size()), 0);
+    const size_t mask = table.size() - 1;
+    for (size_t k = 0; k < m_pairs.size(); ++k) {
+        size_t i = hashOf(m_pairs[k].first, m_pairs[k].second) & mask;
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = int(k) + 1;
+    }
+    m_slots.swap(table);
+}
 
 // A whole row of the table, as read.
 struct VdataConverter::Row {
@@ -243,6 +295,7 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
+    m_rows.reserve(size_t(capture.size() / 64));
     const char* p = capture.data();
     const char* const end = p + capture.size();
     bool terminated = true;
@@ -291,8 +344,15 @@ void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
     ScanLineFields(line, f);
     if (f.count == 0) return;  // blanks only
     m_textSinceDashes = true;
-    const bool addressInPlace = f.count >= 2 && IsSensorAddress(f.first[1]);
-    const bool addressElsewhere = f.addressInRest || AddressInFirstFields(f);
+    const bool addressInPlace =
+        f.count >= 2 && IsSensorAddress(f.first[1], line.data() + line.size());
+    // A line shaped as the last row (as many fields, a value as wide, its
+    // address in its place) holds one row: a second address would add its
+    // fields, or change the value's width or column, which the table's
+    // judging sees. Any other line is looked at whole.
+    const bool asTheLastRow = addressInPlace && f.count == m_lastRowFields &&
+                              f.first[5].size() == m_lastRowWidth && !f.addressInRest;
+    const bool addressElsewhere = f.addressInRest || (!asTheLastRow && AddressInFirstFields(f));
     // A short line without a sensor address is other text: a banner, a
     // count, a password echoed.
     if (!addressInPlace && !addressElsewhere && line.size() <= kShortLine) return;
@@ -323,6 +383,8 @@ void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
     }
     if (newRun || !runStarted) m_runUnit = UnitOf(f.first[1]);
     m_lastRow = f.number;
+    m_lastRowFields = f.count;
+    m_lastRowWidth = f.first[5].size();
     m_rowsCame = true;
     m_rowsSinceDashes = true;
     ConvertVdataRow(line, f.first, f.number);
@@ -360,6 +422,7 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     if (!m_sensors->Find(address, kind, row.sensor)) {
         if (const char* why = DecodeSensor(address, kind, line.data() + line.size(), row.sensor))
             return fail(QString::fromLatin1(why));
+        row.sensor.id = m_sensorIds->idOf(address, kind);
         m_sensors->Keep(address, kind, row.sensor);
     }
     const Sensor& sensor = row.sensor;
@@ -384,10 +447,20 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
             // A date or time that no readings line can carry skips the row
             // here, counted, rather than in the import; its reading is not
             // written, as its value would be missing from its slot.
-            QDate d;
-            QTime t;
-            if (ParseVdataDate(fields[3], d) && ParseVdataTime(fields[4], t) &&
-                ReadingsLineCarries(d, t)) {
+            // The rows of one reading share their date and time: the texts
+            // are read again only when they change.
+            if (!SameAsKept(fields[3], m_dateText) || !SameAsKept(fields[4], m_timeText)) {
+                QDate d;
+                QTime t;
+                m_dateText.clear();
+                m_timeText.clear();
+                if (ParseVdataDate(fields[3], d) && ParseVdataTime(fields[4], t) &&
+                    ReadingsLineCarries(d, t)) {
+                    m_dateText = fields[3].toByteArray();
+                    m_timeText = fields[4].toByteArray();
+                }
+            }
+            if (!m_dateText.isEmpty()) {
                 r.moisture = true;
             } else {
                 ++m_badDates;
@@ -410,37 +483,41 @@ void VdataConverter::JudgeTable() {
     if (m_rows.empty()) return;
     const int rows = int(m_rows.size());
     // The width of the values, and their column: the table's own.
-    QHash<qsizetype, int> widths, columns;
-    // The reading times and the sensors, numbered as they come.
-    QHash<TextPair, int> timeIds, sensorIds;
+    ValueCounts widths, columns;
+    // The reading times, numbered as they come (the rows of one reading
+    // time mostly follow each other), and the sensors (numbered as read).
+    PairIds timeIds;
     std::vector<int> timeOf(static_cast<size_t>(rows)), sensorOf(static_cast<size_t>(rows));
     std::vector<int> rowsAtTime;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
-        ++widths[r.f[5].size()];
-        ++columns[r.f[5].data() - r.line.data()];
-        const int time = IdOf(timeIds, {r.f[3], r.f[4]});
+        widths.add(r.f[5].size());
+        columns.add(r.f[5].data() - r.line.data());
+        const Row* before = i > 0 ? &m_rows[size_t(i - 1)] : nullptr;
+        const int time = before && before->f[4] == r.f[4] && before->f[3] == r.f[3]
+                             ? timeOf[size_t(i - 1)]
+                             : timeIds.idOf(r.f[3], r.f[4]);
         if (time == int(rowsAtTime.size())) rowsAtTime.push_back(0);
         ++rowsAtTime[size_t(time)];
         timeOf[size_t(i)] = time;
-        sensorOf[size_t(i)] = IdOf(sensorIds, {r.f[1], r.f[2]});
+        sensorOf[size_t(i)] = r.sensor.id;
     }
-    const auto [width, widthRows] = MostCommon(widths);
-    const auto [column, columnRows] = MostCommon(columns);
+    const auto [width, widthRows] = widths.mostCommon();
+    const auto [column, columnRows] = columns.mostCommon();
     const bool columnsLineUp = 2 * columnRows > rows;
     // A reading time is one when more than one row has it: a time damaged
     // on the line names one row only.
     int readingTimes = 0;
     for (int n : rowsAtTime) readingTimes += n > 1;
-    // At how many times each sensor is found.
-    std::vector<int> timesOfSensor(size_t(sensorIds.size()), 0);
-    QSet<quint64> sensorAtTime;
+    // At how many times each sensor is found: a sensor comes once a
+    // reading, so a time other than the one it was last found at is another.
+    std::vector<int> timesOfSensor(size_t(m_sensorIds->count()), 0);
+    std::vector<int> lastTimeOfSensor(size_t(m_sensorIds->count()), -1);
     for (int i = 0; i < rows; ++i) {
-        const int time = timeOf[size_t(i)];
-        const quint64 pair = quint64(sensorOf[size_t(i)]) << 32 | quint32(time);
-        if (!sensorAtTime.contains(pair)) {
-            sensorAtTime.insert(pair);
-            ++timesOfSensor[size_t(sensorOf[size_t(i)])];
+        const size_t sensor = size_t(sensorOf[size_t(i)]);
+        if (lastTimeOfSensor[sensor] != timeOf[size_t(i)]) {
+            lastTimeOfSensor[sensor] = timeOf[size_t(i)];
+            ++timesOfSensor[sensor];
         }
     }
 
@@ -477,17 +554,25 @@ void VdataConverter::JudgeTable() {
     }
 
     // Readings: one date and time for their moisture rows, and the sensors
-    // of their profile's other readings.
-    QHash<qint64, std::vector<int>> sensorsOfProfile;
-    std::vector<std::vector<int>> sensorsOfReading(m_readings.size());
+    // of their profile's other readings (mostly all the same: the sensors
+    // of all of them together are gathered only for a profile whose
+    // readings differ).
+    std::vector<int> sensorList;
+    sensorList.reserve(size_t(rows));
+    std::vector<size_t> from(m_readings.size() + 1, 0);
+    const auto sensorsOf = [&](size_t k) {
+        return std::make_pair(sensorList.begin() + qsizetype(from[k]),
+                              sensorList.begin() + qsizetype(from[k + 1]));
+    };
+    QHash<qint64, size_t> firstOfProfile;
+    QHash<qint64, std::vector<int>> allOfProfile;
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        std::vector<int>& sensors = sensorsOfReading[k];
         const Row* firstMoisture = nullptr;
         for (int i = reading.first; i <= reading.last; ++i) {
             const Row& r = m_rows[size_t(i)];
             if (r.reading != int(k)) continue;
-            sensors.push_back(sensorOf[size_t(i)]);
+            sensorList.push_back(sensorOf[size_t(i)]);
             // A row whose date was not read is left out and told of already.
             if (!r.sensor.moisture || r.badDate) continue;
             if (!firstMoisture)
@@ -495,17 +580,31 @@ void VdataConverter::JudgeTable() {
             else if (r.f[3] != firstMoisture->f[3] || r.f[4] != firstMoisture->f[4])
                 reading.flagged = true;
         }
-        std::sort(sensors.begin(), sensors.end());
-        sensors.erase(std::unique(sensors.begin(), sensors.end()), sensors.end());
-        std::vector<int>& all = sensorsOfProfile[reading.profile];
+        const auto begin = sensorList.begin() + qsizetype(from[k]);
+        std::sort(begin, sensorList.end());
+        sensorList.erase(std::unique(begin, sensorList.end()), sensorList.end());
+        from[k + 1] = sensorList.size();
+        const auto first = firstOfProfile.constFind(reading.profile);
+        if (first == firstOfProfile.constEnd()) {
+            firstOfProfile.insert(reading.profile, k);
+            continue;
+        }
+        const auto [a, aEnd] = sensorsOf(*first);
+        const auto [b, bEnd] = sensorsOf(k);
+        if (std::equal(a, aEnd, b, bEnd)) continue;
+        auto all = allOfProfile.find(reading.profile);
+        if (all == allOfProfile.end()) all = allOfProfile.insert(reading.profile, {a, aEnd});
         std::vector<int> merged;
-        std::set_union(all.begin(), all.end(), sensors.begin(), sensors.end(),
-                       std::back_inserter(merged));
-        all.swap(merged);
+        std::set_union(all->begin(), all->end(), b, bEnd, std::back_inserter(merged));
+        all->swap(merged);
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (sensorsOfReading[k] != sensorsOfProfile.value(reading.profile)) reading.flagged = true;
+        if (const auto all = allOfProfile.constFind(reading.profile);
+            all != allOfProfile.constEnd()) {
+            const auto [b, bEnd] = sensorsOf(k);
+            if (!std::equal(all->begin(), all->end(), b, bEnd)) reading.flagged = true;
+        }
         if (!reading.flagged) continue;
         bool own = true;
         for (int i = reading.first; i <= reading.last; ++i)
@@ -625,7 +724,9 @@ void VdataConverter::finish() {
 // ---- the conversion's state and files ------------------------------------------
 
 VdataConverter::VdataConverter(QString dataFolder)
-    : m_folder(std::move(dataFolder)), m_sensors(std::make_unique<SensorCache>()) {}
+    : m_folder(std::move(dataFolder)),
+      m_sensors(std::make_unique<SensorCache>()),
+      m_sensorIds(std::make_unique<PairIds>()) {}
 
 VdataConverter::~VdataConverter() {
     closeFiles();
@@ -643,6 +744,8 @@ void VdataConverter::reset() {
     m_rowsCame = false;
     m_emptyClosed = false;
     m_lastRow = -1;
+    m_lastRowFields = 0;
+    m_lastRowWidth = 0;
     m_runUnit = {};
     m_brokenRows = 0;
     m_afterBrokenRow = false;
@@ -657,6 +760,11 @@ void VdataConverter::reset() {
     m_readings.clear();
     m_copies.clear();
     m_current = -1;
+    m_dateText.clear();
+    m_timeText.clear();
+    // Sensors are numbered per table: the cache forgets the last one's.
+    m_sensors = std::make_unique<SensorCache>();
+    m_sensorIds = std::make_unique<PairIds>();
 }
 
 void VdataConverter::fail(const QString& why) {
@@ -1028,6 +1136,31 @@ Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field) {
         other |= !(c >= '0' && c <= '9') && c != '.' && c != ':';
     }
     return dot && other;
+}
+
+// The same for a field whose bytes are readable up to readable: sixteen at
+// a time where it can.
+Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field, const char* readable) {
+#if defined(__SSE2__)
+    if (field.size() >= 4 && field.size() <= 16 && readable - field.data() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
+        const quint32 keep = (quint32(1) << field.size()) - 1;
+        const quint32 digit =
+            quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                                    _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))))) &
+            keep;
+        const quint32 colon = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+        const quint32 dot = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+        const quint32 nonDigit = ~digit & keep;
+        if (!(digit & 1) || nonDigit == 0) return false;
+        const int at = qCountTrailingZeroBits(nonDigit);
+        if (!((colon >> at) & 1)) return false;
+        const quint32 after = keep & ~((quint32(2) << at) - 1);
+        return (dot & after) && (after & ~(digit | dot | colon));
+    }
+#endif
+    Q_UNUSED(readable);
+    return IsSensorAddress(field);
 }
 
 // The unit number of a sensor address: the text before its first ":".

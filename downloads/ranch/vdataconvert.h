@@ -113,6 +113,7 @@ class VdataConverter {
   private:
     class SensorCache;
     class ProfileFile;
+    class PairIds;
     struct Row;
     struct Reading;
 
@@ -163,6 +164,9 @@ class VdataConverter {
     // The number of the last whole row, -1 before the first: the next row
     // is numbered one on. A run is one unit's.
     qint64 m_lastRow = -1;
+    // The last row's field count and value width.
+    int m_lastRowFields = 0;
+    qsizetype m_lastRowWidth = 0;
     QByteArrayView m_runUnit;
     // Lines of the table that are not whole rows, and gaps in the row
     // numbers: rows lost or broken on the line.
@@ -177,6 +181,9 @@ class VdataConverter {
     std::vector<Row> m_rows;
     std::vector<Reading> m_readings;
     int m_current = -1;
+    // The date and time texts of the last moisture row read, when they were
+    // read as a date and time a readings line carries.
+    QByteArray m_dateText, m_timeText;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 
@@ -186,6 +193,7 @@ class VdataConverter {
     bool m_listed = false;
 
     std::unique_ptr<SensorCache> m_sensors;
+    std::unique_ptr<PairIds> m_sensorIds;
 };
 
 // Row numbers as a farmer reads them: "5, 17-20".

@@ -57,7 +57,7 @@ inline QByteArray VdataUnitRows(int unit, const char* date, const char* time, in
 // The reading times of the fixture's tables, on 2016/04/03: 14:30:00, then
 // every 15 minutes.
 inline QByteArray VdataTimeAt(int k) {
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:00", 14 + (30 + 15 * k) / 60, (30 + 15 * k) % 60);
     return QByteArray(text);
 }

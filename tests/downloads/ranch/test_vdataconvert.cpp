@@ -677,7 +677,9 @@ TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
             }
         }
         const bool offered = converted && converter.wholeTable() && converter.badDateRows() == 0;
-        if (offered) EXPECT_EQ(lines, 6);
+        if (offered) {
+            EXPECT_EQ(lines, 6);
+        }
         EXPECT_FALSE(offered);
     }
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -542,19 +543,21 @@ TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
         other.kill();
     }
     ASSERT_TRUE(QFile::remove(season));
-    // Each file by its inode and bytes: a copy put in its place is another.
+    // Each file by its inode and the digest of its bytes: a copy put in its
+    // place is another.
     const auto identity = [](const QString& file) {
         struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return QByteArray();
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::string();
         QFile f(file);
-        return QByteArray::number(quint64(st.st_ino)) + ':' +
-               (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return "inode " + std::to_string(st.st_ino) + ", sha1 " +
+               QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
     };
     // The folder's files, by name and identity.
     const auto folderNow = [&] {
-        std::map<QString, QByteArray> files;
+        std::map<std::string, std::string> files;
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            files[name] = identity(folder + QLatin1Char('/') + name);
+            files[name.toStdString()] = identity(folder + QLatin1Char('/') + name);
         return files;
     };
     const auto before = folderNow();
@@ -602,7 +605,7 @@ TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
     ASSERT_EQ(moved.size(), 2u);
     for (const SetAsideFile& f : moved) {
         EXPECT_FALSE(QFileInfo::exists(f.original)) << f.original.toStdString();
-        EXPECT_EQ(identity(f.keptAs), before.at(QFileInfo(f.original).fileName()))
+        EXPECT_EQ(identity(f.keptAs), before.at(QFileInfo(f.original).fileName().toStdString()))
             << f.keptAs.toStdString();
     }
 }

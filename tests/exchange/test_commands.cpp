@@ -225,7 +225,8 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     auto shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(shown[0].text, LoadText(1818) + "\n" + LoadText(1909).arg(target));
+    EXPECT_EQ(shown[0].text.toStdString(),
+              (LoadText(1818) + "\n" + LoadText(1909).arg(target)).toStdString());
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(IsDatabaseConnectionOpen());
     EXPECT_EQ(FilesBelow(folder).filter("2030").size(), 0)

@@ -92,7 +92,7 @@ TEST_F(SeasonStartTest, AStartBesideALogThatCannotBeMovedSaysWhichFileToMove) {
         EXPECT_FALSE(started);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-        EXPECT_EQ(shown[0].text, expected);
+        EXPECT_EQ(shown[0].text.toStdString(), expected.toStdString());
         // Nothing was changed: the log is where it was, the same file.
         EXPECT_FALSE(QFileInfo::exists(season));
         EXPECT_EQ(inodeOf(wal), logInode);
@@ -141,8 +141,9 @@ TEST_F(SeasonStartTest, AStartOnAFullDiskSaysToFreeSpace) {
         EXPECT_FALSE(started);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-        EXPECT_EQ(shown[0].text,
-                  LoadText(1798).arg(season) + QLatin1Char('\n') + LoadText(1909).arg(season));
+        EXPECT_EQ(shown[0].text.toStdString(),
+                  (LoadText(1798).arg(season) + QLatin1Char('\n') + LoadText(1909).arg(season))
+                      .toStdString());
         EXPECT_TRUE(QDir(env.home()).entryList({QStringLiteral("2026.mdb*")}).isEmpty());
     }
 

@@ -205,7 +205,9 @@ TEST_F(CommandsTest, RefusedImportKeepsTheDatabaseOpen) {
 
 // A restore onto a full disk says the disk is full and to free space, not
 // that the archive could not be read; nothing is left of it, the open season
-// stays open, and once space is free the same restore goes through.
+// stays open, and once space is free the same restore goes through. A
+// restore over the season (Overwrite) that finds the disk full says so too,
+// and leaves the season as it was.
 TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     saveAnswer = env.path("Other/2030.tvb");
     ASSERT_TRUE(mnuExportDatabase_Click());
@@ -239,7 +241,20 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
     EXPECT_EQ(madeCurrent, QStringList{target});
+
+    // Over the season now there (Overwrite): the backup unpacks, and its copy
+    // over the season finds the disk full.
+    const QByteArray season = FileBytes(target);
+    CurrentExchangeHost().showConflict = [](frmDatabaseConflict& d) { d.cmdOverwrite_Click(); };
+    ASSERT_TRUE(disk.fill(season.size() + 16 * 1024));
+    mnuImportDatabase_Click();
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text.toStdString(), LoadText(1909).arg(target).toStdString());
+    EXPECT_EQ(FileBytes(target), season);
+    EXPECT_EQ(FilesBelow(folder).filter("2030"), QStringList{"2030.mdb"});
     CloseDatabaseConnection();
+    disk.freeSpace();
     qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
 }
 

@@ -27,6 +27,25 @@ void SetFileSyncObserverForTesting(std::function<void(const QString& path)> obse
 using RenameFunction = bool (*)(const QString& from, const QString& to);
 // The system's rename(), which replaces a file at to in one step.
 bool SystemRename(const QString& from, const QString& to);
+// Gives the file at from the name to in one step of the file system, never
+// over anything that has the name to (EEXIST) and never by a copy: a program
+// that holds the file open keeps writing into the file under its new name.
+// Where the file system cannot rename without replacing, to becomes a second
+// link to the file and from is then unlinked; one that has neither refuses.
+// False on a refusal, with errno telling why and both names as they were.
+bool RenameWithoutReplacing(const QString& from, const QString& to);
+
+// Copies the file at from to the new file to (mode 0600, never over a file
+// that has that name), flushed to the disk. Returns 0 when done, else the
+// errno of the failure, with nothing left at to.
+int CopyToNewFile(const QString& from, const QString& to);
+
+// Whether the errno value error says that the disk, or the user's share of
+// it, is full.
+bool IsDiskFull(int error);
+// Tells the user that file could not be written because its disk is full,
+// and to free space on it.
+QString DiskFullText(const QString& file);
 
 enum class FolderSync { Skip, AfterRename };
 

@@ -1,9 +1,12 @@
 #include "season.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 #include "clock.h"
 #include "dbsettings.h"
@@ -21,29 +24,49 @@ SchemaUpgradeRoutine g_upgrade;
 
 QDateTime midnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-// Stores the creation moment in a new season file.
-bool stampCreation(const QString& path) {
+// What the user is told when the file at path could not be written: the
+// disk is full, or the system's reason.
+QString notWritten(const QString& path, int error) {
+    if (IsDiskFull(error)) return DiskFullText(path);
+    return LoadText(1808).arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Stores the creation moment in the new season file at temporary, which is
+// to become path. Empty when done, else why not.
+QString stampCreation(const QString& temporary, const QString& path) {
     try {
         SqliteDb db;
-        db.open(path);
+        db.open(temporary);
         StoreCreationMoment(db, Now());
-        return true;
-    } catch (const DbError&) {
-        return false;
+        return QString();
+    } catch (const DbError& e) {
+        if ((e.code() & 0xff) == SQLITE_FULL) return DiskFullText(path);
+        return LoadText(1808).arg(path, e.message());
     }
 }
-// Gives the new file the season's name, never over a file that took it in
-// the meantime, unless a journal left under that name (its file deleted)
-// could not be removed.
-bool renameIntoPlace(const QString& from, const QString& to) {
-    const RenameFunction withoutReplacing = [](const QString& from, const QString& to) {
-        return QFile::rename(from, to);
-    };
-    try {
-        return RenameIntoPlace(from, to, FolderSync::Skip, withoutReplacing) == 0;
-    } catch (const DbError&) {
-        return false;
+
+// Makes the season file path from the template: a copy under the name
+// temporary, so a half-copied file never carries the season's name, given
+// the season's name by a rename that never replaces a file that took it in
+// the meantime. What lies beside path is resolved or moved aside first (see
+// ReplacementGuard). Empty when done, else why not, with temporary removed.
+QString makeFromTemplate(const QString& templatePath, const QString& temporary,
+                         const QString& path) {
+    QFile::remove(temporary);
+    QString problem;
+    if (const int error = CopyToNewFile(templatePath, temporary)) problem = notWritten(path, error);
+    if (problem.isEmpty()) problem = stampCreation(temporary, path);
+    if (problem.isEmpty()) {
+        try {
+            if (const int error =
+                    RenameIntoPlace(temporary, path, FolderSync::Skip, RenameWithoutReplacing))
+                problem = notWritten(path, error);
+        } catch (const DbError& e) {
+            problem = e.message();
+        }
     }
+    if (!problem.isEmpty()) QFile::remove(temporary);
+    return problem;
 }
 }  // namespace
 
@@ -130,14 +153,9 @@ SeasonChoice ChooseSeasonDatabase(const QString& folder, const QDate& today) {
         // as it stands rather than replaced.
         return choice;
     }
-    // Copy under a temporary name, then rename, so a half-copied file never
-    // carries the season's name.
-    const QString tmp = choice.path + QStringLiteral(".part");
-    QFile::remove(tmp);
-    if (!QFile::copy(templatePath, tmp) ||
-        !QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !stampCreation(tmp) || !renameIntoPlace(tmp, choice.path)) {
-        QFile::remove(tmp);
+    choice.problem =
+        makeFromTemplate(templatePath, choice.path + QStringLiteral(".part"), choice.path);
+    if (!choice.problem.isEmpty()) {
         choice.outcome = SeasonChoice::Outcome::CreateFailed;
         return choice;
     }

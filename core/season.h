@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
 #include <vector>
 
@@ -45,6 +44,9 @@ struct SeasonChoice {
     enum class Outcome { Chosen, TemplateMissing, CreateFailed } outcome = Outcome::Chosen;
     QString path;          // the chosen file
     bool created = false;  // made from the template now
+    // CreateFailed: why the file could not be made and what to do (a file
+    // beside it that could not be moved aside, a full disk).
+    QString problem;
 };
 // Applies the season rules in folder on the given day, creating the season
 // file from the template when needed. Sets SeasonStart().

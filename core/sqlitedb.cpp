@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include "fileplace.h"
 #include "mlstrings.h"
 
 namespace tilm {
@@ -569,8 +572,8 @@ std::vector<IndexInfo> SqliteDb::indexes(const QString& table) {
         result.push_back(info);
     }
     for (IndexInfo& info : result) {
-        Statement cols = prepare(
-            QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
+        Statement cols =
+            prepare(QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
         cols.bind(1, info.name);
         while (cols.step()) info.columns << cols.toText(0);
     }
@@ -610,7 +613,8 @@ void SqliteDb::addColumn(const QString& table, const QString& column, const QStr
 }
 
 void SqliteDb::dropColumn(const QString& table, const QString& column) {
-    exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(table), QuoteIdent(column)));
+    exec(
+        QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(table), QuoteIdent(column)));
 }
 
 void SqliteDb::attach(const QString& path, const QString& alias) {
@@ -765,25 +769,72 @@ namespace {
 std::mutex g_setAsideMutex;
 std::vector<SetAsideFile> g_setAside;
 
-// Moves a log or its index that lies beside a path with no file out of the
-// way of the file that takes the name: it may hold what another program
-// committed, so it is kept, under a name that says whose it is.
-void setAside(const QString& path, const QString& file, const QString& stamp) {
-    QString keptAs;
-    for (int n = 1;; ++n) {
-        keptAs = SetAsideName(file, stamp, n);
-        if (!entryExists(keptAs)) break;
-    }
-    // QFile::rename never replaces a file that took the name meanwhile.
-    if (!QFile::rename(file, keptAs))
-        throw DbError(LoadText(1902).arg(path, file, LoadText(2410)), SQLITE_CANTOPEN);
+void recordSetAside(const SetAsideFile& file) {
     const std::lock_guard<std::mutex> lock(g_setAsideMutex);
-    g_setAside.push_back({file, keptAs});
+    g_setAside.push_back(file);
+}
+
+// Moves file, which lies beside a path with no file, out of the way of the
+// file that takes the name, by a rename only, under a free name that says
+// whose it is. Returns 0 and fills kept, else the errno of the refusal with
+// nothing moved.
+int moveAside(const QString& file, SetAsideFile::Whose whose, const QString& stamp,
+              SetAsideFile& kept) {
+    constexpr int kTries = 100;
+    for (int n = 1; n <= kTries; ++n) {
+        const QString keptAs = SetAsideName(file, whose, stamp, n);
+        if (entryExists(keptAs)) continue;
+        if (RenameWithoutReplacing(file, keptAs)) {
+            kept = {file, keptAs, whose};
+            return 0;
+        }
+        // Another file took the name in the meantime: the next one.
+        if (errno != EEXIST) return errno != 0 ? errno : EIO;
+    }
+    return EEXIST;
+}
+
+// Moves aside the journal, log and index beside path, whose file is gone.
+// When one cannot be moved, those moved before go back and DbError says
+// which file stays in the way and what to do.
+void moveAsideWhatIsBeside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::pair<QString, SetAsideFile::Whose> beside[] = {
+        {JournalPath(path), SetAsideFile::Whose::MovedFile},
+        {WalPath(path), SetAsideFile::Whose::AnotherProgram},
+        {SharedMemoryPath(path), SetAsideFile::Whose::AnotherProgram}};
+    std::vector<SetAsideFile> moved;
+    for (const auto& [file, whose] : beside) {
+        if (!entryExists(file)) continue;
+        SetAsideFile kept;
+        const int error = moveAside(file, whose, stamp, kept);
+        if (error == 0) {
+            moved.push_back(kept);
+            continue;
+        }
+        bool unchanged = true;
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            if (RenameWithoutReplacing(it->keptAs, it->original)) continue;
+            // It stays kept aside, and the user is told where.
+            unchanged = false;
+            recordSetAside(*it);
+        }
+        QString text = LoadText(whose == SetAsideFile::Whose::MovedFile ? 1907 : 1906)
+                           .arg(path, file, QString::fromLocal8Bit(std::strerror(error)),
+                                QFileInfo(path).absolutePath());
+        if (unchanged) text += QLatin1Char(' ') + LoadText(1908);
+        throw DbError(text, SQLITE_CANTOPEN);
+    }
+    for (const SetAsideFile& kept : moved) recordSetAside(kept);
 }
 }  // namespace
 
-QString SetAsideName(const QString& file, const QString& stamp, int n) {
-    QString name = file + QStringLiteral(".left-by-another-program-") + stamp;
+QString SetAsideName(const QString& file, SetAsideFile::Whose whose, const QString& stamp, int n) {
+    QString name =
+        file +
+        (whose == SetAsideFile::Whose::MovedFile ? QStringLiteral(".of-a-moved-season-file-")
+                                                 : QStringLiteral(".left-by-another-program-")) +
+        stamp;
     if (n > 1) name += QStringLiteral("-%1").arg(n);
     return name;
 }
@@ -796,24 +847,33 @@ std::vector<SetAsideFile> TakeSetAsideFiles() {
 }
 
 QString SetAsideNotice(const std::vector<SetAsideFile>& files) {
-    QStringList lines;
-    for (const SetAsideFile& f : files) lines << LoadText(2411).arg(f.original, f.keptAs);
-    return lines.join(QLatin1Char('\n'));
+    // The files of one folder under one heading, by their names alone.
+    QStringList folders;
+    for (const SetAsideFile& f : files) {
+        const QString folder = QFileInfo(f.keptAs).absolutePath();
+        if (!folders.contains(folder)) folders << folder;
+    }
+    QStringList parts;
+    for (const QString& folder : folders) {
+        QStringList lines{LoadText(2411).arg(folder)};
+        for (const SetAsideFile& f : files)
+            if (QFileInfo(f.keptAs).absolutePath() == folder)
+                lines << QStringLiteral("    ") + QFileInfo(f.keptAs).fileName();
+        parts << lines.join(QLatin1Char('\n'));
+    }
+    const auto any = [&](SetAsideFile::Whose whose) {
+        return std::any_of(files.begin(), files.end(),
+                           [whose](const SetAsideFile& f) { return f.whose == whose; });
+    };
+    if (any(SetAsideFile::Whose::AnotherProgram)) parts << LoadText(2412);
+    if (any(SetAsideFile::Whose::MovedFile)) parts << LoadText(2413);
+    if (folders.isEmpty()) return QString();
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 ReplacementGuard::ReplacementGuard(const QString& path) {
     if (!entryExists(path)) {
-        // A journal holds only pages to put back into its file: with the
-        // file gone it holds nothing of anybody's and goes. A log and its
-        // index are another program's (this program never makes them); the
-        // log may hold that program's committed changes.
-        if (entryExists(JournalPath(path)) && !QFile::remove(JournalPath(path)))
-            throw DbError(LoadText(1902).arg(path, JournalPath(path), LoadText(1903)),
-                          SQLITE_CANTOPEN);
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        for (const QString& file : {WalPath(path), SharedMemoryPath(path)})
-            if (entryExists(file)) setAside(path, file, stamp);
+        moveAsideWhatIsBeside(path);
         return;
     }
     sqlite3* db = nullptr;

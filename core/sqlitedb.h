@@ -282,9 +282,13 @@ private:
 // back to rollback mode first, which removes the log and its index; a log or
 // index still beside the file then is removed. The guard then holds the file
 // exclusively, so no other connection starts a write before the rename.
-// A journal beside a path with no file belongs to no file and is removed; a
-// log or its index there is another program's, and is moved aside (see
-// TakeSetAsideFiles), never removed and never played into the new file.
+// A journal, a log or an index beside a path with no file is moved aside
+// by a rename only (see TakeSetAsideFiles), never removed, never copied and
+// never played into the new file: a journal may be the only repair of the
+// file moved elsewhere, a log and its index are another program's and may
+// hold what it committed. A rename that is refused refuses the replacement:
+// what was moved aside goes back, and the guard throws DbError naming the
+// file, why, and that it is to be moved out of the folder.
 // When another program reads the file in rollback mode, the guard holds
 // nothing and the file may still be replaced, unless a journal, a log or an
 // index stays; one that stays unresolved (another program writing the file
@@ -308,18 +312,26 @@ class ReplacementGuard {
     sqlite3* m_db = nullptr;
 };
 
-// A write-ahead log or its index that lay beside a path with no file, and
-// the name it is kept under now.
+// A journal, a write-ahead log or its index that lay beside a path with no
+// file, and the name it is kept under now.
 struct SetAsideFile {
+    // Whose it is: a log or its index is another program's (this program
+    // never makes one); a journal belongs to the file that was at the path,
+    // moved or deleted since.
+    enum class Whose { AnotherProgram, MovedFile };
     QString original;
     QString keptAs;
+    Whose whose = Whose::AnotherProgram;
 };
 // The name file is kept under when it is moved aside: it says whose it is
 // and when it was moved; n > 1 tells apart files moved in the same second.
-QString SetAsideName(const QString& file, const QString& stamp, int n = 1);
+QString SetAsideName(const QString& file, SetAsideFile::Whose whose, const QString& stamp,
+                     int n = 1);
 // The files the guards moved aside since the last call, in order.
 std::vector<SetAsideFile> TakeSetAsideFiles();
-// A line for the user per file moved aside; empty when none was.
+// One notice for the user of the files moved aside: where they are, their
+// names now, whose they are and what may be done with them; empty when none
+// was moved.
 QString SetAsideNotice(const std::vector<SetAsideFile>& files);
 
 // The rollback journal the engine keeps beside a database file.

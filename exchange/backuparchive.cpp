@@ -271,14 +271,24 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     const QString target = QDir(folder).filePath(entryName);
     const int fd = ::open(QFile::encodeName(target).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw ExchangeError(LoadText(1802).arg(archivePath, systemError()));
+    if (fd < 0) {
+        if (IsDiskFull(errno)) throw DiskFullError(DiskFullText(target));
+        throw ExchangeError(LoadText(1808).arg(target, systemError()));
+    }
     QString failure;
+    bool diskFull = false;
+    // A failed write, flush or close of the unpacked file: the disk may be
+    // full, which is no fault of the archive.
+    const auto notWritten = [&] {
+        diskFull = IsDiskFull(errno);
+        return diskFull ? DiskFullText(target) : LoadText(1808).arg(target, systemError());
+    };
     auto writeAll = [&](const char* data, qint64 size) {
         for (qint64 done = 0; done < size;) {
             const ssize_t w = ::write(fd, data + done, size_t(size - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                failure = LoadText(1802).arg(archivePath, systemError());
+                failure = notWritten();
                 return;
             }
             done += w;
@@ -304,12 +314,11 @@ QString ExtractBackupArchive(const QString& archivePath, const QString& folder, 
     entry.reset();
     if (failure.isEmpty() && zip_uint64_t(total) != st.size)
         failure = LoadText(1807).arg(entryName);
-    if (failure.isEmpty() && !SyncFileDescriptor(fd, target))
-        failure = LoadText(1802).arg(archivePath, systemError());
-    if (::close(fd) != 0 && failure.isEmpty())
-        failure = LoadText(1802).arg(archivePath, systemError());
+    if (failure.isEmpty() && !SyncFileDescriptor(fd, target)) failure = notWritten();
+    if (::close(fd) != 0 && failure.isEmpty()) failure = notWritten();
     if (!failure.isEmpty()) {
         QFile::remove(target);
+        if (diskFull) throw DiskFullError(failure);
         throw ExchangeError(failure);
     }
     return target;
@@ -394,8 +403,17 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
     const QString temporary = TemporaryNameBeside(destination);
     const int fd = ::open(QFile::encodeName(temporary).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    if (fd < 0) {
+        if (IsDiskFull(errno)) throw DiskFullError(DiskFullText(destination));
+        throw ExchangeError(LoadText(1808).arg(destination, systemError()));
+    }
     QString failure;
+    bool diskFull = false;
+    // A failed write, flush or close: the disk may be full.
+    const auto notWritten = [&] {
+        diskFull = IsDiskFull(errno);
+        return systemError();
+    };
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (;;) {
         const qint64 n = in.read(buffer.get(), 1 << 20);
@@ -408,18 +426,19 @@ void ReplaceFileAtomically(const QString& source, const QString& destination) {
             const ssize_t w = ::write(fd, buffer.get() + done, size_t(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                failure = systemError();
+                failure = notWritten();
                 break;
             }
             done += w;
         }
         if (!failure.isEmpty()) break;
     }
-    if (failure.isEmpty() && !SyncFileDescriptor(fd, temporary)) failure = systemError();
-    if (::close(fd) != 0 && failure.isEmpty()) failure = systemError();
+    if (failure.isEmpty() && !SyncFileDescriptor(fd, temporary)) failure = notWritten();
+    if (::close(fd) != 0 && failure.isEmpty()) failure = notWritten();
     if (failure.isEmpty()) failure = renameIntoPlace(temporary, destination);
     if (!failure.isEmpty()) {
         QFile::remove(temporary);
+        if (diskFull) throw DiskFullError(DiskFullText(destination));
         throw ExchangeError(LoadText(1808).arg(destination, failure));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "fileplace.h"
 #include "mlstrings.h"
 #include "season.h"
 
@@ -61,7 +62,13 @@ PreparedImport PrepareBackupImport(const QString& archivePath, const QString& pr
     prepared.folder = std::make_unique<WorkFolder>(programFolder, WorkFolderKind::Extracted);
     if (!prepared.folder->isValid())
         throw ExchangeError(LoadText(1802).arg(archivePath, prepared.folder->errorString()));
-    prepared.extracted = ExtractBackupArchive(archivePath, prepared.folder->path(), sizeLimit);
+    try {
+        prepared.extracted = ExtractBackupArchive(archivePath, prepared.folder->path(), sizeLimit);
+    } catch (const DiskFullError&) {
+        // The unpacked copy lies on the disk the season file goes to: the
+        // user is told of that one.
+        throw DiskFullError(DiskFullText(prepared.target));
+    }
     CheckImportedDatabase(prepared.extracted,
                           ArchiveEntryName(archivePath, QFileInfo(prepared.extracted).fileName()));
     return prepared;

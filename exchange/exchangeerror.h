@@ -13,4 +13,11 @@ class ExchangeError : public std::runtime_error {
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// The step failed because the disk was full; the message says so and to free
+// space.
+class DiskFullError : public ExchangeError {
+  public:
+    using ExchangeError::ExchangeError;
+};
+
 }  // namespace tilm

@@ -560,8 +560,8 @@ bool MDITilmarvex::DatabaseSettings() {
     RemoveInterruptedLeftovers(ProgramFolder());
     EnsureTemplateInProgramFolder();
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
-    // A log another program left where the new season file went is kept:
-    // the user is told where.
+    // What lay beside the new season file's name and belonged to no file
+    // there is kept: the user is told where, and whose it is.
     const QString setAside = SetAsideNotice(TakeSetAsideFiles());
     if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), setAside);
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {
@@ -570,8 +570,11 @@ bool MDITilmarvex::DatabaseSettings() {
             QStringLiteral("Could not locate the default database file! (TilmDefDB.mdb)"));
         return false;
     }
+    // Without a season file the program cannot go on: the message says why
+    // and what to do before the next start.
     if (choice.outcome == SeasonChoice::Outcome::CreateFailed) {
-        QMessageBox::critical(this, ProgramTitle(), LoadText(1798).arg(choice.path));
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(),
+                        LoadText(1798).arg(choice.path) + QLatin1Char('\n') + choice.problem);
         return false;
     }
     try {

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <map>
 
 #include "dbsettings.h"
 #include "fileplace.h"
+#include "filesystemfaults.h"
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
@@ -296,7 +300,8 @@ TEST_F(HeldFileTest, ReplacementGuardResolvesOrRefusesALeftJournal) {
     EXPECT_NO_THROW(ReplacementGuard{path});
     reader.release();
 
-    // A journal whose file is gone belongs to no file: it goes.
+    // A journal whose file is gone may be the only repair of that file,
+    // moved elsewhere: it is kept aside, never removed.
     const QString gone = env.path(QStringLiteral("2023.mdb"));
     ASSERT_TRUE(QFile::copy(path, gone));
     leaveHotJournal(gone);
@@ -305,6 +310,10 @@ TEST_F(HeldFileTest, ReplacementGuardResolvesOrRefusesALeftJournal) {
         const ReplacementGuard guard(gone);
         EXPECT_FALSE(QFileInfo::exists(JournalPath(gone)));
     }
+    const std::vector<SetAsideFile> kept = TakeSetAsideFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].original, JournalPath(gone));
+    EXPECT_TRUE(QFileInfo::exists(kept[0].keptAs));
 }
 
 // Another program put the file in write-ahead-log mode and committed a row
@@ -443,8 +452,12 @@ TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheLogAnotherProgramLeft) {
                 f.keptAs.startsWith(f.original + QStringLiteral(".left-by-another-program-")))
                 << f.keptAs.toStdString();
         }
+        // One notice: each kept file by its name, whose they are and what
+        // may be done with them.
         const QString notice = SetAsideNotice(kept);
-        EXPECT_TRUE(notice.contains(kept[0].keptAs) && notice.contains(kept[1].keptAs));
+        for (const SetAsideFile& f : kept)
+            EXPECT_TRUE(notice.contains(QFileInfo(f.keptAs).fileName())) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(LoadText(2412))) << notice.toStdString();
         QFile keptLog(kept[0].keptAs);
         ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
         EXPECT_EQ(keptLog.readAll(), log);
@@ -455,9 +468,10 @@ TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheLogAnotherProgramLeft) {
     }
 }
 
-// A new season file made from the template where a journal of a deleted
-// file of that name was left: the journal is never played into it.
-TEST_F(HeldFileTest, NewSeasonFileNeverTakesTheJournalOfADeletedOne) {
+// A killed writer's journal lies where a new season file goes, its file
+// moved elsewhere: the journal is kept aside byte for byte, never played
+// into the new file, and put back beside the moved file it still repairs it.
+TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheJournalOfAMovedOne) {
     const QString folder = env.path(QStringLiteral("seasons"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(
@@ -465,19 +479,135 @@ TEST_F(HeldFileTest, NewSeasonFileNeverTakesTheJournalOfADeletedOne) {
     const QString season = folder + QStringLiteral("/2026.mdb");
     ASSERT_TRUE(QFile::copy(path, season));
     leaveHotJournal(season);
-    ASSERT_TRUE(QFile::remove(season));
+    const QByteArray journal = [&] {
+        QFile f(JournalPath(season));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(journal.isEmpty());
+    const QString moved = env.path(QStringLiteral("moved.mdb"));
+    ASSERT_TRUE(QFile::rename(season, moved));
 
     const SeasonChoice choice = ChooseSeasonDatabase(folder, QDate(2026, 8, 1));
     ASSERT_EQ(choice.outcome, SeasonChoice::Outcome::Chosen);
     ASSERT_EQ(choice.path, season);
     EXPECT_TRUE(choice.created);
     EXPECT_FALSE(QFileInfo::exists(JournalPath(season)));
+    {
+        SqliteDb db;
+        db.open(season, SqliteDb::Mode::ReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+        EXPECT_FALSE(db.hasTable(QStringLiteral("pad")));
+        EXPECT_FALSE(db.hasTable(QStringLiteral("t")));
+        EXPECT_TRUE(db.hasTable(QStringLiteral("Settings")));
+    }
+
+    const std::vector<SetAsideFile> kept = TakeSetAsideFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].original, JournalPath(season));
+    QFile keptJournal(kept[0].keptAs);
+    ASSERT_TRUE(keptJournal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptJournal.readAll(), journal);
+    keptJournal.close();
+    // The notice says what the file is and what may be done with it.
+    const QString notice = SetAsideNotice(kept);
+    EXPECT_TRUE(notice.contains(QFileInfo(kept[0].keptAs).fileName())) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(LoadText(2413))) << notice.toStdString();
+
+    // Beside the moved file again, the journal undoes the killed change.
+    ASSERT_TRUE(QFile::copy(kept[0].keptAs, JournalPath(moved)));
     SqliteDb db;
-    db.open(season, SqliteDb::Mode::ReadOnly);
+    db.open(moved);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_FALSE(db.hasTable(QStringLiteral("pad")));
-    EXPECT_FALSE(db.hasTable(QStringLiteral("t")));
-    EXPECT_TRUE(db.hasTable(QStringLiteral("Settings")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pad WHERE x NOT GLOB '*z*'")).toInt(),
+              300);
+}
+
+// Moving aside is a rename, and a rename only. Where the system refuses it
+// (a file system or a folder that does not let the file be renamed), the
+// new file does not take the name: nothing of the other program's is copied
+// or deleted, nothing is left moved aside, and the user is told which file
+// stands in the way. A file system that cannot rename without replacing
+// moves the file by a second link, still never by a copy.
+TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
+    const QString folder = env.path(QStringLiteral("seasons"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
+    const QString season = folder + QStringLiteral("/2026.mdb");
+    ASSERT_TRUE(QFile::copy(path, season));
+    {
+        SeasonHolder other;
+        ASSERT_TRUE(other.hold(SeasonHolder::Mode::Wal, season,
+                               QStringLiteral("INSERT INTO t VALUES (9)")));
+        other.kill();
+    }
+    ASSERT_TRUE(QFile::remove(season));
+    // Each file by its inode and the digest of its bytes: a copy put in its
+    // place is another.
+    const auto identity = [](const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::string();
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return "inode " + std::to_string(st.st_ino) + ", sha1 " +
+               QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+    };
+    // The folder's files, by name and identity.
+    const auto folderNow = [&] {
+        std::map<std::string, std::string> files;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            files[name.toStdString()] = identity(folder + QLatin1Char('/') + name);
+        return files;
+    };
+    const auto before = folderNow();
+    const QString restored = env.path(QStringLiteral("restored.mdb"));
+    ASSERT_TRUE(QFile::copy(tilmtest::BuiltTemplatePath(), restored));
+
+    struct Case {
+        const char* name;
+        tilmtest::RenameRefusal refusal;
+    };
+    const Case refused[] = {
+        {"the system refuses the rename", {EPERM, EPERM}},
+        {"no rename without replacing, and no links", {EINVAL, EPERM}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        SeasonChoice choice;
+        QString restoreRefusal;
+        const bool filtered = tilmtest::RunWithRenamesRefused(c.refusal, [&] {
+            choice = ChooseSeasonDatabase(folder, QDate(2026, 8, 1));
+            try {
+                RenameIntoPlace(restored, season, FolderSync::Skip);
+            } catch (const DbError& e) {
+                restoreRefusal = e.message();
+            }
+        });
+        if (!filtered) GTEST_SKIP() << "renames cannot be refused on this system";
+        EXPECT_EQ(choice.outcome, SeasonChoice::Outcome::CreateFailed);
+        EXPECT_FALSE(restoreRefusal.isEmpty());
+        EXPECT_TRUE(restoreRefusal.contains(WalPath(season))) << restoreRefusal.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(restored));
+        EXPECT_EQ(folderNow(), before);
+        EXPECT_TRUE(TakeSetAsideFiles().empty());
+    }
+
+    // Renamed by a second link: the same files under the new names.
+    {
+        SeasonChoice choice;
+        ASSERT_TRUE(tilmtest::RunWithRenamesRefused(
+            {EINVAL, 0}, [&] { choice = ChooseSeasonDatabase(folder, QDate(2026, 8, 1)); }));
+        ASSERT_EQ(choice.outcome, SeasonChoice::Outcome::Chosen);
+        EXPECT_TRUE(choice.created);
+    }
+    const std::vector<SetAsideFile> moved = TakeSetAsideFiles();
+    ASSERT_EQ(moved.size(), 2u);
+    for (const SetAsideFile& f : moved) {
+        EXPECT_FALSE(QFileInfo::exists(f.original)) << f.original.toStdString();
+        EXPECT_EQ(identity(f.keptAs), before.at(QFileInfo(f.original).fileName().toStdString()))
+            << f.keptAs.toStdString();
+    }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "backupcommands.h"
 #include "clock.h"
 #include "exchangefixture.h"
+#include "filesystemfaults.h"
 #include "frmdatabaseconflict.h"
 #include "frmmailimport.h"
 #include "frmmailtext.h"
 #include "mailsend.h"
+#include "mlstrings.h"
 #include "usersettings.h"
 
 using namespace tilm;
@@ -199,6 +201,61 @@ TEST_F(CommandsTest, RefusedImportKeepsTheDatabaseOpen) {
     mnuImportDatabase_Click();
     EXPECT_EQ(closed, 0);
     EXPECT_FALSE(QFileInfo::exists(env.path("2032.mdb")));
+}
+
+// A restore onto a full disk says the disk is full and to free space, not
+// that the archive could not be read; nothing is left of it, the open season
+// stays open, and once space is free the same restore goes through. A
+// restore over the season (Overwrite) that finds the disk full says so too,
+// and leaves the season as it was.
+TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
+    saveAnswer = env.path("Other/2030.tvb");
+    ASSERT_TRUE(mnuExportDatabase_Click());
+    TakeShownMessages();
+    const QString folder = env.path("small");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder, 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why().toStdString();
+    qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
+    ASSERT_TRUE(EnsureProgramFolders());
+    ASSERT_TRUE(disk.fill(16 * 1024));
+
+    const QString target = folder + "/2030.mdb";
+    openAnswer = saveAnswer;
+    mnuImportDatabase_Click();
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(shown[0].text.toStdString(),
+              (LoadText(1818) + "\n" + LoadText(1909).arg(target)).toStdString());
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(IsDatabaseConnectionOpen());
+    EXPECT_EQ(FilesBelow(folder).filter("2030").size(), 0)
+        << FilesBelow(folder).join(' ').toStdString();
+    EXPECT_TRUE(QDir(folder).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
+
+    disk.freeSpace();
+    mnuImportDatabase_Click();
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
+    EXPECT_EQ(madeCurrent, QStringList{target});
+
+    // Over the season now there (Overwrite): the backup unpacks, and its copy
+    // over the season finds the disk full.
+    const QByteArray season = FileBytes(target);
+    CurrentExchangeHost().showConflict = [](frmDatabaseConflict& d) { d.cmdOverwrite_Click(); };
+    ASSERT_TRUE(disk.fill(season.size() + 16 * 1024));
+    mnuImportDatabase_Click();
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text.toStdString(), LoadText(1909).arg(target).toStdString());
+    EXPECT_EQ(FileBytes(target), season);
+    EXPECT_EQ(FilesBelow(folder).filter("2030"), QStringList{"2030.mdb"});
+    CloseDatabaseConnection();
+    disk.freeSpace();
+    qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
 }
 
 TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {

@@ -222,8 +222,10 @@ void RfEventDownload::holdRecheckWait() {
 void RfEventDownload::lineQuiet() {
     if (!m_downloading || !m_rechecking || m_awaiting != Awaiting::Nothing) return;
     if (m_recheckStep == 2) {
-        // Both events gave the record, and nothing came after: the station
-        // holds it at both.
+        // Both events gave the record again, and nothing came after: the
+        // later event counts as answered by it (whether the station holds
+        // it twice or answers that event with the other's record cannot be
+        // told).
         RfRepeat& done = m_repeats[m_recheck];
         done.check = RfRepeat::Check::BothGaveIt;
         m_answers[size_t(done.again)] = m_answers[size_t(done.first)];

@@ -149,10 +149,12 @@ def main():
 
     def write_state():
         # The state is written before a reply, so a test that has the reply
-        # finds the state.
-        with open(config_path + ".state", "w") as state:
+        # finds the state; whole, by a rename, so a test reading it while it
+        # is written never finds it half written.
+        with open(config_path + ".state.new", "w") as state:
             json.dump({"clock": clock, "groups": groups, "events": len(events),
                        "logger_id": logger_id}, state)
+        os.replace(config_path + ".state.new", config_path + ".state")
 
     def change(what):
         nonlocal events, logger_id

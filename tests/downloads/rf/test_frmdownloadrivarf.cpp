@@ -566,6 +566,10 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         "asked for, or a record it had sent already), so events may be missing: dump it again "
         "before clearing it.");
     const QString skipped = QStringLiteral("1 event record(s) could not be read and were skipped.");
+    const QString cameAgain = QStringLiteral(
+        "The reply to event %1 came twice: its copy came when nothing had been asked. Every "
+        "record received is stored, but the station's replies may be out of step with the "
+        "requests: dump it again before clearing it.");
     // The reading that came twice, and the events that brought it.
     const QString cameTwice = QStringLiteral(
         "Events %2 and %3 gave one record, the reading of profile 9001 at 2024/03/01 %1");
@@ -590,9 +594,10 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         // The message says which reply came twice.
         {"a reply twice, then the end mark before the count",
          {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}},
-         QStringLiteral("The reply to event 2 came twice: its copy came when nothing had been "
-                        "asked. Every record received is stored, but the station's replies may "
-                        "be out of step with the requests: dump it again before clearing it.")},
+         cameAgain.arg(2)},
+        {"a reply twice, every event received",
+         {{QStringLiteral("double_reply"), 3}},
+         cameAgain.arg(4)},
         {"a slow station that sends its first reply again 150 ms later",
          {{QStringLiteral("reply_delay_ms"), 300},
           {QStringLiteral("late_double"),

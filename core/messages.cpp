@@ -16,12 +16,20 @@ QList<UserMessage> g_shown;
 void SetMessagePresenter(MessagePresenter presenter) { g_presenter = std::move(presenter); }
 
 void ShowUserMessage(MessageIcon icon, const QString& title, const QString& text) {
-    UserMessage m{icon, title.isEmpty() ? ApplicationTitle() : title, text};
+    ShowUserMessage(icon, title, text, QString());
+}
+
+void ShowUserMessage(MessageIcon icon, const QString& title, const QString& text,
+                     const QString& details) {
+    UserMessage m{icon, title.isEmpty() ? ApplicationTitle() : title, text, details};
     g_shown.append(m);
     if (g_presenter) {
         g_presenter(m);
-    } else {
+    } else if (details.isEmpty()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(m.title), qPrintable(m.text));
+    } else {
+        std::fprintf(stderr, "%s: %s\n%s\n", qPrintable(m.title), qPrintable(m.text),
+                     qPrintable(m.details));
     }
 }
 

@@ -16,12 +16,17 @@ struct UserMessage {
     MessageIcon icon = MessageIcon::None;
     QString title;  // empty: the application title
     QString text;
+    // A long list the text points to, shown on demand under the box.
+    QString details = {};
 };
 
 using MessagePresenter = std::function<void(const UserMessage&)>;
 void SetMessagePresenter(MessagePresenter presenter);
 // Shows a message (modal in the program).
 void ShowUserMessage(MessageIcon icon, const QString& title, const QString& text);
+// The same with a list shown on demand (the box's details).
+void ShowUserMessage(MessageIcon icon, const QString& title, const QString& text,
+                     const QString& details);
 // The messages shown since the last call (for tests without a presenter).
 QList<UserMessage> TakeShownMessages();
 

@@ -419,11 +419,14 @@ ReadingsImport::LineResult ReadingsImport::ImportReadingsLine(QByteArrayView lin
         ++file.result.stored;
         return LineResult::Stored;
     }
-    ++file.result.duplicates;
+    // A reading with other values for a stored time is no reading already
+    // stored: the summary names it on its own.
     if (file.storedValues.isValid() && storedDiffers(r, file))
         file.result.otherValues << QString::number(file.profileId) + QLatin1Char(' ') +
                                        r.date.toString(QStringLiteral("yyyy/MM/dd")) +
                                        QLatin1Char(' ') + r.time.toString(QStringLiteral("hh:mm"));
+    else
+        ++file.result.duplicates;
     return LineResult::Duplicate;
 }
 

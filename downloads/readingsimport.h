@@ -124,7 +124,7 @@ struct FileImportResult {
     };
     Outcome outcome = Outcome::Failed;
     qint64 stored = 0;      // rows added
-    qint64 duplicates = 0;  // readings already stored
+    qint64 duplicates = 0;  // readings already stored (with the same values)
     qint64 future = 0;      // readings kept for later
     qint64 unreadable = 0;  // lines that were not readable
     qint64 noProfile = 0;   // readings of profiles that do not exist (per-line profiles)

@@ -27,6 +27,8 @@ void InstallMessageBoxPresenter() {
                 break;
         }
         QMessageBox box(icon, m.title, m.text, QMessageBox::Ok, QApplication::activeWindow());
+        // A long list waits behind "Show Details...", so the box fits the screen.
+        if (!m.details.isEmpty()) box.setDetailedText(m.details);
         box.exec();
     });
 }

@@ -117,6 +117,9 @@ void RfEventDownload::RequestEventCount() {
     m_outOfTurn = false;
     m_complete = false;
     m_takenBack = false;
+    m_restsOnRepeats = false;
+    m_copyOf = -1;
+    m_unaskedOther = false;
     m_count = m_index = m_requested = m_received = m_skipped = 0;
     m_answers.clear();
     m_written.clear();
@@ -137,8 +140,12 @@ void RfEventDownload::lateReply() {
     m_takenBack = true;
 }
 
-void RfEventDownload::outOfTurn() {
+void RfEventDownload::outOfTurn(qint64 copyOf) {
     m_outOfTurn = true;
+    if (copyOf < 0)
+        m_unaskedOther = true;
+    else if (m_copyOf < 0)
+        m_copyOf = copyOf;
     // Asked again, the station must answer on a quiet line.
     if (m_rechecking) end(false);
 }
@@ -198,22 +205,29 @@ void RfEventDownload::allRequested() {
         end(false);
         return;
     }
-    // Each repeat is asked again, on a quiet line.
+    // Each repeat is asked again, on a quiet line; the wait stays on
+    // screen, with its Cancel, all along.
     m_rechecking = true;
     m_recheck = 0;
     m_recheckStep = 0;
     m_recheckAsked = false;
-    m_queue.EndWait();
+    holdRecheckWait();
     tmrQuiet->start();
+}
+
+void RfEventDownload::holdRecheckWait() {
+    m_queue.HoldWait(RecheckStepText(m_recheck + 1, m_repeats.size()));
 }
 
 void RfEventDownload::lineQuiet() {
     if (!m_downloading || !m_rechecking || m_awaiting != Awaiting::Nothing) return;
     if (m_recheckStep == 2) {
-        // Both events gave the record, and nothing came after: the station
-        // holds it at both.
+        // Both events gave the record again, and nothing came after: the
+        // later event counts as answered by it (whether the station holds
+        // it twice or answers that event with the other's record cannot be
+        // told).
         RfRepeat& done = m_repeats[m_recheck];
-        done.check = RfRepeat::Check::HeldTwice;
+        done.check = RfRepeat::Check::BothGaveIt;
         m_answers[size_t(done.again)] = m_answers[size_t(done.first)];
         m_recheckStep = 0;
         m_recheckAsked = false;
@@ -224,6 +238,7 @@ void RfEventDownload::lineQuiet() {
     }
     const RfRepeat& r = m_repeats.at(m_recheck);
     m_recheckAsked = true;
+    holdRecheckWait();
     requestEvent(m_recheckStep == 0 ? r.again : r.first);
 }
 
@@ -234,7 +249,7 @@ void RfEventDownload::recheckAnswer(const QByteArray& record) {
         return;
     }
     ++m_recheckStep;
-    m_queue.EndWait();
+    holdRecheckWait();
     tmrQuiet->start();
 }
 
@@ -247,7 +262,9 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
     // count) answers nothing and is not stored; the replies are out of step
     // with the requests, so the dump cannot be complete.
     if (m_awaiting != Awaiting::Event) {
-        outOfTurn();
+        // A record the dump has is a reply sent twice.
+        const auto seen = m_seen.constFind(RfRecordKey(items));
+        outOfTurn(seen != m_seen.constEnd() ? seen.value() : -1);
         return;
     }
     m_awaiting = Awaiting::Nothing;
@@ -357,8 +374,11 @@ QByteArray RfEventDownload::recordAt(qint64 index) const {
 }
 
 bool RfEventDownload::BatchFinished() {
-    // The batch ended with a request still unanswered: timeout or Cancel.
-    if (!m_downloading || m_awaiting == Awaiting::Nothing) return false;
+    // The batch ended with a request still unanswered (timeout or Cancel),
+    // or while the repeats were asked again (Cancel in a quiet wait).
+    if (!m_downloading || (m_awaiting == Awaiting::Nothing && !m_rechecking)) return false;
+    // Cancelled, the repeat being asked again was not answered either way.
+    if (m_queue.lastBatchEnd() == CommandQueue::BatchEnd::Cancelled) m_recheckAsked = false;
     end(true);
     return true;
 }
@@ -376,14 +396,19 @@ void RfEventDownload::end(bool cutShort) {
         m_repeats[m_recheck].check = RfRepeat::Check::NotBoth;
     m_rechecking = false;
     // Every event below the count requested, and each answered readable:
-    // by a record of its own, or by one the station holds twice.
-    const bool heldTwice = std::all_of(m_repeats.begin(), m_repeats.end(), [](const RfRepeat& r) {
-        return r.check == RfRepeat::Check::HeldTwice;
+    // by a record of its own, or by one another event gave too, asked again.
+    const bool bothGaveIt = std::all_of(m_repeats.begin(), m_repeats.end(), [](const RfRepeat& r) {
+        return r.check == RfRepeat::Check::BothGaveIt;
     });
-    m_complete = !cutShort && written && m_countKnown && !m_outOfTurn && m_index == m_count &&
-                 heldTwice && m_received + m_repeats.size() == m_count &&
-                 std::none_of(m_answers.begin(), m_answers.end(),
-                              [](const QByteArray& a) { return a.isEmpty(); });
+    const bool everyEventAnswered = !cutShort && written && m_countKnown && !m_outOfTurn &&
+                                    m_index == m_count && bothGaveIt &&
+                                    m_received + m_repeats.size() == m_count &&
+                                    std::none_of(m_answers.begin(), m_answers.end(),
+                                                 [](const QByteArray& a) { return a.isEmpty(); });
+    // A record given by two events cannot show whether the station holds
+    // it twice or never gave one of its events: complete only without.
+    m_complete = everyEventAnswered && m_repeats.isEmpty();
+    m_restsOnRepeats = everyEventAnswered && !m_repeats.isEmpty();
     // No reply is awaited any more: stray bytes behind the last one keep no
     // busy window up.
     m_queue.EndWait();
@@ -396,47 +421,110 @@ QByteArray RfRecordKey(const QStringList& items) {
     return keyOf(fields, profileOf(fields.profileId));
 }
 
-namespace {
-
-// One line per repeat: the reading (profile and time) and the two events
-// (counted from 1) that brought it.
-QString repeatLine(int textId, const RfRepeat& r) {
-    return LoadText(textId)
-        .arg(r.profile)
-        .arg(RfClockText(r.time))
-        .arg(r.first + 1)
-        .arg(r.again + 1);
+QString EventListText(const QList<qint64>& events) {
+    QStringList numbers;
+    for (qint64 e : events) numbers << QString::number(e + 1);
+    if (numbers.size() < 2) return numbers.value(0);
+    const QString last = numbers.takeLast();
+    return LoadText(2372).arg(numbers.join(QStringLiteral(", ")), last);
 }
 
-int repeatTextId(RfRepeat::Check check) {
-    switch (check) {
-        case RfRepeat::Check::HeldTwice:
-            return 2365;
-        case RfRepeat::Check::NotBoth:
-            return 2367;
-        case RfRepeat::Check::NotAsked:
-            break;
+namespace {
+
+// A reading that came for more than one event: the events that gave it
+// (from 0, in order) and what asking again showed.
+struct RepeatedReading {
+    qint64 profile = 0;
+    QString time;
+    QList<qint64> events;
+    RfRepeat::Check check = RfRepeat::Check::BothGaveIt;
+};
+
+// The repeats by reading: a reading that came for three events is one
+// reading, named once.
+QList<RepeatedReading> repeatedReadings(const QList<RfRepeat>& repeats) {
+    QList<RepeatedReading> readings;
+    QHash<qint64, qsizetype> byFirst;
+    for (const RfRepeat& r : repeats) {
+        auto at = byFirst.constFind(r.first);
+        if (at == byFirst.constEnd()) {
+            at = byFirst.insert(r.first, readings.size());
+            readings.append({r.profile, r.time, {r.first}, RfRepeat::Check::BothGaveIt});
+        }
+        RepeatedReading& reading = readings[at.value()];
+        if (!reading.events.contains(r.again)) reading.events.append(r.again);
+        // The reading is as sure as its least sure repeat.
+        if (r.check == RfRepeat::Check::NotBoth ||
+            (r.check == RfRepeat::Check::NotAsked && reading.check != RfRepeat::Check::NotBoth))
+            reading.check = r.check;
     }
-    return 2366;
+    for (RepeatedReading& reading : readings)
+        std::sort(reading.events.begin(), reading.events.end());
+    return readings;
+}
+
+QString readingLine(const RepeatedReading& r) {
+    int id = 2366;
+    if (r.check == RfRepeat::Check::BothGaveIt) id = 2365;
+    if (r.check == RfRepeat::Check::NotBoth) id = 2367;
+    return LoadText(id).arg(r.profile).arg(RfClockText(r.time), EventListText(r.events));
+}
+
+// The readings named in the box when they are few; else their count in the
+// box, and the list in the details.
+constexpr qsizetype kReadingsInBox = 5;
+
+void addReadings(const QList<RfRepeat>& repeats, RfMessage& message) {
+    const QList<RepeatedReading> readings = repeatedReadings(repeats);
+    if (readings.isEmpty()) return;
+    QStringList lines;
+    for (const RepeatedReading& r : readings) lines << readingLine(r);
+    if (readings.size() <= kReadingsInBox) {
+        message.text += QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+        return;
+    }
+    message.text += QLatin1Char('\n') + LoadText(2373).arg(readings.size());
+    message.details = lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
 
-QString DownloadIncompleteText(const RfEventDownload& d) {
-    if (!d.countKnown()) return LoadText(1301);
-    QString text = LoadText(1300).arg(d.receivedCount()).arg(d.eventCount());
-    if (d.skippedCount() > 0) text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
-    for (const RfRepeat& r : d.repeats())
-        text += QLatin1Char('\n') + repeatLine(repeatTextId(r.check), r);
-    if (d.answeredOutOfTurn()) text += QLatin1Char('\n') + LoadText(2350);
-    return text;
+RfMessage DownloadIncompleteText(const RfEventDownload& d) {
+    if (!d.countKnown()) return {LoadText(1301), {}};
+    RfMessage message{LoadText(1300).arg(d.receivedCount()).arg(d.eventCount()), {}};
+    if (d.skippedCount() > 0)
+        message.text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
+    addReadings(d.repeats(), message);
+    if (d.unaskedCopyOf() >= 0)
+        message.text += QLatin1Char('\n') + LoadText(2371).arg(d.unaskedCopyOf() + 1);
+    if (d.unaskedOther() || !d.repeats().isEmpty())
+        message.text += QLatin1Char('\n') + LoadText(2350);
+    return message;
 }
 
-QString HeldTwiceText(const RfEventDownload& d) {
-    QString text;
-    for (const RfRepeat& r : d.repeats())
-        if (r.check == RfRepeat::Check::HeldTwice) text += repeatLine(2365, r) + QLatin1Char('\n');
-    return text.isEmpty() ? text : text + LoadText(2368);
+RfMessage RestsOnRepeatsText(const RfEventDownload& d) {
+    RfMessage message;
+    if (!d.lastDumpRestsOnRepeats()) return message;
+    addReadings(d.repeats(), message);
+    message.text = message.text.mid(1) + QLatin1Char('\n') + LoadText(2368);
+    return message;
+}
+
+QString RecheckStepText(qsizetype n, qsizetype count) {
+    return LoadText(2370).arg(n).arg(count);
+}
+
+QString ClearAfterRepeatsNote(const QList<RfRepeat>& repeats) {
+    const QList<RepeatedReading> readings = repeatedReadings(repeats);
+    if (readings.isEmpty()) return {};
+    QStringList lines;
+    if (readings.size() <= kReadingsInBox) {
+        for (const RepeatedReading& r : readings) lines << readingLine(r);
+    } else {
+        // The list is in the message after the dump.
+        lines << LoadText(2382).arg(readings.size());
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + LoadText(2379);
 }
 
 qint64 RfEventCount(const QStringList& items) {
@@ -444,6 +532,7 @@ qint64 RfEventCount(const QStringList& items) {
 }
 
 RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const RfStationNow& now) {
+    if (now.outOfStep) return RfClearCheck::OutOfStep;
     if (now.loggerId.trimmed().isEmpty() || now.count < 0) return RfClearCheck::Unanswered;
     if (now.loggerId.trimmed() != dumped.loggerId.trimmed()) return RfClearCheck::OtherLogger;
     if (now.count != dumped.count) return RfClearCheck::NewReadings;
@@ -463,6 +552,8 @@ QString ClearRefusedText(RfClearCheck check, const RfDumpMark& dumped, const RfS
             return LoadText(2360).arg(now.count).arg(dumped.count);
         case RfClearCheck::OtherEvents:
             return LoadText(2363).arg(dumped.count);
+        case RfClearCheck::OutOfStep:
+            return LoadText(2374);
     }
     return {};
 }

@@ -37,10 +37,14 @@
 // again on a quiet line: first the event that brought the repeat, then the
 // event that brought the record first, each request sent only after no
 // reply has come for as long as a reply is waited for, and the line quiet
-// again after the last. When both give that same record, the station holds
-// it at both events: the later event is answered by it, and the dump is
-// complete. Anything else (another record, no reply, a reply nobody asked
-// for) leaves the dump incomplete.
+// again after the last. The wait stays on screen with its Cancel all along,
+// and says how far it is. When both give that same record, every event was
+// answered, but the dump rests on a guess: the station may hold the reading
+// at both events, or answer one of them with the other's record every time
+// it is asked, and the replies cannot tell which. Such a dump is not
+// complete (no clear is offered), and lastDumpRestsOnRepeats() says so.
+// Anything else (another record, no reply, a reply nobody asked for,
+// Cancel) leaves the dump incomplete.
 
 #include <QByteArray>
 #include <QHash>
@@ -63,9 +67,9 @@ struct RfRepeat {
     qint64 profile = 0;
     QString time;  // yyMMddhhmm
     enum class Check {
-        NotAsked,   // not asked again (the dump had other faults, or ended first)
-        HeldTwice,  // asked again on a quiet line: the station holds it at both events
-        NotBoth,    // asked again: the station did not give it at both events
+        NotAsked,    // not asked again (the dump had other faults, or ended first)
+        BothGaveIt,  // asked again on a quiet line, both events gave it again
+        NotBoth,     // asked again: the station did not give it at both events
     };
     Check check = Check::NotAsked;
 };
@@ -108,6 +112,12 @@ class RfEventDownload : public QObject {
     // request awaited one, a count other than the answer to "*LOAD?", or a
     // record it had sent already.
     bool answeredOutOfTurn() const { return m_outOfTurn || !m_repeats.isEmpty(); }
+    // A record came again while no request awaited one (a reply sent
+    // twice): the event (from 0) it had answered, or -1.
+    qint64 unaskedCopyOf() const { return m_copyOf; }
+    // Something else came while no request awaited it (a count, another
+    // record).
+    bool unaskedOther() const { return m_unaskedOther; }
     // The records that came again for a later event, and what asking again
     // showed.
     const QList<RfRepeat>& repeats() const { return m_repeats; }
@@ -119,6 +129,13 @@ class RfEventDownload : public QObject {
     // The last dump had ended complete when a reply came that nothing had
     // asked for: the station was out of step after all.
     bool completenessTakenBack() const { return m_takenBack; }
+    // The last dump had every event answered, but some events gave one
+    // record between them, even when asked again: the station may hold
+    // that reading at each, or answer one with another's record. Every
+    // record received is stored; the dump is not complete.
+    bool lastDumpRestsOnRepeats() const { return m_restsOnRepeats; }
+    // Asking the repeats again (the wait is held between the requests).
+    bool isRechecking() const { return m_rechecking; }
     // The profiles whose files the last dump wrote to.
     QSet<qint64> writtenProfiles() const { return m_written; }
     // The record that answered event index (RfRecordKey), empty when none did.
@@ -145,8 +162,11 @@ class RfEventDownload : public QObject {
     bool writeAllPending();
     // A reply after the dump ended: a dump that ended complete is not.
     void lateReply();
-    // A reply while none was awaited.
-    void outOfTurn();
+    // A reply while none was awaited; copyOf: the event whose record it
+    // repeats, or -1 when it is no record the dump has.
+    void outOfTurn(qint64 copyOf = -1);
+    // Holds the wait up, saying which repeat is asked again.
+    void holdRecheckWait();
     // The awaited event's request had a reply that is no readable record.
     void unreadableAnswer();
     // Every event below the count had its reply: asks the repeats again
@@ -170,6 +190,9 @@ class RfEventDownload : public QObject {
     bool m_outOfTurn = false;
     bool m_complete = false;
     bool m_takenBack = false;
+    bool m_restsOnRepeats = false;
+    qint64 m_copyOf = -1;
+    bool m_unaskedOther = false;
     qint64 m_count = 0;
     qint64 m_index = 0;      // the next event to request
     qint64 m_requested = 0;  // the event whose request awaits its reply
@@ -197,37 +220,57 @@ class RfEventDownload : public QObject {
 // the record is unreadable (or is the station's end mark).
 QByteArray RfRecordKey(const QStringList& items);
 
+// A message for the user: its text, and a long list it points to (shown on
+// demand), empty when the text says all.
+struct RfMessage {
+    QString text;
+    QString details;
+};
 // The message for a dump that is not complete.
-QString DownloadIncompleteText(const RfEventDownload& download);
-// The message for a complete dump whose station holds a reading twice;
-// empty when it holds none twice.
-QString HeldTwiceText(const RfEventDownload& download);
+RfMessage DownloadIncompleteText(const RfEventDownload& download);
+// The message for a dump that rests on records some events gave between
+// them (lastDumpRestsOnRepeats); empty text when it does not.
+RfMessage RestsOnRepeatsText(const RfEventDownload& download);
+// What the busy window says while repeat n (from 1) of count is asked again.
+QString RecheckStepText(qsizetype n, qsizetype count);
+// What the question before Clear Logger adds after a dump that rested on
+// repeats: the readings, and what a clear may delete.
+QString ClearAfterRepeatsNote(const QList<RfRepeat>& repeats);
+
+// The events (from 0) as the user counts them (from 1): "2", "2 and 4",
+// "2, 4 and 5".
+QString EventListText(const QList<qint64>& events);
 
 // The count of a "LOAD?" reply: a whole number in plain digits, or -1.
 qint64 RfEventCount(const QStringList& items);
 
 // A clear after an import belongs to the station and the moment of its dump.
-// Just before it the station is asked again who it is, how many events it
-// holds, and its first and last event: it is cleared only when it is the
-// station that was dumped (its logger id) and holds exactly the events that
-// were dumped (the count, and the first and last record: a full station that
-// dropped its oldest event to log a new one keeps its count), so no reading
-// that came in since is lost.
+// Just before it the station is asked again who it is, its first and last
+// event, and, last, how many events it holds: it is cleared only when it is
+// the station that was dumped (its logger id) and holds exactly the events
+// that were dumped (the count, and the first and last record: a full station
+// that dropped its oldest event to log a new one keeps its count), so no
+// reading that came in since is lost. The clear follows the count's answer
+// at once: a reading logged after the last event's answer raises the count.
 struct RfDumpMark {
     QString loggerId;  // as the station gave it when the dump began
     qint64 count = 0;  // the events dumped
     QByteArray first;  // the records of the first and last event (RfRecordKey)
     QByteArray last;
 };
-enum class RfClearCheck { Same, Unanswered, OtherLogger, NewReadings, OtherEvents };
-// What the station gives now: idNow, its logger id (empty without a reply);
-// countNow, its count (-1 without a readable one); firstNow and lastNow, its
-// first and last record (empty without a readable one).
+enum class RfClearCheck { Same, Unanswered, OtherLogger, NewReadings, OtherEvents, OutOfStep };
+// What the station gives now: loggerId, its logger id (empty without a
+// reply); count, its count (-1 without a readable one); first and last, its
+// first and last record (empty without a readable one); outOfStep, a reply
+// came that is not the answer to the question it followed (a late copy of
+// an earlier reply, one nobody asked for, a record cut short), so the others
+// may answer other questions.
 struct RfStationNow {
     QString loggerId;
     qint64 count = -1;
     QByteArray first;
     QByteArray last;
+    bool outOfStep = false;
 };
 RfClearCheck CheckBeforeClear(const RfDumpMark& dumped, const RfStationNow& now);
 // What the user is told when the check refuses the clear.

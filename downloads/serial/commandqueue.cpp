@@ -77,6 +77,8 @@ void CommandQueue::SendNextCommand() {
     if (!m_wait.IsWaiting()) {
         m_stopNow = false;
         m_wait.BeginWait();
+    } else {
+        m_wait.ResetTimeout();  // the wait stays up: the timeout counts for this command
     }
     emit commandSent(line);
 }
@@ -89,16 +91,21 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
         m_buffer.reserve(std::max(2 * m_buffer.capacity(), newFrom + bytes.size()) + 64);
     m_buffer.resize(newFrom + bytes.size());
     if (!bytes.isEmpty()) std::memcpy(m_buffer.data() + newFrom, bytes.data(), bytes.size());
-    if (m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
+    // A held wait times only a command that awaits its reply, and stays up.
+    const bool timing = !m_holding || m_awaitingReply;
+    if (timing && m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
     if (m_protocol.EndsReply(m_buffer)) {
-        m_wait.ResetTimeout();
-        if (m_wait.IsWaiting()) m_wait.StopWait();
+        if (timing) m_wait.ResetTimeout();
+        if (m_wait.IsWaiting() && !m_holding) m_wait.StopWait();
     }
     m_protocol.ChunkReceived(bytes);
     if (m_protocol.HoldsReply(m_buffer, newFrom)) {
         m_awaitingReply = false;
         m_protocol.ReplyCompleted(currentReply());
-        m_wait.ResetTimeout();
+        if (m_holding)
+            m_wait.StopTimeout();
+        else
+            m_wait.ResetTimeout();
         SendNextCommand();
     }
     finishIfIdle();
@@ -119,8 +126,20 @@ void CommandQueue::Cancel() {
 
 void CommandQueue::EndWait() {
     m_awaitingReply = false;
+    m_holding = false;
     m_wait.StopWait();
     finishIfIdle();
+}
+
+void CommandQueue::HoldWait(const QString& step) {
+    m_holding = true;
+    m_busy = true;
+    m_wait.ShowStep(step);
+    if (!m_wait.IsWaiting()) {
+        m_stopNow = false;
+        m_wait.BeginWait();
+    }
+    if (!m_awaitingReply) m_wait.StopTimeout();
 }
 
 void CommandQueue::finishIfIdle() {
@@ -128,8 +147,10 @@ void CommandQueue::finishIfIdle() {
 }
 
 void CommandQueue::finish(BatchEnd how) {
+    m_holding = false;
     if (!m_busy) return;
     m_busy = false;
+    m_wait.ShowStep(QString());
     m_lastEnd = how;
     emit batchFinished();
 }

@@ -82,6 +82,10 @@ class ReplyWait {
     virtual void StopWait() = 0;
     // The reply timeout counts anew (also while hidden).
     virtual void ResetTimeout() = 0;
+    // The reply timeout stops; the wait stays as it is.
+    virtual void StopTimeout() {}
+    // Shows what the wait is for and how far it is (empty: nothing).
+    virtual void ShowStep(const QString& text) { Q_UNUSED(text); }
 };
 
 class CommandQueue : public QObject {
@@ -122,8 +126,16 @@ class CommandQueue : public QObject {
     void Cancel();
     // The caller awaits no further reply (nothing is queued): the wait
     // stops and the batch ends, whatever stray bytes came after the last
-    // reply.
+    // reply. It also ends a held wait.
     void EndWait();
+    // The caller waits with no command out (a quiet line before it asks
+    // again) and keeps the wait shown with step (what it is doing and how
+    // far): the batch goes on, Cancel ends it, and the reply timeout runs
+    // only while a command it sends awaits its reply. A reply that comes is
+    // parsed and keeps the wait up; EndWait, the timeout or Cancel end the
+    // hold. Called again, it shows the next step.
+    void HoldWait(const QString& step);
+    bool isHolding() const { return m_holding; }
 
     // How the last batch ended: its queue ran empty, a command went without
     // its reply until the timeout ran out, or the user cancelled. A timeout
@@ -164,6 +176,7 @@ class CommandQueue : public QObject {
     bool m_stopNow = false;
     bool m_busy = false;
     bool m_awaitingReply = false;  // a command went out and no reply has completed since
+    bool m_holding = false;        // the caller holds the wait up (HoldWait)
     BatchEnd m_lastEnd = BatchEnd::RanEmpty;
 };
 

@@ -58,13 +58,23 @@ How it misbehaves, as real stations do:
   delay_only                   the commands (names such as "*EVENT") whose
                                replies reply_delay_ms delays; all when absent
   late_double                  {"index": i, "after_ms": n}: the reply to
-                               *EVENT,i is sent again n ms after it went out
+                               *EVENT,i is sent again n ms after it went out;
+                               with "before_next": a command name (such as
+                               "*VER?") in place of "after_ms", the copy is
+                               held back and goes out just before the reply
+                               to the next such command
   lose_reply                   i: *EVENT,i is never answered (the reply was
                                lost on the line)
   answer_with_event            {"index": i, "event": j}: the first time
                                *EVENT,i is asked, it is answered with event
                                j's record (a one-off mix-up; asked again, the
                                station gives event i)
+  answer_with_event_always     {"index": i, "event": j}: *EVENT,i is
+                               answered with event j's record every time it
+                               is asked (its own record is never given)
+  answer_with_previous         true: every *EVENT,i from 1 on is answered
+                               with event i-1's record, every time (the last
+                               event is never given)
   run_into_next                i: the reply to *EVENT,i loses its end (the
                                record is cut after its moisture field) and
                                event i+1's whole reply follows it at once
@@ -75,7 +85,11 @@ How it misbehaves, as real stations do:
                                oldest), "become" {"logger_id", "events"}
                                makes it another unit on the same line (a
                                twin without "logger_id": the same id, and as
-                               many events, other readings). It prints
+                               many events, other readings). With "ask": k
+                               the change follows only the reply to the
+                               k-th request of event i (1: the dump's; 2:
+                               the next, such as the check before a clear);
+                               without it, every request's. It prints
                                "changed" on its output.
 
 Every command received is appended, one per line, to the log file.
@@ -115,6 +129,8 @@ def main():
         events[j] = ",".join(fields)
     capacity = cfg.get("capacity")
     asked = set()
+    asks = {}  # how many times each event was asked
+    held_back = []  # late copies waiting for their command: (name, reply)
     answered = 0
     limit = cfg.get("answer_limit")
     prefix = cfg.get("prefix", "")
@@ -133,10 +149,12 @@ def main():
 
     def write_state():
         # The state is written before a reply, so a test that has the reply
-        # finds the state.
-        with open(config_path + ".state", "w") as state:
+        # finds the state; whole, by a rename, so a test reading it while it
+        # is written never finds it half written.
+        with open(config_path + ".state.new", "w") as state:
             json.dump({"clock": clock, "groups": groups, "events": len(events),
                        "logger_id": logger_id}, state)
+        os.replace(config_path + ".state.new", config_path + ".state")
 
     def change(what):
         nonlocal events, logger_id
@@ -211,6 +229,9 @@ def main():
             answered += 1
             name, _, args = command.partition(",")
             name = name.upper()
+            for copy in [c for n, c in held_back if n == name]:
+                write(copy.encode("latin-1"))
+            held_back = [(n, c) for n, c in held_back if n != name]
             if name == "*VER?":
                 reply = "@VER,%s,%s,%s#" % (cfg.get("model", "RF Base 2"),
                                             cfg.get("software", "SW 1.4"),
@@ -249,19 +270,28 @@ def main():
                 other = cfg.get("answer_with_event")
                 if other and other["index"] == i and i not in asked:
                     reply = "@LOAD,%s#" % events[other["event"]]
+                always = cfg.get("answer_with_event_always")
+                if always and always["index"] == i:
+                    reply = "@LOAD,%s#" % events[always["event"]]
+                if cfg.get("answer_with_previous") and 1 <= i <= len(events):
+                    reply = "@LOAD,%s#" % events[i - 1]
                 if cfg.get("run_into_next") == i and i + 1 < len(events):
                     cut = ",".join(events[i].split(",")[:3])
                     reply = "@LOAD,%s@LOAD,%s#" % (cut, events[i + 1])
                 asked.add(i)
+                asks[i] = asks.get(i, 0) + 1
                 if cfg.get("lose_reply") == i:
                     continue
                 double = cfg.get("late_double")
                 if double and double["index"] == i:
                     copy = reply
-                    later(delay + double["after_ms"] / 1000.0,
-                          lambda copy=copy: write(copy.encode("latin-1")))
+                    if "before_next" in double:
+                        held_back.append((double["before_next"].upper(), copy))
+                    else:
+                        later(delay + double["after_ms"] / 1000.0,
+                              lambda copy=copy: write(copy.encode("latin-1")))
                 for what in cfg.get("later", []):
-                    if what["after_event"] == i:
+                    if what["after_event"] == i and what.get("ask", asks[i]) == asks[i]:
                         later(delay + what["delay_ms"] / 1000.0,
                               lambda what=what: change(what))
             elif name == "*CLEAR":

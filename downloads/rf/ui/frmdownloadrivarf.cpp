@@ -313,8 +313,10 @@ void frmDownloadRivaRF::Form_Activate() {
 }
 
 void frmDownloadRivaRF::reject() {
-    // Escape and Close leave the station alone: no closing while it is talked to.
-    if (m_queue->isBusy()) return;
+    // Escape and Close leave the station alone: no closing while it is
+    // talked to, nor while a dump runs (between its requests too); the busy
+    // window's Cancel ends a dump.
+    if (m_queue->isBusy() || m_download->isRunning()) return;
     QDialog::reject();
 }
 
@@ -403,11 +405,21 @@ void frmDownloadRivaRF::onBatchFinished() {
     // every wait; then what the batch's command has still to do, unless the
     // station left a command unanswered.
     const bool dumpCutShort = m_download->BatchFinished();
-    m_checkingBeforeClear = false;
+    const bool checking = std::exchange(m_checkingBeforeClear, false);
     Form_Activate();
     reportIgnoredIds();
     auto then = std::exchange(m_afterBatch, {});
-    if (m_queue->lastBatchEnd() == CommandQueue::BatchEnd::NoReply) {
+    const CommandQueue::BatchEnd end = m_queue->lastBatchEnd();
+    if (checking && end != CommandQueue::BatchEnd::RanEmpty) {
+        // The check before the clear did not end: the station is not cleared.
+        endClearOffer();
+        ShowUserMessage(end == CommandQueue::BatchEnd::NoReply ? MessageIcon::Critical
+                                                               : MessageIcon::Information,
+                        LoadText(286),
+                        LoadText(end == CommandQueue::BatchEnd::NoReply ? 2375 : 2383));
+        return;
+    }
+    if (end == CommandQueue::BatchEnd::NoReply) {
         if (!dumpCutShort) ShowUserMessage(MessageIcon::Critical, ProgramTitle(), LoadText(1950));
         return;
     }
@@ -429,30 +441,40 @@ void frmDownloadRivaRF::UpdateFormVersion(const QString& model, const QString& s
     lblRF[8]->setText(loggerId);
     lblRF[9]->setText(QStringLiteral("Connected"));
     setStatusColour(lblRF[9], Qt::blue);
-    if (m_checkingBeforeClear)
-        m_checkedLoggerId = loggerId;
-    else
+    if (!m_checkingBeforeClear)
         m_connectedLoggerId = loggerId;
+    else if (takeCheckReply(CheckReply::Version) && !m_checkOutOfStep)
+        m_checkedLoggerId = loggerId;
+}
+
+bool frmDownloadRivaRF::takeCheckReply(CheckReply kind) {
+    if (!m_checkingBeforeClear) return false;
+    // Replies carry no request: one of another kind than the check awaits
+    // next (a late copy of an earlier reply, one nobody asked for) puts
+    // every later one out of step with its question.
+    if (m_checkAwaited.isEmpty() || m_checkAwaited.takeFirst() != kind) m_checkOutOfStep = true;
+    return true;
 }
 
 void frmDownloadRivaRF::StartDownload(const QStringList& items) {
-    if (m_checkingBeforeClear && m_checkedCount < 0)
+    if (takeCheckReply(CheckReply::Count))
         m_checkedCount = RfEventCount(items);
     else
         m_download->StartDownload(items);
 }
 
 void frmDownloadRivaRF::UpdateFormLoad(const QStringList& items, const QString&) {
-    // The check before a clear takes the records it asked for; any further
-    // record is a reply after the dump.
-    if (m_checkingBeforeClear && m_checkedRecords.size() < m_checkedRequests)
-        m_checkedRecords.append(RfRecordKey(items));
+    if (takeCheckReply(CheckReply::Record))
+        m_checkedRecords.append(RfRecordKey(items));  // empty: no event there
     else
         m_download->UpdateFormLoad(items);
 }
 
 void frmDownloadRivaRF::ReplyCut() {
-    m_download->ReplyCut();
+    if (takeCheckReply(CheckReply::Record))
+        m_checkOutOfStep = true;
+    else
+        m_download->ReplyCut();
 }
 
 void frmDownloadRivaRF::UpdateFormGroup(const QStringList& items) {
@@ -486,9 +508,11 @@ void frmDownloadRivaRF::cmdResetTime_Click() {
 }
 
 bool frmDownloadRivaRF::confirmClear() {
-    return !WarnIfPortClosed() &&
-           AskYesNo()(this, QStringLiteral("Clear Logger"),
-                      QStringLiteral("Are you sure you want to clear the logger?"));
+    // After a dump that rested on records some events gave between them,
+    // the question names them: clearing may delete a reading never given.
+    QString question = QStringLiteral("Are you sure you want to clear the logger?");
+    if (!m_clearNote.isEmpty()) question += crlf() + crlf() + m_clearNote;
+    return !WarnIfPortClosed() && AskYesNo()(this, QStringLiteral("Clear Logger"), question);
 }
 
 void frmDownloadRivaRF::cmdRFClear_Click() {
@@ -501,19 +525,23 @@ void frmDownloadRivaRF::ClearDumpedLogger() {
     m_checkedLoggerId.clear();
     m_checkedCount = -1;
     m_checkedRecords.clear();
+    m_checkOutOfStep = false;
+    m_checkAwaited = {CheckReply::Version};
     m_queue->AddCommand(QStringLiteral("*VER?"));
-    m_queue->AddCommand(QStringLiteral("*LOAD?"));
     // Its first and last event: a full station that dropped its oldest
     // event to log a new one keeps its count.
-    m_checkedRequests = 0;
     if (m_dumped.count > 0) {
         m_queue->AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("0"));
-        ++m_checkedRequests;
+        m_checkAwaited << CheckReply::Record;
     }
     if (m_dumped.count > 1) {
         m_queue->AddCommand(QStringLiteral("*EVENT"), false, QString::number(m_dumped.count - 1));
-        ++m_checkedRequests;
+        m_checkAwaited << CheckReply::Record;
     }
+    // The count last, and the clear at once after its answer: a reading
+    // logged after the last event's answer shows in it.
+    m_queue->AddCommand(QStringLiteral("*LOAD?"));
+    m_checkAwaited << CheckReply::Count;
     m_checkingBeforeClear = true;
     sendBatch([this] { clearAfterCheck(); });
 }
@@ -525,7 +553,8 @@ void frmDownloadRivaRF::clearAfterCheck() {
         return;
     }
     const RfStationNow now{m_checkedLoggerId, m_checkedCount, m_checkedRecords.value(0),
-                           m_checkedRecords.value(m_checkedRecords.size() > 1 ? 1 : 0)};
+                           m_checkedRecords.value(m_checkedRecords.size() > 1 ? 1 : 0),
+                           m_checkOutOfStep || !m_checkAwaited.isEmpty()};
     const RfClearCheck check = CheckBeforeClear(m_dumped, now);
     if (check != RfClearCheck::Same) {
         endClearOffer();
@@ -539,6 +568,8 @@ void frmDownloadRivaRF::clearAfterCheck() {
 void frmDownloadRivaRF::endClearOffer() {
     m_dumpComplete = false;
     m_awaitingImport.clear();
+    m_lastDumpEnded = false;
+    m_clearNote.clear();
 }
 
 void frmDownloadRivaRF::sendClear() {
@@ -585,19 +616,37 @@ void frmDownloadRivaRF::cmdRFDump_Click() {
 
 void frmDownloadRivaRF::onDumpFinished(bool complete) {
     ListDownloadedFiles();
+    m_lastDumpEnded = true;
     if (complete) {
         m_dumpComplete = true;
         m_dumped.count = m_download->eventCount();
         m_dumped.first = m_download->recordAt(0);
         m_dumped.last = m_download->recordAt(m_dumped.count - 1);
         m_awaitingImport = m_download->writtenProfiles();
-        // A station that holds a reading twice: the user learns why its
-        // count is more than the readings it gave.
-        const QString twice = HeldTwiceText(*m_download);
-        if (!twice.isEmpty()) ShowUserMessage(MessageIcon::Information, LoadText(282), twice);
         return;
     }
-    ShowUserMessage(MessageIcon::Warning, LoadText(282), DownloadIncompleteText(*m_download));
+    if (m_download->lastDumpRestsOnRepeats()) {
+        // Every event answered, but some gave one record between them: the
+        // user learns which, that all is stored, and that only Clear Logger
+        // clears the station; its question names them again.
+        const RfMessage twice = RestsOnRepeatsText(*m_download);
+        m_clearNote = ClearAfterRepeatsNote(m_download->repeats());
+        ShowUserMessage(MessageIcon::Information, LoadText(282), twice.text, twice.details);
+        return;
+    }
+    const RfMessage incomplete = DownloadIncompleteText(*m_download);
+    ShowUserMessage(MessageIcon::Warning, LoadText(282), incomplete.text, incomplete.details);
+}
+
+QString frmDownloadRivaRF::whyNoClearOffered() const {
+    // A dump that ended complete may have been taken back by a reply that
+    // came after it, or its offer ended with a new connection.
+    if (m_dumpComplete && m_download->completenessTakenBack()) return LoadText(2350);
+    if (m_offerEndedByConnection) return LoadText(2364);
+    if (m_dumpComplete && !m_awaitingImport.isEmpty()) return LoadText(2378);
+    if (m_lastDumpEnded && m_download->lastDumpRestsOnRepeats()) return LoadText(2376);
+    if (m_lastDumpEnded && !m_download->lastDumpComplete()) return LoadText(2377);
+    return {};
 }
 
 bool frmDownloadRivaRF::clearingOffered() const {
@@ -610,6 +659,9 @@ void frmDownloadRivaRF::ListDownloadedFiles() {
 }
 
 void frmDownloadRivaRF::cmdRFImport_Click() {
+    // Not while a dump runs: its files are not written whole yet (the busy
+    // window stands in front of the button, as it does for every wait).
+    if (m_download->isRunning()) return;
     QList<RfImportFile> ticked;
     for (const DownloadedFile& f : TickedProfileFiles(lstProfiles))
         ticked.append({f.listText, f.fileName});
@@ -632,14 +684,8 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
         QStringLiteral("Finished with import.") + result.lowBattery + result.summary;
     // Clearing is offered only when everything the logger gave is stored.
     if (!clearingOffered()) {
-        // A dump that ended complete may have been taken back by a reply
-        // that came after it, or its offer ended with a new connection: say
-        // why no clear is offered.
-        QString why;
-        if (m_dumpComplete && m_download->completenessTakenBack())
-            why = LoadText(2350);
-        else if (m_offerEndedByConnection)
-            why = LoadText(2364);
+        // Say why no clear is offered.
+        const QString why = whyNoClearOffered();
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
                         why.isEmpty() ? finished : finished + crlf() + crlf() + why);
         return;

@@ -62,7 +62,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void cmdSave_Click();
     void cmdDelete_Click();
     void cmdSaveLogger_Click();
-    // Escape and Close; refused while a command batch runs.
+    // Escape and Close; refused while a command batch or a dump runs.
     void reject() override;
 
     void ApplyCaptions();
@@ -132,6 +132,13 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void clearAfterCheck();
     // The port is open and the user says Yes to clearing.
     bool confirmClear();
+    // Why the import asks no clear question; empty when nothing says why.
+    QString whyNoClearOffered() const;
+    // The replies of the check before a clear, in the order it asks.
+    enum class CheckReply { Version, Record, Count };
+    // A reply came during the check: true when the check takes it (its own
+    // when it is the kind it awaits next, else a sign it is out of step).
+    bool takeCheckReply(CheckReply kind);
     // "*CLEAR", then the clock set and read back.
     void sendClear();
     // A new connection, or a clear: no clear is offered for the last dump.
@@ -162,12 +169,18 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     QString m_connectedLoggerId;  // the logger id of this connection's VER reply
     RfDumpMark m_dumped;          // the station and count of the last complete dump
     // The check before a clear is under way: the replies to its "*VER?",
-    // "*LOAD?" and "*EVENT" requests are its own.
+    // "*EVENT" and "*LOAD?" requests are its own.
     bool m_checkingBeforeClear = false;
+    QList<CheckReply> m_checkAwaited;  // the replies it still awaits, in order
+    bool m_checkOutOfStep = false;     // a reply came that it did not await next
     QString m_checkedLoggerId;
     qint64 m_checkedCount = -1;
-    qsizetype m_checkedRequests = 0;  // its "*EVENT" requests
     QList<QByteArray> m_checkedRecords;
+    // The last dump ended (and no clear, new dump or connection came since).
+    bool m_lastDumpEnded = false;
+    // The last dump rested on records some events gave between them: the
+    // question before Clear Logger names them.
+    QString m_clearNote;
     // A new connection ended the offer to clear the last complete dump.
     bool m_offerEndedByConnection = false;
     bool m_firstShow = true;

@@ -48,6 +48,10 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     };
     ProgressTime = blueLabel("ProgressTime");
     lblCommand = blueLabel("lblCommand");
+    lblStep = blueLabel("lblStep");
+    lblStep->setWordWrap(true);
+    lblStep->setTextFormat(Qt::PlainText);
+    lblStep->hide();
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(ballPicture(Twips(480, this)));
@@ -65,6 +69,7 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     picBall->resize(Twips(240, this), Twips(240, this, true));
 
     auto* texts = new QVBoxLayout;
+    texts->addWidget(lblStep);
     texts->addWidget(ProgressTime);
     texts->addWidget(lblCommand);
     texts->addWidget(track);
@@ -131,6 +136,13 @@ void frmProgressImport::BeginWait() {
 
 void frmProgressImport::ShowCommand(const QString& text) {
     lblCommand->setText(text);
+}
+
+void frmProgressImport::ShowStep(const QString& text) {
+    if (text == lblStep->text() && lblStep->isHidden() == text.isEmpty()) return;
+    lblStep->setText(text);
+    lblStep->setVisible(!text.isEmpty());
+    adjustSize();
 }
 
 void frmProgressImport::ResetTimeout() {

@@ -4,7 +4,8 @@
 // the command sent, a ball moving to and fro, Cancel, and the reply timeout
 // (tmrTimeout, 4000 ms; tests shorten its interval). Shown window-modal
 // without a nested event loop; the command queue hides it when a reply is
-// complete. The timeout runs whether or not the program has the focus.
+// complete. The timeout runs whether or not the program has the focus. A
+// wait the caller holds up between commands also shows its step.
 
 #include <QDialog>
 #include <QLabel>
@@ -32,6 +33,8 @@ class frmProgressImport : public QDialog, public ReplyWait {
     void ShowCommand(const QString& text) override;
     void StopWait() override { StopMe(); }
     void ResetTimeout() override;
+    void StopTimeout() override { tmrTimeout->stop(); }
+    void ShowStep(const QString& text) override;
 
     void StopMe();
     void ApplyCaptions();
@@ -40,6 +43,8 @@ class frmProgressImport : public QDialog, public ReplyWait {
 
     QLabel* ProgressTime = nullptr;
     QLabel* lblCommand = nullptr;
+    // What a longer wait is for and how far it is; hidden when empty.
+    QLabel* lblStep = nullptr;
     QLabel* picBall = nullptr;
     QLabel* Image1 = nullptr;
     QPushButton* CancelProgress = nullptr;

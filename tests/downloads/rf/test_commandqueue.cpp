@@ -275,4 +275,58 @@ TEST(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
     EXPECT_EQ(frmProgressImport::ProgressText(75), QStringLiteral("Please Wait...  00:01:15"));
 }
 
+// A wait the caller holds between its commands (a quiet line before it asks
+// again) stays up through replies and stray bytes and says its step; the
+// timeout runs only while a command it sends awaits its reply. EndWait, the
+// timeout of such a command, or Cancel end it.
+TEST(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
+    RecordingHandler handler;
+    RfProtocol protocol(&handler);
+    frmProgressImport busy;
+    CommandQueue queue(protocol, busy);
+    busy.setQueue(&queue);
+    busy.tmrTimeout->setInterval(30);
+    tilmtest::FakeSerialLink link;
+    link.open(1);
+    queue.setLink(&link);
+    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+
+    queue.HoldWait(QStringLiteral("step 1 of 2"));
+    EXPECT_TRUE(busy.isVisible());
+    EXPECT_TRUE(busy.lblStep->isVisibleTo(&busy));
+    EXPECT_EQ(busy.lblStep->text(), QStringLiteral("step 1 of 2"));
+    EXPECT_FALSE(busy.tmrTimeout->isActive());
+    EXPECT_TRUE(queue.isBusy());
+    queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("3"));
+    queue.SendCommands();
+    EXPECT_TRUE(busy.tmrTimeout->isActive());
+    link.feed(QStringLiteral("@LOAD,7,2401010000,1,2,3#"));
+    link.feed(QStringLiteral("*EVENT,3#"));
+    EXPECT_EQ(handler.calls.size(), 1);
+    EXPECT_TRUE(busy.isVisible());
+    EXPECT_FALSE(busy.tmrTimeout->isActive());
+    queue.HoldWait(QStringLiteral("step 2 of 2"));
+    EXPECT_EQ(busy.lblStep->text(), QStringLiteral("step 2 of 2"));
+    EXPECT_EQ(finished.count(), 0);
+    queue.EndWait();
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(busy.lblStep->isVisibleTo(&busy));
+
+    // A command sent while held goes unanswered: the timeout ends the batch.
+    queue.HoldWait(QStringLiteral("step 1 of 1"));
+    queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
+    queue.SendCommands();
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_FALSE(queue.isHolding());
+
+    queue.HoldWait(QStringLiteral("step 1 of 1"));
+    QTest::mouseClick(busy.CancelProgress, Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 3);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+    EXPECT_FALSE(busy.isVisible());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -108,15 +109,15 @@ class RfWindow : public tilmtest::EnvTest {
         window->cmdRFImport->click();
     }
     // Waits until the window has stopped talking to the station after a
-    // clear was asked for: the check before it (ending with the station's
-    // last event) and, when it clears, the clear and the clock.
+    // clear was asked for: the check before it (ending with the count) and,
+    // when it clears, the clear and the clock.
     bool waitClearEnded(RfStation& station) {
         return QTest::qWaitFor(
             [&] {
                 const QStringList sent = station.commands();
                 return !window->queue().isBusy() && !sent.isEmpty() &&
                        (sent.last() == QStringLiteral("*TIME?") ||
-                        sent.last().startsWith(QStringLiteral("*EVENT,")));
+                        sent.last() == QStringLiteral("*LOAD?"));
             },
             10000);
     }
@@ -367,17 +368,33 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
     EXPECT_EQ(window->lstProfiles->count(), 3);
     EXPECT_TRUE(messageTexts().isEmpty());
 
-    // Import everything: clearing is offered, and Yes clears the logger.
-    for (int i = 0; i < window->lstProfiles->count(); ++i)
-        window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+    // One file imported: the import says what is left before the clear.
+    window->lstProfiles->item(0)->setCheckState(Qt::Checked);
     window->chkAutoAddProfile->setChecked(true);
     window->chkWarnBatt->setChecked(true);
     window->cmdRFImport->click();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(messageTexts().value(0).endsWith(QStringLiteral(
+        "\r\n\r\nThe logger is offered for clearing once every readings file of its last dump "
+        "is imported: tick the files still listed and import them.")));
+    // The rest: clearing is offered, and Yes clears the logger.
+    ASSERT_EQ(window->lstProfiles->count(), 2);
+    for (int i = 0; i < window->lstProfiles->count(); ++i)
+        window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+    window->cmdRFImport->click();
     EXPECT_EQ(asked,
               (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
-    // The station is asked who it is and what it holds, then cleared.
+    // The station is asked who it is and what it holds, the count last, and
+    // cleared at once after the count's answer.
     ASSERT_TRUE(waitClearEnded(station));
     EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+    const QStringList sent = station.commands();
+    ASSERT_GE(sent.size(), 7);
+    EXPECT_EQ(sent.mid(sent.size() - 7),
+              (QStringList{QStringLiteral("*VER?"), QStringLiteral("*EVENT,0"),
+                           QStringLiteral("*EVENT,499"), QStringLiteral("*LOAD?"),
+                           QStringLiteral("*CLEAR"), QStringLiteral("*TIME,2403151030"),
+                           QStringLiteral("*TIME?")}));
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(DbConnection()
                   .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + ReadingsTableName(9001))
@@ -549,12 +566,15 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         "asked for, or a record it had sent already), so events may be missing: dump it again "
         "before clearing it.");
     const QString skipped = QStringLiteral("1 event record(s) could not be read and were skipped.");
+    const QString cameAgain = QStringLiteral(
+        "The reply to event %1 came twice: its copy came when nothing had been asked. Every "
+        "record received is stored, but the station's replies may be out of step with the "
+        "requests: dump it again before clearing it.");
     // The reading that came twice, and the events that brought it.
     const QString cameTwice = QStringLiteral(
-        "The reading of profile 9001 at 2024/03/01 %1 came for event %2 and again "
-        "for event %3");
+        "Events %2 and %3 gave one record, the reading of profile 9001 at 2024/03/01 %1");
     const QString notBoth =
-        QStringLiteral("; asked again, the station did not give it for both events.");
+        QStringLiteral("; asked again, the station did not give it for each of them.");
     const struct {
         const char* name;
         QJsonObject habits;
@@ -571,9 +591,13 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
            QJsonObject{{QStringLiteral("after"), 2},
                        {QStringLiteral("count"), QStringLiteral("2")}}}},
          outOfTurn},
+        // The message says which reply came twice.
         {"a reply twice, then the end mark before the count",
          {{QStringLiteral("double_reply"), 1}, {QStringLiteral("events_end_at"), 4}},
-         outOfTurn},
+         cameAgain.arg(2)},
+        {"a reply twice, every event received",
+         {{QStringLiteral("double_reply"), 3}},
+         cameAgain.arg(4)},
         {"a slow station that sends its first reply again 150 ms later",
          {{QStringLiteral("reply_delay_ms"), 300},
           {QStringLiteral("late_double"),
@@ -673,9 +697,10 @@ TEST_F(RfWindow, AReplyAfterTheDumpEndedTakesTheClearOfferBack) {
 
 // A base station goes on collecting while the import and its question are
 // open, or another station takes its place on the line: just before the
-// clear the station is asked for its id, its count and its first and last
-// event, and a station that does not hold exactly the events dumped is not
-// cleared (a reading that came in after the dump is not lost).
+// clear the station is asked for its id, its first and last event and, last,
+// its count, and a station that does not hold exactly the events dumped is
+// not cleared (a reading that came in after the dump is not lost, even one
+// logged right after the station answered the check's last event).
 TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
     const QJsonArray list = events(5, 2);
     const QString added = RfStation::eventRecord(9001, QStringLiteral("2403011200"));
@@ -689,20 +714,25 @@ TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
     QJsonArray twin;
     for (const QJsonValue& e : list)
         twin.append(e.toString().replace(QStringLiteral(",2403"), QStringLiteral(",2402")));
+    const QString newReading = QStringLiteral(
+        "New readings reached the logger after the dump: it now holds 6 events, 5 "
+        "were dumped. It was not cleared: dump it again, import the readings, "
+        "then clear it.");
     const struct {
         const char* name;
         QJsonObject change;  // what the station does after the dump
         QJsonObject habits;
         QString says;
         int eventsLeft;
+        int ask = 1;  // after which request of the last event: 2 is the check's
     } cases[] = {
-        {"a new reading",
+        {"a new reading", {{QStringLiteral("add_events"), QJsonArray{added}}}, {}, newReading, 6},
+        {"a new reading logged right after the check's last event",
          {{QStringLiteral("add_events"), QJsonArray{added}}},
          {},
-         QStringLiteral("New readings reached the logger after the dump: it now holds 6 events, 5 "
-                        "were dumped. It was not cleared: dump it again, import the readings, "
-                        "then clear it."),
-         6},
+         newReading,
+         6,
+         2},
         {"a full station that drops its oldest event to log a new reading",
          {{QStringLiteral("add_events"), QJsonArray{added}}},
          {{QStringLiteral("capacity"), 5}},
@@ -719,7 +749,8 @@ TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
         QDir(RivasondeDataFolder()).removeRecursively();
         QJsonObject change = c.change;
         change[QStringLiteral("after_event")] = 4;
-        change[QStringLiteral("delay_ms")] = 400;
+        change[QStringLiteral("delay_ms")] = c.ask == 1 ? 400 : 0;
+        change[QStringLiteral("ask")] = c.ask;
         QJsonObject extra = c.habits;
         extra[QStringLiteral("events")] = list;
         extra[QStringLiteral("later")] = QJsonArray{change};
@@ -730,7 +761,7 @@ TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
         window->cmdRFDump->click();
         ASSERT_TRUE(done.wait(10000));
         EXPECT_TRUE(done.at(0).at(0).toBool());
-        ASSERT_TRUE(station.waitChanged());
+        if (c.ask == 1) ASSERT_TRUE(station.waitChanged());
 
         asked.clear();
         importAllAndClear();
@@ -745,32 +776,82 @@ TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
     }
 }
 
-// A station may hold a reading twice: one radio packet logged twice (the
-// same record at two events), or a corrected record (the same profile and
-// time, other values). Neither leaves it at a dead end: the dump is whole,
-// every reading it holds is stored, the messages name the reading, and the
-// station is cleared after the import.
-TEST_F(RfWindow, AStationThatHoldsAReadingTwiceIsDumpedWholeAndCleared) {
+// A station may hold a corrected record (the same profile and time, other
+// values): the dump is whole, every reading it holds is stored once, the
+// import names the reading, and the station is cleared after the import.
+TEST_F(RfWindow, AStationThatHoldsACorrectedRecordIsDumpedWholeAndCleared) {
     const QJsonArray list = events(5, 1);
+    QDir(RivasondeDataFolder()).removeRecursively();
+    RfStation station(config(
+        {{QStringLiteral("events"), list}, {QStringLiteral("corrected"), QJsonArray{1, 3}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    QSignalSpy done(&window->download(), &RfEventDownload::finished);
+    window->cmdRFDump->click();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_TRUE(messageTexts().isEmpty());
+
+    importAllAndClear();
+    ASSERT_EQ(asked,
+              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+    // The corrected reading is named, and not counted among those already
+    // stored (the import had none of them before).
+    EXPECT_TRUE(askedTexts[0].contains(QStringLiteral(
+        "Readings stored: 4\r\nReadings already stored: 0\r\nLines not readable: 0\r\n\r\n1 "
+        "reading(s) came again with other values for a date and time already stored; the "
+        "reading stored first was kept (the files are in the backup folder):\r\n9001 "
+        "2024/03/01 00:15")))
+        << askedTexts[0].toStdString();
+    ASSERT_TRUE(waitClearEnded(station));
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+    // One reading per time: the 00:15 reading holds the values it came with
+    // first.
+    EXPECT_EQ(storedCount(), 4);
+    const DecodedEvent first = DecodeEventValues(SplitEventRecord(list[1].toString().toLatin1()));
+    EXPECT_DOUBLE_EQ(DbConnection()
+                         .scalar(QStringLiteral("SELECT Depth_1 FROM ") + ReadingsTableName(9001) +
+                                 QStringLiteral(" WHERE Reading_Time = '00:15:00'"))
+                         .toDouble(),
+                     first.moisture[0] / 1000.0);
+}
+
+// Two events that give one record, also when asked again on a quiet line,
+// cannot show whether the station logged one radio packet twice or answers
+// one of those events with the other's record every time it is asked (and
+// never gives the other). Every record received is stored and the reading
+// is named, but no clear is offered: only the farmer's own Clear Logger,
+// whose question names the reading, empties the station.
+TEST_F(RfWindow, ARecordTwoEventsGiveIsStoredButClearedOnlyByClearLogger) {
+    const QJsonArray list = events(5, 1);
+    const QString said = QStringLiteral(
+        "Events %1 gave one record, the reading of profile 9001 at 2024/03/01 %2, and gave it "
+        "again when asked again.");
+    const QString mayBe = QStringLiteral(
+        "The station may hold the reading at each of those events, or answer one of them with "
+        "another event's record: its replies cannot tell which. Every record received is stored "
+        "in the readings files: import them. The station is not offered for clearing: Clear "
+        "Logger empties it, deleting any reading it did not give.");
+    const QString notOffered = QStringLiteral(
+        "\r\n\r\nThe logger is not offered for clearing: in its last dump some events gave one "
+        "record between them (named after the dump), so whether it holds a reading it did not "
+        "give cannot be told. Clear Logger empties it, deleting any reading it did not give.");
     const struct {
         const char* name;
         QJsonObject habits;
-        QString afterDump;    // what the dump says
-        QString importNames;  // what the import's summary names
+        QString reading;  // the reading named
     } cases[] = {
         {"one radio packet logged twice",
          {{QStringLiteral("hold_twice"), QJsonArray{1, 3}}},
-         QStringLiteral("The station holds the reading of profile 9001 at 2024/03/01 00:15 twice: "
-                        "events 2 and 4 give the same record.\nEvery reading the station holds "
-                        "was received and is kept once in the readings files: import them, then "
-                        "Clear Logger empties the station."),
-         {}},
-        {"a corrected record",
-         {{QStringLiteral("corrected"), QJsonArray{1, 3}}},
-         {},
-         QStringLiteral("\r\n\r\n1 reading(s) came again with other values for a date and time "
-                        "already stored; the reading stored first was kept (the files are in the "
-                        "backup folder):\r\n9001 2024/03/01 00:15")},
+         said.arg(QStringLiteral("2 and 4"), QStringLiteral("00:15"))},
+        {"the third event always answered with the fourth's record",
+         {{QStringLiteral("answer_with_event_always"),
+           QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("event"), 3}}}},
+         said.arg(QStringLiteral("3 and 4"), QStringLiteral("00:45"))},
+        {"every event answered with the one before's record",
+         {{QStringLiteral("answer_with_previous"), true}},
+         said.arg(QStringLiteral("1 and 2"), QStringLiteral("00:00"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,46 +861,190 @@ TEST_F(RfWindow, AStationThatHoldsAReadingTwiceIsDumpedWholeAndCleared) {
         RfStation station(config(extra));
         ASSERT_TRUE(station.ok());
         openConnected();
-        window->download().tmrQuiet->setInterval(500);
+        window->download().tmrQuiet->setInterval(300);
         QSignalSpy done(&window->download(), &RfEventDownload::finished);
         window->cmdRFDump->click();
         ASSERT_TRUE(done.wait(20000));
-        EXPECT_TRUE(done.at(0).at(0).toBool());
-        const QStringList shown = messageTexts();
-        EXPECT_EQ(shown, c.afterDump.isEmpty() ? QStringList() : QStringList{c.afterDump});
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_TRUE(window->download().lastDumpRestsOnRepeats());
+        EXPECT_EQ(messageTexts(), QStringList{c.reading + QLatin1Char('\n') + mayBe});
+        // Every record received is in the files.
+        EXPECT_EQ(filedReadings(RivasondeDataFolder()).size(), 4);
 
         asked.clear();
         askedTexts.clear();
-        importAllAndClear();
-        ASSERT_EQ(asked,
-                  (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
-        if (!c.importNames.isEmpty()) {
-            EXPECT_TRUE(askedTexts[0].contains(c.importNames)) << askedTexts[0].toStdString();
-        }
-        ASSERT_TRUE(waitClearEnded(station));
-        EXPECT_TRUE(messageTexts().isEmpty());
-        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
-        // One reading per time: the 00:15 reading holds the values it came
-        // with first.
+        const QStringList imported = importAllLeavesTheStationUncleared(station, 5);
+        ASSERT_EQ(imported.size(), 1);
+        EXPECT_TRUE(imported[0].endsWith(notOffered)) << imported[0].toStdString();
         EXPECT_EQ(storedCount(), 4);
-        const DecodedEvent first =
-            DecodeEventValues(SplitEventRecord(list[1].toString().toLatin1()));
-        EXPECT_DOUBLE_EQ(
-            DbConnection()
-                .scalar(QStringLiteral("SELECT Depth_1 FROM ") + ReadingsTableName(9001) +
-                        QStringLiteral(" WHERE Reading_Time = '00:15:00'"))
-                .toDouble(),
-            first.moisture[0] / 1000.0);
+
+        // The farmer's own Clear Logger: its question names the reading.
+        window->cmdRFClear->click();
+        ASSERT_EQ(asked, QStringList{QStringLiteral("Clear Logger")});
+        EXPECT_EQ(askedTexts[0],
+                  QStringLiteral("Are you sure you want to clear the logger?\r\n\r\n") + c.reading +
+                      QStringLiteral("\nIf the station answered one of those events with another "
+                                     "event's record, clearing deletes the reading it did not "
+                                     "give."));
+        ASSERT_TRUE(waitClearEnded(station));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
     }
 }
 
+// Counts the times a widget is hidden.
+class HideCounter : public QObject {
+  public:
+    explicit HideCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+    int hides = 0;
+};
+
+// Asking repeats again waits for a quiet line before and after each request:
+// the busy window stays up all along, in front of the window's Import and
+// Close as in every wait, and says what it does and how far it is. Its
+// Cancel ends the dump as incomplete, and the import then says why it asks
+// no clear question.
+TEST_F(RfWindow, AskingRepeatsAgainKeepsTheBusyWindowUpAndItsCancelEndsTheDump) {
+    // Two repeats: a packet logged twice (events 2 and 4), and event 6
+    // always answered with event 3's record.
+    RfStation station(
+        config({{QStringLiteral("events"), events(6, 1)},
+                {QStringLiteral("hold_twice"), QJsonArray{1, 3}},
+                {QStringLiteral("answer_with_event_always"),
+                 QJsonObject{{QStringLiteral("index"), 5}, {QStringLiteral("event"), 2}}}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    frmProgressImport* busy = window->busyWindow();
+    window->download().tmrQuiet->setInterval(300);
+    const QString step = QStringLiteral("Asking again for a reading received twice: %1 of 2");
+    QSignalSpy done(&window->download(), &RfEventDownload::finished);
+    // Close between two requests of the dump leaves the window up too.
+    bool closeTried = false;
+    QObject::connect(&window->queue(), &CommandQueue::batchFinished, window.get(), [&] {
+        if (closeTried || !window->download().isRunning()) return;
+        closeTried = true;
+        window->cmdClose->click();
+    });
+    window->cmdRFDump->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->download().isRechecking(); }, 20000));
+    EXPECT_TRUE(closeTried);
+    HideCounter hidden(busy);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->lblStep->text(), step.arg(1));
+    EXPECT_TRUE(busy->CancelProgress->isEnabled());
+    // In front of the window, as in every wait; and Close and Import do
+    // nothing while a dump runs.
+    EXPECT_EQ(QApplication::activeModalWidget(), busy);
+    for (int i = 0; i < window->lstProfiles->count(); ++i)
+        window->lstProfiles->item(i)->setCheckState(Qt::Checked);
+    window->cmdRFImport->click();
+    window->cmdClose->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->download().isRunning());
+    EXPECT_TRUE(messageTexts().isEmpty());
+
+    // The first repeat asked again, the second under way: the window never
+    // went down in between. Its next quiet wait is long: Cancel ends it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy->lblStep->text() == step.arg(2); }, 20000));
+    window->download().tmrQuiet->setInterval(600000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy->tmrTimeout->isActive(); }, 20000));
+    EXPECT_EQ(hidden.hides, 0);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(done.isEmpty());
+    busy->CancelProgress->click();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(window->queue().isBusy());
+    const QStringList shown = messageTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: 4 of 6 events received.")))
+        << shown[0].toStdString();
+
+    const QStringList imported = importAllLeavesTheStationUncleared(station, 6);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(imported[0].endsWith(
+        QStringLiteral("\r\n\r\nThe logger is not offered for clearing: its last dump was not "
+                       "complete. Dump it again, import the readings, then clear it.")))
+        << imported[0].toStdString();
+    EXPECT_EQ(storedCount(), 4);
+}
+
+// The check before the clear asks the station again; when its answers do
+// not let it tell what the station holds, the user learns why it was not
+// cleared: a late copy of the dump's last reply that comes during the check
+// (its answers are then out of step with the questions), a station that
+// stops answering, or Cancel.
+TEST_F(RfWindow, TheCheckBeforeTheClearSaysWhyItDidNotClear) {
+    const struct {
+        const char* name;
+        QJsonObject habits;
+        bool cancel;
+        QString says;
+    } cases[] = {
+        {"a late copy of the last reply",
+         {{QStringLiteral("late_double"),
+           QJsonObject{{QStringLiteral("index"), 4},
+                       {QStringLiteral("before_next"), QStringLiteral("*VER?")}}}},
+         false,
+         QStringLiteral("The logger's replies to the check before the clear did not match its "
+                        "questions (a reply came that was not asked for, such as a late copy of "
+                        "an earlier reply, or a reply was cut short), so what it holds could not "
+                        "be told. It was not cleared: dump it again, import the readings, then "
+                        "clear it.")},
+        // It answers the connection, the dump and the check's first question.
+        {"a station that stops answering",
+         {{QStringLiteral("answer_limit"), 17 + 6 + 1}},
+         false,
+         QStringLiteral("The base station stopped answering during the check before the clear, "
+                        "so it was not cleared. Check that it is switched on and connected to "
+                        "the chosen port, then dump it again, import the readings and clear it.")},
+        {"Cancel",
+         {},
+         true,
+         QStringLiteral("The check before the clear was cancelled: the logger was not cleared.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject extra = c.habits;
+        extra[QStringLiteral("events")] = events(5, 1);
+        RfStation station(config(extra));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        ASSERT_TRUE(done.wait(10000));
+        ASSERT_TRUE(done.at(0).at(0).toBool());
+        window->busyWindow()->tmrTimeout->setInterval(500);
+        if (c.cancel)
+            QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                             [this](const QByteArray& line) {
+                                 if (line == "*EVENT,0#")
+                                     window->busyWindow()->CancelProgress->click();
+                             });
+        QSignalSpy checked(&window->queue(), &CommandQueue::batchFinished);
+        importAllAndClear();
+        ASSERT_TRUE(checked.wait(10000));
+        EXPECT_EQ(messageTexts(), QStringList{c.says});
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 5);
+        EXPECT_FALSE(window->clearingOffered());
+        window.reset();
+    }
+}
+
 // The reply timeout is 4000 ms to the millisecond: a station that answers
-// each event 3.9 s after its request is dumped whole.
+// each event 3.9 s after its request is dumped whole. Two such replies (a
+// timer left coarse runs out up to 200 ms early on some of them).
 TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
     RfStation station(
-        config({{QStringLiteral("events"), events(5, 1)},
+        config({{QStringLiteral("events"), events(2, 1)},
                 {QStringLiteral("chunks"), QStringLiteral("whole")},
                 {QStringLiteral("pause_ms"), 0},
                 {QStringLiteral("reply_delay_ms"), 3900},
@@ -830,7 +1055,7 @@ TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
     window->cmdRFDump->click();
     ASSERT_TRUE(done.wait(60000));
     EXPECT_TRUE(done.at(0).at(0).toBool());
-    EXPECT_EQ(window->download().receivedCount(), 5);
+    EXPECT_EQ(window->download().receivedCount(), 2);
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "commandqueue.h"
 #include "eventrecord.h"
 #include "fakeseriallink.h"
+#include "mlstrings.h"
 #include "rfdownload.h"
 #include "rfprotocol.h"
 
@@ -248,11 +249,13 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
          3,
          0},
         // A repeat is asked again on a quiet line, the event that brought it
-        // again first: the station holds it twice when both events give it.
+        // again first. Both events giving it again does not make the dump
+        // complete: the station may hold it twice, or answer one of them
+        // with the other's record every time.
         {"a reading held at two events, given by both when asked again",
          "5",
          {r0, r1, r2, r1, r4, r1, r1},
-         true,
+         false,
          4,
          0},
         {"a repeat that the event which brought it gives no more when asked again",
@@ -282,6 +285,76 @@ TEST_F(RfDownloadTest, DumpIsCompleteOnlyWhenEveryEventArrivedReadable) {
         // The wait for a reply ends with the dump.
         EXPECT_FALSE(wait.waiting) << c.name;
         EXPECT_FALSE(queue.isBusy()) << c.name;
+    }
+}
+
+// Events that give one record between them, also when asked again, leave
+// a dump that rests on a guess: every event answered, every record stored,
+// but not complete. The message names each such reading once, with all the
+// events that gave it; many of them are counted in the text and listed in
+// the details.
+TEST_F(RfDownloadTest, ADumpThatRestsOnRepeatsNamesEachReadingOnce) {
+    const QString mayBe = QStringLiteral(
+        "The station may hold the reading at each of those events, or answer one of them with "
+        "another event's record: its replies cannot tell which. Every record received is stored "
+        "in the readings files: import them. The station is not offered for clearing: Clear "
+        "Logger empties it, deleting any reading it did not give.");
+    const QString gave = QStringLiteral(
+        "Events %1 gave one record, the reading of profile 7 at 2024/01/01 %2, and gave it again "
+        "when asked again.");
+    {
+        SCOPED_TRACE("a reading held three times");
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        const QByteArray r0 = record(7, 0), r1 = record(7, 1);
+        // Each repeat asked again: the later event, then the first.
+        runDump(download, QStringLiteral("4"), {r0, r1, r0, r0, r0, r0, r0, r0});
+        EXPECT_FALSE(download.lastDumpComplete());
+        EXPECT_TRUE(download.lastDumpRestsOnRepeats());
+        EXPECT_EQ(download.receivedCount(), 2);
+        const RfMessage m = RestsOnRepeatsText(download);
+        EXPECT_EQ(m.text, gave.arg(QStringLiteral("1, 3 and 4"), QStringLiteral("00:00")) +
+                              QLatin1Char('\n') + mayBe);
+        EXPECT_TRUE(m.details.isEmpty());
+        EXPECT_EQ(ClearAfterRepeatsNote(download.repeats()),
+                  gave.arg(QStringLiteral("1, 3 and 4"), QStringLiteral("00:00")) +
+                      QStringLiteral("\nIf the station answered one of those events with another "
+                                     "event's record, clearing deletes the reading it did not "
+                                     "give."));
+    }
+    {
+        SCOPED_TRACE("six readings held twice");
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        QList<QByteArray> replies;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < 6; ++i) replies << record(8, i);
+        for (int i = 0; i < 6; ++i) replies << record(8, i) << record(8, i);
+        runDump(download, QStringLiteral("12"), replies);
+        EXPECT_TRUE(download.lastDumpRestsOnRepeats());
+        const RfMessage m = RestsOnRepeatsText(download);
+        EXPECT_EQ(m.text, QStringLiteral("6 readings came for more than one event; they are "
+                                         "listed in the details of this message.\n") +
+                              mayBe);
+        const QStringList listed = m.details.split(QLatin1Char('\n'));
+        ASSERT_EQ(listed.size(), 6);
+        EXPECT_EQ(listed[5],
+                  gave.arg(QStringLiteral("6 and 12"), QStringLiteral("00:05"))
+                      .replace(QStringLiteral("profile 7"), QStringLiteral("profile 8")));
+        EXPECT_TRUE(ClearAfterRepeatsNote(download.repeats())
+                        .startsWith(QStringLiteral("In the last dump, 6 readings came for more "
+                                                   "than one event")));
+    }
+    {
+        SCOPED_TRACE("a reading held three times, one of its events not giving it again");
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        const QByteArray r0 = record(7, 0), r1 = record(7, 1), r4 = record(7, 4);
+        runDump(download, QStringLiteral("5"), {r0, r1, r0, r0, r4, r0, r0, r1});
+        EXPECT_FALSE(download.lastDumpRestsOnRepeats());
+        const RfMessage m = DownloadIncompleteText(download);
+        EXPECT_EQ(m.text,
+                  QStringLiteral("Download incomplete: 3 of 5 events received.\nEvents 1, 3 and 4 "
+                                 "gave one record, the reading of profile 7 at 2024/01/01 00:00; "
+                                 "asked again, the station did not give it for each of them.\n") +
+                      LoadText(2350));
     }
 }
 

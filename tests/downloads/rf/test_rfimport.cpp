@@ -138,6 +138,9 @@ TEST_F(RfImport, AReadingThatComesAgainWithOtherValuesIsNamed) {
         const RfImportResult r = run({QStringLiteral("9001")}, false);
         EXPECT_EQ(rows(9001), 2);
         EXPECT_TRUE(r.summary.endsWith(named)) << r.summary.toStdString();
+        // The reading with other values is not one already stored.
+        EXPECT_TRUE(r.summary.contains(QStringLiteral("Readings already stored: 1\r\n")))
+            << r.summary.toStdString();
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT Depth_1 FROM ") + ReadingsTableName(9001) +
                             QStringLiteral(" WHERE Reading_Time = '10:15:00'"))
                       .toDouble(),

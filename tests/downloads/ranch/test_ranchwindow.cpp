@@ -79,6 +79,12 @@ class RanchWindowTest : public tilmtest::ImportTest {
         process.start(QStringLiteral(RANCH_CONSOLE_SIM), options);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
+    // Ends the console of a case, and its record when forgetRecord.
+    void stopConsole(bool forgetRecord = false) {
+        console.kill();
+        console.waitForFinished(3000);
+        if (forgetRecord) QFile::remove(record);
+    }
     QStringList recorded() const { return recorded(record); }
     static QStringList recorded(const QString& path) {
         QFile f(path);
@@ -375,9 +381,7 @@ TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
         EXPECT_EQ(sent, c.checked);
         EXPECT_EQ(recorded().contains(QStringLiteral("DELETE")), c.cleared);
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
-        QFile::remove(record);
+        stopConsole(true);
     }
 }
 
@@ -464,8 +468,7 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
         EXPECT_TRUE(asked.isEmpty());
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }
 
@@ -520,8 +523,7 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
         for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }
 
@@ -566,8 +568,7 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
         for (const char* name : {"LogfileCommAll.txt", "LogfileComm.txt", "LogfileMessages.txt"})
             QFile::remove(env.path(QString::fromLatin1(name)));
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }
 
@@ -621,9 +622,7 @@ TEST_F(RanchWindowTest, NoFileHoldsThePasswordOfAnEarlierLoginNorOneTyped) {
             }
         }
         secrets.refuse = false;
-        console.kill();
-        console.waitForFinished(3000);
-        QFile::remove(record);
+        stopConsole(true);
     }
 }
 
@@ -715,8 +714,7 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }
 
@@ -770,9 +768,7 @@ TEST_F(RanchWindowTest, ATableCutInItsHeaderOrFirstRowNeverOffersTheClear) {
         EXPECT_EQ(recorded().count(QStringLiteral("vdata")), 2);
         EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
-        QFile::remove(record);
+        stopConsole(true);
     }
 }
 
@@ -811,8 +807,7 @@ TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
         for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }
 
@@ -1058,9 +1053,7 @@ TEST_F(RanchWindowTest, ARowDamagedInsideItsFieldsNeverReachesTheClear) {
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
-        QFile::remove(record);
+        stopConsole(true);
     }
 }
 
@@ -1148,7 +1141,6 @@ TEST_F(RanchWindowTest, AnEmptyPasswordIsNeverSent) {
         EXPECT_EQ(asked, 1);
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         w.reject();
-        console.kill();
-        console.waitForFinished(3000);
+        stopConsole();
     }
 }

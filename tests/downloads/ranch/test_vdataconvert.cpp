@@ -70,6 +70,9 @@ class VdataTest : public EnvTest {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QStringList files() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
+    void clearFolder() const {
+        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+    }
 };
 
 }  // namespace
@@ -189,7 +192,7 @@ TEST_F(VdataTest, CaptureTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         EXPECT_EQ(converter.ConvertVdataText(c.capture), c.ok);
         EXPECT_EQ(converter.errorFlag(), !c.ok);
@@ -390,7 +393,7 @@ TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         converter.IgnoreEcho("4821");
         EXPECT_TRUE(converter.ConvertVdataText(c.capture));
@@ -461,7 +464,7 @@ TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         EXPECT_TRUE(converter.ConvertVdataText(c.table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
@@ -514,7 +517,7 @@ TEST_F(VdataTest, SoundLayoutsAreWholeAndStoreEveryReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 2, c.layout) + ":/>"));
         EXPECT_TRUE(converter.wholeTable());
@@ -665,7 +668,7 @@ TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
     ASSERT_GT(damages.size(), 1000);
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what.constData());
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         const bool converted = converter.ConvertVdataText(d.table + ":/>");
         int lines = 0;
@@ -714,7 +717,7 @@ TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         VdataRepeats none;
         converter.useRepeats(&none);
@@ -820,7 +823,7 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataRepeats repeats;
         const QString written =
             c.first.contains("2345:S.01") ? QStringLiteral("2345.CSV") : QStringLiteral("6726.CSV");
@@ -831,7 +834,7 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
             EXPECT_FALSE(converter.wholeTable());
             EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
         }
-        for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
+        clearFolder();
         VdataConverter converter(folder());
         converter.useRepeats(&repeats);
         EXPECT_TRUE(converter.ConvertVdataText(c.second + ":/>"));

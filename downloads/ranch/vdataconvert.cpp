@@ -343,6 +343,8 @@ void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
     TableLineFields f;
     ScanLineFields(line, f);
     if (f.count == 0) return;  // blanks only
+    // A password echoed late is no text of the table's.
+    if (line.size() <= kShortLine && IsEcho(line)) return;
     m_textSinceDashes = true;
     const bool addressInPlace =
         f.count >= 2 && IsSensorAddress(f.first[1], line.data() + line.size());

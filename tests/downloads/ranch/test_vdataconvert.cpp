@@ -748,6 +748,8 @@ TEST_F(VdataTest, ATableClosedRightAfterItsHeaderIsWholeAndEmpty) {
         {"closed after its framed header",
          VdataTable(2345, 1, {.framedHeader = true, .empty = true}), true},
         {"with a footer", VdataTable(2345, 1, {.footer = true, .empty = true}), true},
+        {"a password echoed late between its dashed lines",
+         VdataTable(2345, 1, {.empty = true}, true) + " 4821\r\n" + kVdataDashes, true},
         {"ended after its header", VdataTable(2345, 1, {.empty = true}, true), false},
         {"ended after its framed header",
          VdataTable(2345, 1, {.framedHeader = true, .empty = true}, true), false},
@@ -755,6 +757,7 @@ TEST_F(VdataTest, ATableClosedRightAfterItsHeaderIsWholeAndEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VdataConverter converter(folder());
+        converter.IgnoreEcho("4821");
         EXPECT_TRUE(converter.ConvertVdataText(c.capture + ":/>"));
         EXPECT_EQ(converter.wholeTable(), c.whole);
         EXPECT_EQ(converter.emptyTable(), c.whole);

@@ -295,7 +295,8 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
-    m_rows.reserve(size_t(capture.size() / 64));
+    // About one row in every 90 bytes of a table; room for more grows.
+    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 90, 1 << 18)));
     const char* p = capture.data();
     const char* const end = p + capture.size();
     bool terminated = true;

@@ -61,10 +61,18 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
                QMessageBox::Yes;
     };
     askPassword = [this](QString& password) {
-        bool ok = false;
-        password = QInputDialog::getText(this, LoadText(2015), LoadText(2014), QLineEdit::Password,
-                                         QString(), &ok);
-        return ok;
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(LoadText(2015));
+        dialog.setLabelText(LoadText(2014));
+        dialog.setTextEchoMode(QLineEdit::Password);
+        // The question in a few lines of a readable width.
+        if (auto* label = dialog.findChild<QLabel*>()) {
+            label->setWordWrap(true);
+            label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 60);
+        }
+        if (dialog.exec() != QDialog::Accepted) return false;
+        password = dialog.textValue();
+        return true;
     };
     // Asked once the reply is handled, outside the queue's receiving.
     connect(&m_protocol, &RanchConsoleProtocol::passwordWanted, this,

@@ -239,20 +239,26 @@ TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {
     EXPECT_TRUE(RfClockIsOff(QStringLiteral("2413451030"), clock));
 }
 
+// The real busy window before a queue on a fake link, its timeout short.
+class BusyWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        busy.setQueue(&queue);
+        busy.tmrTimeout->setInterval(30);
+        link.open(1);
+        queue.setLink(&link);
+    }
+    RecordingHandler handler;
+    RfProtocol protocol{&handler};
+    frmProgressImport busy;
+    CommandQueue queue{protocol, busy};
+    tilmtest::FakeSerialLink link;
+    QSignalSpy finished{&queue, &CommandQueue::batchFinished};
+};
+
 // The real busy window: its timeout ends the batch, whether or not it has
 // the focus, and Cancel sets StopNow.
-TEST(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
-    RecordingHandler handler;
-    RfProtocol protocol(&handler);
-    frmProgressImport busy;
-    CommandQueue queue(protocol, busy);
-    busy.setQueue(&queue);
-    busy.tmrTimeout->setInterval(30);
-    tilmtest::FakeSerialLink link;
-    link.open(1);
-    queue.setLink(&link);
-    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
-
+TEST_F(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
     queue.AddCommand(QStringLiteral("*VER?"));
     queue.AddCommand(QStringLiteral("*TIME?"));
     queue.SendCommands();
@@ -279,18 +285,7 @@ TEST(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
 // again) stays up through replies and stray bytes and says its step; the
 // timeout runs only while a command it sends awaits its reply. EndWait, the
 // timeout of such a command, or Cancel end it.
-TEST(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
-    RecordingHandler handler;
-    RfProtocol protocol(&handler);
-    frmProgressImport busy;
-    CommandQueue queue(protocol, busy);
-    busy.setQueue(&queue);
-    busy.tmrTimeout->setInterval(30);
-    tilmtest::FakeSerialLink link;
-    link.open(1);
-    queue.setLink(&link);
-    QSignalSpy finished(&queue, &CommandQueue::batchFinished);
-
+TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     queue.HoldWait(QStringLiteral("step 1 of 2"));
     EXPECT_TRUE(busy.isVisible());
     EXPECT_TRUE(busy.lblStep->isVisibleTo(&busy));

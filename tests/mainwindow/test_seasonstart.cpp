@@ -53,6 +53,16 @@ class SeasonStartTest : public EnvTest {
         if (*started) w.close();
         return TakeShownMessages();
     }
+    // A start that cannot make the season file: it says expected, once, and
+    // ends.
+    void expectRefusedStart(const QString& expected) {
+        bool started = true;
+        const auto shown = start(&started);
+        EXPECT_FALSE(started);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(shown[0].text.toStdString(), expected.toStdString());
+    }
 
     QString season;
 };
@@ -87,12 +97,7 @@ TEST_F(SeasonStartTest, AStartBesideALogThatCannotBeMovedSaysWhichFileToMove) {
         QLatin1Char(' ') + LoadText(1908);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        bool started = true;
-        const auto shown = start(&started);
-        EXPECT_FALSE(started);
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-        EXPECT_EQ(shown[0].text.toStdString(), expected.toStdString());
+        expectRefusedStart(expected);
         // Nothing was changed: the log is where it was, the same file.
         EXPECT_FALSE(QFileInfo::exists(season));
         EXPECT_EQ(inodeOf(wal), logInode);
@@ -136,14 +141,8 @@ TEST_F(SeasonStartTest, AStartOnAFullDiskSaysToFreeSpace) {
     ASSERT_TRUE(disk.fill(16 * 1024));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        bool started = true;
-        const auto shown = start(&started);
-        EXPECT_FALSE(started);
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-        EXPECT_EQ(shown[0].text.toStdString(),
-                  (LoadText(1798).arg(season) + QLatin1Char('\n') + LoadText(1909).arg(season))
-                      .toStdString());
+        expectRefusedStart(LoadText(1798).arg(season) + QLatin1Char('\n') +
+                           LoadText(1909).arg(season));
         EXPECT_TRUE(QDir(env.home()).entryList({QStringLiteral("2026.mdb*")}).isEmpty());
     }
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 #include "clock.h"
 #include "commportlist.h"
@@ -146,6 +147,14 @@ class RfWindow : public tilmtest::EnvTest {
         QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
         window->show();
         ASSERT_TRUE(finished.wait(10000));
+    }
+    // Clicks Dump Logger and waits for the dump to end: whether it ended
+    // complete, nothing when it did not end within waitMs.
+    std::optional<bool> dump(int waitMs = 10000) {
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        if (!done.wait(waitMs)) return std::nullopt;
+        return done.at(0).at(0).toBool();
     }
     bool waitBatch() {
         QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
@@ -315,7 +324,9 @@ TEST_F(RfWindow, SetTimeClearAndGroupSetUpRoundTrip) {
     window->cmdRFClear->click();
     QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
     ASSERT_TRUE(finished.wait(10000));
-    if (finished.count() < 2) ASSERT_TRUE(finished.wait(10000));
+    if (finished.count() < 2) {
+        ASSERT_TRUE(finished.wait(10000));
+    }
     EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
     const QStringList sent = station.commands();
     ASSERT_GE(sent.size(), 3);
@@ -349,10 +360,7 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
                               {QStringLiteral("seed"), 7}}));
     ASSERT_TRUE(station.ok());
     openConnected();
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(60000));
-    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_EQ(dump(60000), true);
     EXPECT_EQ(window->download().receivedCount(), 500);
     QMap<QString, QByteArray> expected;
     for (const QJsonValue& v : list) {
@@ -412,10 +420,7 @@ TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
     // Long enough for a station slowed by a loaded machine to answer each
     // event it does answer.
     window->busyWindow()->tmrTimeout->setInterval(2000);
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_EQ(dump(), false);
     EXPECT_EQ(messageTexts(),
               QStringList{QStringLiteral("Download incomplete: 10 of 50 events received.")});
 
@@ -436,10 +441,7 @@ TEST_F(RfWindow, CancelMidDumpStopsIt) {
                      [this](const QByteArray& line) {
                          if (line == "*EVENT,5#") window->busyWindow()->CancelProgress->click();
                      });
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(10000));
-    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_EQ(dump(), false);
     EXPECT_TRUE(window->queue().StopNow());
     // The station goes on talking: the reply to the cancelled request comes,
     // then its late echo, and they start nothing.
@@ -505,10 +507,7 @@ TEST_F(RfWindow, DumpWithAnUnreadableEventOrCountLeavesTheStationUncleared) {
         RfStation station(config(extra));
         ASSERT_TRUE(station.ok());
         openConnected();
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(10000));
-        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_EQ(dump(), false);
         EXPECT_EQ(messageTexts(), QStringList{c.message});
 
         importAllLeavesTheStationUncleared(station, 3);
@@ -542,10 +541,7 @@ TEST_F(RfWindow, StrayBytesAfterTheLastEventEndTheWaitWithTheDump) {
         ASSERT_TRUE(connected.wait(10000));
         EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
         window->busyWindow()->tmrTimeout->setInterval(600000);
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(20000));
-        EXPECT_TRUE(done.at(0).at(0).toBool());
+        EXPECT_EQ(dump(20000), true);
         EXPECT_FALSE(window->busyWindow()->isVisible());
         EXPECT_FALSE(window->queue().isBusy());
         EXPECT_TRUE(messageTexts().isEmpty());
@@ -637,10 +633,7 @@ TEST_F(RfWindow, ARecordThatDoesNotAnswerItsOwnRequestLeavesTheStationUncleared)
         // copy to come while the line should be quiet.
         window->busyWindow()->tmrTimeout->setInterval(1500);
         window->download().tmrQuiet->setInterval(1500);
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(20000));
-        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_EQ(dump(20000), false);
         const QStringList shown = messageTexts();
         ASSERT_EQ(shown.size(), 1);
         const qint64 distinct = filedReadings(RivasondeDataFolder()).size();
@@ -675,10 +668,7 @@ TEST_F(RfWindow, AReplyAfterTheDumpEndedTakesTheClearOfferBack) {
     ASSERT_TRUE(station.ok());
     openConnected();
     window->download().tmrSubmit->setInterval(RfEventDownload::kPacingMs);
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(10000));
-    ASSERT_TRUE(done.at(0).at(0).toBool());
+    ASSERT_EQ(dump(), true);
     EXPECT_TRUE(messageTexts().isEmpty());
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return window->download().completenessTakenBack(); }, 10000));
@@ -757,11 +747,10 @@ TEST_F(RfWindow, AStationThatChangedSinceItsDumpIsNotCleared) {
         RfStation station(config(extra));
         ASSERT_TRUE(station.ok());
         openConnected();
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(10000));
-        EXPECT_TRUE(done.at(0).at(0).toBool());
-        if (c.ask == 1) ASSERT_TRUE(station.waitChanged());
+        EXPECT_EQ(dump(), true);
+        if (c.ask == 1) {
+            ASSERT_TRUE(station.waitChanged());
+        }
 
         asked.clear();
         importAllAndClear();
@@ -786,10 +775,7 @@ TEST_F(RfWindow, AStationThatHoldsACorrectedRecordIsDumpedWholeAndCleared) {
         {{QStringLiteral("events"), list}, {QStringLiteral("corrected"), QJsonArray{1, 3}}}));
     ASSERT_TRUE(station.ok());
     openConnected();
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(20000));
-    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_EQ(dump(20000), true);
     EXPECT_TRUE(messageTexts().isEmpty());
 
     importAllAndClear();
@@ -862,10 +848,7 @@ TEST_F(RfWindow, ARecordTwoEventsGiveIsStoredButClearedOnlyByClearLogger) {
         ASSERT_TRUE(station.ok());
         openConnected();
         window->download().tmrQuiet->setInterval(300);
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(20000));
-        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_EQ(dump(20000), false);
         EXPECT_TRUE(window->download().lastDumpRestsOnRepeats());
         EXPECT_EQ(messageTexts(), QStringList{c.reading + QLatin1Char('\n') + mayBe});
         // Every record received is in the files.
@@ -1017,10 +1000,7 @@ TEST_F(RfWindow, TheCheckBeforeTheClearSaysWhyItDidNotClear) {
         RfStation station(config(extra));
         ASSERT_TRUE(station.ok());
         openConnected();
-        QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        window->cmdRFDump->click();
-        ASSERT_TRUE(done.wait(10000));
-        ASSERT_TRUE(done.at(0).at(0).toBool());
+        ASSERT_EQ(dump(), true);
         window->busyWindow()->tmrTimeout->setInterval(500);
         if (c.cancel)
             QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
@@ -1051,10 +1031,7 @@ TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
                 {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*EVENT")}}}));
     ASSERT_TRUE(station.ok());
     openConnected();
-    QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    window->cmdRFDump->click();
-    ASSERT_TRUE(done.wait(60000));
-    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_EQ(dump(60000), true);
     EXPECT_EQ(window->download().receivedCount(), 2);
     EXPECT_TRUE(messageTexts().isEmpty());
 }

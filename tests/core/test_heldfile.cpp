@@ -47,6 +47,16 @@ class HeldFileTest : public tilmtest::EnvTest {
     }
     void TearDown() override { SqliteDb::SetBusyTimeoutForTesting(-1); }
 
+    // A program folder of its own holding the template, and the path of its
+    // season file for 1 August 2026.
+    void makeSeasonsFolder(QString& folder, QString& season) {
+        folder = env.path(QStringLiteral("seasons"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(
+            QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
+        season = folder + QStringLiteral("/2026.mdb");
+    }
+
     // The file's rows of t, as another connection reads them.
     QString stored(const QString& file) {
         SqliteDb other;
@@ -380,11 +390,8 @@ TEST_F(HeldFileTest, ReplacementGuardMovesALogIntoItsFileOrRefuses) {
 // are, the log still holding that program's committed row, and the new file
 // holds nothing of theirs.
 TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheLogAnotherProgramLeft) {
-    const QString folder = env.path(QStringLiteral("seasons"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(
-        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
-    const QString season = folder + QStringLiteral("/2026.mdb");
+    QString folder, season;
+    ASSERT_NO_FATAL_FAILURE(makeSeasonsFolder(folder, season));
     const QString before = env.path(QStringLiteral("before-the-log.mdb"));
 
     struct Case {
@@ -472,11 +479,8 @@ TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheLogAnotherProgramLeft) {
 // moved elsewhere: the journal is kept aside byte for byte, never played
 // into the new file, and put back beside the moved file it still repairs it.
 TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheJournalOfAMovedOne) {
-    const QString folder = env.path(QStringLiteral("seasons"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(
-        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
-    const QString season = folder + QStringLiteral("/2026.mdb");
+    QString folder, season;
+    ASSERT_NO_FATAL_FAILURE(makeSeasonsFolder(folder, season));
     ASSERT_TRUE(QFile::copy(path, season));
     leaveHotJournal(season);
     const QByteArray journal = [&] {
@@ -530,11 +534,8 @@ TEST_F(HeldFileTest, ANewSeasonFileKeepsAsideTheJournalOfAMovedOne) {
 // stands in the way. A file system that cannot rename without replacing
 // moves the file by a second link, still never by a copy.
 TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
-    const QString folder = env.path(QStringLiteral("seasons"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(
-        QFile::copy(tilmtest::BuiltTemplatePath(), folder + QStringLiteral("/TilmDefDB.mdb")));
-    const QString season = folder + QStringLiteral("/2026.mdb");
+    QString folder, season;
+    ASSERT_NO_FATAL_FAILURE(makeSeasonsFolder(folder, season));
     ASSERT_TRUE(QFile::copy(path, season));
     {
         SeasonHolder other;

@@ -2,101 +2,62 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtAlgorithms>
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "linereader.h"
 #include "mlstrings.h"
 #include "modgen.h"
 #include "readingscsvline.h"
+#include "vdatascan.h"
 
 // The conversion, in the order a capture meets it:
 //
 //   1. Reading the table (convert, ConvertLine): LF ends a line, CRs are
 //      dropped. The first dashed line opens the table; every later one ends
-//      the reading being collected (DashedLine). In the table (TableLine),
-//      a line that holds a sensor address, or whose first field is the
-//      number the next row takes, is a row of the table; any other line (a
-//      banner, a footer, the rest of a row the unit wrapped, an echo, and
-//      any line of 73 characters or less without a sensor address) is not.
-//      A row is whole when it came with its line end, numbered, with six
-//      fields at least and its sensor address in its place only. A line of
-//      the table that is not a whole row, a gap or a repeat in the numbers,
-//      and a dashed line with a row run into it are rows lost or broken on
-//      the line (BrokenRow): the readings beside them are not written and
-//      the table is not whole. Each whole row (ConvertVdataRow) names its
-//      sensor; the rows of another profile end the reading being collected.
-//   2. Judging it (JudgeTable): a row whose value is not as wide as the
-//      table's others, or starts in another column where the columns line
-//      up, or whose sensor is not found at the table's other reading times,
-//      came damaged; so did a reading whose moisture rows differ in date or
-//      time, or whose sensors differ from the profile's other readings. A
-//      damaged row leaves out its reading and, where it may be one of
-//      theirs, the readings beside it; the table is not whole. A damaged
-//      row that came byte for byte the same in the dump before is the
-//      unit's own, and is converted as printed.
-//   3. Writing what the table vouches for (WriteReadings): each reading
-//      ended by another reading or a dashed line (the one still being
+//      the piece being collected (DashedLine). In the table (TableLine), a
+//      line that holds a sensor address, or whose first field is the number
+//      the next row takes, is a row of the table; any other line (a banner,
+//      a footer, the rest of a row the unit wrapped, an echo, and any line
+//      of 73 characters or less without a sensor address) is not. A row is
+//      whole when it came with its line end, numbered, with six fields at
+//      least and its sensor address in its place only. A line of the table
+//      that is not a whole row, a gap or a repeat in the numbers, and a
+//      dashed line with a row run into it are rows lost or broken on the
+//      line (BrokenRow): the readings beside them are not written and the
+//      table is not whole. Each whole row (ConvertVdataRow) names its sensor
+//      and joins the piece being collected: consecutive rows of one profile
+//      at one date and time. The rows of another profile end a piece, and so
+//      does a row of its own profile read at another date and time.
+//   2. Readings (GroupReadings): a reading is one profile at one date and
+//      time, so the pieces of a profile at one time are one reading wherever
+//      the table gives them (a unit that prints its rows sensor by sensor
+//      gives each reading in as many pieces as it has sensors).
+//   3. Judging (JudgeRows, JudgeReadings): a row whose value is not as wide
+//      as the table's others, or starts in another column where the columns
+//      line up, whose line ends before the table's rows of its kind do,
+//      whose time no other row has, or whose sensor is not found at the
+//      table's other reading times, came damaged; so did a reading whose
+//      sensors differ from its profile's other readings. A damaged row
+//      leaves out its reading and, where it may be one of theirs, the
+//      readings beside it; the table is not whole. A damaged row that came
+//      byte for byte the same in the dump before is the unit's own, and is
+//      converted as printed. A table of one reading time cannot show a row
+//      lost before its closing line: its readings wait for a second dump
+//      that gives its rows the same. A reading that holds one sensor twice
+//      with two values is never written.
+//   4. Writing what the table vouches for (WriteReadings): each reading
+//      ended by another piece or a dashed line (the one still being
 //      collected at the end of the capture may lack rows) is appended to
 //      <profile>.CSV in whole lines, every value in the slot its channel
 //      names.
 //
-// The scanning that makes this fast for a long table lies beneath: rows
-// split through a mask of their blanks, sensors looked up by their address
-// text, eight-digit values read as one word.
+// The byte scanning beneath lies in vdatascan.cpp.
 
 namespace tilm {
 
+using namespace vdatascan;
+
 namespace {
-
-// What a row's address and kind say.
-struct Sensor {
-    qint64 profile = 0;
-    int group = 0;
-    bool accepted = false;  // a moisture or temperature address of the unit
-    bool moisture = false;
-    bool temperature = false;
-    int slot = -1;  // of a moisture or temperature: its channel's place in the group
-    int id = -1;    // its address and kind, numbered as they first come in the table
-};
-
-// The fields of a line in the table, as far as telling rows from other
-// text needs.
-struct TableLineFields {
-    std::array<QByteArrayView, 6> first;  // the first six
-    int count = 0;                        // all of them
-    qint64 number = -1;                   // field 0 as a row number, -1 when none
-    // A sensor address in the fields after the sixth (two rows on one line).
-    bool addressInRest = false;
-};
-
-// Scanning aids, defined beneath the steps.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, std::deque<QByteArray>& copies,
-                               bool& terminated);
-bool IsDashedLine(QByteArrayView line);
-QByteArrayView TrimBlanksAndCrs(QByteArrayView s);
-int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields);
-void ScanLineFields(QByteArrayView line, TableLineFields& f);
-bool AddressInFirstFields(const TableLineFields& f);
-bool IsSensorAddress(QByteArrayView field);
-bool IsSensorAddress(QByteArrayView field, const char* readable);
-QByteArrayView UnitOf(QByteArrayView address);
-QByteArrayView AfterDashes(QByteArrayView line);
-const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
-                         Sensor& sensor);
-bool ParseHexValue(QByteArrayView s, qint64& out);
-bool SameAsKept(QByteArrayView field, const QByteArray& kept);
-bool ReadingsLineCarries(const QDate& date, const QTime& time);
-bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
-
-// The longest line that is no row unless it holds a sensor address.
-constexpr qsizetype kShortLine = 73;
 
 // A moisture count / 10000, and degrees Fahrenheit x 10000 as degrees
 // Celsius, both to three decimals, an exact half to the even neighbour.
@@ -110,86 +71,10 @@ Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
 
 constexpr qsizetype kFileChunk = 32 * 1024;
 
-Q_ALWAYS_INLINE quint64 WordOf(QByteArrayView s, bool last) {
-    quint64 w = 0;
-    const qsizetype n = std::min<qsizetype>(8, s.size());
-    std::memcpy(&w, s.data() + (last ? s.size() - n : 0), size_t(n));
-    return w;
-}
-
-// How often each value comes, for the few values a table's columns take.
-class ValueCounts {
-  public:
-    void add(qsizetype value) {
-        for (auto& [v, n] : m_counts)
-            if (v == value) {
-                ++n;
-                return;
-            }
-        m_counts.emplace_back(value, 1);
-    }
-    // The value seen most often, and how often.
-    std::pair<qsizetype, int> mostCommon() const {
-        std::pair<qsizetype, int> best{0, 0};
-        for (const auto& [v, n] : m_counts)
-            if (n > best.second) best = {v, n};
-        return best;
-    }
-
-  private:
-    std::vector<std::pair<qsizetype, int>> m_counts;
-};
+bool ReadingsLineCarries(const QDate& date, const QTime& time);
+bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
 
 }  // namespace
-
-// Numbers for the texts of rows taken in pairs (a date and a time, an
-// address and a kind), given in the order they first come. A table repeats
-// the same few pairs: an open-addressing table keyed by a hash of the
-// pair's first and last bytes.
-class VdataConverter::PairIds {
-  public:
-    int idOf(QByteArrayView a, QByteArrayView b);
-    int count() const { return int(m_pairs.size()); }
-
-  private:
-    static quint64 hashOf(QByteArrayView a, QByteArrayView b);
-    void grow();
-    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_pairs;
-    std::vector<int> m_slots;  // index + 1 into m_pairs, 0: free
-};
-
-quint64 VdataConverter::PairIds::hashOf(QByteArrayView a, QByteArrayView b) {
-    quint64 h = WordOf(a, false) * 0x9E3779B97F4A7C15ull ^ WordOf(a, true) * 0xC2B2AE3D27D4EB4Full;
-    h ^= (WordOf(b, false) + quint64(a.size()) * 131 + quint64(b.size())) * 0x165667B19E3779F9ull;
-    h ^= WordOf(b, true) * 0x27D4EB2F165667C5ull;
-    return h ^ (h >> 29);
-}
-
-int VdataConverter::PairIds::idOf(QByteArrayView a, QByteArrayView b) {
-    if (m_slots.size() < 2 * m_pairs.size() + 16) grow();
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hashOf(a, b) & mask;; i = (i + 1) & mask) {
-        const int slot = m_slots[i];
-        if (slot == 0) {
-            m_pairs.emplace_back(a, b);
-            m_slots[i] = int(m_pairs.size());
-            return int(m_pairs.size()) - 1;
-        }
-        const auto& [x, y] = m_pairs[size_t(slot - 1)];
-        if (x == a && y == b) return slot - 1;
-    }
-}
-
-void VdataConverter::PairIds::grow() {
-    std::vector<int> table(std::max<size_t>(64, 4 * m_slots.size()), 0);
-    const size_t mask = table.size() - 1;
-    for (size_t k = 0; k < m_pairs.size(); ++k) {
-        size_t i = hashOf(m_pairs[k].first, m_pairs[k].second) & mask;
-        while (table[i] != 0) i = (i + 1) & mask;
-        table[i] = int(k) + 1;
-    }
-    m_slots.swap(table);
-}
 
 // A whole row of the table, as read.
 struct VdataConverter::Row {
@@ -197,44 +82,37 @@ struct VdataConverter::Row {
     std::array<QByteArrayView, 6> f;
     qint64 number = 0;
     Sensor sensor;
-    int before = -1;   // the reading being collected when the row came
-    int reading = -1;  // the reading it joined
+    int before = -1;  // the piece being collected when the row came
+    int piece = -1;   // the piece it joined
+    int time = -1;    // its date and time, numbered, when a readings line carries them
     bool badDate = false;
 };
 
-// The rows of one profile collected together: one readings line.
+// Consecutive rows of one profile at one date and time.
+struct VdataConverter::Piece {
+    qint64 profile = 0;
+    int group = 0;
+    int first = 0;         // its first row
+    int time = -1;         // of its rows with a date and time
+    bool ended = false;    // by another piece or a dashed line
+    bool spoiled = false;  // a broken line beside it, or a date not read
+    int reading = -1;
+};
+
+// One profile at one date and time: one readings line.
 struct VdataConverter::Reading {
     qint64 profile = 0;
     int group = 0;
-    int first = 0;  // its first and last row
-    int last = 0;
-    bool ended = false;     // by another profile's rows or a dashed line
-    bool moisture = false;  // a moisture row with a date and time read
-    bool spoiled = false;   // a broken line beside it, or a date not read
-    bool damaged = false;   // a row the table does not vouch for in or beside it
-    bool flagged = false;   // its rows do not agree with the rest of the table
-};
-
-// The sensors of the rows read last, by their address and kind texts: a
-// unit's table repeats the same few addresses at every reading.
-class VdataConverter::SensorCache {
-  public:
-    bool Find(QByteArrayView address, QByteArrayView kind, Sensor& sensor) const;
-    void Keep(QByteArrayView address, QByteArrayView kind, const Sensor& sensor);
-
-  private:
-    static constexpr int kTextSize = 24;
-    static constexpr int kKindSize = 8;
-    static constexpr int kSlotBits = 11;
-    static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
-    struct Slot {
-        char text[kTextSize];
-        char kind[kKindSize];
-        int size = -1;
-        int kindSize = 0;
-        Sensor sensor;
-    };
-    std::array<Slot, 1 << kSlotBits> m_slots{};
+    int time = -1;
+    int pieces = 0;
+    int from = 0, to = 0;      // its rows, in m_members
+    bool ended = true;         // every piece of it
+    bool moisture = false;     // a moisture row with a date and time read
+    bool spoiled = false;      // a broken line beside it, or a date not read
+    bool damaged = false;      // a row the table does not vouch for in or beside it
+    bool flagged = false;      // its sensors differ from its profile's other readings
+    bool twoValues = false;    // a sensor twice with two values
+    bool unconfirmed = false;  // of a table of one reading time, not given again yet
 };
 
 // A readings file appended to in whole lines only: lines gather in memory
@@ -264,7 +142,7 @@ VdataRepeats& RanchRunRepeats() {
     return repeats;
 }
 
-// ---- reading the table ----------------------------------------------------------
+// ---- 1. reading the table --------------------------------------------------------
 
 bool VdataConverter::ConvertVdataFile(const QString& capturePath) {
     reset();
@@ -317,7 +195,7 @@ void VdataConverter::ConvertLine(QByteArrayView line, bool terminated) {
 
 void VdataConverter::DashedLine(QByteArrayView line) {
     if (m_inTable) {
-        EndReading();
+        EndPiece();
         m_afterBrokenRow = false;
         // Closed right after its header: a unit that holds no readings.
         if (!m_rowsCame && !m_textSinceDashes && m_brokenRows == 0) m_emptyClosed = true;
@@ -357,7 +235,9 @@ void VdataConverter::TableLine(QByteArrayView line, bool terminated) {
                               f.first[5].size() == m_lastRowWidth && !f.addressInRest;
     const bool addressElsewhere = f.addressInRest || (!asTheLastRow && AddressInFirstFields(f));
     // A short line without a sensor address is other text: a banner, a
-    // count, a password echoed.
+    // count, a password echoed. A short line with one is a row, and one
+    // that lost its end when the table's other rows are longer (judged in
+    // JudgeRows).
     if (!addressInPlace && !addressElsewhere && line.size() <= kShortLine) return;
     const bool runStarted = m_lastRow >= 0;
     // The number the next row takes: one on from the last row. A unit's run
@@ -406,9 +286,9 @@ bool VdataConverter::IsEcho(QByteArrayView line) const {
 
 void VdataConverter::BrokenRow() {
     // The row sits between the row before it and the row after it, so it
-    // belongs to the reading being collected or to the one the next row
+    // belongs to the piece being collected or to the one the next row
     // begins: which of the two cannot be told, so neither is written.
-    if (m_current >= 0) m_readings[size_t(m_current)].spoiled = true;
+    if (m_current >= 0) m_pieces[size_t(m_current)].spoiled = true;
     m_afterBrokenRow = true;
     ++m_brokenRows;
 }
@@ -430,72 +310,174 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     }
     const Sensor& sensor = row.sensor;
     const int index = int(m_rows.size());
+    if (sensor.moisture || sensor.temperature) row.time = TimeOf(fields[3], fields[4]);
+    // A moisture row whose date or time no readings line can carry is
+    // skipped here, counted, rather than in the import.
+    row.badDate = sensor.moisture && row.time < 0;
     row.before = m_current;
-    // The rows of another profile end the reading being collected.
-    if (m_current >= 0 && sensor.profile != m_readings[size_t(m_current)].profile) EndReading();
+    // A reading is one profile at one date and time: the rows of another
+    // profile end the piece being collected, and so does a row of its own
+    // profile read at another time (a unit with one probe prints its
+    // readings one after the other). A row without a date and time read
+    // stays with the piece it follows.
+    if (m_current >= 0) {
+        const Piece& piece = m_pieces[size_t(m_current)];
+        if (sensor.profile != piece.profile ||
+            (row.time >= 0 && piece.time >= 0 && row.time != piece.time))
+            EndPiece();
+    }
     if (sensor.accepted) {
         if (m_current < 0) {
-            Reading r;
-            r.profile = sensor.profile;
-            r.group = sensor.group;
-            r.first = index;
-            r.spoiled = afterBrokenRow;
-            m_readings.push_back(r);
-            m_current = int(m_readings.size()) - 1;
+            Piece piece;
+            piece.profile = sensor.profile;
+            piece.group = sensor.group;
+            piece.first = index;
+            piece.spoiled = afterBrokenRow;
+            m_pieces.push_back(piece);
+            m_current = int(m_pieces.size()) - 1;
         }
-        Reading& r = m_readings[size_t(m_current)];
-        row.reading = m_current;
-        r.last = index;
-        if (sensor.moisture) {
-            // A date or time that no readings line can carry skips the row
-            // here, counted, rather than in the import; its reading is not
-            // written, as its value would be missing from its slot.
-            // The rows of one reading share their date and time: the texts
-            // are read again only when they change.
-            if (!SameAsKept(fields[3], m_dateText) || !SameAsKept(fields[4], m_timeText)) {
-                QDate d;
-                QTime t;
-                m_dateText.clear();
-                m_timeText.clear();
-                if (ParseVdataDate(fields[3], d) && ParseVdataTime(fields[4], t) &&
-                    ReadingsLineCarries(d, t)) {
-                    m_dateText = fields[3].toByteArray();
-                    m_timeText = fields[4].toByteArray();
-                }
-            }
-            if (!m_dateText.isEmpty()) {
-                r.moisture = true;
-            } else {
-                ++m_badDates;
-                row.badDate = true;
-                r.spoiled = true;
-            }
+        Piece& piece = m_pieces[size_t(m_current)];
+        row.piece = m_current;
+        if (piece.time < 0) piece.time = row.time;
+        if (row.badDate) {
+            // Its value would be missing from its slot: its reading is not
+            // written, nor the one the next row begins, which it may be of.
+            ++m_badDates;
+            piece.spoiled = true;
+            m_afterBrokenRow = true;
         }
     }
     m_rows.push_back(row);
 }
 
-void VdataConverter::EndReading() {
-    if (m_current >= 0) m_readings[size_t(m_current)].ended = true;
+int VdataConverter::TimeOf(QByteArrayView date, QByteArrayView time) {
+    // The rows of one reading share their date and time: the texts are read
+    // again only when they change.
+    if (!SameAsKept(date, m_dateText) || !SameAsKept(time, m_timeText)) {
+        m_dateText = date.toByteArray();
+        m_timeText = time.toByteArray();
+        QDate d;
+        QTime t;
+        m_timeId = ParseVdataDate(date, d) && ParseVdataTime(time, t) && ReadingsLineCarries(d, t)
+                       ? m_timeIds->idOf(date, time)
+                       : -1;
+    }
+    return m_timeId;
+}
+
+void VdataConverter::EndPiece() {
+    if (m_current >= 0) m_pieces[size_t(m_current)].ended = true;
     m_current = -1;
 }
 
-// ---- judging it ------------------------------------------------------------------
+// ---- 2. readings: one profile at one date and time ------------------------------
+
+void VdataConverter::GroupReadings() {
+    QHash<quint64, int> readingAt;  // profile and time -> reading
+    m_readings.reserve(m_pieces.size());
+    for (Piece& piece : m_pieces) {
+        int k = -1;
+        if (piece.time >= 0) {
+            const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(piece.time);
+            if (const auto at = readingAt.constFind(key); at != readingAt.constEnd())
+                k = *at;
+            else
+                readingAt.insert(key, int(m_readings.size()));
+        }
+        if (k < 0) {
+            Reading r;
+            r.profile = piece.profile;
+            r.group = piece.group;
+            r.time = piece.time;
+            m_readings.push_back(r);
+            k = int(m_readings.size()) - 1;
+        }
+        Reading& reading = m_readings[size_t(k)];
+        piece.reading = k;
+        ++reading.pieces;
+        reading.ended = reading.ended && piece.ended;
+        reading.spoiled = reading.spoiled || piece.spoiled;
+    }
+    // A profile whose reading came in pieces is not in time order: a row
+    // lost or damaged beside it may have been of any of its readings. Where
+    // its pieces are of more than one time, they interleave: what the unit
+    // printed cannot be told from the line's damage by a second dump.
+    QHash<qint64, int> timesOf;
+    for (const Reading& reading : m_readings) {
+        ++timesOf[reading.profile];
+        if (reading.pieces > 1) m_outOfOrder.insert(reading.profile);
+    }
+    for (qint64 profile : std::as_const(m_outOfOrder))
+        if (timesOf.value(profile) > 1) m_interleaved.insert(profile);
+    for (const Piece& piece : m_pieces)
+        if (piece.spoiled && m_outOfOrder.contains(piece.profile))
+            m_profilesLeftOut.insert(piece.profile);
+    // Each reading's rows, in the order of the table.
+    std::vector<int> count(m_readings.size() + 1, 0);
+    for (const Row& r : m_rows)
+        if (r.piece >= 0) ++count[size_t(m_pieces[size_t(r.piece)].reading) + 1];
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        count[k + 1] += count[k];
+        m_readings[k].from = m_readings[k].to = count[k];
+    }
+    m_members.resize(size_t(count.back()));
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const Row& r = m_rows[size_t(i)];
+        if (r.piece < 0) continue;
+        Reading& reading = m_readings[size_t(m_pieces[size_t(r.piece)].reading)];
+        m_members[size_t(reading.to++)] = i;
+        reading.moisture = reading.moisture || (r.sensor.moisture && !r.badDate);
+    }
+}
+
+// ---- 3. judging it ----------------------------------------------------------------
+
+// What the judging gathers for the next dump and for the farmer.
+struct VdataConverter::Judgement {
+    QSet<QByteArray> judged;  // rows the next dump may give again as the unit's own
+    QSet<qint64> asPrinted;   // rows judged damaged and given so at the dump before
+    // The row came byte for byte the same in the dump before; kept for the
+    // next dump either way.
+    bool given(const VdataRepeats* repeats, QByteArrayView line) {
+        judged.insert(line.toByteArray());
+        return repeats && repeats->contains(line);
+    }
+};
 
 void VdataConverter::JudgeTable() {
-    if (m_rows.empty()) return;
+    // Every dump replaces the rows kept from the one before, also a dump
+    // without rows: a row counts as the unit's own only when the very next
+    // dump gives it again.
+    Judgement j;
+    if (!m_rows.empty()) {
+        JudgeRows(j);
+        JudgeReadings(j);
+    }
+    if (m_repeats) m_repeats->replace(std::move(j.judged));
+    m_asPrinted = j.asPrinted.values();
+    std::sort(m_asPrinted.begin(), m_asPrinted.end());
+}
+
+void VdataConverter::JudgeRows(Judgement& j) {
     const int rows = int(m_rows.size());
-    // The width of the values, and their column: the table's own.
+    // The table's own: the width of its values and their column, where the
+    // rows of each kind end, its reading times (numbered as they come: the
+    // rows of one reading time mostly follow each other) and at how many of
+    // them each sensor is found.
     ValueCounts widths, columns;
-    // The reading times, numbered as they come (the rows of one reading
-    // time mostly follow each other), and the sensors (numbered as read).
-    PairIds timeIds;
-    std::vector<int> timeOf(static_cast<size_t>(rows)), sensorOf(static_cast<size_t>(rows));
+    std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
+    std::vector<int> kindOf(static_cast<size_t>(rows)), timeOf(static_cast<size_t>(rows));
     std::vector<int> rowsAtTime;
+    PairIds timeIds;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
         columns.add(r.f[5].data() - r.line.data());
+        size_t kind = 0;
+        while (kind < endsOfKind.size() && endsOfKind[kind].first != r.f[2]) ++kind;
+        if (kind == endsOfKind.size()) endsOfKind.emplace_back(r.f[2], ValueCounts());
+        endsOfKind[kind].second.add(EndOfText(r.line));
+        kindOf[size_t(i)] = int(kind);
         const Row* before = i > 0 ? &m_rows[size_t(i - 1)] : nullptr;
         const int time = before && before->f[4] == r.f[4] && before->f[3] == r.f[3]
                              ? timeOf[size_t(i - 1)]
@@ -503,90 +485,123 @@ void VdataConverter::JudgeTable() {
         if (time == int(rowsAtTime.size())) rowsAtTime.push_back(0);
         ++rowsAtTime[size_t(time)];
         timeOf[size_t(i)] = time;
-        sensorOf[size_t(i)] = r.sensor.id;
     }
-    const auto [width, widthRows] = widths.mostCommon();
+    const qsizetype width = widths.mostCommon().first;
     const auto [column, columnRows] = columns.mostCommon();
     const bool columnsLineUp = 2 * columnRows > rows;
     // A reading time is one when more than one row has it: a time damaged
     // on the line names one row only.
     int readingTimes = 0;
     for (int n : rowsAtTime) readingTimes += n > 1;
-    // At how many times each sensor is found: a sensor comes once a
-    // reading, so a time other than the one it was last found at is another.
+    // A sensor comes once a reading, so a time other than the one it was
+    // last found at is another.
     std::vector<int> timesOfSensor(size_t(m_sensorIds->count()), 0);
     std::vector<int> lastTimeOfSensor(size_t(m_sensorIds->count()), -1);
     for (int i = 0; i < rows; ++i) {
-        const size_t sensor = size_t(sensorOf[size_t(i)]);
+        const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
         if (lastTimeOfSensor[sensor] != timeOf[size_t(i)]) {
             lastTimeOfSensor[sensor] = timeOf[size_t(i)];
             ++timesOfSensor[sensor];
         }
     }
+    // A table of one reading time cannot show a row lost right before its
+    // closing line, nor one damaged into another sensor of its reading:
+    // every row of it waits for a second dump that gives it the same.
+    const bool oneTime = readingTimes < 2;
 
-    QSet<QByteArray> judged;  // for the next dump
-    QSet<qint64> asPrinted;
-    auto unitsOwn = [&](const Row& r) {
-        judged.insert(r.line.toByteArray());
-        const bool own = m_repeats && m_repeats->contains(r.line);
-        if (own) asPrinted.insert(r.number);
-        return own;
-    };
-
-    // Rows: as wide as the others, in their column, at a time other rows
-    // have too, and a sensor found at another time too. (A row whose date
-    // was not read is left out and told of already.)
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
+        // A line that ends before the other rows of its kind do lost the
+        // columns after its value, and maybe the value's own last digits. A
+        // line of 73 characters or less is no whole row, unless every row of
+        // its kind is so (a sensor whose last columns the unit leaves blank).
+        const ValueCounts& ends = endsOfKind[size_t(kindOf[size_t(i)])].second;
+        const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
+        const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
+                               (r.line.size() <= kShortLine && !kindAllAlike);
+        // As wide as the others, in their column, at a time other rows have
+        // too, and a sensor found at another time too. (A row whose date was
+        // not read is left out and told of already.)
         const bool damaged =
             r.f[5].size() != width || (columnsLineUp && r.f[5].data() - r.line.data() != column) ||
+            endsShort ||
             (readingTimes >= 1 && !r.badDate && rowsAtTime[size_t(timeOf[size_t(i)])] < 2) ||
-            (readingTimes >= 2 && timesOfSensor[size_t(sensorOf[size_t(i)])] < 2);
-        if (!damaged || unitsOwn(r)) continue;
+            (readingTimes >= 2 && timesOfSensor[size_t(r.sensor.id)] < 2);
+        if (!damaged && !oneTime) continue;
+        const Reading* reading =
+            r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
+        const bool interleaved = reading && m_interleaved.contains(reading->profile);
+        if (j.given(m_repeats, r.line) && !interleaved) {
+            if (damaged) j.asPrinted.insert(r.number);
+            continue;
+        }
+        if (!damaged) {
+            ++m_unconfirmed;
+            if (r.piece >= 0)
+                m_readings[size_t(m_pieces[size_t(r.piece)].reading)].unconfirmed = true;
+            continue;
+        }
         ++m_unvouched;
         // Its own reading is not written, nor the readings beside it that
         // it may belong to: the one before it, and the one the next row
         // begins.
-        for (int k : {r.before, r.reading})
-            if (k >= 0) m_readings[size_t(k)].damaged = true;
+        for (int piece : {r.before, r.piece})
+            if (piece >= 0) LeaveOut(m_pieces[size_t(piece)].reading);
         if (i + 1 < rows) {
             const Row& next = m_rows[size_t(i + 1)];
-            if (next.reading >= 0 && m_readings[size_t(next.reading)].first == i + 1)
-                m_readings[size_t(next.reading)].damaged = true;
+            if (next.piece >= 0 && m_pieces[size_t(next.piece)].first == i + 1)
+                LeaveOut(m_pieces[size_t(next.piece)].reading);
         }
     }
+}
 
-    // Readings: one date and time for their moisture rows, and the sensors
-    // of their profile's other readings (mostly all the same: the sensors
-    // of all of them together are gathered only for a profile whose
-    // readings differ).
+void VdataConverter::LeaveOut(int reading) {
+    // Where a profile is not in time order, a row out of place may be of any
+    // of its readings.
+    Reading& r = m_readings[size_t(reading)];
+    if (m_outOfOrder.contains(r.profile))
+        m_profilesLeftOut.insert(r.profile);
+    else
+        r.damaged = true;
+}
+
+void VdataConverter::JudgeReadings(Judgement& j) {
+    // Each reading's sensors, and whether one came twice with two values.
     std::vector<int> sensorList;
-    sensorList.reserve(size_t(rows));
+    sensorList.reserve(m_members.size());
     std::vector<size_t> from(m_readings.size() + 1, 0);
+    std::vector<std::pair<int, int>> bySensor;  // sensor, row
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        Reading& reading = m_readings[k];
+        bySensor.clear();
+        for (int m = reading.from; m < reading.to; ++m) {
+            const int i = m_members[size_t(m)];
+            bySensor.emplace_back(m_rows[size_t(i)].sensor.id, i);
+        }
+        std::sort(bySensor.begin(), bySensor.end());
+        for (size_t n = 0; n < bySensor.size(); ++n) {
+            if (n > 0 && bySensor[n].first == bySensor[n - 1].first) {
+                // Which of the two values is the sensor's cannot be told.
+                if (m_rows[size_t(bySensor[n].second)].f[5] !=
+                    m_rows[size_t(bySensor[n - 1].second)].f[5])
+                    reading.twoValues = true;
+                continue;
+            }
+            sensorList.push_back(bySensor[n].first);
+        }
+        from[k + 1] = sensorList.size();
+    }
     const auto sensorsOf = [&](size_t k) {
         return std::make_pair(sensorList.begin() + qsizetype(from[k]),
                               sensorList.begin() + qsizetype(from[k + 1]));
     };
+    // A profile's readings have the same sensors (mostly all the same: the
+    // sensors of all of them together are gathered only for a profile whose
+    // readings differ).
     QHash<qint64, size_t> firstOfProfile;
     QHash<qint64, std::vector<int>> allOfProfile;
     for (size_t k = 0; k < m_readings.size(); ++k) {
-        Reading& reading = m_readings[k];
-        const Row* firstMoisture = nullptr;
-        for (int i = reading.first; i <= reading.last; ++i) {
-            const Row& r = m_rows[size_t(i)];
-            if (r.reading != int(k)) continue;
-            sensorList.push_back(sensorOf[size_t(i)]);
-            // A row whose date was not read is left out and told of already.
-            if (!r.sensor.moisture || r.badDate) continue;
-            if (!firstMoisture)
-                firstMoisture = &r;
-            else if (r.f[3] != firstMoisture->f[3] || r.f[4] != firstMoisture->f[4])
-                reading.flagged = true;
-        }
-        const auto begin = sensorList.begin() + qsizetype(from[k]);
-        std::sort(begin, sensorList.end());
-        sensorList.erase(std::unique(begin, sensorList.end()), sensorList.end());
-        from[k + 1] = sensorList.size();
+        const Reading& reading = m_readings[k];
         const auto first = firstOfProfile.constFind(reading.profile);
         if (first == firstOfProfile.constEnd()) {
             firstOfProfile.insert(reading.profile, k);
@@ -603,39 +618,42 @@ void VdataConverter::JudgeTable() {
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
+        if (reading.twoValues) {
+            // Never converted as printed: no second dump tells the value.
+            ++m_unvouched;
+            continue;
+        }
         if (const auto all = allOfProfile.constFind(reading.profile);
             all != allOfProfile.constEnd()) {
             const auto [b, bEnd] = sensorsOf(k);
-            if (!std::equal(all->begin(), all->end(), b, bEnd)) reading.flagged = true;
+            reading.flagged = !std::equal(all->begin(), all->end(), b, bEnd);
         }
         if (!reading.flagged) continue;
-        bool own = true;
-        for (int i = reading.first; i <= reading.last; ++i)
-            if (m_rows[size_t(i)].reading == int(k)) own = unitsOwn(m_rows[size_t(i)]) && own;
-        if (own) {
+        // Its rows all came the same in the dump before: the unit's own (a
+        // probe that gained or lost a sensor), unless its profile's times
+        // interleave.
+        bool own = !m_interleaved.contains(reading.profile);
+        for (int m = reading.from; m < reading.to; ++m)
+            own = j.given(m_repeats, m_rows[size_t(m_members[size_t(m)])].line) && own;
+        if (own)
             reading.flagged = false;
-        } else {
+        else
             ++m_unvouched;
-        }
     }
-
-    if (m_repeats) m_repeats->replace(std::move(judged));
-    m_asPrinted = asPrinted.values();
-    std::sort(m_asPrinted.begin(), m_asPrinted.end());
 }
 
-// ---- writing what it vouches for ----------------------------------------------------
+// ---- 4. writing what it vouches for -------------------------------------------------
 
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
-    for (size_t k = 0; k < m_readings.size(); ++k) {
-        const Reading& reading = m_readings[k];
+    for (const Reading& reading : m_readings) {
         // A profile numbered 0 is none; a reading without a moisture row has
         // no date of its own and gets no line; nor does one the table does
-        // not vouch for, nor the one still being collected at the end.
+        // not vouch for, nor one still being collected at the end.
         if (!reading.ended || reading.profile == 0 || !reading.moisture || reading.spoiled ||
-            reading.damaged || reading.flagged)
+            reading.damaged || reading.flagged || reading.twoValues || reading.unconfirmed ||
+            m_profilesLeftOut.contains(reading.profile))
             continue;
         if (!WriteProfileLine(reading)) return;
     }
@@ -646,17 +664,16 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
     unsigned moistTaken = 0, tempTaken = 0;  // bit k: slot k holds its sensor's value
     QList<const Row*> unnumbered;            // moisture rows without a channel number
     const Row* dated = nullptr;
-    for (int i = reading.first; i <= reading.last; ++i) {
-        const Row& r = m_rows[size_t(i)];
-        if (r.reading != int(&reading - m_readings.data())) continue;
+    for (int m = reading.from; m < reading.to; ++m) {
+        const Row& r = m_rows[size_t(m_members[size_t(m)])];
         const Sensor& s = r.sensor;
         qint64 raw = 0;
         if (s.moisture) {
-            // The line takes the date and time of the last moisture row.
-            dated = &r;
+            // Every moisture row of a reading has its date and time.
+            if (!dated) dated = &r;
             // The value goes to the slot of its own sensor, so a row lost
-            // never moves a later value into its place. A row whose slot
-            // already has its value (the sensor again) moves the time only.
+            // never moves a later value into its place. A sensor that came
+            // twice came with the same value.
             if (s.slot < 0) {
                 unnumbered.append(&r);
                 continue;
@@ -710,26 +727,28 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
 }
 
 void VdataConverter::finish() {
-    // The reading still being collected is not written: no dashed line
-    // closed the table after it, so rows of it may be missing, whether the
-    // unit went silent or broke off its table and showed its prompt. A line
-    // with its missing values as 0 would be stored for good; the next whole
-    // dump gives it whole.
+    // The piece still being collected is not ended: no dashed line closed
+    // the table after it, so rows of it may be missing, whether the unit
+    // went silent or broke off its table and showed its prompt. A line with
+    // its missing values as 0 would be stored for good; the next whole dump
+    // gives it whole.
     m_current = -1;
+    GroupReadings();
     JudgeTable();
     WriteReadings();
     closeFiles();
     m_rows.clear();
+    m_pieces.clear();
     m_readings.clear();
+    m_members.clear();
     m_copies.clear();
 }
 
 // ---- the conversion's state and files ------------------------------------------
 
-VdataConverter::VdataConverter(QString dataFolder)
-    : m_folder(std::move(dataFolder)),
-      m_sensors(std::make_unique<SensorCache>()),
-      m_sensorIds(std::make_unique<PairIds>()) {}
+VdataConverter::VdataConverter(QString dataFolder) : m_folder(std::move(dataFolder)) {
+    reset();
+}
 
 VdataConverter::~VdataConverter() {
     closeFiles();
@@ -759,15 +778,24 @@ void VdataConverter::reset() {
     m_written.clear();
     m_asPrinted.clear();
     m_unvouched = 0;
+    m_unconfirmed = 0;
     m_rows.clear();
+    m_pieces.clear();
     m_readings.clear();
+    m_members.clear();
     m_copies.clear();
     m_current = -1;
+    m_outOfOrder.clear();
+    m_interleaved.clear();
+    m_profilesLeftOut.clear();
     m_dateText.clear();
     m_timeText.clear();
-    // Sensors are numbered per table: the cache forgets the last one's.
+    m_timeId = -1;
+    // Sensors and times are numbered per table: the tables forget the last
+    // one's.
     m_sensors = std::make_unique<SensorCache>();
     m_sensorIds = std::make_unique<PairIds>();
+    m_timeIds = std::make_unique<PairIds>();
 }
 
 void VdataConverter::fail(const QString& why) {
@@ -956,493 +984,6 @@ bool ParseVdataTime(QByteArrayView text, QTime& time) {
         return false;
     time = QTime(h, m, s);
     return time.isValid();
-}
-
-// ---- fast scanning ------------------------------------------------------------------
-
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-Q_ALWAYS_INLINE QByteArrayView TrimBlanksAndCrs(QByteArrayView s) {
-    while (!s.isEmpty() && (IsBlank(s.front()) || s.front() == '\r')) s = s.sliced(1);
-    while (!s.isEmpty() && (IsBlank(s.back()) || s.back() == '\r')) s.chop(1);
-    return s;
-}
-
-// The first CR or LF in [p, end), or end; sixteen bytes at a time.
-const char* FindLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (found) return p + qCountTrailingZeroBits(quint32(found));
-    }
-#endif
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
-}
-
-// The line at p, read in place (into a copy of its own when CRs stand
-// inside it), and p moved past its LF. As through LineReader, a line loses
-// its CRs and is cut at LineReader's limit.
-QByteArrayView NextCaptureLine(const char*& p, const char* end, std::deque<QByteArray>& copies,
-                               bool& terminated) {
-    const char* const stop = FindLineEnd(p, end);
-    const char* q = stop;
-    while (q < end && *q == '\r') ++q;
-    QByteArrayView line;
-    if (q == end || *q == '\n') {
-        // The common end: CRs, if any, right before the LF.
-        line = QByteArrayView(p, stop - p);
-        terminated = q < end;
-        p = q < end ? q + 1 : end;
-    } else {
-        const char* lf = static_cast<const char*>(std::memchr(q, '\n', size_t(end - q)));
-        if (!lf) lf = end;
-        QByteArray& copy = copies.emplace_back();
-        copy.reserve(lf - p);
-        for (const char* c = p; c < lf; ++c)
-            if (*c != '\r') copy.append(*c);
-        line = copy;
-        terminated = lf < end;
-        p = lf < end ? lf + 1 : end;
-    }
-    if (line.size() > LineReader::kDefaultMaxLine) line.truncate(LineReader::kDefaultMaxLine);
-    return line;
-}
-
-Q_ALWAYS_INLINE bool IsDashedLine(QByteArrayView line) {
-    return line.size() >= 5 && std::memcmp(line.data(), "-----", 5) == 0;
-}
-
-// A text that reads as a number: optional blanks and sign, digits with at
-// most one decimal point.
-Q_ALWAYS_INLINE bool IsNumericText(QByteArrayView s) {
-    s = TrimBlanksAndCrs(s);
-    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) s = s.sliced(1);
-    bool digit = false, point = false;
-    for (char c : s) {
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    return digit;
-}
-
-// The first blank (space or tab) in [p, end), or end.
-const char* NextBlank(const char* p, const char* end) {
-    while (p < end && !IsBlank(*p)) ++p;
-    return p;
-}
-
-// The first six blank-separated fields of a row, as found by a plain scan.
-int SplitFieldsByScan(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
-    int count = 0;
-    const char* p = row.data();
-    const char* const end = p + row.size();
-    while (count < 6) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p == end) break;
-        const char* start = p;
-        p = NextBlank(p, end);
-        fields[count++] = QByteArrayView(start, p - start);
-    }
-    return count;
-}
-
-// Bit i set when byte i of the 64 bytes at p is a space or a tab.
-quint64 BlankMaskOf64Bytes(const char* p) {
-#if defined(__SSE2__)
-    quint64 mask = 0;
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab));
-        mask |= quint64(quint16(_mm_movemask_epi8(blank))) << (16 * k);
-    }
-    return mask;
-#else
-    quint64 mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= quint64(IsBlank(p[i])) << i;
-    return mask;
-#endif
-}
-
-// The first six fields through the mask of the blanks in the row's first
-// 64 bytes, where a row's six fields normally end; by a plain scan when
-// they do not.
-int SplitRowFields(QByteArrayView row, std::array<QByteArrayView, 6>& fields) {
-    if (row.isEmpty()) return 0;
-    // A shorter row is read from a copy padded with blanks.
-    alignas(16) char window[64];
-    const char* bytes = row.data();
-    if (row.size() < qsizetype(sizeof window)) {
-        std::memset(window, ' ', sizeof window);
-        std::memcpy(window, row.data(), size_t(row.size()));
-        bytes = window;
-    }
-    const bool whole = row.size() <= qsizetype(sizeof window);
-    const quint64 blank = BlankMaskOf64Bytes(bytes);
-    quint64 nonblank = ~blank;
-    int count = 0;
-    while (count < 6) {
-        if (nonblank == 0) return whole ? count : SplitFieldsByScan(row, fields);
-        const int start = qCountTrailingZeroBits(nonblank);
-        const quint64 after = blank & (~quint64(0) << start);
-        if (after == 0) {
-            if (!whole) return SplitFieldsByScan(row, fields);
-            fields[count++] = row.sliced(start);
-            break;
-        }
-        const int end = qCountTrailingZeroBits(after);
-        fields[count++] = QByteArrayView(row.data() + start, end - start);
-        nonblank &= ~quint64(0) << end;
-    }
-    return count;
-}
-
-// A row number: digits only.
-Q_ALWAYS_INLINE qint64 RowNumberOf(QByteArrayView s) {
-    if (s.isEmpty() || s.size() > 9) return -1;
-    qint64 v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-// A sensor address: the unit number, ":", then text holding a "." and
-// something other than digits ("2345:S.07.1301", "2345:S.07:62"); a time
-// such as 14:30:00.5 is none.
-Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field) {
-    // Most fields are told by their first bytes: a kind, a date, a value.
-    if (field.size() < 4 || field[0] < '0' || field[0] > '9') return false;
-    qsizetype colon = 0;
-    while (colon < field.size() && field[colon] >= '0' && field[colon] <= '9') ++colon;
-    if (colon == 0 || colon == field.size() || field[colon] != ':') return false;
-    bool dot = false, other = false;
-    for (qsizetype i = colon + 1; i < field.size(); ++i) {
-        const char c = field[i];
-        dot |= c == '.';
-        other |= !(c >= '0' && c <= '9') && c != '.' && c != ':';
-    }
-    return dot && other;
-}
-
-// The same for a field whose bytes are readable up to readable: sixteen at
-// a time where it can.
-Q_ALWAYS_INLINE bool IsSensorAddress(QByteArrayView field, const char* readable) {
-#if defined(__SSE2__)
-    if (field.size() >= 4 && field.size() <= 16 && readable - field.data() >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
-        const quint32 keep = (quint32(1) << field.size()) - 1;
-        const quint32 digit =
-            quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                                    _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))))) &
-            keep;
-        const quint32 colon = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
-        const quint32 dot = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
-        const quint32 nonDigit = ~digit & keep;
-        if (!(digit & 1) || nonDigit == 0) return false;
-        const int at = qCountTrailingZeroBits(nonDigit);
-        if (!((colon >> at) & 1)) return false;
-        const quint32 after = keep & ~((quint32(2) << at) - 1);
-        return (dot & after) && (after & ~(digit | dot | colon));
-    }
-#endif
-    Q_UNUSED(readable);
-    return IsSensorAddress(field);
-}
-
-// The unit number of a sensor address: the text before its first ":".
-QByteArrayView UnitOf(QByteArrayView address) {
-    const qsizetype colon = address.indexOf(':');
-    return colon < 0 ? address : address.first(colon);
-}
-
-// The fields of a line: the first six, how many in all, the row number and
-// whether a field after the sixth is a sensor address.
-void ScanLineFields(QByteArrayView line, TableLineFields& f) {
-    f.count = SplitRowFields(line, f.first);
-    if (f.count == 0) return;
-    f.number = RowNumberOf(f.first[0]);
-    if (f.count < 6) return;
-    // The fields after the sixth: counted through the mask of their blanks,
-    // and read one by one only when one may be an address.
-    const char* const rest = f.first[5].data() + f.first[5].size();
-    const char* const end = line.data() + line.size();
-    bool inField = false;  // the bytes before p end inside a field
-    for (const char* p = rest; p < end;) {
-        const qsizetype n = std::min<qsizetype>(64, end - p);
-        alignas(16) char window[64];
-        const char* bytes = p;
-        if (n < 64) {
-            std::memset(window, ' ', sizeof window);
-            std::memcpy(window, p, size_t(n));
-            bytes = window;
-        }
-        const quint64 nonblank = ~BlankMaskOf64Bytes(bytes);
-        // A field starts at each non-blank byte after a blank one.
-        f.count += qPopulationCount(nonblank & ~((nonblank << 1) | quint64(inField)));
-        inField = nonblank >> 63;
-        p += n;
-    }
-    if (!std::memchr(rest, ':', size_t(end - rest))) return;
-    for (const char* p = rest; p < end;) {
-        while (p < end && IsBlank(*p)) ++p;
-        const char* start = p;
-        while (p < end && !IsBlank(*p)) ++p;
-        if (p > start) f.addressInRest |= IsSensorAddress(QByteArrayView(start, p - start));
-    }
-}
-
-// A sensor address in field 0 or in fields 2 to 5.
-bool AddressInFirstFields(const TableLineFields& f) {
-    bool found = IsSensorAddress(f.first[0]);
-    for (int k = 2; k < std::min(f.count, 6); ++k) found |= IsSensorAddress(f.first[k]);
-    return found;
-}
-
-// What follows the dashes (and blanks) of a dashed line.
-QByteArrayView AfterDashes(QByteArrayView line) {
-    qsizetype i = 0;
-    while (i < line.size() && (line[i] == '-' || IsBlank(line[i]))) ++i;
-    return line.sliced(i);
-}
-
-Q_ALWAYS_INLINE bool ParseWholeNumber(QByteArrayView s, qint64 limit, qint64& out) {
-    s = TrimBlanksAndCrs(s);
-    bool negative = false;
-    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s = s.sliced(1);
-    }
-    if (s.isEmpty() || s.size() > 9) return false;
-    qint64 v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > limit) return false;
-    out = negative ? -v : v;
-    return true;
-}
-
-// Int(x / 6) for whole x: the next whole number not above.
-int FloorDiv6(qint64 x) {
-    return int(x >= 0 ? x / 6 : -((-x + 5) / 6));
-}
-
-// Comparisons with short literals, done in line: they run for every new
-// address.
-template <std::size_t N>
-bool Equals(QByteArrayView s, const char (&literal)[N]) {
-    return s.size() == qsizetype(N - 1) && std::memcmp(s.data(), literal, N - 1) == 0;
-}
-template <std::size_t N>
-bool EndsWith(QByteArrayView s, const char (&literal)[N]) {
-    return s.size() >= qsizetype(N - 1) &&
-           std::memcmp(s.data() + s.size() - (N - 1), literal, N - 1) == 0;
-}
-
-Q_ALWAYS_INLINE qsizetype IndexOf(QByteArrayView s, char c) {
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (s.data()[i] == c) return i;
-    return -1;
-}
-
-// The first ':' and the first '.' of an address (-1 when none); the row's
-// bytes are readable up to readable.
-void FindColonAndDot(QByteArrayView s, const char* readable, qsizetype& colon, qsizetype& dot) {
-#if defined(__SSE2__)
-    if (s.size() <= 16 && readable - s.data() >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
-        const quint32 keep = (quint32(1) << s.size()) - 1;
-        const quint32 c = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & keep;
-        const quint32 d = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & keep;
-        colon = c ? qsizetype(qCountTrailingZeroBits(c)) : -1;
-        dot = d ? qsizetype(qCountTrailingZeroBits(d)) : -1;
-        return;
-    }
-#endif
-    colon = IndexOf(s, ':');
-    dot = IndexOf(s, '.');
-}
-
-// What a row's address and kind say: its profile and group, and whether
-// it is a moisture or temperature read. nullptr, or why the row stops the
-// conversion. The row's bytes are readable up to readable.
-const char* DecodeSensor(QByteArrayView address, QByteArrayView kind, const char* readable,
-                         Sensor& sensor) {
-    qsizetype colon, dot;
-    FindColonAndDot(address, readable, colon, dot);
-    if (colon < 0) return "A sensor address has no \":\"";
-    const QByteArrayView unitText = address.first(colon);
-    qint64 unit = 0;
-    if (!ParseWholeNumber(unitText, 32767, unit)) return "A unit number is not a number";
-    int digits[3];
-    for (int k = 0; k < 3; ++k) {
-        const qsizetype at = std::max<qsizetype>(0, unitText.size() - 3 + k);
-        const char c = at < unitText.size() ? unitText[at] : 0;
-        if (c < '0' || c > '9') return "A unit number is not a number";
-        digits[k] = c - '0';
-    }
-    const QByteArrayView channelText =
-        dot < 0 ? address.first(std::min<qsizetype>(2, address.size()))
-                : address.sliced(dot + 1, std::min<qsizetype>(2, address.size() - dot - 1));
-    const bool channelNumeric = IsNumericText(channelText);
-    const bool endsAt62 = EndsWith(address, ":62");
-    const bool accepted =
-        EndsWith(address, "1301") || EndsWith(address, "1302") || (channelNumeric && endsAt62);
-    const bool moisture = accepted && (Equals(kind, "SM") || (Equals(kind, "??") && endsAt62));
-    const bool temperature = accepted && Equals(kind, "SSTP");
-    const bool stars = Equals(channelText, "**");
-
-    qint64 profile = unit;
-    int group = 0;
-    int slot = -1;
-    if (accepted && (temperature || !stars)) {
-        qint64 n = 0;
-        if (!ParseWholeNumber(channelText, 99, n)) return "A channel number is not a number";
-        const qint64 place = temperature ? n - 61 : n - 1;
-        group = FloorDiv6(place);
-        if (moisture || temperature) slot = int(place - 6 * qint64(group));
-        if ((moisture || temperature) && group > 0)
-            profile = 5000 + 500 * digits[0] + 50 * digits[1] + 5 * digits[2] + group;
-    }
-
-    sensor = {profile, group, accepted, moisture, temperature, slot};
-    return nullptr;
-}
-
-// The value of each byte as a hexadecimal digit, -1 when it is none.
-constexpr std::array<signed char, 256> kHexDigit = [] {
-    std::array<signed char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                      : -1;
-    return t;
-}();
-
-// Eight hexadecimal digits read as one word: each byte is checked and
-// turned into its digit, then the digits are gathered pairwise.
-Q_ALWAYS_INLINE bool ParseEightHexDigits(const char* p, qint64& out) {
-    constexpr quint64 kOnes = 0x0101010101010101ull;
-    constexpr quint64 kHigh = 0x8080808080808080ull;
-    quint64 x;
-    std::memcpy(&x, p, 8);
-    if (x & kHigh) return false;
-    // Per byte, the high bit tells whether the byte is within [lo, hi].
-    const auto within = [](quint64 v, unsigned lo, unsigned hi) {
-        return (v + (0x80 - lo) * kOnes) & ~(v + (0x7f - hi) * kOnes) & kHigh;
-    };
-    const quint64 ok = within(x, '0', '9') | within(x | 0x20 * kOnes, 'a', 'f');
-    if (ok != kHigh) return false;
-    const quint64 nibbles = (x & 0x0f * kOnes) + ((x >> 6) & kOnes) * 9;
-    const quint64 bytes = ((nibbles << 4) + (nibbles >> 8)) & 0x00ff00ff00ff00ffull;
-    const quint64 halves = ((bytes << 8) + (bytes >> 16)) & 0x0000ffff0000ffffull;
-    out = qint64(((halves << 16) + (halves >> 32)) & 0xffffffffull);
-    return true;
-}
-
-Q_ALWAYS_INLINE bool ParseHexValue(QByteArrayView s, qint64& out) {
-    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && s.size() == 8) return ParseEightHexDigits(s.data(), out);
-    if (s.isEmpty() || s.size() > 15) return false;
-    qint64 v = 0;
-    int bad = 0;
-    for (char c : s) {
-        const int d = kHexDigit[static_cast<unsigned char>(c)];
-        bad |= d;
-        v = v * 16 + d;
-    }
-    if (bad < 0) return false;
-    out = v;
-    return true;
-}
-
-// The field is the text kept from the last row read; compared as two
-// overlapping words when it is 8 to 16 bytes long.
-Q_ALWAYS_INLINE bool SameAsKept(QByteArrayView field, const QByteArray& kept) {
-    const qsizetype n = field.size();
-    if (n != kept.size()) return false;
-    if (n < 8 || n > 16) return std::memcmp(field.data(), kept.constData(), size_t(n)) == 0;
-    quint64 x[2], y[2];
-    std::memcpy(&x[0], field.data(), 8);
-    std::memcpy(&x[1], field.data() + n - 8, 8);
-    std::memcpy(&y[0], kept.constData(), 8);
-    std::memcpy(&y[1], kept.constData() + n - 8, 8);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-}
-
-// The n bytes (n <= 24) at a and b are the same, compared through
-// overlapping words read from both ends.
-Q_ALWAYS_INLINE bool SameBytes(const char* a, const char* b, qsizetype n) {
-    const auto differ = [&](auto word, qsizetype at) {
-        decltype(word) x, y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x != y;
-    };
-    if (n >= 8) {
-        if (differ(quint64(), 0) || differ(quint64(), n - 8)) return false;
-        return n <= 16 || !differ(quint64(), 8);
-    }
-    if (n >= 4) return !differ(quint32(), 0) && !differ(quint32(), n - 4);
-    if (n >= 2) return !differ(quint16(), 0) && !differ(quint16(), n - 2);
-    return n == 0 || *a == *b;
-}
-
-}  // namespace
-
-Q_ALWAYS_INLINE std::size_t VdataConverter::SensorCache::SlotOf(QByteArrayView address,
-                                                                QByteArrayView kind) {
-    quint64 first = 0, last = 0;
-    std::memcpy(&first, address.data(), 8);
-    std::memcpy(&last, address.data() + address.size() - 8, 8);
-    const quint64 w = first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full ^
-                      quint64(kind.size()) << 8 ^ quint64(quint8(kind.front()));
-    return std::size_t((w * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-}
-
-Q_ALWAYS_INLINE bool VdataConverter::SensorCache::Find(QByteArrayView address, QByteArrayView kind,
-                                                       Sensor& sensor) const {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return false;
-    const Slot& slot = m_slots[SlotOf(address, kind)];
-    if (slot.size != address.size() || slot.kindSize != kind.size() ||
-        !SameBytes(slot.text, address.data(), address.size()) ||
-        !SameBytes(slot.kind, kind.data(), kind.size()))
-        return false;
-    sensor = slot.sensor;
-    return true;
-}
-
-void VdataConverter::SensorCache::Keep(QByteArrayView address, QByteArrayView kind,
-                                       const Sensor& sensor) {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return;
-    Slot& slot = m_slots[SlotOf(address, kind)];
-    std::memcpy(slot.text, address.data(), std::size_t(address.size()));
-    std::memcpy(slot.kind, kind.data(), std::size_t(kind.size()));
-    slot.size = int(address.size());
-    slot.kindSize = int(kind.size());
-    slot.sensor = sensor;
 }
 
 }  // namespace tilm

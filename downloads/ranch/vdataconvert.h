@@ -13,22 +13,29 @@
 // or at a dashed line; a profile still being collected when the capture
 // ends is not written.
 //
+// A reading is one profile at one date and time: a profile's row read at
+// another time begins another reading, as another profile's rows do, so a
+// unit with one probe gives one line per reading time, and a unit that
+// prints its rows sensor by sensor gives each reading whole.
+//
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
 // row that came damaged on the line:
 // - the rows are numbered one on from the other (a unit's run from 1, or
 //   0), so a row lost or run into another shows as a gap or a line that is
 //   no whole row;
-// - the sensors (address and kind) repeat at each reading time, a profile
-//   has the same sensors at each of its reading times, and the moisture
-//   rows of one reading share one date and time;
+// - the sensors (address and kind) repeat at each reading time, and a
+//   profile has the same sensors at each of its reading times;
 // - the values are as wide as the table's others and, where the columns
-//   line up, start in the same column.
+//   line up, start in the same column; a row ends where the table's rows of
+//   its kind end.
 // A reading with a row that breaks these (or beside such a row, when the
 // row may be one of its own) is not written, and the table is not whole:
 // the next whole dump stores it. A row judged damaged that comes again byte
 // for byte the same in the next dump is the unit's own, not the line's: it
-// is converted as the unit printed it (VdataRepeats).
+// is converted as the unit printed it (VdataRepeats). A table of one
+// reading time cannot show a row lost right before its closing line: its
+// readings are written when a second dump gives its rows the same.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,6 +53,11 @@
 class QFile;
 
 namespace tilm {
+
+namespace vdatascan {
+class PairIds;
+class SensorCache;
+}  // namespace vdatascan
 
 // The rows a dump judged damaged, as they came (number and all): a row
 // judged damaged in the next dump that is one of them is the unit's own.
@@ -98,10 +110,11 @@ class VdataConverter {
     // The capture held the whole table: closed by a dashed line, every row
     // vouched for, no error, and not cut off. Rows came, or the table was
     // closed right after its header (emptyTable()).
-    bool wholeTable() const {
-        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes &&
-               (m_rowsCame || m_emptyClosed) && m_brokenRows == 0 && m_unvouched == 0;
-    }
+    bool wholeTable() const { return closedTable() && m_unvouched == 0 && m_unconfirmed == 0; }
+    // The table came whole as far as one dump can tell, but holds one
+    // reading time: its readings wait for a second dump that gives its rows
+    // byte for byte the same.
+    bool awaitsSecondDump() const { return closedTable() && m_unvouched == 0 && m_unconfirmed > 0; }
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump
@@ -111,11 +124,18 @@ class VdataConverter {
     int unvouched() const { return m_unvouched; }
 
   private:
-    class SensorCache;
     class ProfileFile;
-    class PairIds;
     struct Row;
+    struct Piece;
     struct Reading;
+    struct Judgement;
+
+    // Closed by a dashed line after rows (or right after its header), with
+    // every row whole, no error, and not cut off.
+    bool closedTable() const {
+        return !m_error && !m_cutOff && m_dashedLines >= 2 && !m_rowsSinceDashes &&
+               (m_rowsCame || m_emptyClosed) && m_brokenRows == 0;
+    }
 
     // Reading the table: every line of the capture in turn.
     bool convert(QByteArrayView capture);
@@ -126,13 +146,18 @@ class VdataConverter {
     void TableLine(QByteArrayView line, bool terminated);
     bool IsEcho(QByteArrayView line) const;
     void BrokenRow();
-    // A whole row: its sensor, and the reading it joins.
+    // A whole row: its sensor, and the piece it joins.
     void ConvertVdataRow(QByteArrayView line, const std::array<QByteArrayView, 6>& fields,
                          qint64 number);
-    void EndReading();
+    int TimeOf(QByteArrayView date, QByteArrayView time);
+    void EndPiece();
+    // The readings the pieces make.
+    void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
-    void JudgeRow(Row& row, bool damaged);
+    void JudgeRows(Judgement& j);
+    void JudgeReadings(Judgement& j);
+    void LeaveOut(int reading);
     // Writing what it vouches for.
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
@@ -152,6 +177,7 @@ class VdataConverter {
     QSet<qint64> m_written;
     QList<qint64> m_asPrinted;
     int m_unvouched = 0;
+    int m_unconfirmed = 0;  // rows of a table of one reading time not given again
 
     // Where the scan is in the capture.
     bool m_cutOff = false;   // the capture ends part way
@@ -176,14 +202,22 @@ class VdataConverter {
     bool m_afterBrokenRow = false;
     QList<QByteArray> m_echoes;
 
-    // The table as read: its whole rows and the readings they make, in
-    // order; the reading being collected (-1: none).
+    // The table as read: its whole rows, the pieces they make, in order, and
+    // the piece being collected (-1: none); the readings of the pieces, and
+    // the rows of each reading, in table order.
     std::vector<Row> m_rows;
-    std::vector<Reading> m_readings;
+    std::vector<Piece> m_pieces;
     int m_current = -1;
-    // The date and time texts of the last moisture row read, when they were
-    // read as a date and time a readings line carries.
+    std::vector<Reading> m_readings;
+    std::vector<int> m_members;
+    // Profiles not in time order (a reading of theirs came in pieces), those
+    // of them whose pieces are of more than one time, and those none of
+    // whose readings are written (a row beside them lost or damaged).
+    QSet<qint64> m_outOfOrder, m_interleaved, m_profilesLeftOut;
+    // The date and time texts of the last row read with them, and their
+    // number (-1: not a date and time a readings line carries).
     QByteArray m_dateText, m_timeText;
+    int m_timeId = -1;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 
@@ -192,8 +226,9 @@ class VdataConverter {
     QHash<QString, QString> m_present;  // the folder's files, lower case -> name
     bool m_listed = false;
 
-    std::unique_ptr<SensorCache> m_sensors;
-    std::unique_ptr<PairIds> m_sensorIds;
+    std::unique_ptr<vdatascan::SensorCache> m_sensors;
+    std::unique_ptr<vdatascan::PairIds> m_sensorIds;
+    std::unique_ptr<vdatascan::PairIds> m_timeIds;
 };
 
 // Row numbers as a farmer reads them: "5, 17-20".

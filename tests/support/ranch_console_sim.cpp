@@ -17,6 +17,8 @@
 //                     [--groups N] [--times N] [--short-banner] [--extra-status]
 //                     [--unknown-row] [--count-in-dashes] [--from-zero]
 //                     [--run-per-unit] [--stars] [--empty] [--unpadded ROW]
+//                     [--units-column] [--by-sensor] [--temperatures-first]
+//                     [--lose-bytes-once ROW OFFSET N] [--break-row-once ROW OFFSET]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -74,7 +76,13 @@
 //   --run-per-unit   each unit's rows numbered from 1;
 //   --stars          moisture channel 3's address has channel text "**";
 //   --empty          the unit holds no readings: a table without rows;
-//   --unpadded ROW   row ROW's value is printed without its leading zeros.
+//   --unpadded ROW   row ROW's value is printed without its leading zeros;
+//   --units-column   rows numbered with leading zeros, the value's units
+//                    ("%VWC") before its status;
+//   --by-sensor      each sensor's rows at every reading time, then the next
+//                    sensor's;
+//   --temperatures-first
+//                    each group's temperature rows before its moistures.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole.
@@ -97,7 +105,13 @@
 //   --lose-byte-once ROW OFFSET
 //                the row loses its byte at OFFSET (counted from 0);
 //   --double-byte-once ROW OFFSET
-//                the row's byte at OFFSET comes twice.
+//                the row's byte at OFFSET comes twice;
+//   --lose-bytes-once ROW OFFSET N
+//                the row loses N bytes from OFFSET;
+//   --break-row-once ROW OFFSET
+//                a line end comes into the row at OFFSET.
+// The faults apply in the order given, each to the table as the ones
+// before left it.
 
 #include <fcntl.h>
 #include <termios.h>
@@ -182,7 +196,7 @@ QByteArray Table(int firstUnit, int units, bool openTable, int garbledRow,
         // The unit's own habit: a value printed without its leading zeros.
         const qsizetype at = VdataRowAt(table, unpaddedRow);
         if (at >= 0) {
-            const qsizetype value = at + 52;
+            const qsizetype value = at + tilmtest::VdataValueAt(table, unpaddedRow);
             qsizetype zeros = 0;
             while (zeros < 7 && table[value + zeros] == '0') ++zeros;
             table.remove(value, zeros);
@@ -205,6 +219,8 @@ struct Fault {
     tilmtest::VdataFault kind;
     int row = 0;
     qsizetype bytes = 30;
+    qsizetype count = 0;   // of a burst: bytes lost from offset bytes
+    bool lineEnd = false;  // a line end at offset bytes
 };
 
 }  // namespace
@@ -324,6 +340,23 @@ int main(int argc, char** argv) {
             layout.empty = true;
         else if (a == "--unpadded")
             unpaddedRow = std::stoi(value());
+        else if (a == "--units-column")
+            layout.unitsColumn = true;
+        else if (a == "--by-sensor")
+            layout.bySensor = true;
+        else if (a == "--temperatures-first")
+            layout.temperaturesFirst = true;
+        else if (a == "--lose-bytes-once") {
+            Fault f{tilmtest::VdataFault::ByteLost, std::stoi(value())};
+            f.bytes = std::stoll(value());
+            f.count = std::stoll(value());
+            faults.push_back(f);
+        } else if (a == "--break-row-once") {
+            Fault f{tilmtest::VdataFault::ByteLost, std::stoi(value())};
+            f.bytes = std::stoll(value());
+            f.lineEnd = true;
+            faults.push_back(f);
+        }
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -371,8 +404,14 @@ int main(int argc, char** argv) {
         } else if (line == "vdata") {
             QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
             if (++tables == faultTable) {
-                for (const Fault& f : faults)
-                    tilmtest::ApplyVdataFault(table, f.kind, f.row, f.bytes);
+                for (const Fault& f : faults) {
+                    if (f.lineEnd)
+                        tilmtest::BreakVdataRow(table, f.row, f.bytes);
+                    else if (f.count > 0)
+                        tilmtest::LoseVdataBytes(table, f.row, f.bytes, f.count);
+                    else
+                        tilmtest::ApplyVdataFault(table, f.kind, f.row, f.bytes);
+                }
                 if (breakAfterHeader >= 0)
                     table.truncate(tilmtest::VdataHeaderEnd(table) + breakAfterHeader);
             }

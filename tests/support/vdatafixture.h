@@ -6,16 +6,26 @@
 #include <QByteArray>
 #include <QList>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace tilmtest {
 
 // One table row: row number, sensor address, kind, date, time, value, and
 // the unit's further columns so the row is as long as the unit prints it.
+// With unitsColumn, as other units print it: the row number with its
+// leading zeros, wider columns, and the value's units before its status
+// ("00042  2345:S.06.1301       SM     2016/04/04  14:30:00  00048131  %VWC   OK").
 inline QByteArray VdataRow(int number, const char* address, const char* kind, const char* date,
-                           const char* time, const char* hex) {
+                           const char* time, const char* hex, bool unitsColumn = false) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "%5d  %-18s %-5s %-10s %-8s %-8s  OK     0     0     0\r\n",
-                  number, address, kind, date, time, hex);
+    if (unitsColumn)
+        std::snprintf(buf, sizeof buf, "%05d  %-14s       %-7s%-10s  %-8s  %-8s  %-4s   OK\r\n",
+                      number, address, kind, date, time, hex,
+                      std::strcmp(kind, "SSTP") == 0 ? "DEGF" : "%VWC");
+    else
+        std::snprintf(buf, sizeof buf, "%5d  %-18s %-5s %-10s %-8s %-8s  OK     0     0     0\r\n",
+                      number, address, kind, date, time, hex);
     return QByteArray(buf);
 }
 
@@ -25,26 +35,47 @@ inline const QByteArray kVdataHeader =
 inline const QByteArray kVdataDashes =
     "----------------------------------------------------------------------------\r\n";
 
-// A unit's readings at one time, groups of six channels: moisture channels
-// 6g+1 to 6g+6 and temperature channels 6g+61 to 6g+66 (group 0: profile
-// <unit>; group g: profile 5000+500a+50b+5c+g); a moisture value is its
-// channel's number / 10, a temperature 72.0 degrees Fahrenheit.
-inline QByteArray VdataReadingRows(int unit, int groups, const char* date, const char* time,
-                                   int& row) {
-    QByteArray out;
+// One sensor of a unit: its address, kind and value.
+struct VdataSensor {
+    QByteArray address;
+    const char* kind;
+    QByteArray hex;
+};
+
+// A unit's sensors in the order it prints them, groups of six channels:
+// moisture channels 6g+1 to 6g+6 and temperature channels 6g+61 to 6g+66
+// (group 0: profile <unit>; group g: profile 5000+500a+50b+5c+g), the
+// temperatures first when told; a moisture value is its channel's number /
+// 10, a temperature 72.0 degrees Fahrenheit.
+inline std::vector<VdataSensor> VdataSensors(int unit, int groups, bool temperaturesFirst = false) {
+    std::vector<VdataSensor> out;
     char address[32];
     char hex[16];
     for (int group = 0; group < groups; ++group) {
+        std::vector<VdataSensor> sm, st;
         for (int ch = 1 + 6 * group; ch <= 6 + 6 * group; ++ch) {
             std::snprintf(address, sizeof address, "%d:S.%02d.1301", unit, ch);
             std::snprintf(hex, sizeof hex, "%08X", ch * 1000);
-            out += VdataRow(++row, address, "SM", date, time, hex);
+            sm.push_back({address, "SM", hex});
         }
         for (int ch = 61 + 6 * group; ch <= 66 + 6 * group; ++ch) {
             std::snprintf(address, sizeof address, "%d:T.%02d.1302", unit, ch);
-            out += VdataRow(++row, address, "SSTP", date, time, "000AFC80");
+            st.push_back({address, "SSTP", "000AFC80"});
         }
+        for (const auto& part : temperaturesFirst ? std::vector{st, sm} : std::vector{sm, st})
+            out.insert(out.end(), part.begin(), part.end());
     }
+    return out;
+}
+
+// A unit's readings at one time (VdataSensors).
+inline QByteArray VdataReadingRows(int unit, int groups, const char* date, const char* time,
+                                   int& row, bool unitsColumn = false,
+                                   bool temperaturesFirst = false) {
+    QByteArray out;
+    for (const VdataSensor& s : VdataSensors(unit, groups, temperaturesFirst))
+        out += VdataRow(++row, s.address.constData(), s.kind, date, time, s.hex.constData(),
+                        unitsColumn);
     return out;
 }
 
@@ -80,6 +111,9 @@ struct VdataLayout {
     bool runPerUnit = false;     // each unit's rows numbered from 1 (or 0)
     bool stars = false;          // moisture channel 3's address has channel text "**"
     bool empty = false;          // the unit holds no readings: no row at all
+    bool unitsColumn = false;    // rows as VdataRow prints them with unitsColumn
+    bool temperaturesFirst = false;  // each group's temperature rows before its moistures
+    bool bySensor = false;           // each sensor's rows at every time, then the next sensor's
 };
 
 // The table of units firstUnit, firstUnit + 1, ... read at 2016/04/03 at
@@ -113,9 +147,24 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
             const int u = layout.runPerUnit ? o : i;
             const QByteArray time = VdataTimeAt(t);
             int& row = layout.runPerUnit ? numbers[u] : numbers[0];
-            QByteArray reading =
-                VdataReadingRows(firstUnit + u, layout.groups, "2016/04/03", time.constData(), row);
-            if (layout.extraStatus) reading.replace(reading.indexOf("  OK   "), 7, "  OK  LOW");
+            QByteArray reading;
+            if (layout.bySensor) {
+                // The unit's rows sensor by sensor, each at every time: all of
+                // them at the first reading time's turn.
+                if (t > 0) continue;
+                for (const VdataSensor& s :
+                     VdataSensors(firstUnit + u, layout.groups, layout.temperaturesFirst))
+                    for (int k = 0; k < layout.times; ++k)
+                        reading += VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
+                                            VdataTimeAt(k).constData(), s.hex.constData(),
+                                            layout.unitsColumn);
+            } else {
+                reading =
+                    VdataReadingRows(firstUnit + u, layout.groups, "2016/04/03", time.constData(),
+                                     row, layout.unitsColumn, layout.temperaturesFirst);
+            }
+            if (layout.extraStatus && reading.contains("  OK   "))
+                reading.replace(reading.indexOf("  OK   "), 7, "  OK  LOW");
             if (layout.unknownRow) {
                 char line[160];
                 std::snprintf(line, sizeof line, "%5d  %-18s %-5s %-10s %-8s %-8s\r\n", ++row,
@@ -144,12 +193,30 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
     return table;
 }
 
-// Where row number starts in a table, or -1.
+// Where row number starts in a table, or -1: numbered with blanks before
+// it, or with leading zeros.
 inline qsizetype VdataRowAt(const QByteArray& table, int number) {
     char text[16];
-    std::snprintf(text, sizeof text, "\n%5d  ", number);
-    const qsizetype at = table.indexOf(text);
-    return at < 0 ? -1 : at + 1;
+    for (const char* form : {"\n%5d  ", "\n%05d  "}) {
+        std::snprintf(text, sizeof text, form, number);
+        const qsizetype at = table.indexOf(text);
+        if (at >= 0) return at + 1;
+    }
+    return -1;
+}
+
+// Where the row's value (its sixth field) starts, counted from the row's
+// start, or -1.
+inline qsizetype VdataValueAt(const QByteArray& table, int number) {
+    const qsizetype at = VdataRowAt(table, number);
+    if (at < 0) return -1;
+    qsizetype i = at;
+    for (int field = 0; field < 6; ++field) {
+        while (table[i] == ' ') ++i;
+        if (field == 5) return i - at;
+        while (table[i] != ' ' && table[i] != '\r') ++i;
+    }
+    return -1;
 }
 
 // Where the dashed line that closes the table's header begins.
@@ -192,9 +259,7 @@ inline void ApplyVdataFault(QByteArray& table, VdataFault fault, int row, qsizet
             table.remove(cr - bytes, bytes + 2);
             break;
         case VdataFault::ValueShort:
-            // The value stands after the row number, address, kind, date and
-            // time columns (VdataRow).
-            table.remove(at + 52 + 3, 2);
+            table.remove(at + VdataValueAt(table, row) + 3, 2);
             break;
         case VdataFault::ByteLost:
             table.remove(at + bytes, 1);
@@ -205,6 +270,20 @@ inline void ApplyVdataFault(QByteArray& table, VdataFault fault, int row, qsizet
         case VdataFault::HeaderLineEndLost:
             break;
     }
+}
+
+// A burst on the line: the row loses count bytes from offset (counted from
+// the row's start).
+inline void LoseVdataBytes(QByteArray& table, int row, qsizetype offset, qsizetype count) {
+    const qsizetype at = VdataRowAt(table, row);
+    if (at >= 0) table.remove(at + offset, count);
+}
+
+// A line end comes into the row at offset: the rest of it is a line of its
+// own.
+inline void BreakVdataRow(QByteArray& table, int row, qsizetype offset) {
+    const qsizetype at = VdataRowAt(table, row);
+    if (at >= 0) table.insert(at + offset, "\r\n");
 }
 
 }  // namespace tilmtest

@@ -488,8 +488,8 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // Rows converted as the unit printed them are named with whatever else
     // is said.
     QString asPrinted;
-    if (converted && !converter.rowsAsPrinted().isEmpty())
-        asPrinted = LoadText(2012).arg(RowNumbersText(converter.rowsAsPrinted()));
+    if (const QList<qint64> rows = converter.rowsAsPrinted(); converted && !rows.isEmpty())
+        asPrinted = LoadText(rows.size() == 1 ? 2030 : 2012).arg(RowNumbersText(rows));
     const auto withAsPrinted = [&](const QString& text) {
         return asPrinted.isEmpty() ? text : text + QStringLiteral("\n\n") + asPrinted;
     };
@@ -497,6 +497,10 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
+    else if (converter.awaitsSecondDump())
+        // A table of one reading time, whole as far as one dump can tell.
+        ShowUserMessage(MessageIcon::Information, LoadText(282),
+                        withAsPrinted(LoadText(2031).arg(converter.linesWritten())));
     else if (!whole)
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
                         withAsPrinted(LoadText(2000).arg(converter.linesWritten())));

@@ -188,6 +188,16 @@ class RanchWindowTest : public tilmtest::ImportTest {
                 values + QStringLiteral(" 22.222").repeated(6))
             .toStdString();
     }
+    // Its readings at times 0 to times - 1, as stored(profile) gives them.
+    static std::string tableReadings(qint64 profile, int times) {
+        std::string out;
+        for (int k = 0; k < times; ++k) out += (k ? ";" : "") + tableReading(profile, k);
+        return out;
+    }
+    // A unit's table that holds two reading times: whole at its first dump.
+    static QStringList twoTimes(QStringList options = {}) {
+        return options << QStringLiteral("--times") << QStringLiteral("2");
+    }
 
     tilmtest::MemorySecrets secrets;
     QString password = kPassword;  // the unit's
@@ -229,6 +239,8 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     EXPECT_TRUE(w.queue().isEmpty());
 }
 
+// The unit's table holds one reading time: its first dump cannot vouch for
+// it, converts nothing and says so; the second, identical, is whole.
 TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
     for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
     startConsole({QStringLiteral("--chunk"), QStringLiteral("16"), QStringLiteral("--rows"),
@@ -240,6 +252,15 @@ TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {
         return true;
     };
     waitConnected(w);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    const QList<UserMessage> first = waitForMessages();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].text, LoadText(2031).arg(0));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    EXPECT_EQ(w.lstProfiles->count(), 0);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    TakeShownMessages();
     dump(w, 4);
     EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
     EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")),
@@ -284,8 +305,8 @@ TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
     } cases[] = {{"another port chosen", true}, {"Refresh", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startConsole({});
-        startOtherConsole({QStringLiteral("--unit"), QStringLiteral("3456")});
+        startConsole(twoTimes());
+        startOtherConsole(twoTimes({QStringLiteral("--unit"), QStringLiteral("3456")}));
         frmDownloadRanchSystem w;
         QStringList asked;
         answerYes(w, asked);
@@ -301,7 +322,7 @@ TEST_F(RanchWindowTest, ANewConnectionEndsTheOfferToClear) {
         waitConnected(w);
         tickAll(w.lstProfiles);
         QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
-        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 2) << p;
         EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
         EXPECT_TRUE(w.queue().isEmpty());
@@ -356,7 +377,7 @@ TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
         SaveSetting(
             SettingsRoot::Product, QStringLiteral("Settings"), QStringLiteral("RanchSystemTimeout"),
             qstrcmp(c.afterDump, "silent") == 0 ? QStringLiteral("1500") : QStringLiteral("10000"));
-        startConsole({QStringLiteral("--after-dump"), QString::fromLatin1(c.afterDump)});
+        startConsole(twoTimes({QStringLiteral("--after-dump"), QString::fromLatin1(c.afterDump)}));
         frmDownloadRanchSystem w;
         QStringList asked;
         answerYes(w, asked);
@@ -389,8 +410,8 @@ TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {
     addProfile(2345);
     addProfile(6726);
     // The unit prints slowly, so it is still printing when Cancel comes.
-    startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--chunk"),
-                  QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")});
+    startConsole(twoTimes({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--chunk"),
+                           QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")}));
     frmDownloadRanchSystem w;
     QStringList asked;
     answerYes(w, asked);
@@ -399,15 +420,15 @@ TEST_F(RanchWindowTest, ACancelledDumpNeverOffersClearing) {
     dumpAndCancel(w);
     tickAll(w.lstProfiles);
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
-    EXPECT_EQ(rows(2345), 1);
+    EXPECT_EQ(rows(2345), 2);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
     EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
 }
 
 TEST_F(RanchWindowTest, DumpingAgainRightAfterCancelWaitsForTheUnitToFinish) {
-    startConsole({QStringLiteral("--chunk"), QStringLiteral("16"), QStringLiteral("--pace"),
-                  QStringLiteral("3")});
+    startConsole(twoTimes({QStringLiteral("--chunk"), QStringLiteral("16"),
+                           QStringLiteral("--pace"), QStringLiteral("3")}));
     frmDownloadRanchSystem w;
     waitConnected(w);
     dumpAndCancel(w);
@@ -417,7 +438,7 @@ TEST_F(RanchWindowTest, DumpingAgainRightAfterCancelWaitsForTheUnitToFinish) {
     EXPECT_TRUE(TakeShownMessages().isEmpty());
     const QByteArray capture = contents(frmDownloadRanchSystem::CapturePath());
     EXPECT_EQ(capture.count("-----"), 2 * tilmtest::kVdataDashes.count("-----"));
-    EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")).count('\n'), 1);
+    EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")).count('\n'), 2);
     EXPECT_EQ(recorded().count(QStringLiteral("vdata")), 2);
 }
 
@@ -425,7 +446,7 @@ TEST_F(RanchWindowTest, AUnitThatHangsIsGivenUpOnceTheLineIsQuiet) {
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                 QStringLiteral("RanchSystemTimeout"), QStringLiteral("60000"));
     // The first table stops part way, without its prompt.
-    startConsole({QStringLiteral("--cut-once"), QStringLiteral("2000")});
+    startConsole(twoTimes({QStringLiteral("--cut-once"), QStringLiteral("2000")}));
     frmDownloadRanchSystem w;
     waitConnected(w);
     dumpAndCancel(w);
@@ -441,14 +462,13 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
         QString message;  // shown after the dump
         int files;        // listed after it
     } cases[] = {
-        // The last moisture row of profile 2345 reads year 1013: 2345 is
-        // left out.
-        {"a garbled row",
-         {QStringLiteral("--garble"), QStringLiteral("6")},
-         LoadText(1606).arg(1),
-         3},
-        // The last profile, 6731, is left out.
-        {"no closing dashed line", {QStringLiteral("--open-table")}, LoadText(2000).arg(3), 3},
+        // The last moisture row of profile 2345 at 14:30 reads year 1013:
+        // that reading is left out.
+        {"a garbled row", twoTimes({QStringLiteral("--garble"), QStringLiteral("6")}),
+         LoadText(1606).arg(1), 4},
+        // The last reading, 6731's at 14:45, is left out.
+        {"no closing dashed line", twoTimes({QStringLiteral("--open-table")}),
+         LoadText(2000).arg(7), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,9 +494,10 @@ TEST_F(RanchWindowTest, RowsLeftOutOrAnOpenTableNeverOfferClearing) {
 
 TEST_F(RanchWindowTest, ATableThatStopsHalfWayAndGoesSilentIsNotWhole) {
     for (qint64 p : {2345, 6726}) addProfile(p);
-    // The table stops in the rows of profile 6726, without its prompt.
-    startConsole({QStringLiteral("--cut-once"), QStringLiteral("2000"), QStringLiteral("--rows"),
-                  QStringLiteral("1")});
+    // The table stops in the rows of profile 6726 at 14:45, without its
+    // prompt (rows 37-48; a row is 84 bytes).
+    startConsole(twoTimes({QStringLiteral("--cut-once"), QStringLiteral("3500"),
+                           QStringLiteral("--rows"), QStringLiteral("1")}));
     frmDownloadRanchSystem w;
     QStringList asked;
     answerYes(w, asked);
@@ -485,13 +506,15 @@ TEST_F(RanchWindowTest, ATableThatStopsHalfWayAndGoesSilentIsNotWhole) {
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
     const QList<UserMessage> shown = waitForMessages();
     ASSERT_EQ(shown.size(), 1);
-    // The profile whose rows all came is kept; the one cut off is not.
+    // Only a reading whose rows all came, and whose sensors came at 14:45
+    // too, is kept: 2345's at 14:30.
     EXPECT_EQ(shown[0].text, LoadText(2000).arg(1));
     EXPECT_TRUE(w.frmProgress->isHidden());
     EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
     tickAll(w.lstProfiles);
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
-    EXPECT_EQ(rows(2345), 1);
+    EXPECT_EQ(stored(2345), tableReading(2345, 0));
+    EXPECT_EQ(stored(6726), std::string());
     EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
@@ -506,8 +529,8 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
         SCOPED_TRACE(unitPassword.toStdString());
         password = unitPassword;
         ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
-        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
-                      QStringLiteral("10")});
+        startConsole(twoTimes({QStringLiteral("--locked"),
+                               QStringLiteral("--password-echo-in-table"), QStringLiteral("10")}));
         frmDownloadRanchSystem w;
         waitConnected(w);
         dump(w, 4);
@@ -517,10 +540,12 @@ TEST_F(RanchWindowTest, TheCaptureNeverHoldsAPasswordEchoedInsideTheTable) {
         EXPECT_FALSE(capture.contains(password.toLatin1()));
         EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")),
                   "\"2016/04/03 14:30,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,"
+                  "22.222,22.222,0\",0\",0\"\r\n"
+                  "\"2016/04/03 14:45,6726,0.7,0.8,0.9,1,1.1,1.2,22.222,22.222,22.222,22.222,"
                   "22.222,22.222,0\",0\",0\"\r\n");
         // Every file imported whole: clearing is offered.
         const QStringList asked = importAllAnsweringNo(w);
-        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 1) << p;
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(rows(p), 2) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
         stopConsole();
@@ -539,8 +564,8 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
         password = unitPassword;
         ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
         QFile::remove(record);
-        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
-                      QStringLiteral("10")});
+        startConsole(twoTimes({QStringLiteral("--locked"),
+                               QStringLiteral("--password-echo-in-table"), QStringLiteral("10")}));
         {
             frmDownloadRanchSystem first;
             waitConnected(first);
@@ -562,7 +587,7 @@ TEST_F(RanchWindowTest, AWindowOpenedAgainMasksALateEchoOfAnEarlierLogin) {
                 contents(env.path(QString::fromLatin1(name))).contains(password.toLatin1()))
                 << name;
         const QStringList asked = importAllAnsweringNo(w);
-        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
@@ -591,8 +616,8 @@ TEST_F(RanchWindowTest, NoFileHoldsThePasswordOfAnEarlierLoginNorOneTyped) {
         password = c.unitPassword;
         ASSERT_EQ(SaveRanchPassword(password), RanchPasswordKept::InKeyring);
         secrets.refuse = !c.keyring;
-        startConsole({QStringLiteral("--locked"), QStringLiteral("--password-echo-in-table"),
-                      QStringLiteral("10")});
+        startConsole(twoTimes({QStringLiteral("--locked"),
+                               QStringLiteral("--password-echo-in-table"), QStringLiteral("10")}));
         {
             frmDownloadRanchSystem first;
             waitConnected(first);
@@ -627,15 +652,17 @@ TEST_F(RanchWindowTest, NoFileHoldsThePasswordOfAnEarlierLoginNorOneTyped) {
 }
 
 // Rows of a profile may still follow where a table ends without its closing
-// line: its last profile is left out.
+// line: its last reading is left out.
 TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
-    startConsole({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")});
+    startConsole(
+        twoTimes({QStringLiteral("--open-table"), QStringLiteral("--rows"), QStringLiteral("1")}));
     frmDownloadRanchSystem w;
     waitConnected(w);
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-    ASSERT_EQ(waitForMessages().value(0).text, LoadText(2000).arg(1));
+    ASSERT_EQ(waitForMessages().value(0).text, LoadText(2000).arg(3));
     EXPECT_TRUE(w.frmProgress->isHidden());
-    EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
+    EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "6726"}));
+    EXPECT_EQ(contents(dataFolder() + QStringLiteral("/6726.CSV")).count('\n'), 1);
 }
 
 // A table that breaks off part way and shows the unit's prompt, or whose rows
@@ -645,47 +672,56 @@ TEST_F(RanchWindowTest, ATableWithoutItsClosingLineLeavesOutItsLastProfile) {
 // receive the whole table and clearing is not offered; the next dump, whole,
 // stores the rest, none twice.
 TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump) {
+    // Rows 1-48 hold the readings at 14:30 (2345: rows 1-12, 6726: 13-24,
+    // 2346: 25-36, 6731: 37-48), rows 49-96 those at 14:45 (in the same
+    // order); a row with its line end is 84 bytes.
     const QList<qint64> profiles = {2345, 2346, 6726, 6731};
     for (qint64 p : profiles) addProfile(p);
     struct Case {
         const char* name;
         QStringList options;
-        QStringList first;  // the profiles the first dump gives
+        QStringList kept;  // the readings the first dump gives: profile and time (0, 1)
     } cases[] = {
-        {"broken off at 2000 bytes, in the temperatures of 6726",
-         {QStringLiteral("--break-once"), QStringLiteral("2000")},
-         {"2345"}},
-        {"broken off at 700 bytes, in the temperatures of 2345",
-         {QStringLiteral("--break-once"), QStringLiteral("700")},
+        // The sensors of the profiles not reached at 14:45 are found at one
+        // time only: their readings at 14:30 are left out, and the one after
+        // them.
+        {"broken off at 6000 bytes, in the rows of 6726 at 14:45",
+         {QStringLiteral("--break-once"), QStringLiteral("6000")},
+         {"2345/0"}},
+        {"broken off at 4800 bytes, in the rows of 2345 at 14:45",
+         {QStringLiteral("--break-once"), QStringLiteral("4800")},
          {}},
         {"row 5 short by 22 bytes, a moisture of 2345",
          {QStringLiteral("--shorten-once"), QStringLiteral("5"), QStringLiteral("22")},
-         {"2346", "6726", "6731"}},
-        // Row 1 runs into the dashed line.
+         {"6726/0", "2346/0", "6731/0", "2345/1", "6726/1", "2346/1", "6731/1"}},
+        // Row 1 runs into the dashed line; its sensor is then found at 14:45
+        // only, so 2345's reading then and the one before it are left out.
         {"the LF after the header's dashed line lost",
          {QStringLiteral("--lose-header-lf-once")},
-         {"2346", "6726", "6731"}},
+         {"6726/0", "2346/0", "6726/1", "2346/1", "6731/1"}},
+        // A row lost or broken leaves its sensor found at one time only: the
+        // profile's reading at 14:45 is left out too.
         {"the CR LF of row 16 lost: rows 16 and 17 of 6726 on one line",
          {QStringLiteral("--lose-crlf-once"), QStringLiteral("16")},
-         {"2345", "2346", "6731"}},
+         {"2345/0", "2346/0", "6731/0", "2345/1", "2346/1", "6731/1"}},
         {"a noise byte before row 30, a moisture of 2346",
          {QStringLiteral("--noise-before-once"), QStringLiteral("30")},
-         {"2345", "6726", "6731"}},
+         {"2345/0", "6726/0", "6731/0", "2345/1", "6726/1", "6731/1"}},
         {"row 20 lost, a temperature of 6726",
          {QStringLiteral("--lose-row-once"), QStringLiteral("20")},
-         {"2345", "2346", "6731"}},
+         {"2345/0", "2346/0", "6731/0", "2345/1", "2346/1", "6731/1"}},
         // Which of the two profiles the line holds cannot be told.
         {"row 12, the last of 2345, lost its end and runs into row 13, the first of 6726",
          {QStringLiteral("--run-on-once"), QStringLiteral("12"), QStringLiteral("30")},
-         {"2346", "6731"}},
+         {"2346/0", "6731/0", "2346/1", "6731/1"}},
         {"the value of row 5 lost two digits",
          {QStringLiteral("--short-value-once"), QStringLiteral("5")},
-         {"2346", "6726", "6731"}},
+         {"6726/0", "2346/0", "6731/0", "2345/1", "6726/1", "2346/1", "6731/1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
-        startConsole(c.options);
+        startConsole(twoTimes(c.options));
         frmDownloadRanchSystem w;
         QStringList asked;
         answerYes(w, asked, false);
@@ -693,16 +729,23 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
         const QList<UserMessage> shown = waitForMessages();
         EXPECT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown.value(0).text, LoadText(2000).arg(c.first.size()));
+        EXPECT_EQ(shown.value(0).text, LoadText(2000).arg(c.kept.size()));
         EXPECT_TRUE(w.frmProgress->isHidden());
-        EXPECT_EQ(texts(w.lstProfiles), c.first);
+        QStringList listed;
+        for (const QString& reading : c.kept) listed << reading.left(4);
+        listed.removeDuplicates();
+        listed.sort();
+        EXPECT_EQ(texts(w.lstProfiles), listed);
         tickAll(w.lstProfiles);
         QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
         EXPECT_TRUE(asked.isEmpty());
-        for (qint64 p : profiles)
-            EXPECT_EQ(stored(p),
-                      c.first.contains(QString::number(p)) ? tableReading(p) : std::string())
-                << p;
+        for (qint64 p : profiles) {
+            std::string expected;
+            for (int k : {0, 1})
+                if (c.kept.contains(QStringLiteral("%1/%2").arg(p).arg(k)))
+                    expected += (expected.empty() ? "" : ";") + tableReading(p, k);
+            EXPECT_EQ(stored(p), expected) << p;
+        }
         TakeShownMessages();
 
         // The next dump is whole: every reading is stored as the table gives it.
@@ -710,7 +753,7 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         tickAll(w.lstProfiles);
         QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
-        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
         w.reject();
@@ -722,7 +765,7 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
 // whole: the dump says so, and the files an earlier dump left in the list do
 // not bring the clear back.
 TEST_F(RanchWindowTest, ATableCutInItsHeaderOrFirstRowNeverOffersTheClear) {
-    addProfile(2345);
+    for (qint64 p : {2345, 6726}) addProfile(p);
     // Counted from the start of the dashed line that closes the header; the
     // dashed line with its CR LF is 78 bytes, row 1 with its CR LF 84.
     struct Case {
@@ -736,16 +779,20 @@ TEST_F(RanchWindowTest, ATableCutInItsHeaderOrFirstRowNeverOffersTheClear) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(2345));
-        // The first table breaks off in profile 6726, the second in its header.
-        QStringList options = {QStringLiteral("--break-once"),
-                               QStringLiteral("2000"),
+        for (qint64 p : {2345, 6726})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        // The first table breaks off in profile 6726 at 14:45, the second in
+        // its header.
+        QStringList options = {QStringLiteral("--rows"),
+                               QStringLiteral("1"),
+                               QStringLiteral("--break-once"),
+                               QStringLiteral("3500"),
                                QStringLiteral("--faults-at-table"),
                                QStringLiteral("2"),
                                QStringLiteral("--break-after-header-once"),
                                QString::number(c.cut)};
         if (c.framed) options << QStringLiteral("--framed-header");
-        startConsole(options);
+        startConsole(twoTimes(options));
         frmDownloadRanchSystem w;
         QStringList asked;
         answerYes(w, asked);
@@ -761,7 +808,7 @@ TEST_F(RanchWindowTest, ATableCutInItsHeaderOrFirstRowNeverOffersTheClear) {
         EXPECT_EQ(texts(w.lstProfiles), QStringList{"2345"});
         tickAll(w.lstProfiles);
         QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
-        EXPECT_EQ(stored(2345), tableReading(2345));
+        EXPECT_EQ(stored(2345), tableReading(2345, 0));
         EXPECT_TRUE(asked.isEmpty());
         EXPECT_EQ(titles(TakeShownMessages()), QStringList{QStringLiteral("Import Finished")});
         EXPECT_FALSE(w.queue().isBusy());
@@ -794,17 +841,22 @@ TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
         {QStringLiteral("--from-zero")},
         {QStringLiteral("--run-per-unit")},
         {QStringLiteral("--stars")},
+        // The value's units before its status, temperatures before
+        // moistures, and rows sensor by sensor, each at every time.
+        {QStringLiteral("--units-column")},
+        {QStringLiteral("--temperatures-first")},
+        {QStringLiteral("--by-sensor")},
     };
     for (const QStringList& options : cases) {
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
-        startConsole(options);
+        startConsole(twoTimes(options));
         frmDownloadRanchSystem w;
         waitConnected(w);
         dump(w, 4);
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         const QStringList asked = importAllAnsweringNo(w);
-        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        for (qint64 p : profiles) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
         EXPECT_EQ(asked, QStringList{QStringLiteral("Import Finished")});
         w.reject();
         stopConsole();
@@ -812,7 +864,8 @@ TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
 }
 
 TEST_F(RanchWindowTest, TheLogsNeverHoldThePassword) {
-    startConsole({QStringLiteral("--locked"), QStringLiteral("--chunk"), QStringLiteral("2")});
+    startConsole(
+        twoTimes({QStringLiteral("--locked"), QStringLiteral("--chunk"), QStringLiteral("2")}));
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                 QStringLiteral("ranchsystemcomm"), QStringLiteral("11"));
     frmDownloadRanchSystem w;  // no saved port in the list: nothing is sent
@@ -1072,12 +1125,12 @@ TEST_F(RanchWindowTest, ARowTheUnitPrintsSoIsStoredFromTheSecondIdenticalDump) {
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
     QList<UserMessage> shown = waitForMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, LoadText(2000).arg(3));
+    EXPECT_EQ(shown[0].text, LoadText(2000).arg(0));
     ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
     QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
     shown = waitForMessages();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].text, LoadText(2012).arg(5));
+    EXPECT_EQ(shown[0].text, LoadText(2030).arg(5));
     ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
     tickAll(w.lstProfiles);
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);

@@ -63,8 +63,31 @@ const QByteArray kFullLine6726 =
 
 class VdataTest : public EnvTest {
   protected:
-    void SetUp() override { QDir().mkpath(folder()); }
+    void SetUp() override {
+        QDir().mkpath(folder());
+        QDir().mkpath(scratch());
+    }
     QString folder() const { return env.path(QStringLiteral("data/Rivasonde")); }
+    // Where the dump before writes its lines.
+    QString scratch() const { return env.path(QStringLiteral("dump-before")); }
+    // Converts capture as the dump after before: a table of one reading time
+    // is vouched for only by a second dump that gives its rows the same.
+    bool convertAfter(VdataConverter& converter, const QByteArray& before,
+                      const QByteArray& capture,
+                      VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt) {
+        repeats.clear();
+        VdataConverter first(scratch());
+        first.useRepeats(&repeats);
+        first.ConvertVdataText(before, end);
+        converter.useRepeats(&repeats);
+        return converter.ConvertVdataText(capture, end);
+    }
+    // Converts capture as the second of two identical dumps.
+    bool convertTwice(VdataConverter& converter, const QByteArray& capture,
+                      VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt) {
+        return convertAfter(converter, capture, capture, end);
+    }
+    VdataRepeats repeats;
     QByteArray file(const QString& name) const {
         QFile f(folder() + QLatin1Char('/') + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -194,7 +217,7 @@ TEST_F(VdataTest, CaptureTables) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
-        EXPECT_EQ(converter.ConvertVdataText(c.capture), c.ok);
+        EXPECT_EQ(convertTwice(converter, c.capture), c.ok);
         EXPECT_EQ(converter.errorFlag(), !c.ok);
         QStringList names;
         for (const auto& [name, content] : c.expected) {
@@ -213,14 +236,22 @@ TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     };
+    // Each table of one reading time as the second of two identical dumps.
     VdataConverter converter(folder());
-    write(Table(Group(7)));
-    ASSERT_TRUE(converter.ConvertVdataFile(capture));
+    auto convert = [&](const QByteArray& table) {
+        repeats.clear();
+        VdataConverter first(scratch());
+        first.useRepeats(&repeats);
+        first.ConvertVdataText(table);
+        converter.useRepeats(&repeats);
+        write(table);
+        return converter.ConvertVdataFile(capture);
+    };
+    ASSERT_TRUE(convert(Table(Group(7))));
     // The first probe of the next capture has three moisture rows only.
-    write(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-                Row(2, "2345:S.08.1301", "SM", "0000C350") +
-                Row(3, "2345:S.09.1301", "SM", "0000C350")));
-    ASSERT_TRUE(converter.ConvertVdataFile(capture));
+    ASSERT_TRUE(convert(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+                              Row(2, "2345:S.08.1301", "SM", "0000C350") +
+                              Row(3, "2345:S.09.1301", "SM", "0000C350"))));
     EXPECT_EQ(file(QStringLiteral("6726.CSV")),
               kFullLine6726 + "\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
     EXPECT_EQ(converter.linesWritten(), 1);
@@ -230,7 +261,7 @@ TEST_F(VdataTest, CommaLocaleStillWritesPoints) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     VdataConverter converter(folder());
-    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+    EXPECT_TRUE(convertTwice(converter, Table(Group(7))));
     QLocale::setDefault(before);
     EXPECT_EQ(file(QStringLiteral("6726.CSV")), kFullLine6726);
 }
@@ -242,14 +273,14 @@ TEST_F(VdataTest, AppendsToTheProfilesFileInAnyCase) {
         f.write("old\r\n");
     }
     VdataConverter converter(folder());
-    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+    EXPECT_TRUE(convertTwice(converter, Table(Group(7))));
     EXPECT_EQ(files(), QStringList{QStringLiteral("6726.csv")});
     EXPECT_EQ(file(QStringLiteral("6726.csv")), "old\r\n" + kFullLine6726);
 }
 
 TEST_F(VdataTest, UnwritableFolderIsAnError) {
     VdataConverter converter(env.path(QStringLiteral("no/such/folder")));
-    EXPECT_FALSE(converter.ConvertVdataText(Table(Group(7))));
+    EXPECT_FALSE(convertTwice(converter, Table(Group(7))));
     EXPECT_TRUE(converter.errorFlag());
 }
 
@@ -259,15 +290,15 @@ TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
         SCOPED_TRACE(hex);
         QFile::remove(folder() + QStringLiteral("/6726.CSV"));
         VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7, false, hex))));
+        EXPECT_TRUE(convertTwice(converter, Table(Group(7, false, hex))));
         EXPECT_EQ(file(QStringLiteral("6726.CSV")), kFullLine6726);
     }
     {
         // All sixteen digits, letters in mixed case: 0x01234567 and 0x89ABCDEF.
         QFile::remove(folder() + QStringLiteral("/6726.CSV"));
         VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", "01234567") +
-                                                     Row(2, "2345:S.08.1301", "SM", "89aBcDeF"))));
+        EXPECT_TRUE(convertTwice(converter, Table(Row(1, "2345:S.07.1301", "SM", "01234567") +
+                                                  Row(2, "2345:S.08.1301", "SM", "89aBcDeF"))));
         EXPECT_EQ(
             file(QStringLiteral("6726.CSV")),
             "\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
@@ -280,7 +311,7 @@ TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
         SCOPED_TRACE(hex.toHex().constData());
         VdataConverter converter(folder());
         EXPECT_FALSE(
-            converter.ConvertVdataText(Table(Row(1, "2345:S.07.1301", "SM", hex.constData()))));
+            convertTwice(converter, Table(Row(1, "2345:S.07.1301", "SM", hex.constData()))));
     }
 }
 
@@ -307,7 +338,7 @@ TEST_F(VdataTest, WholeTablesAndRowsLeftOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VdataConverter converter(folder());
-        converter.ConvertVdataText(c.capture);
+        convertTwice(converter, c.capture);
         EXPECT_EQ(converter.wholeTable(), c.whole);
         EXPECT_EQ(converter.badDateRows(), c.badRows);
     }
@@ -320,7 +351,7 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
     const QByteArray capture = Table(rows.left(rows.size() - 100), false);
     {
         VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(capture, VdataConverter::CaptureEnd::CutOff));
+        EXPECT_TRUE(convertTwice(converter, capture, VdataConverter::CaptureEnd::CutOff));
         EXPECT_FALSE(converter.wholeTable());
         EXPECT_EQ(converter.linesWritten(), 1);
         EXPECT_EQ(files(), QStringList{QStringLiteral("2345.CSV")});
@@ -329,7 +360,7 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
     // closing dashed line: the table did not close, so its last profile is
     // left out all the same.
     VdataConverter converter(folder());
-    EXPECT_TRUE(converter.ConvertVdataText(capture + ":/>"));
+    EXPECT_TRUE(convertTwice(converter, capture + ":/>"));
     EXPECT_FALSE(converter.wholeTable());
     EXPECT_EQ(converter.linesWritten(), 1);
 }
@@ -396,7 +427,7 @@ TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
         clearFolder();
         VdataConverter converter(folder());
         converter.IgnoreEcho("4821");
-        EXPECT_TRUE(converter.ConvertVdataText(c.capture));
+        EXPECT_TRUE(convertAfter(converter, Table(rowsUpTo(36)), c.capture));
         EXPECT_EQ(converter.wholeTable(), c.whole);
         QStringList names;
         for (qint64 p : c.written) {
@@ -419,6 +450,27 @@ QByteArray UnitLine(qint64 profile) {
     for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
     return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
 }
+
+namespace {
+
+// The line the fixture's tables give profile at reading time k (VdataTimeAt):
+// moisture channel n of its group reads n / 10, every temperature 72 degrees
+// Fahrenheit.
+QByteArray SoundLine(qint64 profile, int k = 0) {
+    const int first = profile > 5000 ? 1 + 6 * int((profile - 5000) % 5) : 1;
+    QByteArray line = "\"2016/04/03 " + VdataTimeAt(k).left(5) + ',' + QByteArray::number(profile);
+    for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
+    return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
+}
+
+// Unit 2345 with three groups (profiles 2345, 6726, 6727) read at two
+// times: 72 rows, 36 at each time.
+const QList<qint64> kThreeProfiles = {2345, 6726, 6727};
+QByteArray TwoTimes() {
+    return VdataTable(2345, 1, {.groups = 3, .times = 2});
+}
+
+}  // namespace
 
 // Bytes lost or added on the line: no value is taken from a row that did not
 // come whole, none moves into another sensor's slot and none is written as
@@ -466,7 +518,7 @@ TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(c.table + ":/>"));
+        EXPECT_TRUE(convertAfter(converter, VdataTable(2345, 2) + ":/>", c.table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
         QStringList names;
         for (qint64 p : kUnitProfiles) {
@@ -501,9 +553,19 @@ TEST_F(VdataTest, ATableCutInItsHeaderOrFirstRowIsNeverWhole) {
     }
 }
 
+// The lines the fixture's table of units 2345 and 2346 gives profile at
+// reading times 0 to times - 1.
+QByteArray SoundLines(qint64 profile, int times) {
+    QByteArray out;
+    for (int k = 0; k < times; ++k) out += SoundLine(profile, k);
+    return out;
+}
+
 // Layouts of sound tables: text whose first field is no row number of the
 // table's run (a numbered banner or footer, the rest of a wrapped row) is
-// not one of its rows.
+// not one of its rows. A table of two reading times is whole at its first
+// dump; one of a single reading time at its second identical dump (its
+// first writes nothing, and says it waits for the second).
 TEST_F(VdataTest, SoundLayoutsAreWholeAndStoreEveryReading) {
     struct Case {
         const char* name;
@@ -516,14 +578,29 @@ TEST_F(VdataTest, SoundLayoutsAreWholeAndStoreEveryReading) {
         {"all of them", {.framedHeader = true, .banner = true, .footer = true, .wrapped = true}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearFolder();
-        VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 2, c.layout) + ":/>"));
-        EXPECT_TRUE(converter.wholeTable());
-        EXPECT_EQ(converter.linesWritten(), 4);
-        for (qint64 p : kUnitProfiles)
-            EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), UnitLine(p)) << p;
+        for (int times : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", reading times: " + std::to_string(times));
+            clearFolder();
+            VdataLayout layout = c.layout;
+            layout.times = times;
+            const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            if (times == 1) {
+                EXPECT_FALSE(converter.wholeTable());
+                EXPECT_TRUE(converter.awaitsSecondDump());
+                EXPECT_EQ(converter.linesWritten(), 0);
+                EXPECT_TRUE(converter.ConvertVdataText(table));
+            }
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+            EXPECT_EQ(converter.linesWritten(), 4 * times);
+            for (qint64 p : kUnitProfiles)
+                EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), SoundLines(p, times))
+                    << p;
+        }
     }
 }
 
@@ -560,7 +637,7 @@ TEST_F(VdataTest, ALastLineWithoutItsLineEndIsKeptOnlyWhenWhole) {
             f.write(c.before);
         }
         VdataConverter converter(folder());
-        EXPECT_TRUE(converter.ConvertVdataText(Table(Group(7))));
+        EXPECT_TRUE(convertTwice(converter, Table(Group(7))));
         EXPECT_EQ(file(QStringLiteral("6726.CSV")), c.kept + kFullLine6726);
     }
 }
@@ -585,12 +662,14 @@ TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
     child.closeWriteChannel();
     const QString path = folder() + QStringLiteral("/2345.CSV");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 60000));
+    // Killed while it writes, or after it ended: either way only whole lines.
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(30000));
+    if (child.state() != QProcess::NotRunning) child.waitForFinished(30000);
+    ASSERT_EQ(child.state(), QProcess::NotRunning);
 
     // The next conversion appends after whole lines, each one readable.
     VdataConverter converter(folder());
-    EXPECT_TRUE(converter.ConvertVdataText(Table(Group(1))));
+    EXPECT_TRUE(convertTwice(converter, Table(Group(1))));
     const QByteArray written = file(QStringLiteral("2345.CSV"));
     ASSERT_TRUE(written.endsWith("\r\n"));
     const QList<QByteArray> lines = written.chopped(1).split('\n');
@@ -605,27 +684,6 @@ TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
         "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
         "22.222,22.222,0\",0\",0\"\r\n"));
 }
-
-namespace {
-
-// The line the fixture's tables give profile at reading time k (VdataTimeAt):
-// moisture channel n of its group reads n / 10, every temperature 72 degrees
-// Fahrenheit.
-QByteArray SoundLine(qint64 profile, int k = 0) {
-    const int first = profile > 5000 ? 1 + 6 * int((profile - 5000) % 5) : 1;
-    QByteArray line = "\"2016/04/03 " + VdataTimeAt(k).left(5) + ',' + QByteArray::number(profile);
-    for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
-    return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
-}
-
-// Unit 2345 with three groups (profiles 2345, 6726, 6727) read at two
-// times: 72 rows, 36 at each time.
-const QList<qint64> kThreeProfiles = {2345, 6726, 6727};
-QByteArray TwoTimes() {
-    return VdataTable(2345, 1, {.groups = 3, .times = 2});
-}
-
-}  // namespace
 
 // One byte lost or doubled on the line anywhere in a row's address, kind,
 // date or time, or a line lost: the table is never offered for clearing with
@@ -690,9 +748,12 @@ TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
 // Sound tables of other units: a short banner numbered 1, a second status
 // word, a row of another sensor whose last columns are blank, a count inside
 // the closing dashed line, rows numbered from 0 with a footer, each unit
-// numbered from 1, and a moisture row whose channel text is "**" (its value
-// takes the first slot no other row of its reading fills). Each is whole and
-// gives every reading.
+// numbered from 1, a moisture row whose channel text is "**" (its value
+// takes the first slot no other row of its reading fills), the value's units
+// before its status, each group's temperatures before its moistures, and rows
+// printed sensor by sensor, each at every reading time. Each is whole and
+// gives every reading at its own time: at the first dump with two or three
+// reading times, at the second identical dump with one.
 TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
     struct Case {
         const char* name;
@@ -706,9 +767,13 @@ TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
         {"each unit numbered from 1", {.runPerUnit = true}},
         {"each unit numbered from 0", {.fromZero = true, .runPerUnit = true}},
         {"a moisture channel \"**\"", {.stars = true}},
-        {"two reading times, all of them",
-         {.times = 2,
-          .shortBanner = true,
+        {"the value's units before its status", {.unitsColumn = true}},
+        {"temperatures first", {.temperaturesFirst = true}},
+        {"sensor by sensor", {.bySensor = true}},
+        {"sensor by sensor, temperatures first", {.temperaturesFirst = true, .bySensor = true}},
+        {"sensor by sensor, each unit numbered from 1", {.runPerUnit = true, .bySensor = true}},
+        {"all of them",
+         {.shortBanner = true,
           .extraStatus = true,
           .unknownRow = true,
           .countInDashes = true,
@@ -716,20 +781,29 @@ TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
           .stars = true}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearFolder();
-        VdataConverter converter(folder());
-        VdataRepeats none;
-        converter.useRepeats(&none);
-        EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 2, c.layout) + ":/>"));
-        EXPECT_TRUE(converter.wholeTable());
-        EXPECT_FALSE(converter.emptyTable());
-        EXPECT_EQ(converter.badDateRows(), 0);
-        EXPECT_EQ(converter.linesWritten(), 4 * c.layout.times);
-        for (qint64 p : kUnitProfiles) {
-            QByteArray expected;
-            for (int k = 0; k < c.layout.times; ++k) expected += SoundLine(p, k);
-            EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), expected) << p;
+        for (int times : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", reading times: " + std::to_string(times));
+            clearFolder();
+            VdataLayout layout = c.layout;
+            layout.times = times;
+            const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            if (times == 1) {
+                EXPECT_TRUE(converter.awaitsSecondDump());
+                EXPECT_EQ(converter.linesWritten(), 0);
+                EXPECT_TRUE(converter.ConvertVdataText(table));
+            }
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_FALSE(converter.emptyTable());
+            EXPECT_EQ(converter.badDateRows(), 0);
+            EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+            EXPECT_EQ(converter.linesWritten(), 4 * times);
+            for (qint64 p : kUnitProfiles)
+                EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), SoundLines(p, times))
+                    << p;
         }
     }
 }
@@ -806,23 +880,27 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
          true,
          {5},
          SoundLine(2345, 0) + SoundLine(2345, 1)},
-        {"the same row damaged differently", unpadded, other, false, {}, SoundLine(2345, 1)},
-        // As the unit prints it, each to its own line: one line of 6726 with
-        // the value of channel 7, one with channel 8's; the seventh moisture
-        // row moves the time only.
+        // Its time lost a byte: the row came between the profile's other rows
+        // of that time, so any reading of the profile may lack a row.
+        {"the same row damaged differently", unpadded, other, false, {}, {}},
+        // One reading of 6726 at one time, whose rows another profile's row
+        // parts: channels 7 and 8 in one line. A table of one reading time:
+        // whole at its second identical dump.
         {"one address read as two kinds",
          twoKinds,
          twoKinds,
          true,
-         {1, 3},
-         "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"
-         "\"2016/04/03 14:30,6726,0,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
-        {"more than six moistures",
+         {},
+         "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+        // A reading is one profile at one time: channel 7 read again at 15:45
+        // is a reading of its own, and no value moves to 15:45.
+        {"a moisture read again at another time",
          sevenMoistures,
          sevenMoistures,
          true,
-         {1, 2, 3, 4, 5, 6, 7},
-         "\"2016/04/03 15:45,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+         {7},
+         "\"2016/04/03 14:30,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"
+         "\"2016/04/03 15:45,6726,12.3,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -845,9 +923,17 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
         EXPECT_EQ(converter.rowsAsPrinted(), c.asPrinted);
         EXPECT_EQ(file(written), c.secondLines.isEmpty() ? QByteArray("<missing>") : c.secondLines);
     }
-    // Without the rows of the dump before, the same table is not whole.
+    // Without the rows of the dump before, the same table is not whole; nor
+    // when a dump broken off in its header came between the two.
     VdataConverter converter(folder());
     EXPECT_TRUE(converter.ConvertVdataText(unpadded + ":/>"));
     EXPECT_FALSE(converter.wholeTable());
+    VdataRepeats repeats;
+    converter.useRepeats(&repeats);
+    for (const QByteArray& dump :
+         {unpadded, unpadded.left(VdataHeaderEnd(unpadded) + 40), unpadded}) {
+        EXPECT_TRUE(converter.ConvertVdataText(dump + ":/>"));
+        EXPECT_FALSE(converter.wholeTable());
+    }
     EXPECT_EQ(RowNumbersText({5, 7, 8, 9, 12}), QStringLiteral("5, 7-9, 12"));
 }

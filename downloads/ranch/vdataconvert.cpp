@@ -1,5 +1,6 @@
 #include "vdataconvert.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -435,6 +436,7 @@ void VdataConverter::GroupReadings() {
 // What the judging gathers for the next dump and for the farmer.
 struct VdataConverter::Judgement {
     QSet<QByteArray> judged;  // rows the next dump may give again as the unit's own
+    QByteArray table;         // a table of one reading time: the digest of its rows
     QSet<qint64> asPrinted;   // rows judged damaged and given so at the dump before
     // The row came byte for byte the same in the dump before; kept for the
     // next dump either way.
@@ -453,7 +455,7 @@ void VdataConverter::JudgeTable() {
         JudgeRows(j);
         JudgeReadings(j);
     }
-    if (m_repeats) m_repeats->replace(std::move(j.judged));
+    if (m_repeats) m_repeats->replace(std::move(j.judged), std::move(j.table));
     m_asPrinted = j.asPrinted.values();
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
 }
@@ -505,9 +507,21 @@ void VdataConverter::JudgeRows(Judgement& j) {
         }
     }
     // A table of one reading time cannot show a row lost right before its
-    // closing line, nor one damaged into another sensor of its reading:
-    // every row of it waits for a second dump that gives it the same.
+    // closing line, nor one damaged into another sensor of its reading: it
+    // waits for a second dump that gives the same rows, no more and no
+    // fewer (a dump before that held more rows does not vouch for one that
+    // lost its last).
     const bool oneTime = readingTimes < 2;
+    bool sameTable = false;
+    if (oneTime) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        for (const Row& r : m_rows) {
+            digest.addData(r.line);
+            digest.addData(QByteArrayView("\n"));
+        }
+        j.table = digest.result();
+        sameTable = m_repeats && m_repeats->sameTable(j.table);
+    }
 
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
@@ -531,7 +545,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
         const bool interleaved = reading && m_interleaved.contains(reading->profile);
-        if (j.given(m_repeats, r.line) && !interleaved) {
+        if (j.given(m_repeats, r.line) && !interleaved && (!oneTime || sameTable)) {
             if (damaged) j.asPrinted.insert(r.number);
             continue;
         }

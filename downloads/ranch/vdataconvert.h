@@ -61,14 +61,26 @@ class SensorCache;
 
 // The rows a dump judged damaged, as they came (number and all): a row
 // judged damaged in the next dump that is one of them is the unit's own.
+// A table of one reading time is the unit's own only as a whole: the dump
+// before gave the same rows, no more and no fewer (its digest).
 class VdataRepeats {
   public:
     bool contains(QByteArrayView row) const;
-    void replace(QSet<QByteArray> rows) { m_rows = std::move(rows); }
-    void clear() { m_rows.clear(); }
+    bool sameTable(const QByteArray& digest) const {
+        return !digest.isEmpty() && digest == m_table;
+    }
+    void replace(QSet<QByteArray> rows, QByteArray table = {}) {
+        m_rows = std::move(rows);
+        m_table = std::move(table);
+    }
+    void clear() {
+        m_rows.clear();
+        m_table.clear();
+    }
 
   private:
     QSet<QByteArray> m_rows;
+    QByteArray m_table;
 };
 
 // The rows the last dump of this run judged damaged, for every window: the

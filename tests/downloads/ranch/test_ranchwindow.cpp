@@ -1062,6 +1062,20 @@ TEST_F(RanchWindowTest, ARowDamagedInsideItsFieldsNeverReachesTheClear) {
         {"time \"14:30:00\" of row 27 lost its \"1\"",
          {QStringLiteral("--lose-byte-once"), QStringLiteral("27"), QStringLiteral("43")}},
         {"the last row lost", {QStringLiteral("--lose-row-once"), QStringLiteral("72")}},
+        // Rows as other units print them: the value (its last digit at byte
+        // 64) is followed by its units and status. A burst of six bytes from
+        // the value's last digit leaves a row that ends early; so does a
+        // digit doubled with a line end after the value's eighth character.
+        {"row 42 lost 6 bytes from its value's last digit",
+         {QStringLiteral("--units-column"), QStringLiteral("--lose-bytes-once"),
+          QStringLiteral("42"), QStringLiteral("64"), QStringLiteral("6")}},
+        {"row 72 lost 6 bytes from its value's last digit",
+         {QStringLiteral("--units-column"), QStringLiteral("--lose-bytes-once"),
+          QStringLiteral("72"), QStringLiteral("64"), QStringLiteral("6")}},
+        {"a digit of row 5 doubled and a line end after its value's eighth character",
+         {QStringLiteral("--units-column"), QStringLiteral("--double-byte-once"),
+          QStringLiteral("5"), QStringLiteral("63"), QStringLiteral("--break-row-once"),
+          QStringLiteral("5"), QStringLiteral("65")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1195,5 +1209,106 @@ TEST_F(RanchWindowTest, AnEmptyPasswordIsNeverSent) {
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         w.reject();
         stopConsole();
+    }
+}
+
+// A unit with one probe prints its readings one after the other, and
+// another prints its rows sensor by sensor: the first dump is whole, every
+// reading is stored at its own time, and the unit is cleared only after
+// that.
+TEST_F(RanchWindowTest, AUnitWithOneProbeIsClearedOnlyWithEveryReadingStoredAtItsTime) {
+    for (qint64 p : {2345, 6726}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QList<qint64> profiles;
+        int times;
+    } cases[] = {
+        {"one probe at two times", {QStringLiteral("--groups"), QStringLiteral("1")}, {2345}, 2},
+        {"one probe at three times", {QStringLiteral("--groups"), QStringLiteral("1")}, {2345}, 3},
+        {"one probe at ten times", {QStringLiteral("--groups"), QStringLiteral("1")}, {2345}, 10},
+        {"two probes, sensor by sensor", {QStringLiteral("--by-sensor")}, {2345, 6726}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 p : {2345, 6726})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(QStringList{QStringLiteral("--rows"), QStringLiteral("1"),
+                                 QStringLiteral("--times"), QString::number(c.times)}
+                     << c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, int(c.profiles.size()));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : c.profiles) EXPECT_EQ(stored(p), tableReadings(p, c.times)) << p;
+        EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// A table of one reading time whose last row (three probes) or last two (one
+// probe) were lost on the line looks whole: no dump writes a value the unit
+// did not print, each says it waits for a second identical dump, and the
+// clear is offered only after two identical clean dumps stored every
+// reading.
+TEST_F(RanchWindowTest, ATableOfOneReadingTimeIsClearedOnlyAfterTwoIdenticalDumps) {
+    for (qint64 p : {2345, 6726, 6727}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QList<qint64> profiles;
+    } cases[] = {
+        {"the last row lost, three probes",
+         {QStringLiteral("--groups"), QStringLiteral("3"), QStringLiteral("--lose-row-once"),
+          QStringLiteral("36")},
+         {2345, 6726, 6727}},
+        {"the last two rows lost, one probe",
+         {QStringLiteral("--groups"), QStringLiteral("1"), QStringLiteral("--lose-row-once"),
+          QStringLiteral("12"), QStringLiteral("--lose-row-once"), QStringLiteral("11")},
+         {2345}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 p : {2345, 6726, 6727})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        startConsole(QStringList{QStringLiteral("--rows"), QStringLiteral("1")} << c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        // The damaged dump, then the first clean one: neither is given the
+        // same by the dump before it, and neither writes a line.
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text, LoadText(2031).arg(0));
+            ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+            EXPECT_EQ(w.lstProfiles->count(), 0);
+        }
+        for (qint64 p : c.profiles) EXPECT_EQ(stored(p), std::string()) << p;
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        TakeShownMessages();
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+
+        // The second clean dump gives the table the same: every reading is
+        // stored, and the unit is cleared.
+        dump(w, int(c.profiles.size()));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : c.profiles) EXPECT_EQ(stored(p), tableReading(p)) << p;
+        EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        w.reject();
+        stopConsole(true);
     }
 }

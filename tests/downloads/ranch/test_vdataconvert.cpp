@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
+#include <functional>
 
 #include "readingscsvline.h"
 #include "testenv.h"
@@ -365,92 +367,6 @@ TEST_F(VdataTest, ACaptureCutOffLeavesOutTheProfileItWasPrinting) {
     EXPECT_EQ(converter.linesWritten(), 1);
 }
 
-// A reading is stored only whole, every value in its own sensor's place: the
-// profile a table breaks off in, or whose row lost bytes on the line, is left
-// out (its missing values would be stored as 0, or a neighbour's value in
-// their slot, and no later dump could mend a reading already stored), and
-// the table is not whole, so the logger is dumped again before it is
-// cleared.
-TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
-    // Rows 0-11 are profile 2345's, 12-23 profile 6726's, 24-35 profile 6727's.
-    const QList<QByteArray> rows = Groups({1, 7, 13}).split('\n');
-    auto rowsUpTo = [&](int end) {
-        QByteArray out;
-        for (int i = 0; i < end; ++i) out += rows[i] + '\n';
-        return out;
-    };
-    // The table with row i in place of line (a line with its line end).
-    auto tableWith = [&](int i, const QByteArray& line) {
-        return Table(rowsUpTo(i) + line + rowsUpTo(36).mid(rowsUpTo(i + 1).size()));
-    };
-    // Row i with n bytes lost from its middle.
-    auto shortRow = [&](int i, int n) {
-        QByteArray row = rows[i];
-        return row.remove((row.size() - 1 - n) / 2, n) + '\n';
-    };
-    struct Case {
-        const char* name;
-        QByteArray capture;
-        bool whole;
-        QList<qint64> written;
-    } cases[] = {
-        {"broken off inside a row, then the prompt",
-         kVdataHeader + kVdataDashes + rowsUpTo(20) + rows[20].left(40) + ":/>",
-         false,
-         {2345}},
-        {"broken off after a whole row, then the prompt",
-         kVdataHeader + kVdataDashes + rowsUpTo(21) + ":/>",
-         false,
-         {2345}},
-        {"a row short by 22 bytes", tableWith(16, shortRow(16, 22)), false, {2345, 6727}},
-        {"a row cut to its number", tableWith(16, rows[16].left(5) + "\r\n"), false, {2345, 6727}},
-        {"a row whose number moved out of place",
-         tableWith(16, rows[16].mid(4) + '\n'),
-         false,
-         {2345, 6727}},
-        // Which of the two it belongs to cannot be told.
-        {"a short row between two profiles leaves out both",
-         tableWith(12, shortRow(12, 22)),
-         false,
-         {6727}},
-        {"a password echoed inside the table is none of its rows",
-         tableWith(16, " 4821\r\n" + rows[16] + '\n'),
-         true,
-         {2345, 6726, 6727}},
-        {"a numbered line after the table is none of its rows",
-         kVdataHeader + kVdataDashes + rowsUpTo(36) + kVdataDashes + "   36 rows\r\n:/>",
-         true,
-         {2345, 6726, 6727}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearFolder();
-        VdataConverter converter(folder());
-        converter.IgnoreEcho("4821");
-        EXPECT_TRUE(convertAfter(converter, Table(rowsUpTo(36)), c.capture));
-        EXPECT_EQ(converter.wholeTable(), c.whole);
-        QStringList names;
-        for (qint64 p : c.written) {
-            names << QString::number(p) + QStringLiteral(".CSV");
-            EXPECT_EQ(file(names.last()),
-                      QByteArray(kFullLine6726).replace("6726", QByteArray::number(p)));
-        }
-        EXPECT_EQ(files(), names);
-    }
-}
-
-// The simulated unit's table of units 2345 and 2346 (VdataTable): profiles
-// 2345 (rows 1-12), 6726 (13-24), 2346 (25-36) and 6731 (37-48).
-const QList<qint64> kUnitProfiles = {2345, 6726, 2346, 6731};
-
-// The line that table gives profile: moisture channel n reads n / 10.
-QByteArray UnitLine(qint64 profile) {
-    const int first = profile > 5000 ? 7 : 1;
-    QByteArray line = "\"2016/04/03 14:30," + QByteArray::number(profile);
-    for (int ch = first; ch < first + 6; ++ch) line += ',' + QByteArray::number(ch / 10.0);
-    return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
-}
-
 namespace {
 
 // The line the fixture's tables give profile at reading time k (VdataTimeAt):
@@ -463,6 +379,27 @@ QByteArray SoundLine(qint64 profile, int k = 0) {
     return line + QByteArray(",22.222").repeated(6) + ",0\",0\",0\"\r\n";
 }
 
+// The readings the folder's files hold, as profile/time in the order of the
+// profiles given, each file's lines in order; a line the table does not
+// give is named as it is.
+std::string WrittenReadings(const QString& folder, const QList<qint64>& profiles, int times) {
+    QStringList out;
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    for (qint64 p : profiles) {
+        const QString name = QString::number(p) + QStringLiteral(".CSV");
+        if (!names.removeOne(name)) continue;
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            int k = 0;
+            while (k < times && SoundLine(p, k) != line + '\n') ++k;
+            out << (k < times ? QStringLiteral("%1/%2").arg(p).arg(k) : QString::fromLatin1(line));
+        }
+    }
+    return (out + names).join(QLatin1Char(' ')).toStdString();
+}
+
 // Unit 2345 with three groups (profiles 2345, 6726, 6727) read at two
 // times: 72 rows, 36 at each time.
 const QList<qint64> kThreeProfiles = {2345, 6726, 6727};
@@ -472,62 +409,152 @@ QByteArray TwoTimes() {
 
 }  // namespace
 
-// Bytes lost or added on the line: no value is taken from a row that did not
-// come whole, none moves into another sensor's slot and none is written as
-// 0; the profiles of the rows hit are left out and the table is not whole.
-// The table tells: its row numbers run on by one, and every row has the
-// fields and value width of the others.
-TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
-    auto faulty = [](VdataFault fault, int row) {
-        QByteArray table = VdataTable(2345, 2);
-        ApplyVdataFault(table, fault, row);
-        return table;
+// A reading is stored only whole, every value in its own sensor's place: the
+// reading a table breaks off in, or whose row lost bytes on the line, is
+// left out (its missing values would be stored as 0, or a neighbour's value
+// in their slot, and no later dump could mend a reading already stored), and
+// the table is not whole, so the logger is dumped again before it is
+// cleared. A row lost or broken also leaves its sensor found at one reading
+// time only: the reading at the other time, and the one before it, are left
+// out as well.
+TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
+    // Unit 2345 at 14:30 (rows 0-35: profile 2345 rows 0-11, 6726 12-23,
+    // 6727 24-35) and 14:45 (rows 36-71, in the same order).
+    const QList<QByteArray> rows =
+        VdataTable(2345, 1, {.groups = 3, .times = 2}).split('\n').mid(3, 72);
+    auto rowsUpTo = [&](int end) {
+        QByteArray out;
+        for (int i = 0; i < end; ++i) out += rows[i] + '\n';
+        return out;
     };
-    QByteArray repeat = VdataTable(2345, 2);
-    repeat.replace("\n   21  ", "\n   20  ");
+    // The table with row i in place of line (a line with its line end).
+    auto tableWith = [&](int i, const QByteArray& line) {
+        return Table(rowsUpTo(i) + line + rowsUpTo(72).mid(rowsUpTo(i + 1).size()));
+    };
+    // Row i with n bytes lost from its middle.
+    auto shortRow = [&](int i, int n) {
+        QByteArray row = rows[i];
+        return row.remove((row.size() - 1 - n) / 2, n) + '\n';
+    };
     struct Case {
         const char* name;
-        QByteArray table;
-        QList<qint64> written;
+        QByteArray capture;
+        bool whole;
+        QStringList written;  // profile/time
     } cases[] = {
-        {"the LF after the header's dashed line lost",
-         faulty(VdataFault::HeaderLineEndLost, 1),
-         {6726, 2346, 6731}},
-        {"the CR LF of row 16 lost", faulty(VdataFault::RowLineEndLost, 16), {2345, 2346, 6731}},
-        {"the CR LF of row 47 lost, before the closing line",
-         faulty(VdataFault::RowLineEndLost, 47),
-         {2345, 6726, 2346}},
-        {"a noise byte before row 30", faulty(VdataFault::NoiseBeforeRow, 30), {2345, 6726, 6731}},
-        {"a noise byte before the last row",
-         faulty(VdataFault::NoiseBeforeRow, 48),
-         {2345, 6726, 2346}},
-        {"row 8 lost", faulty(VdataFault::RowLost, 8), {6726, 2346, 6731}},
-        {"row 1 lost", faulty(VdataFault::RowLost, 1), {6726, 2346, 6731}},
-        {"row 12 lost its end and runs into row 13",
-         faulty(VdataFault::RowEndLost, 12),
-         {2346, 6731}},
-        {"the value of row 40 lost two digits",
-         faulty(VdataFault::ValueShort, 40),
-         {2345, 6726, 2346}},
-        {"the value of the last row lost two digits",
-         faulty(VdataFault::ValueShort, 48),
-         {2345, 6726, 2346}},
-        {"row 21 numbered as row 20", repeat, {2345, 2346, 6731}},
+        {"broken off inside a row at 14:45, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(56) + rows[56].left(40) + ":/>",
+         false,
+         {"2345/0"}},
+        {"broken off after a whole row at 14:45, then the prompt",
+         kVdataHeader + kVdataDashes + rowsUpTo(60) + ":/>",
+         false,
+         {"2345/0"}},
+        {"a row short by 22 bytes",
+         tableWith(16, shortRow(16, 22)),
+         false,
+         {"2345/0", "2345/1", "6726/1", "6727/0", "6727/1"}},
+        {"a row cut to its number",
+         tableWith(16, rows[16].left(5) + "\r\n"),
+         false,
+         {"2345/0", "2345/1", "6727/0", "6727/1"}},
+        {"a row whose number moved out of place",
+         tableWith(16, rows[16].mid(4) + '\n'),
+         false,
+         {"2345/0", "2345/1", "6727/0", "6727/1"}},
+        // Which of the two it belongs to cannot be told.
+        {"a short row between two profiles leaves out both",
+         tableWith(12, shortRow(12, 22)),
+         false,
+         {"2345/1", "6726/1", "6727/0", "6727/1"}},
+        {"a password echoed inside the table is none of its rows",
+         tableWith(16, " 4821\r\n" + rows[16] + '\n'),
+         true,
+         {"2345/0", "2345/1", "6726/0", "6726/1", "6727/0", "6727/1"}},
+        {"a numbered line after the table is none of its rows",
+         kVdataHeader + kVdataDashes + rowsUpTo(72) + kVdataDashes + "   72 rows\r\n:/>",
+         true,
+         {"2345/0", "2345/1", "6726/0", "6726/1", "6727/0", "6727/1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
-        EXPECT_TRUE(convertAfter(converter, VdataTable(2345, 2) + ":/>", c.table + ":/>"));
+        converter.IgnoreEcho("4821");
+        EXPECT_TRUE(converter.ConvertVdataText(c.capture));
+        EXPECT_EQ(converter.wholeTable(), c.whole);
+        EXPECT_EQ(WrittenReadings(folder(), kThreeProfiles, 2),
+                  c.written.join(QLatin1Char(' ')).toStdString());
+    }
+}
+
+// The simulated unit's table of units 2345 and 2346 (VdataTable): profiles
+// 2345 (rows 1-12), 6726 (13-24), 2346 (25-36) and 6731 (37-48).
+const QList<qint64> kUnitProfiles = {2345, 6726, 2346, 6731};
+
+// Bytes lost or added on the line: no value is taken from a row that did not
+// come whole, none moves into another sensor's slot and none is written as
+// 0; the readings of the rows hit are left out and the table is not whole.
+// The table tells: its row numbers run on by one, and every row has the
+// fields and value width of the others. (Units 2345 and 2346 at 14:30, rows
+// 1-48: profiles 2345 rows 1-12, 6726 13-24, 2346 25-36, 6731 37-48; at
+// 14:45 rows 49-96, in the same order.)
+TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
+    const QByteArray sound = VdataTable(2345, 2, {.times = 2});
+    auto faulty = [&](VdataFault fault, int row) {
+        QByteArray table = sound;
+        ApplyVdataFault(table, fault, row);
+        return table;
+    };
+    QByteArray repeat = sound;
+    repeat.replace("\n   21  ", "\n   20  ");
+    struct Case {
+        const char* name;
+        QByteArray table;
+        QStringList written;  // profile/time
+    } cases[] = {
+        {"the LF after the header's dashed line lost",
+         faulty(VdataFault::HeaderLineEndLost, 1),
+         {"6726/0", "6726/1", "2346/0", "2346/1", "6731/1"}},
+        {"the CR LF of row 16 lost",
+         faulty(VdataFault::RowLineEndLost, 16),
+         {"2345/0", "2345/1", "2346/0", "2346/1", "6731/0", "6731/1"}},
+        {"the CR LF of row 95 lost, before the closing line",
+         faulty(VdataFault::RowLineEndLost, 95),
+         {"2345/0", "6726/0", "6726/1", "2346/0", "2346/1"}},
+        {"a noise byte before row 30",
+         faulty(VdataFault::NoiseBeforeRow, 30),
+         {"2345/0", "2345/1", "6726/0", "6726/1", "6731/0", "6731/1"}},
+        {"a noise byte before the last row",
+         faulty(VdataFault::NoiseBeforeRow, 96),
+         {"2345/0", "6726/0", "6726/1", "2346/0", "2346/1"}},
+        {"row 8 lost",
+         faulty(VdataFault::RowLost, 8),
+         {"6726/0", "6726/1", "2346/0", "2346/1", "6731/0", "6731/1"}},
+        {"row 1 lost",
+         faulty(VdataFault::RowLost, 1),
+         {"6726/0", "6726/1", "2346/0", "2346/1", "6731/1"}},
+        {"row 12 lost its end and runs into row 13",
+         faulty(VdataFault::RowEndLost, 12),
+         {"2346/0", "2346/1", "6731/0", "6731/1"}},
+        {"the value of row 40 lost two digits",
+         faulty(VdataFault::ValueShort, 40),
+         {"2345/0", "2345/1", "6726/0", "6726/1", "2346/0", "2346/1", "6731/1"}},
+        {"the value of the last row lost two digits",
+         faulty(VdataFault::ValueShort, 96),
+         {"2345/0", "2345/1", "6726/0", "6726/1", "2346/0", "2346/1", "6731/0"}},
+        {"row 21 numbered as row 20",
+         repeat,
+         {"2345/0", "2345/1", "2346/0", "2346/1", "6731/0", "6731/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(c.table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
-        QStringList names;
-        for (qint64 p : kUnitProfiles) {
-            if (!c.written.contains(p)) continue;
-            names << QString::number(p) + QStringLiteral(".CSV");
-            EXPECT_EQ(file(names.last()), UnitLine(p)) << p;
-        }
-        names.sort();
-        EXPECT_EQ(files(), names);
+        EXPECT_EQ(WrittenReadings(folder(), kUnitProfiles, 2),
+                  c.written.join(QLatin1Char(' ')).toStdString());
     }
 }
 
@@ -936,4 +963,213 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
         EXPECT_FALSE(converter.wholeTable());
     }
     EXPECT_EQ(RowNumbersText({5, 7, 8, 9, 12}), QStringLiteral("5, 7-9, 12"));
+}
+
+namespace {
+
+// The lines a table of unit 2345 (VdataTable) gives, all of them.
+QSet<QByteArray> SoundLinesOf(const QList<qint64>& profiles, int times) {
+    QSet<QByteArray> lines;
+    for (qint64 p : profiles)
+        for (int k = 0; k < times; ++k) lines.insert(SoundLine(p, k));
+    return lines;
+}
+
+}  // namespace
+
+// A unit with one probe prints its readings one after the other: each is a
+// reading of its own, whole at the first dump, every value at the time it was
+// read; so are rows printed sensor by sensor, each at every time. In time
+// order the lines are the ones each time's rows give alone.
+TEST_F(VdataTest, AUnitWithOneProbeGivesALinePerReadingTime) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+    } cases[] = {
+        {"in time order", {.groups = 1}},
+        {"temperatures first", {.groups = 1, .temperaturesFirst = true}},
+        {"sensor by sensor", {.groups = 1, .bySensor = true}},
+        {"the value's units before its status", {.groups = 1, .unitsColumn = true}},
+    };
+    for (const Case& c : cases) {
+        for (int times : {2, 3, 10}) {
+            SCOPED_TRACE(std::string(c.name) + ", reading times: " + std::to_string(times));
+            clearFolder();
+            VdataLayout layout = c.layout;
+            layout.times = times;
+            VdataConverter converter(folder());
+            EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(converter.linesWritten(), times);
+            QByteArray expected;
+            for (int k = 0; k < times; ++k) expected += SoundLine(2345, k);
+            EXPECT_EQ(file(QStringLiteral("2345.CSV")), expected);
+        }
+    }
+}
+
+// Rows printed sensor by sensor that lost a row or a byte of a time: which
+// reading a row is of can no longer be told for sure. No value is written
+// under another time, and the table is never whole, not even when the next
+// dump gives it the same.
+TEST_F(VdataTest, RowsSortedBySensorNeverMoveAValueToAnotherTime) {
+    const VdataLayout layout{.groups = 2, .times = 3, .bySensor = true};
+    const QSet<QByteArray> sound = SoundLinesOf({2345, 6726}, 3);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"the last row lost", [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 72); }},
+        {"a row in the middle lost",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 20); }},
+        {"a byte lost from a time",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteLost, 8, 44); }},
+        {"a byte doubled in a time",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 40, 47); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray table = VdataTable(2345, 1, layout);
+        c.damage(table);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
+            EXPECT_FALSE(converter.wholeTable());
+        }
+        for (const QString& f : files())
+            for (const QByteArray& line : file(f).split('\n'))
+                if (!line.isEmpty()) EXPECT_TRUE(sound.contains(line + '\n')) << line.constData();
+    }
+}
+
+// A line holding a sensor address that ends before the table's rows of its
+// kind do lost its end on the line, maybe with its value's last digit: a 6-byte
+// burst from the value's last digit into its units ("0004813C   OK" for the
+// unit's "00048131  %VWC   OK"), and a doubled digit with a line end after
+// the value's eighth character, at every row of a table of three probes at
+// two times. Never whole, and every line written is one the unit's table
+// gives. A units column left blank, its status in place, stays whole.
+TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
+    const VdataLayout layout{.groups = 3, .times = 2, .unitsColumn = true};
+    const QByteArray sound = VdataTable(2345, 1, layout);
+    const QSet<QByteArray> soundLines = SoundLinesOf(kThreeProfiles, 2);
+    const qsizetype value = VdataValueAt(sound, 1);
+    ASSERT_EQ(value, 57);
+    auto check = [&](const QByteArray& table, const std::string& what) {
+        SCOPED_TRACE(what);
+        clearFolder();
+        VdataConverter converter(folder());
+        EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
+        EXPECT_FALSE(converter.wholeTable());
+        for (const QString& f : files())
+            for (const QByteArray& line : file(f).split('\n'))
+                if (!line.isEmpty())
+                    EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+    };
+    for (int row = 1; row <= 72; ++row) {
+        QByteArray burst = sound;
+        LoseVdataBytes(burst, row, value + 7, 6);
+        check(burst, "6 bytes lost from the value's last digit of row " + std::to_string(row));
+        QByteArray broken = sound;
+        ApplyVdataFault(broken, VdataFault::ByteDoubled, row, value + 6);
+        BreakVdataRow(broken, row, value + 8);
+        check(broken, "a digit doubled and a line end in the value of row " + std::to_string(row));
+    }
+    // Bursts of 1 to 8 bytes anywhere in rows of each profile and time.
+    for (int row : {1, 19, 42, 72}) {
+        const qsizetype length =
+            sound.indexOf('\r', VdataRowAt(sound, row)) - VdataRowAt(sound, row);
+        for (qsizetype at = 0; at < length; ++at) {
+            for (qsizetype n = 1; n <= 8 && at + n <= length + 2; ++n) {
+                QByteArray burst = sound;
+                LoseVdataBytes(burst, row, at, n);
+                SCOPED_TRACE(std::to_string(n) + " bytes lost at " + std::to_string(at) +
+                             " of row " + std::to_string(row));
+                clearFolder();
+                // An address that lost its ":" stops the conversion (the
+                // error box): no clear either.
+                VdataConverter converter(folder());
+                converter.ConvertVdataText(burst + ":/>");
+                EXPECT_FALSE(converter.wholeTable() && converter.badDateRows() == 0);
+                for (const QString& f : files())
+                    for (const QByteArray& line : file(f).split('\n'))
+                        if (!line.isEmpty())
+                            EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+            }
+        }
+    }
+    QByteArray blankUnits = sound;
+    blankUnits.replace(VdataRowAt(blankUnits, 42) + value + 10, 4, "    ");
+    clearFolder();
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(blankUnits + ":/>"));
+    EXPECT_TRUE(converter.wholeTable());
+    EXPECT_EQ(converter.linesWritten(), 6);
+}
+
+// A table of one reading time cannot show a row lost right before its
+// closing line, nor two faults in one row that keep its length: it writes
+// nothing until a second dump gives its rows byte for byte the same. With
+// its last row (three probes) or last two (one probe) lost, no dump writes a
+// value the unit did not print or is whole while a reading is missing; two
+// identical clean dumps then store every reading.
+TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
+    struct Case {
+        const char* name;
+        int groups;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"clean, three probes", 3, [](QByteArray&) {}},
+        {"the last row lost, three probes", 3,
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 36); }},
+        {"the last two rows lost, one probe", 1,
+         [](QByteArray& t) {
+             ApplyVdataFault(t, VdataFault::RowLost, 12);
+             ApplyVdataFault(t, VdataFault::RowLost, 11);
+         }},
+        {"a byte lost and one doubled in an address", 3,
+         [](QByteArray& t) {
+             ApplyVdataFault(t, VdataFault::ByteLost, 20, 15);
+             ApplyVdataFault(t, VdataFault::ByteDoubled, 20, 14);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<qint64> profiles = QList<qint64>(kThreeProfiles).mid(0, c.groups);
+        const QSet<QByteArray> soundLines = SoundLinesOf(profiles, 1);
+        const QByteArray clean = VdataTable(2345, 1, {.groups = c.groups}) + ":/>";
+        QByteArray damaged = VdataTable(2345, 1, {.groups = c.groups});
+        c.damage(damaged);
+        damaged += ":/>";
+        // The damaged dump between clean ones: each dump is vouched for
+        // only by the one right before it, when that gave the same rows.
+        for (const QList<bool>& sequence :
+             {QList<bool>{true, false, false}, QList<bool>{false, true, false, false}}) {
+            clearFolder();
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (qsizetype dump = 0; dump < sequence.size(); ++dump) {
+                SCOPED_TRACE((sequence[0] ? "damaged first, dump " : "clean first, dump ") +
+                             std::to_string(dump + 1));
+                const QByteArray& table = sequence[dump] ? damaged : clean;
+                EXPECT_TRUE(converter.ConvertVdataText(table));
+                const bool same = dump > 0 && (sequence[dump - 1] ? damaged : clean) == table;
+                EXPECT_EQ(converter.wholeTable(), same);
+                if (!same) EXPECT_EQ(converter.linesWritten(), 0);
+                QSet<QByteArray> written;
+                for (const QString& f : files())
+                    for (const QByteArray& line : file(f).split('\n'))
+                        if (!line.isEmpty()) {
+                            EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+                            written.insert(line + '\n');
+                        }
+                if (converter.wholeTable()) EXPECT_EQ(written, soundLines);
+            }
+        }
+    }
 }

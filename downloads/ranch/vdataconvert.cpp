@@ -106,14 +106,16 @@ struct VdataConverter::Reading {
     int group = 0;
     int time = -1;
     int pieces = 0;
-    int from = 0, to = 0;      // its rows, in m_members
-    bool ended = true;         // every piece of it
-    bool moisture = false;     // a moisture row with a date and time read
-    bool spoiled = false;      // a broken line beside it, or a date not read
-    bool damaged = false;      // a row the table does not vouch for in or beside it
-    bool flagged = false;      // its sensors differ from its profile's other readings
-    bool twoValues = false;    // a sensor twice with two values
-    bool unconfirmed = false;  // of a table of one reading time, not given again yet
+    int from = 0, to = 0;            // its rows, in m_members
+    bool ended = true;               // every piece of it
+    bool moisture = false;           // a moisture row with a date and time read
+    bool temperature = false;        // a temperature row
+    bool spoiled = false;            // a broken line beside it, or a date not read
+    bool damaged = false;            // a row the table does not vouch for in or beside it
+    bool flagged = false;            // its sensors differ from its profile's other readings
+    bool twoValues = false;          // a sensor twice with two values
+    bool strayTemperatures = false;  // temperatures at a time without moistures
+    bool unconfirmed = false;        // of a table of one reading time, not given again yet
 };
 
 // A readings file appended to in whole lines only: lines gather in memory
@@ -428,6 +430,21 @@ void VdataConverter::GroupReadings() {
         Reading& reading = m_readings[size_t(m_pieces[size_t(r.piece)].reading)];
         m_members[size_t(reading.to++)] = i;
         reading.moisture = reading.moisture || (r.sensor.moisture && !r.badDate);
+        reading.temperature = reading.temperature || r.sensor.temperature;
+    }
+    // Temperatures read at a time when their profile read no moisture have
+    // no reading to go to: their values would be lost, and the profile's
+    // readings stored without them. Its readings are never taken as the
+    // unit's own, and the table is not whole.
+    QSet<qint64> withMoisture;
+    for (const Reading& reading : m_readings)
+        if (reading.moisture) withMoisture.insert(reading.profile);
+    for (Reading& reading : m_readings) {
+        if (reading.temperature && !reading.moisture && reading.ended &&
+            withMoisture.contains(reading.profile)) {
+            reading.strayTemperatures = true;
+            m_interleaved.insert(reading.profile);
+        }
     }
 }
 
@@ -632,8 +649,9 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (reading.twoValues) {
-            // Never converted as printed: no second dump tells the value.
+        if (reading.twoValues || reading.strayTemperatures) {
+            // Never converted as printed: no second dump tells which value
+            // is the sensor's, nor where the temperatures belong.
             ++m_unvouched;
             continue;
         }

@@ -1173,3 +1173,35 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
         }
     }
 }
+
+// A unit whose temperature rows carry another time than the moisture rows
+// they follow: the temperatures belong to no reading. No line leaves them
+// out (nor writes 0 for them), and the table is never whole, not even at a
+// second identical dump, so the unit is not cleared with them.
+TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
+    QByteArray rows;
+    int n = 0;
+    const std::pair<const char*, const char*> times[] = {{"14:30:00", "14:30:05"},
+                                                         {"14:45:00", "14:45:05"}};
+    for (const auto& [moisture, temperature] : times) {
+        for (int k = 0; k < 6; ++k) {
+            char address[32];
+            std::snprintf(address, sizeof address, "2345:S.%02d.1301", 7 + k);
+            rows += Row(++n, address, "SM", "0001E078", kDate, moisture);
+        }
+        for (int k = 0; k < 6; ++k) {
+            char address[32];
+            std::snprintf(address, sizeof address, "2345:T.%02d.1302", 67 + k);
+            rows += Row(++n, address, "SSTP", "000AFC80", kDate, temperature);
+        }
+    }
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    for (int dump : {1, 2}) {
+        SCOPED_TRACE(dump);
+        EXPECT_TRUE(converter.ConvertVdataText(Table(rows)));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 0);
+    }
+}

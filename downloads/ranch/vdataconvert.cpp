@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "mlstrings.h"
@@ -477,58 +478,92 @@ void VdataConverter::JudgeTable() {
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
 }
 
-void VdataConverter::JudgeRows(Judgement& j) {
-    const int rows = int(m_rows.size());
-    // The table's own: the width of its values and their column, where the
-    // rows of each kind end, its reading times (numbered as they come: the
-    // rows of one reading time mostly follow each other) and at how many of
-    // them each sensor is found.
-    ValueCounts widths, columns;
+// What the table's rows share, which a row is judged by: the width of its
+// values and their column, where the rows of each kind end, its reading
+// times (numbered as they come: the rows of one reading time mostly follow
+// each other) and at how many of them each sensor is found.
+struct VdataConverter::TableShape {
+    qsizetype width = 0;
+    qsizetype column = 0;
+    bool columnsLineUp = false;
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
-    std::vector<int> kindOf(static_cast<size_t>(rows)), timeOf(static_cast<size_t>(rows));
-    std::vector<int> rowsAtTime;
+    std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
+    // A reading time is one when more than one row has it: a time damaged
+    // on the line names one row only.
+    int readingTimes = 0;
+};
+
+VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
+    const int rows = int(m_rows.size());
+    TableShape t;
+    ValueCounts widths, columns;
+    t.kindOf.resize(size_t(rows));
+    t.timeOf.resize(size_t(rows));
     PairIds timeIds;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
         columns.add(r.f[5].data() - r.line.data());
         size_t kind = 0;
-        while (kind < endsOfKind.size() && endsOfKind[kind].first != r.f[2]) ++kind;
-        if (kind == endsOfKind.size()) endsOfKind.emplace_back(r.f[2], ValueCounts());
-        endsOfKind[kind].second.add(EndOfText(r.line));
-        kindOf[size_t(i)] = int(kind);
+        while (kind < t.endsOfKind.size() && t.endsOfKind[kind].first != r.f[2]) ++kind;
+        if (kind == t.endsOfKind.size()) t.endsOfKind.emplace_back(r.f[2], ValueCounts());
+        t.endsOfKind[kind].second.add(EndOfText(r.line));
+        t.kindOf[size_t(i)] = int(kind);
         const Row* before = i > 0 ? &m_rows[size_t(i - 1)] : nullptr;
         const int time = before && before->f[4] == r.f[4] && before->f[3] == r.f[3]
-                             ? timeOf[size_t(i - 1)]
+                             ? t.timeOf[size_t(i - 1)]
                              : timeIds.idOf(r.f[3], r.f[4]);
-        if (time == int(rowsAtTime.size())) rowsAtTime.push_back(0);
-        ++rowsAtTime[size_t(time)];
-        timeOf[size_t(i)] = time;
+        if (time == int(t.rowsAtTime.size())) t.rowsAtTime.push_back(0);
+        ++t.rowsAtTime[size_t(time)];
+        t.timeOf[size_t(i)] = time;
     }
-    const qsizetype width = widths.mostCommon().first;
-    const auto [column, columnRows] = columns.mostCommon();
-    const bool columnsLineUp = 2 * columnRows > rows;
-    // A reading time is one when more than one row has it: a time damaged
-    // on the line names one row only.
-    int readingTimes = 0;
-    for (int n : rowsAtTime) readingTimes += n > 1;
+    t.width = widths.mostCommon().first;
+    int columnRows = 0;
+    std::tie(t.column, columnRows) = columns.mostCommon();
+    t.columnsLineUp = 2 * columnRows > rows;
+    for (int n : t.rowsAtTime) t.readingTimes += n > 1;
     // A sensor comes once a reading, so a time other than the one it was
     // last found at is another.
-    std::vector<int> timesOfSensor(size_t(m_sensorIds->count()), 0);
+    t.timesOfSensor.assign(size_t(m_sensorIds->count()), 0);
     std::vector<int> lastTimeOfSensor(size_t(m_sensorIds->count()), -1);
     for (int i = 0; i < rows; ++i) {
         const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
-        if (lastTimeOfSensor[sensor] != timeOf[size_t(i)]) {
-            lastTimeOfSensor[sensor] = timeOf[size_t(i)];
-            ++timesOfSensor[sensor];
+        if (lastTimeOfSensor[sensor] != t.timeOf[size_t(i)]) {
+            lastTimeOfSensor[sensor] = t.timeOf[size_t(i)];
+            ++t.timesOfSensor[sensor];
         }
     }
+    return t;
+}
+
+bool VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
+    const Row& r = m_rows[size_t(i)];
+    // A line that ends before the other rows of its kind do lost the columns
+    // after its value, and maybe the value's own last digits. A line of 73
+    // characters or less is no whole row, unless every row of its kind is so
+    // (a sensor whose last columns the unit leaves blank).
+    const ValueCounts& ends = t.endsOfKind[size_t(t.kindOf[size_t(i)])].second;
+    const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
+    const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
+                           (r.line.size() <= kShortLine && !kindAllAlike);
+    // As wide as the others, in their column, at a time other rows have too,
+    // and a sensor found at another time too. (A row whose date was not read
+    // is left out and told of already.)
+    return r.f[5].size() != t.width ||
+           (t.columnsLineUp && r.f[5].data() - r.line.data() != t.column) || endsShort ||
+           (t.readingTimes >= 1 && !r.badDate && t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < 2) ||
+           (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2);
+}
+
+void VdataConverter::JudgeRows(Judgement& j) {
+    const int rows = int(m_rows.size());
+    const TableShape shape = ShapeOfTable();
     // A table of one reading time cannot show a row lost right before its
     // closing line, nor one damaged into another sensor of its reading: it
     // waits for a second dump that gives the same rows, no more and no
     // fewer (a dump before that held more rows does not vouch for one that
     // lost its last).
-    const bool oneTime = readingTimes < 2;
+    const bool oneTime = shape.readingTimes < 2;
     bool sameTable = false;
     if (oneTime) {
         QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -542,22 +577,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
 
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
-        // A line that ends before the other rows of its kind do lost the
-        // columns after its value, and maybe the value's own last digits. A
-        // line of 73 characters or less is no whole row, unless every row of
-        // its kind is so (a sensor whose last columns the unit leaves blank).
-        const ValueCounts& ends = endsOfKind[size_t(kindOf[size_t(i)])].second;
-        const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
-        const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
-                               (r.line.size() <= kShortLine && !kindAllAlike);
-        // As wide as the others, in their column, at a time other rows have
-        // too, and a sensor found at another time too. (A row whose date was
-        // not read is left out and told of already.)
-        const bool damaged =
-            r.f[5].size() != width || (columnsLineUp && r.f[5].data() - r.line.data() != column) ||
-            endsShort ||
-            (readingTimes >= 1 && !r.badDate && rowsAtTime[size_t(timeOf[size_t(i)])] < 2) ||
-            (readingTimes >= 2 && timesOfSensor[size_t(r.sensor.id)] < 2);
+        const bool damaged = RowCameDamaged(shape, i);
         if (!damaged && !oneTime) continue;
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;

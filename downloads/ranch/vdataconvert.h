@@ -141,6 +141,7 @@ class VdataConverter {
     struct Piece;
     struct Reading;
     struct Judgement;
+    struct TableShape;
 
     // Closed by a dashed line after rows (or right after its header), with
     // every row whole, no error, and not cut off.
@@ -167,6 +168,8 @@ class VdataConverter {
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
+    TableShape ShapeOfTable() const;
+    bool RowCameDamaged(const TableShape& shape, int row) const;
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void LeaveOut(int reading);

@@ -98,6 +98,18 @@ class VdataTest : public EnvTest {
     void clearFolder() const {
         for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
     }
+    // Every line the folder's files hold is one of lines: the lines written.
+    QSet<QByteArray> expectOnly(const QSet<QByteArray>& lines) const {
+        QSet<QByteArray> written;
+        for (const QString& f : files()) {
+            for (const QByteArray& line : file(f).split('\n')) {
+                if (line.isEmpty()) continue;
+                EXPECT_TRUE(lines.contains(line + '\n')) << line.constData();
+                written.insert(line + '\n');
+            }
+        }
+        return written;
+    }
 };
 
 }  // namespace
@@ -1040,9 +1052,7 @@ TEST_F(VdataTest, RowsSortedBySensorNeverMoveAValueToAnotherTime) {
             EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
             EXPECT_FALSE(converter.wholeTable());
         }
-        for (const QString& f : files())
-            for (const QByteArray& line : file(f).split('\n'))
-                if (!line.isEmpty()) EXPECT_TRUE(sound.contains(line + '\n')) << line.constData();
+        expectOnly(sound);
     }
 }
 
@@ -1065,10 +1075,7 @@ TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
         VdataConverter converter(folder());
         EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
-        for (const QString& f : files())
-            for (const QByteArray& line : file(f).split('\n'))
-                if (!line.isEmpty())
-                    EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+        expectOnly(soundLines);
     };
     for (int row = 1; row <= 72; ++row) {
         QByteArray burst = sound;
@@ -1095,10 +1102,7 @@ TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
                 VdataConverter converter(folder());
                 converter.ConvertVdataText(burst + ":/>");
                 EXPECT_FALSE(converter.wholeTable() && converter.badDateRows() == 0);
-                for (const QString& f : files())
-                    for (const QByteArray& line : file(f).split('\n'))
-                        if (!line.isEmpty())
-                            EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
+                expectOnly(soundLines);
             }
         }
     }
@@ -1160,15 +1164,13 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
                 EXPECT_TRUE(converter.ConvertVdataText(table));
                 const bool same = dump > 0 && (sequence[dump - 1] ? damaged : clean) == table;
                 EXPECT_EQ(converter.wholeTable(), same);
-                if (!same) EXPECT_EQ(converter.linesWritten(), 0);
-                QSet<QByteArray> written;
-                for (const QString& f : files())
-                    for (const QByteArray& line : file(f).split('\n'))
-                        if (!line.isEmpty()) {
-                            EXPECT_TRUE(soundLines.contains(line + '\n')) << line.constData();
-                            written.insert(line + '\n');
-                        }
-                if (converter.wholeTable()) EXPECT_EQ(written, soundLines);
+                if (!same) {
+                    EXPECT_EQ(converter.linesWritten(), 0);
+                }
+                const QSet<QByteArray> written = expectOnly(soundLines);
+                if (converter.wholeTable()) {
+                    EXPECT_EQ(written, soundLines);
+                }
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "ranchconsole.h"
 
+#include <utility>
+
 #include "messages.h"
 #include "ranchlogs.h"
 
@@ -80,64 +82,105 @@ bool RanchConsoleProtocol::HoldsReply(QByteArrayView buffer, qsizetype newFrom) 
     return FindRanchPrompt(buffer, from) >= 0;
 }
 
+QString RanchConsoleProtocol::knownPassword() const {
+    return RanchPasswordText(password ? password() : QString());
+}
+
+bool RanchConsoleProtocol::answerRequest(const LoggerCommand* answered) {
+    const QString known = knownPassword();
+    if (!known.isEmpty()) {
+        // The password goes out next, before anything else.
+        m_sentPassword = known;
+        m_request = Request::None;
+        if (m_queue) m_queue->InsertCommandFirst(m_sentPassword);
+        return false;
+    }
+    // An empty password is a failed login a unit may count towards locking
+    // itself: nothing goes out until the farmer gives one, asked once. The
+    // command the unit answered with its request was not carried out: it
+    // goes again after the login (the empty line only wakes the console).
+    if (answered && !answered->command.isEmpty() && !isPassword(*answered))
+        m_held.push_back(*answered);
+    if (m_queue)
+        for (LoggerCommand& c : m_queue->TakeQueuedCommands()) m_held.push_back(std::move(c));
+    if (m_request == Request::Held) return false;
+    m_request = Request::Held;
+    return true;
+}
+
 void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     const RanchReplyInfo info = ParseRanchReply(buffer);
     buffer.clear();
     if (info.dateTime) emit dateTimeRead(*info.dateTime);
     if (info.unitId) emit unitIdRead(*info.unitId, info.wholeUnitId);
     if (info.battery) emit batteryRead(*info.battery);
+    // The command this reply answers, when it is the reply that just came.
+    const std::optional<LoggerCommand> answered =
+        m_replyJustCompleted ? std::exchange(m_lastSent, std::nullopt) : std::nullopt;
     bool wanted = false;
     switch (m_login.onReply(info)) {
-        case RanchLogin::Step::SendPassword: {
-            const QString known = RanchPasswordText(password ? password() : QString());
-            if (known.isEmpty()) {
-                // An empty password is a failed login a unit may count
-                // towards locking itself: nothing goes out until the farmer
-                // gives one, asked once.
-                if (m_queue)
-                    for (LoggerCommand& c : m_queue->TakeQueuedCommands())
-                        m_held.push_back(std::move(c));
-                wanted = !m_awaitingPassword;
-                m_awaitingPassword = true;
-                break;
+        case RanchLogin::Step::SendPassword:
+            if (m_request != Request::Held) {
+                m_request = Request::Open;
+                m_requestStood = false;
             }
-            m_sentPassword = known;
-            if (m_queue) m_queue->InsertCommandFirst(m_sentPassword);
+            wanted = answerRequest(answered ? &*answered : nullptr);
             break;
-        }
         case RanchLogin::Step::Failed:
+            // The unit still asks: the next command set answers it first.
+            if (m_request != Request::Held) m_request = Request::Open;
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             QStringLiteral("Login Failed after 3 attempts!"));
             emit loginFailed();
             break;
         case RanchLogin::Step::None:
+            // At its prompt, the unit asks for nothing.
+            if (info.prompt && m_request == Request::Open) m_request = Request::None;
             break;
     }
     if (info.prompt && !info.passwordRequest) emit connected();
     // The queue sends its next command right after this parse, if it has one.
-    const bool done = m_replyJustCompleted && m_queue && m_queue->isEmpty() && !m_awaitingPassword;
+    const bool done =
+        m_replyJustCompleted && m_queue && m_queue->isEmpty() && m_request != Request::Held;
     m_replyJustCompleted = false;
     if (done) emit commandSetDone();
     if (wanted) emit passwordWanted();
 }
 
-void RanchConsoleProtocol::ResumeWithPassword(const QString& password) {
-    if (!m_awaitingPassword) return;
-    m_awaitingPassword = false;
-    m_sentPassword = RanchPasswordText(password);
-    if (!m_queue || m_sentPassword.isEmpty()) {
-        m_held.clear();
+void RanchConsoleProtocol::CommandSetStarting() {
+    if (!m_queue || m_queue->isEmpty() || m_request == Request::None) return;
+    if (m_request == Request::Held) {
+        // The farmer is being asked: the new commands wait with the others.
+        for (LoggerCommand& c : m_queue->TakeQueuedCommands()) m_held.push_back(std::move(c));
         return;
     }
-    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
-        m_queue->InsertCommandFirst(it->command, it->withoutArguments, it->arguments);
+    // The unit still waits for its password: any other line would be taken
+    // as a try of it.
+    m_login.onStandingRequest();
+    m_requestStood = true;
+    if (answerRequest(nullptr)) emit passwordWanted();
+}
+
+void RanchConsoleProtocol::ResumeHeldCommands() {
+    if (m_request != Request::Held) return;
+    // The request stands until the password goes out, first in the next
+    // command set.
+    m_request = Request::Open;
+    if (m_queue)
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+            m_queue->InsertCommandFirst(it->command, it->withoutArguments, it->arguments);
     m_held.clear();
-    m_queue->InsertCommandFirst(m_sentPassword);
 }
 
 void RanchConsoleProtocol::DropHeldCommands() {
-    m_awaitingPassword = false;
+    if (m_request == Request::Held) m_request = Request::Open;
     m_held.clear();
+    // A dump held for the password is not asked for any more.
+    if (!m_capture.isOpen()) m_captureRequested = false;
+}
+
+void RanchConsoleProtocol::OtherUnit() {
+    if (m_request == Request::Open) m_request = Request::None;
 }
 
 void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
@@ -150,6 +193,10 @@ void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
     // The captured reply is written whole once it is complete.
     if (!m_capture.isOpen()) return;
     closeCapture(reply);
+    // The unit asked for its password instead, and none is known: the
+    // command goes again once the farmer gave one, with its capture.
+    if (knownPassword().isEmpty() && !m_login.failsNext() && ParseRanchReply(reply).passwordRequest)
+        return;
     m_captureRequested = false;
     // The conversion reads the reply as it came, where a masked password
     // could not spoil a row.
@@ -159,11 +206,15 @@ void RanchConsoleProtocol::ReplyCompleted(QByteArrayView reply) {
 void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QByteArray& line) {
     m_replyPending = true;
     m_replyJustCompleted = false;
-    if (command.withoutArguments && m_captureRequested && !m_capture.isOpen()) {
+    m_lastSent = command;
+    const bool secret = isPassword(command);
+    // The password sent before a command set answers the unit's request;
+    // the capture is the reply to the command the set asked for.
+    if (secret) m_request = Request::None;
+    if (!secret && command.withoutArguments && m_captureRequested && !m_capture.isOpen()) {
         m_capture.setFileName(m_capturePath);
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
     }
-    const bool secret = isPassword(command);
     if (secret) KnowPassword(m_sentPassword);
     if (!m_logs) return;
     const QByteArray shown = secret ? MaskedPasswordLine(line, m_sentPassword) : line;

@@ -7,7 +7,12 @@
 // the unit password at the head of the queue, at most three times in a row;
 // the fourth request ends the login ("Login Failed after 3 attempts!").
 // An empty password is never sent: when none is known, the commands queued
-// are held back until the farmer gives one (passwordWanted). A
+// are held back until the farmer gives one (passwordWanted), and the
+// command the unit answered with its request goes again after the login.
+// A unit that asks for its password takes any other line as a try of it,
+// and may count the failed ones: while its request stands unanswered (none
+// was given, or the login failed), a new command set sends the password
+// before anything else, or is held until the farmer gives one. A
 // capture requested before "vdata" writes the console's raw reply into the
 // capture file, and handed on for conversion as it arrived when the reply is
 // complete. The password is masked wherever a command is shown or logged,
@@ -25,6 +30,7 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 #include "commandqueue.h"
 #include "ranchreply.h"
@@ -55,11 +61,19 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
     // The unit asked for its password and none is known: the commands queued
-    // behind are held. The password given goes out first, then they do; or
-    // they are dropped.
-    bool awaitingPassword() const { return m_awaitingPassword; }
-    void ResumeWithPassword(const QString& password);
+    // behind are held while the farmer is asked (passwordWanted). Given, the
+    // held commands go back to the queue, and the next command set sends the
+    // password (as the box now holds it) before them; refused, they are
+    // dropped, a capture requested with them ends, and the request stands.
+    bool awaitingPassword() const { return m_request == Request::Held; }
+    // The request held for is one the unit made before this command set,
+    // and no password answered it: nothing of the set has been sent.
+    bool passwordWantedBefore() const { return m_requestStood; }
+    void ResumeHeldCommands();
     void DropHeldCommands();
+    // The port now leads to another unit: what the last one asked for says
+    // nothing of it.
+    void OtherUnit();
     // A password the unit may echo although this protocol never sent it
     // (the unit is still logged in with it): masked like one sent, here and
     // in every later window of this run (RememberRanchPassword).
@@ -84,6 +98,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void ChunkReceived(QByteArrayView bytes) override;
     void ReplyCompleted(QByteArrayView reply) override;
     void CommandSending(const LoggerCommand& command, const QByteArray& line) override;
+    void CommandSetStarting() override;
 
   signals:
     void dateTimeRead(const QString& text);
@@ -104,16 +119,29 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void commandSetDone();
 
   private:
+    // Where the unit stands on its password: it did not ask (or the password
+    // went out since), it asked and no password answered it, or the farmer
+    // is being asked for one.
+    enum class Request { None, Open, Held };
+
     bool isPassword(const LoggerCommand& command) const;
     void closeCapture(QByteArrayView reply);
+    QString knownPassword() const;
+    // Answers the unit's request: the known password at the head of the
+    // queue, or the queued commands held behind answered (the command the
+    // request answered) until the farmer gives one. True: the farmer is to
+    // be asked.
+    bool answerRequest(const LoggerCommand* answered);
 
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
     RanchLogin m_login;
     QString m_sentPassword;         // the password put in the queue, as sent
     QList<QByteArray> m_passwords;  // every password of the run: masked in the capture
-    bool m_awaitingPassword = false;
-    std::deque<LoggerCommand> m_held;  // queued behind the password wanted
+    Request m_request = Request::None;
+    bool m_requestStood = false;              // the request held for stood from before
+    std::deque<LoggerCommand> m_held;         // queued behind the password wanted
+    std::optional<LoggerCommand> m_lastSent;  // the command whose reply is awaited
     bool m_replyPending = false;
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;

@@ -97,6 +97,10 @@ RanchLogin::Step RanchLogin::onReply(const RanchReplyInfo& reply) {
     return Step::None;
 }
 
+void RanchLogin::onStandingRequest() {
+    if (m_attempts == 0) m_attempts = 1;
+}
+
 QByteArray RanchCommandLine(const QString& command, bool withoutArguments,
                             const QString& argument) {
     QByteArray line = command.toLatin1();

@@ -44,6 +44,13 @@ class RanchLogin {
         Failed,        // "Login Failed after 3 attempts!"
     };
     Step onReply(const RanchReplyInfo& reply);
+    // The unit still waits on a request no password answered (none was
+    // given, or the login failed on it), and a new command set answers it:
+    // counted already, or after a failed login the first of three tries
+    // anew.
+    void onStandingRequest();
+    // The next request ends the login.
+    bool failsNext() const { return m_attempts >= 3; }
     int attempts() const { return m_attempts; }
 
   private:

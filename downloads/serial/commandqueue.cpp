@@ -1,6 +1,7 @@
 #include "commandqueue.h"
 
 #include <cstring>
+#include <utility>
 
 #include "seriallink.h"
 
@@ -44,6 +45,7 @@ std::deque<LoggerCommand> CommandQueue::TakeQueuedCommands() {
 void CommandQueue::SendCommands() {
     m_stopNow = false;
     m_busy = true;
+    m_setStarting = true;
     SendNextCommand();
     finishIfIdle();
 }
@@ -64,6 +66,7 @@ void CommandQueue::ParseReplyBuffer() {
 
 void CommandQueue::SendNextCommand() {
     ParseReplyBuffer();
+    if (std::exchange(m_setStarting, false)) m_protocol.CommandSetStarting();
     if (m_queue.empty()) return;
     const LoggerCommand command = m_queue.front();
     const QByteArray line = m_protocol.CommandLine(command);

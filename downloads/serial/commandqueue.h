@@ -64,6 +64,11 @@ class LoggerProtocol {
         Q_UNUSED(command);
         Q_UNUSED(line);
     }
+    // A batch is about to send its first command, the replies left in the
+    // buffer parsed: the protocol may put a command before the batch, or
+    // hold it back (TakeQueuedCommands) until the logger has what it waits
+    // for.
+    virtual void CommandSetStarting() {}
 };
 
 // How a wait for a reply is shown; it owns the reply timeout, whose expiry
@@ -177,6 +182,7 @@ class CommandQueue : public QObject {
     bool m_busy = false;
     bool m_awaitingReply = false;  // a command went out and no reply has completed since
     bool m_holding = false;        // the caller holds the wait up (HoldWait)
+    bool m_setStarting = false;    // SendCommands: the next send begins a batch
     BatchEnd m_lastEnd = BatchEnd::RanEmpty;
 };
 

@@ -19,6 +19,7 @@
 //                     [--run-per-unit] [--stars] [--empty] [--unpadded ROW]
 //                     [--units-column] [--by-sensor] [--temperatures-first]
 //                     [--lose-bytes-once ROW OFFSET N] [--break-row-once ROW OFFSET]
+//                     [--lock-out-after N]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -51,6 +52,12 @@
 //                echoes the accepted password very late: inside the next
 //                table, after its first L lines (as a unit whose echo comes
 //                seconds later, while it prints the table).
+//   --lock-out-after N
+//                counts failed logins: a line typed while it asks for its
+//                password that is not the password (or any password, with
+//                --reject-all); an empty line only shows the request again.
+//                The Nth locks it out for good: every line, the password
+//                too, is answered "Locked out" and the prompt.
 //   --after-dump W
 //                changes once its first table is printed, without a new
 //                connection: unit=N becomes another unit, N (another unit
@@ -237,6 +244,7 @@ int main(int argc, char** argv) {
     std::string afterDump;
     bool mute = false, silent = false;
     int unpaddedRow = 0;
+    int lockOutAfter = 0, failedLogins = 0;
     Habits habits;
     tilmtest::VdataLayout layout;
     std::vector<Fault> faults;
@@ -356,7 +364,8 @@ int main(int argc, char** argv) {
             f.bytes = std::stoll(value());
             f.lineEnd = true;
             faults.push_back(f);
-        }
+        } else if (a == "--lock-out-after")
+            lockOutAfter = std::stoi(value());
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -388,7 +397,11 @@ int main(int argc, char** argv) {
             passwordEcho = "\r\n " + QByteArray::fromStdString(line) + "\r\n";
         else
             Echo(line, habits);
-        if (locked) {
+        if (lockOutAfter > 0 && locked && !line.empty() && (line != password || rejectAll))
+            ++failedLogins;
+        if (lockOutAfter > 0 && failedLogins >= lockOutAfter) {
+            SendReply("Locked out\r\n", habits);
+        } else if (locked) {
             if (line == password && !rejectAll) {
                 locked = false;
                 SendReply("Login OK\r\n", habits);

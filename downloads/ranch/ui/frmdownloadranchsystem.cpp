@@ -60,10 +60,10 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
         return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
-    askPassword = [this](QString& password) {
+    askPassword = [this](const QString& question, QString& password) {
         QInputDialog dialog(this);
         dialog.setWindowTitle(LoadText(2015));
-        dialog.setLabelText(LoadText(2014));
+        dialog.setLabelText(question);
         dialog.setTextEchoMode(QLineEdit::Password);
         // The question in a few lines of a readable width.
         if (auto* label = dialog.findChild<QLabel*>()) {
@@ -388,8 +388,10 @@ void frmDownloadRanchSystem::ConnectLogger() {
         RivaRFPort->setFocus();
         return;
     }
+    const int port = RivaRFPort->currentData().toInt();
+    if (port != m_link->port()) m_protocol.OtherUnit();
     QString why;
-    if (!m_link->open(RivaRFPort->currentData().toInt(), &why)) {
+    if (!m_link->open(port, &why)) {
         ShowUserMessage(MessageIcon::Critical, ApplicationTitle(), why);
         return;
     }
@@ -423,16 +425,19 @@ void frmDownloadRanchSystem::AskForPassword() {
     if (!m_protocol.awaitingPassword()) return;
     // No reply is awaited while the farmer is asked: the command set waits.
     m_queue.EndWait();
+    // Asked again when the unit still waits since an earlier question.
+    const QString question = LoadText(m_protocol.passwordWantedBefore() ? 2016 : 2014);
     QString typed;
-    if (!askPassword(typed) || RanchPasswordText(typed).isEmpty()) {
+    if (!askPassword(question, typed) || RanchPasswordText(typed).isEmpty()) {
         // Nothing is sent: the commands held for the login are dropped, and
         // a check before the clear after an import ends with them.
         m_protocol.DropHeldCommands();
         if (m_clearCheckAsks > 0) endClearingOffer();
         return;
     }
+    // The unit is logged in first, then what the farmer asked for is done.
     txtPassw->setText(typed);
-    m_protocol.ResumeWithPassword(typed);
+    m_protocol.ResumeHeldCommands();
     SendCommandSet();
 }
 

@@ -39,9 +39,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
 
     // Asks a Yes/No question (tests replace it).
     std::function<bool(const QString& title, const QString& text)> askYesNo;
-    // Asks the farmer for the unit password (tests replace it): false when
-    // none was given.
-    std::function<bool(QString& password)> askPassword;
+    // Asks the farmer for the unit password with question (tests replace
+    // it): false when none was given.
+    std::function<bool(const QString& question, QString& password)> askPassword;
 
     // Public methods of the console protocol's window.
     void ProgressStopMe() { frmProgress_Deactivate(); }

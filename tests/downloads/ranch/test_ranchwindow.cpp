@@ -1187,7 +1187,7 @@ TEST_F(RanchWindowTest, AnEmptyPasswordIsNeverSent) {
         frmDownloadRanchSystem w;
         EXPECT_TRUE(w.txtPassw->text().isEmpty());
         int asked = 0;
-        w.askPassword = [&](QString& typed) {
+        w.askPassword = [&](const QString&, QString& typed) {
             ++asked;
             typed = given ? kPassword : QString();
             return given;
@@ -1311,4 +1311,136 @@ TEST_F(RanchWindowTest, ATableOfOneReadingTimeIsClearedOnlyAfterTwoIdenticalDump
         w.reject();
         stopConsole(true);
     }
+}
+
+// A unit that logged itself out takes any line as a try of its password,
+// and may count the failed ones. Without a keyring no password is known:
+// the farmer is asked when the unit asks. Refused, nothing more goes out,
+// and the next click asks again before anything is sent; given, the unit
+// is logged in and what the farmer clicked is done.
+TEST_F(RanchWindowTest, AUnitThatWantsItsPasswordGetsItFirstAndThenWhatWasAsked) {
+    SetSecretStore(nullptr);
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemPassword"), QString());
+    struct Case {
+        const char* name;
+        QPushButton* frmDownloadRanchSystem::*button;
+        QStringList lines;  // what the click sends to a unit that is logged in
+    } cases[] = {
+        {"Dump Logger", &frmDownloadRanchSystem::cmdRFDump, {"vdata"}},
+        {"Clear Logger", &frmDownloadRanchSystem::cmdRFClear, {"DELETE"}},
+        {"Refresh", &frmDownloadRanchSystem::cmdRefreshRF, {"", "date", "batt", "config rsuid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One more failed login than the first click's line locks it out.
+        startConsole(twoTimes({QStringLiteral("--after-dump"), QStringLiteral("locked"),
+                               QStringLiteral("--lock-out-after"), QStringLiteral("2")}));
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        QStringList questions;
+        w.askPassword = [&](const QString& question, QString& typed) {
+            questions << question;
+            typed = kPassword;
+            return questions.size() > 1;
+        };
+        waitConnected(w);
+        dump(w, 4);  // and the unit logs itself out
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+        w.ListDownloadedFiles();
+        const int before = int(recorded().size());
+        const auto idle = [&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); };
+
+        QTest::mouseClick(w.*c.button, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return questions.size() == 1 && idle(); }));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+        QTest::mouseClick(w.*c.button, Qt::LeftButton);
+        const QStringList sent = QStringList{c.lines.first(), kPassword} + c.lines;
+        ASSERT_TRUE(waitFor([&] { return recorded().size() == before + sent.size() && idle(); }));
+        EXPECT_EQ(recorded().mid(before), sent);
+        EXPECT_EQ(questions, (QStringList{LoadText(2014), LoadText(2016)}));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Connected"));
+        if (c.lines.first() == QLatin1String("vdata")) {
+            EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
+        } else if (c.lines.size() > 1) {
+            EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+        }
+        w.txtPassw->clear();  // the next window knows no password either
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// After three refused passwords the unit still waits for one: the next
+// click sends the password before anything else, as three tries again.
+TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        QString typed;      // into the box after the failure; empty: none
+        QStringList sent;   // at Dump Logger
+        QStringList shown;  // the titles of the messages at Dump Logger
+    } cases[] = {
+        // One more failed login locks it out.
+        {"the unit's password typed",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("4")},
+         QStringLiteral("7777"),
+         {"7777", "vdata"},
+         {}},
+        {"every password refused",
+         {QStringLiteral("--reject-all")},
+         QString(),
+         {kPassword, kPassword, kPassword},
+         {QStringLiteral("Password Error"), QStringLiteral("Logger in use")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        password = QStringLiteral("7777");  // the unit's; the box holds another
+        ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
+        startConsole(twoTimes(QStringList{QStringLiteral("--locked")} + c.options));
+        frmDownloadRanchSystem w;
+        EXPECT_EQ(titles(waitForMessages()),
+                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
+        if (!c.typed.isEmpty()) w.txtPassw->setText(c.typed);
+
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        if (c.shown.isEmpty()) {
+            ASSERT_TRUE(
+                waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 4; }));
+            EXPECT_TRUE(TakeShownMessages().isEmpty());
+        } else {
+            EXPECT_EQ(titles(waitForMessages()), c.shown);
+        }
+        EXPECT_EQ(recorded().mid(4), c.sent);
+        w.reject();
+        stopConsole(true);
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+    }
+}
+
+// What the unit on one port asked for tells nothing of the unit on another.
+TEST_F(RanchWindowTest, AnotherPortIsAskedNothingOfThePasswordTheFirstWanted) {
+    SetSecretStore(nullptr);
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemPassword"), QString());
+    startConsole({QStringLiteral("--locked")});
+    startOtherConsole({QStringLiteral("--unit"), QStringLiteral("3456")});
+    frmDownloadRanchSystem w;
+    int asked = 0;
+    w.askPassword = [&](const QString&, QString&) { return ++asked, false; };
+    ASSERT_TRUE(waitFor([&] { return asked == 1 && w.frmProgress->isHidden(); }));
+    w.RivaRFPort->setCurrentIndex(w.RivaRFPort->findData(7));
+    emit w.RivaRFPort->activated(w.RivaRFPort->currentIndex());
+    waitConnected(w);
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("3456"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(recorded(otherRecord),
+              (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
+                           QStringLiteral("config rsuid")}));
 }

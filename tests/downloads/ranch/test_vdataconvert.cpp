@@ -98,6 +98,11 @@ class VdataTest : public EnvTest {
     void clearFolder() const {
         for (const QString& f : files()) QFile::remove(folder() + QLatin1Char('/') + f);
     }
+    // The table of units 2345 and 2346 in layout is whole and gives every
+    // reading: at its first dump with two reading times or more, at its
+    // second identical dump with one (its first writes nothing, and says it
+    // waits for the second).
+    void expectWholeAndEveryReading(const VdataLayout& layout);
     // Every line the folder's files hold is one of lines: the lines written.
     QSet<QByteArray> expectOnly(const QSet<QByteArray>& lines) const {
         QSet<QByteArray> written;
@@ -600,6 +605,29 @@ QByteArray SoundLines(qint64 profile, int times) {
     return out;
 }
 
+void VdataTest::expectWholeAndEveryReading(const VdataLayout& layout) {
+    clearFolder();
+    const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    EXPECT_TRUE(converter.ConvertVdataText(table));
+    if (layout.times == 1) {
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+    }
+    EXPECT_TRUE(converter.wholeTable());
+    EXPECT_FALSE(converter.emptyTable());
+    EXPECT_EQ(converter.badDateRows(), 0);
+    EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+    EXPECT_EQ(converter.linesWritten(), 4 * layout.times);
+    for (qint64 p : kUnitProfiles)
+        EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), SoundLines(p, layout.times))
+            << p;
+}
+
 // Layouts of sound tables: text whose first field is no row number of the
 // table's run (a numbered banner or footer, the rest of a wrapped row) is
 // not one of its rows. A table of two reading times is whole at its first
@@ -619,26 +647,9 @@ TEST_F(VdataTest, SoundLayoutsAreWholeAndStoreEveryReading) {
     for (const Case& c : cases) {
         for (int times : {1, 2}) {
             SCOPED_TRACE(std::string(c.name) + ", reading times: " + std::to_string(times));
-            clearFolder();
             VdataLayout layout = c.layout;
             layout.times = times;
-            const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
-            VdataConverter converter(folder());
-            VdataRepeats dumps;
-            converter.useRepeats(&dumps);
-            EXPECT_TRUE(converter.ConvertVdataText(table));
-            if (times == 1) {
-                EXPECT_FALSE(converter.wholeTable());
-                EXPECT_TRUE(converter.awaitsSecondDump());
-                EXPECT_EQ(converter.linesWritten(), 0);
-                EXPECT_TRUE(converter.ConvertVdataText(table));
-            }
-            EXPECT_TRUE(converter.wholeTable());
-            EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
-            EXPECT_EQ(converter.linesWritten(), 4 * times);
-            for (qint64 p : kUnitProfiles)
-                EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), SoundLines(p, times))
-                    << p;
+            expectWholeAndEveryReading(layout);
         }
     }
 }
@@ -822,27 +833,9 @@ TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
     for (const Case& c : cases) {
         for (int times : {1, 2, 3}) {
             SCOPED_TRACE(std::string(c.name) + ", reading times: " + std::to_string(times));
-            clearFolder();
             VdataLayout layout = c.layout;
             layout.times = times;
-            const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
-            VdataConverter converter(folder());
-            VdataRepeats dumps;
-            converter.useRepeats(&dumps);
-            EXPECT_TRUE(converter.ConvertVdataText(table));
-            if (times == 1) {
-                EXPECT_TRUE(converter.awaitsSecondDump());
-                EXPECT_EQ(converter.linesWritten(), 0);
-                EXPECT_TRUE(converter.ConvertVdataText(table));
-            }
-            EXPECT_TRUE(converter.wholeTable());
-            EXPECT_FALSE(converter.emptyTable());
-            EXPECT_EQ(converter.badDateRows(), 0);
-            EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
-            EXPECT_EQ(converter.linesWritten(), 4 * times);
-            for (qint64 p : kUnitProfiles)
-                EXPECT_EQ(file(QString::number(p) + QStringLiteral(".CSV")), SoundLines(p, times))
-                    << p;
+            expectWholeAndEveryReading(layout);
         }
     }
 }

@@ -819,6 +819,9 @@ void moveAsideWhatIsBeside(const QString& path) {
             unchanged = false;
             recordSetAside(*it);
         }
+        // A disk too full to take the new name: space is the way on.
+        if (IsDiskFull(error))
+            throw DbError(unchanged ? DiskFullText(path) : LoadText(1940).arg(path), SQLITE_FULL);
         QString text = LoadText(whose == SetAsideFile::Whose::MovedFile ? 1907 : 1906)
                            .arg(path, file, QString::fromLocal8Bit(std::strerror(error)),
                                 QFileInfo(path).absolutePath());

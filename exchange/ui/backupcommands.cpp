@@ -46,7 +46,10 @@ void showFailure(const QString& what, const QString& why) {
 // no connection is open.
 void writeArchive(const QString& destination) {
     const WorkFolder work(ProgramFolder(), WorkFolderKind::Backup);
-    if (!work.isValid()) throw ExchangeError(LoadText(1801).arg(destination, work.errorString()));
+    if (!work.isValid()) {
+        if (IsDiskFull(work.error())) throw DiskFullError(DiskFullText(ProgramFolder()));
+        throw ExchangeError(LoadText(1801).arg(destination, work.errorString()));
+    }
     if (IsDatabaseConnectionOpen())
         WriteBackupArchive(DbConnection(), DatabaseFileName(), destination, work.path());
     else

@@ -105,7 +105,10 @@ void frmDatabaseConflict::cmdOverwrite_Click() {
 void frmDatabaseConflict::merge(bool update) {
     try {
         const WorkFolder work(ProgramFolder(), WorkFolderKind::Merge);
-        if (!work.isValid()) throw ExchangeError(work.errorString());
+        if (!work.isValid()) {
+            if (IsDiskFull(work.error())) throw DiskFullError(DiskFullText(OldDBName));
+            throw ExchangeError(work.errorString());
+        }
         MergeDatabases(NewDBName, OldDBName, update ? MergeKind::Update : MergeKind::Sync,
                        work.path());
     } catch (const NotAssociatedError& e) {

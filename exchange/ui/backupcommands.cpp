@@ -15,6 +15,7 @@
 #include "moddb.h"
 #include "programfolder.h"
 #include "season.h"
+#include "setasidenotice.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -148,8 +149,7 @@ void mnuImportDatabase_Click() {
         } catch (const ExchangeError& e) {
             showFailure(LoadText(1818), e.message());
         }
-        const QString setAside = SetAsideNotice(TakeSetAsideFiles());
-        if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, QString(), setAside);
+        ShowSetAsideNotice(QString());
     }
     prepared.folder.reset();
     const QString next = QFileInfo::exists(target) ? target : ActiveDatabasePath();

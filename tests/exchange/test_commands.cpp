@@ -281,6 +281,53 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
 }
 
+// Overwrite answered after the season file was moved out of the folder while
+// the conflict dialog was up: the files left beside its name (another
+// program's log and index, the moved file's journal) are kept aside and named
+// in the Overwrite's own box, at once; a later restore names nothing.
+TEST_F(CommandsTest, OverwriteWithTheSeasonFileGoneNamesWhatItSetAside) {
+    saveAnswer = env.path("Other/2023.tvb");
+    ASSERT_TRUE(mnuExportDatabase_Click());
+    TakeShownMessages();
+    openAnswer = saveAnswer;
+    const QString moved = env.path("Other/2023-moved.mdb");
+    const QStringList beside = {dbPath + "-journal", dbPath + "-wal", dbPath + "-shm"};
+    CurrentExchangeHost().showConflict = [&](frmDatabaseConflict& d) {
+        ASSERT_TRUE(QFile::rename(dbPath, moved));
+        for (const QString& file : beside) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QFileInfo(file).fileName().toUtf8());
+        }
+        d.cmdOverwrite_Click();
+    };
+    mnuImportDatabase_Click();
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].title, "Overwrite Complete!");
+    EXPECT_EQ(shown[1].icon, MessageIcon::Warning);
+    const QStringList kept =
+        QDir(env.home()).entryList({"2023.mdb-*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(kept.size(), 3) << kept.join(' ').toStdString();
+    for (const QString& name : kept) {
+        EXPECT_TRUE(shown[1].text.contains("\n    " + name)) << shown[1].text.toStdString();
+        EXPECT_TRUE(name.contains(".left-by-another-program-") ||
+                    name.contains(".of-a-moved-season-file-"))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(shown[1].text.contains(LoadText(2412)));
+    EXPECT_TRUE(shown[1].text.contains(LoadText(2413)));
+    EXPECT_EQ(madeCurrent, QStringList{dbPath});
+
+    // Nothing of it waits for another box.
+    openAnswer = env.path("Other/2031.tvb");
+    ASSERT_TRUE(QFile::copy(saveAnswer, openAnswer));
+    mnuImportDatabase_Click();
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
+}
+
 TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {
     setAgronomists("agro@example.org", "boss@example.org");
     {

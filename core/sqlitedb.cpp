@@ -806,10 +806,8 @@ void noteInRecord(const QString& file, const QString& keptAs, SetAsideFile::Whos
         ::open(QFile::encodeName(record).constData(),
                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return;
-    const int saved = errno;
     if (::write(fd, line.constData(), size_t(line.size())) == line.size()) ::fsync(fd);
     ::close(fd);
-    errno = saved;
 }
 
 // Moves file, which lies beside a path with no file, out of the way of the
@@ -934,6 +932,9 @@ void ForgetNamedSetAsideFiles(const std::vector<SetAsideFile>& named) {
         if (!wasNamed) rest += line + '\n';
     }
     const QString record = setAsideRecordPath();
+    QFile current(record);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == rest) return;
+    current.close();
     if (rest.isEmpty()) {
         if (!QFile::remove(record) && QFileInfo::exists(record)) QFile(record).resize(0);
         return;

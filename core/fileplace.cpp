@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -95,6 +96,14 @@ int CopyToNewFile(const QString& from, const QString& to) {
     ::close(in);
     if (error != 0) ::unlink(QFile::encodeName(to).constData());
     return error;
+}
+
+QString TemporaryNameBeside(const QString& path) {
+    const QFileInfo fi(path);
+    const QString random = QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16,
+                                                    16, QLatin1Char('0'));
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+           QStringLiteral(".tilmarvex-") + random + QStringLiteral(".part");
 }
 
 bool IsDiskFull(int error) {

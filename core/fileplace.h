@@ -40,6 +40,11 @@ bool RenameWithoutReplacing(const QString& from, const QString& to);
 // errno of the failure, with nothing left at to.
 int CopyToNewFile(const QString& from, const QString& to);
 
+// A free name beside path for a temporary file of ours, marked as ours:
+// ".<file name>.tilmarvex-<16 hex digits>.part". What a stopped run left
+// under such a name goes at the next start.
+QString TemporaryNameBeside(const QString& path);
+
 // Whether the errno value error says that the disk, or the user's share of
 // it, is full.
 bool IsDiskFull(int error);

@@ -38,6 +38,24 @@ enum class ProgramLock {
 // empty or garbled lock file, is replaced; only a running copy keeps it.
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason);
 
+// What the start of the program found in its program folder, before any
+// window opens.
+struct ProgramFolderStart {
+    enum class Outcome {
+        Go,             // the folders are there and this copy holds the lock
+        OtherInstance,  // a running copy holds the lock: end without a word
+        Refused,        // the folder cannot serve: message says why and what to do
+    };
+    Outcome outcome = Outcome::Go;
+    QString message;
+};
+// Makes the user's language the current one (so every message of the start
+// is in it), then checks that the program folder lets files be renamed and
+// removed, makes its folders and takes the lock. A folder that cannot be
+// written (read-only), an append-only folder and a full disk are each told
+// as such, with what to do; nothing is left behind.
+ProgramFolderStart OpenProgramFolder(QLockFile& lock);
+
 // Copies the installed template into the program folder when it is missing
 // there or the installed one is newer. Returns true when the program folder
 // then holds a template.

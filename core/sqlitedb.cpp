@@ -1,11 +1,15 @@
 #include "sqlitedb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +19,7 @@
 
 #include "fileplace.h"
 #include "mlstrings.h"
+#include "usersettings.h"
 
 namespace tilm {
 
@@ -774,6 +779,37 @@ void recordSetAside(const SetAsideFile& file) {
     g_setAside.push_back(file);
 }
 
+// The record of the files set aside that no box has named yet, in the
+// user's settings folder: a line per file, written before its rename, so
+// that a run stopped before its notice (a kill, a power cut) leaves them to
+// be named at the next start. Cleared once a box has named them.
+QString setAsideRecordPath() {
+    return QFileInfo(SettingsFilePath(SettingsRoot::Product)).absolutePath() +
+           QStringLiteral("/set-aside-files.txt");
+}
+
+QByteArray whoseWord(SetAsideFile::Whose whose) {
+    return whose == SetAsideFile::Whose::MovedFile ? QByteArrayLiteral("moved-season-file")
+                                                   : QByteArrayLiteral("another-program");
+}
+
+// Adds file, about to be moved to keptAs, to the record. The record only
+// helps a later start: a record that cannot be written stops nothing, the
+// notice of this run names the file all the same.
+void noteInRecord(const QString& file, const QString& keptAs, SetAsideFile::Whose whose) {
+    const QString record = setAsideRecordPath();
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    const QByteArray line = whoseWord(whose) + '\t' + QUrl::toPercentEncoding(file) + '\t' +
+                            QUrl::toPercentEncoding(keptAs) + '\n';
+    const std::lock_guard<std::mutex> lock(g_setAsideMutex);
+    const int fd =
+        ::open(QFile::encodeName(record).constData(),
+               O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return;
+    if (::write(fd, line.constData(), size_t(line.size())) == line.size()) ::fsync(fd);
+    ::close(fd);
+}
+
 // Moves file, which lies beside a path with no file, out of the way of the
 // file that takes the name, by a rename only, under a free name that says
 // whose it is. Returns 0 and fills kept, else the errno of the refusal with
@@ -784,6 +820,7 @@ int moveAside(const QString& file, SetAsideFile::Whose whose, const QString& sta
     for (int n = 1; n <= kTries; ++n) {
         const QString keptAs = SetAsideName(file, whose, stamp, n);
         if (entryExists(keptAs)) continue;
+        noteInRecord(file, keptAs, whose);
         if (RenameWithoutReplacing(file, keptAs)) {
             kept = {file, keptAs, whose};
             return 0;
@@ -819,6 +856,9 @@ void moveAsideWhatIsBeside(const QString& path) {
             unchanged = false;
             recordSetAside(*it);
         }
+        // A disk too full to take the new name: space is the way on.
+        if (IsDiskFull(error))
+            throw DbError(unchanged ? DiskFullText(path) : LoadText(1940).arg(path), SQLITE_FULL);
         QString text = LoadText(whose == SetAsideFile::Whose::MovedFile ? 1907 : 1906)
                            .arg(path, file, QString::fromLocal8Bit(std::strerror(error)),
                                 QFileInfo(path).absolutePath());
@@ -844,6 +884,71 @@ std::vector<SetAsideFile> TakeSetAsideFiles() {
     std::vector<SetAsideFile> taken;
     taken.swap(g_setAside);
     return taken;
+}
+
+namespace {
+// The record's entries, in order, each with its line.
+std::vector<std::pair<SetAsideFile, QByteArray>> recordEntries() {
+    std::vector<std::pair<SetAsideFile, QByteArray>> entries;
+    QFile record(setAsideRecordPath());
+    if (!record.open(QIODevice::ReadOnly)) return entries;
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3) continue;
+        SetAsideFile f;
+        f.whose = fields[0] == whoseWord(SetAsideFile::Whose::MovedFile)
+                      ? SetAsideFile::Whose::MovedFile
+                      : SetAsideFile::Whose::AnotherProgram;
+        f.original = QUrl::fromPercentEncoding(fields[1]);
+        f.keptAs = QUrl::fromPercentEncoding(fields[2]);
+        // Only what a set-aside named and still lies there: a file put back
+        // or never moved is none.
+        if (!f.keptAs.startsWith(f.original + QLatin1Char('.')) || !entryExists(f.keptAs)) continue;
+        entries.emplace_back(f, line);
+    }
+    return entries;
+}
+}  // namespace
+
+std::vector<SetAsideFile> UnnamedSetAsideFiles() {
+    std::vector<SetAsideFile> files;
+    const std::lock_guard<std::mutex> lock(g_setAsideMutex);
+    for (const auto& [f, line] : recordEntries()) {
+        const bool seen = std::any_of(files.begin(), files.end(),
+                                      [&](const SetAsideFile& o) { return o.keptAs == f.keptAs; });
+        if (!seen) files.push_back(f);
+    }
+    return files;
+}
+
+void ForgetNamedSetAsideFiles(const std::vector<SetAsideFile>& named) {
+    const std::lock_guard<std::mutex> lock(g_setAsideMutex);
+    QByteArray rest;
+    for (const auto& [f, line] : recordEntries()) {
+        const bool wasNamed = std::any_of(named.begin(), named.end(), [&](const SetAsideFile& o) {
+            return o.keptAs == f.keptAs;
+        });
+        if (!wasNamed) rest += line + '\n';
+    }
+    const QString record = setAsideRecordPath();
+    QFile current(record);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == rest) return;
+    current.close();
+    if (rest.isEmpty()) {
+        if (!QFile::remove(record) && QFileInfo::exists(record)) QFile(record).resize(0);
+        return;
+    }
+    // What is still to be named stays, whole, whatever stops this.
+    const QString temporary = TemporaryNameBeside(record);
+    QFile out(temporary);
+    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(rest) == rest.size() &&
+        out.flush() && SyncFileDescriptor(out.handle(), temporary)) {
+        out.close();
+        if (SystemRename(temporary, record)) return;
+    }
+    out.close();
+    QFile::remove(temporary);
 }
 
 QString SetAsideNotice(const std::vector<SetAsideFile>& files) {

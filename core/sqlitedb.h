@@ -329,6 +329,13 @@ QString SetAsideName(const QString& file, SetAsideFile::Whose whose, const QStri
                      int n = 1);
 // The files the guards moved aside since the last call, in order.
 std::vector<SetAsideFile> TakeSetAsideFiles();
+// The files set aside that no box has named yet and that still lie under
+// their kept names: a record kept since each was moved aside, also by a run
+// stopped before it named them (a kill, a power cut), says which.
+std::vector<SetAsideFile> UnnamedSetAsideFiles();
+// Takes the files a box has named out of that record, and with them those
+// no longer kept.
+void ForgetNamedSetAsideFiles(const std::vector<SetAsideFile>& named);
 // One notice for the user of the files moved aside: where they are, their
 // names now, whose they are and what may be done with them; empty when none
 // was moved.

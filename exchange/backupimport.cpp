@@ -60,8 +60,13 @@ PreparedImport PrepareBackupImport(const QString& archivePath, const QString& pr
     PreparedImport prepared;
     prepared.target = ImportTargetPath(archivePath, programFolder);
     prepared.folder = std::make_unique<WorkFolder>(programFolder, WorkFolderKind::Extracted);
-    if (!prepared.folder->isValid())
-        throw ExchangeError(LoadText(1802).arg(archivePath, prepared.folder->errorString()));
+    // The folder lies on the disk the season file goes to, and nothing of
+    // the archive was read yet: what refused it is the user's to mend there.
+    if (!prepared.folder->isValid()) {
+        if (IsDiskFull(prepared.folder->error()))
+            throw DiskFullError(DiskFullText(prepared.target));
+        throw ExchangeError(LoadText(1808).arg(prepared.target, prepared.folder->errorString()));
+    }
     try {
         prepared.extracted = ExtractBackupArchive(archivePath, prepared.folder->path(), sizeLimit);
     } catch (const DiskFullError&) {

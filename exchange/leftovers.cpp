@@ -1,12 +1,15 @@
 #include "leftovers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 
 #include "moddb.h"
 #include "sqlitedb.h"
@@ -17,7 +20,7 @@ namespace {
 
 // The mark of a work folder: a file of this name holding markText(kind).
 const QString kMarkName = QStringLiteral(".tilmarvex-work");
-// The mark of a temporary file's name.
+// The mark of a temporary file's name (see TemporaryNameBeside).
 const QString kTemporaryMark = QStringLiteral("tilmarvex-");
 
 QString stemOf(WorkFolderKind kind) {
@@ -74,6 +77,33 @@ bool hasOurMark(const QString& folder, const QString& stem) {
     return mark.read(256) == markText(stem);
 }
 
+// A folder that holds nothing, or nothing but a mark cut short: the first
+// moments of a work folder, before its mark was whole.
+bool holdsNothingOfAnyone(const QString& folder, const QString& stem) {
+    const QStringList names = namesIn(folder);
+    if (names.isEmpty()) return true;
+    if (names != QStringList{kMarkName}) return false;
+    const QString path = folder + QLatin1Char('/') + kMarkName;
+    if (!isRegularFile(path)) return false;
+    QFile mark(path);
+    if (!mark.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = mark.read(256);
+    return text.size() < markText(stem).size() && markText(stem).startsWith(text);
+}
+
+// Removes path with everything below it, never following a link; false
+// when something stays.
+bool removeTree(const QString& path) {
+    bool exists = false;
+    const struct stat st = entryStat(path, &exists);
+    if (!exists) return true;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(QFile::encodeName(path).constData()) == 0;
+    bool all = true;
+    for (const QString& name : namesIn(path))
+        all = removeTree(path + QLatin1Char('/') + name) && all;
+    return all && ::rmdir(QFile::encodeName(path).constData()) == 0;
+}
+
 // A ZIP archive, or a file that holds nothing yet.
 bool isArchiveOrUnwritten(const QString& path) {
     QFile f(path);
@@ -111,8 +141,13 @@ void removeWorkFolders(const QString& programFolder, WorkFolderKind kind,
     const QRegularExpression folders(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
     for (const QString& name : namesIn(programFolder)) {
         const QString path = programFolder + QLatin1Char('/') + name;
-        if (!folders.match(name).hasMatch() || !isRealFolder(path) || !hasOurMark(path, stem))
+        if (!folders.match(name).hasMatch() || !isRealFolder(path)) continue;
+        if (holdsNothingOfAnyone(path, stem)) {
+            QFile::remove(path + QLatin1Char('/') + kMarkName);
+            QDir(programFolder).rmdir(name);
             continue;
+        }
+        if (!hasOurMark(path, stem)) continue;
         removeFiles(path, databases, &IsOwnDatabaseFile);
         if (namesIn(path) != QStringList{kMarkName}) continue;
         QFile::remove(path + QLatin1Char('/') + kMarkName);
@@ -122,29 +157,50 @@ void removeWorkFolders(const QString& programFolder, WorkFolderKind kind,
 
 }  // namespace
 
-WorkFolder::WorkFolder(const QString& programFolder, WorkFolderKind kind)
-    : m_dir(programFolder + QLatin1Char('/') + stemOf(kind) + QStringLiteral("-XXXXXX")) {
-    if (!m_dir.isValid()) {
-        m_error = m_dir.errorString();
+WorkFolder::WorkFolder(const QString& programFolder, WorkFolderKind kind) {
+    QByteArray name = QFile::encodeName(programFolder + QLatin1Char('/') + stemOf(kind) +
+                                        QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(name.data())) {
+        m_error = errno != 0 ? errno : EIO;
         return;
     }
-    QFile mark(m_dir.filePath(kMarkName));
+    m_path = QFile::decodeName(name);
+    // The mark in one write: it is whole or cut short, never anything else.
+    const QByteArray mark = QFile::encodeName(m_path + QLatin1Char('/') + kMarkName);
     const QByteArray text = markText(stemOf(kind));
-    if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mark.write(text) != text.size() ||
-        !mark.flush()) {
-        m_error = mark.errorString();
-        if (m_error.isEmpty()) m_error = mark.fileName();
-        mark.close();
-        m_dir.remove();
+    const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        ssize_t written = -1;
+        do {
+            written = ::write(fd, text.constData(), size_t(text.size()));
+        } while (written < 0 && errno == EINTR);
+        if (written != text.size()) error = written < 0 ? errno : ENOSPC;
+        if (::close(fd) != 0 && error == 0) error = errno;
+    }
+    if (error != 0) {
+        m_error = error;
+        ::unlink(mark.constData());
+        ::rmdir(name.constData());
+        m_path.clear();
     }
 }
 
-QString TemporaryNameBeside(const QString& path) {
-    const QFileInfo fi(path);
-    const QString random = QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16,
-                                                    16, QLatin1Char('0'));
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
-           kTemporaryMark + random + QStringLiteral(".part");
+WorkFolder::~WorkFolder() {
+    if (m_error != 0 || !m_autoRemove) return;
+    // Everything but the mark first: a folder left by a stop part way keeps
+    // its mark as long as anything of ours is in it.
+    bool all = true;
+    for (const QString& name : namesIn(m_path))
+        if (name != kMarkName) all = removeTree(m_path + QLatin1Char('/') + name) && all;
+    if (!all) return;
+    QFile::remove(m_path + QLatin1Char('/') + kMarkName);
+    ::rmdir(QFile::encodeName(m_path).constData());
+}
+
+QString WorkFolder::errorString() const {
+    return m_error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_error));
 }
 
 void RemoveInterruptedLeftovers(const QString& programFolder) {

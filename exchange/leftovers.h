@@ -7,7 +7,8 @@
 // its mark, so a user's own folders and files of the same names stay.
 
 #include <QString>
-#include <QTemporaryDir>
+
+#include "fileplace.h"  // TemporaryNameBeside
 
 namespace tilm {
 
@@ -15,28 +16,30 @@ enum class WorkFolderKind { Extracted, Merge, Backup };
 
 // A new work folder in programFolder, <kind>-XXXXXX (the name of the kind and
 // six letters or digits), carrying our mark: a file inside that only this
-// program writes. Removed with everything in it when the object goes.
+// program writes. Removed with everything in it when the object goes, its
+// mark last: a folder of ours without its mark holds nothing (see
+// RemoveInterruptedLeftovers).
 class WorkFolder {
   public:
     WorkFolder(const QString& programFolder, WorkFolderKind kind);
+    ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
-    // Made and marked; else errorString() says why (nothing is left).
-    bool isValid() const { return m_error.isEmpty(); }
-    QString errorString() const { return m_error; }
-    QString path() const { return m_dir.path(); }
+    // Made and marked; else errorString() says why (nothing is left) and
+    // error() gives the system's errno.
+    bool isValid() const { return m_error == 0; }
+    int error() const { return m_error; }
+    QString errorString() const;
+    QString path() const { return m_path; }
     // Tests: false leaves the folder behind, as an interrupted run does.
-    void setAutoRemove(bool remove) { m_dir.setAutoRemove(remove); }
+    void setAutoRemove(bool remove) { m_autoRemove = remove; }
 
   private:
-    QTemporaryDir m_dir;
-    QString m_error;
+    QString m_path;
+    int m_error = 0;
+    bool m_autoRemove = true;
 };
-
-// A free name beside path for a temporary file of ours, marked as ours:
-// ".<file name>.tilmarvex-<16 hex digits>.part".
-QString TemporaryNameBeside(const QString& path);
 
 // Removes, in programFolder, the leftovers of our own interrupted work:
 // - in a marked Extracted-XXXXXX/, the database unpacked from an archive;
@@ -51,9 +54,12 @@ QString TemporaryNameBeside(const QString& path);
 // one of ours (or holds nothing yet), an archive only when it is a ZIP file
 // (or holds nothing yet). Only regular files go (never a link, nor what it
 // points to); a work folder goes, with its mark, only when nothing else is
-// in it. Folders and files without our mark (a user's, or those of an older
-// version) stay. Run at start-up while this copy of the program holds the
-// program folder's lock, so no other copy is writing them.
+// in it. A folder with a work folder's name that holds nothing, or nothing
+// but a mark cut short (a run stopped as it made the folder), goes too:
+// removing it deletes nothing. Other folders and files without our mark (a
+// user's, or those of an older version) stay. Run at start-up while this
+// copy of the program holds the program folder's lock, so no other copy is
+// writing them.
 void RemoveInterruptedLeftovers(const QString& programFolder);
 
 }  // namespace tilm

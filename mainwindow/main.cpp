@@ -32,24 +32,18 @@ int main(int argc, char** argv) {
     tilm::InitStrings();
 
     // Only one instance may use the program folder: a second start ends
-    // before it shows anything or touches a setting. A folder that cannot be
-    // made or locked ends the program with a message saying so.
-    const QString folder = tilm::ProgramFolder();
-    if (!tilm::EnsureProgramFolders()) {
-        tilm::ShowUserMessage(tilm::MessageIcon::Critical, tilm::ProgramTitle(),
-                              tilm::LoadText(1711).arg(folder));
-        return 1;
-    }
-    QLockFile lock(folder + QStringLiteral("/tilmarvex.lock"));
-    QString reason;
-    switch (tilm::TakeProgramLock(lock, &reason)) {
-        case tilm::ProgramLock::Taken:
+    // before it shows anything or touches a setting. A folder that cannot
+    // serve ends the program with a message, in the user's language, saying
+    // why and what to do.
+    QLockFile lock(tilm::ProgramFolder() + QStringLiteral("/tilmarvex.lock"));
+    const tilm::ProgramFolderStart start = tilm::OpenProgramFolder(lock);
+    switch (start.outcome) {
+        case tilm::ProgramFolderStart::Outcome::Go:
             break;
-        case tilm::ProgramLock::OtherInstance:
+        case tilm::ProgramFolderStart::Outcome::OtherInstance:
             return 0;
-        case tilm::ProgramLock::Failed:
-            tilm::ShowUserMessage(tilm::MessageIcon::Critical, tilm::ProgramTitle(),
-                                  tilm::LoadText(1712).arg(folder, reason));
+        case tilm::ProgramFolderStart::Outcome::Refused:
+            tilm::ShowUserMessage(tilm::MessageIcon::Critical, tilm::ProgramTitle(), start.message);
             return 1;
     }
     tilm::frmProgress::install();

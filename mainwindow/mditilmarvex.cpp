@@ -35,6 +35,7 @@
 #include "numerictext.h"
 #include "programfolder.h"
 #include "season.h"
+#include "setasidenotice.h"
 #include "toolbaricons.h"
 #include "userdetailsdialog.h"
 #include "usersettings.h"
@@ -562,8 +563,9 @@ bool MDITilmarvex::DatabaseSettings() {
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
     // What lay beside the new season file's name and belonged to no file
     // there is kept: the user is told where, and whose it is.
-    const QString setAside = SetAsideNotice(TakeSetAsideFiles());
-    if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, ProgramTitle(), setAside);
+    // So is what a run stopped before its notice (a kill, a power cut) had
+    // set aside.
+    ShowUnnamedSetAsideNotice(ProgramTitle());
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {
         QMessageBox::critical(
             this, ProgramTitle(),

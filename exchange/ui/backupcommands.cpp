@@ -15,6 +15,7 @@
 #include "moddb.h"
 #include "programfolder.h"
 #include "season.h"
+#include "setasidenotice.h"
 #include "usersettings.h"
 
 namespace tilm {
@@ -46,7 +47,10 @@ void showFailure(const QString& what, const QString& why) {
 // no connection is open.
 void writeArchive(const QString& destination) {
     const WorkFolder work(ProgramFolder(), WorkFolderKind::Backup);
-    if (!work.isValid()) throw ExchangeError(LoadText(1801).arg(destination, work.errorString()));
+    if (!work.isValid()) {
+        if (IsDiskFull(work.error())) throw DiskFullError(DiskFullText(ProgramFolder()));
+        throw ExchangeError(LoadText(1801).arg(destination, work.errorString()));
+    }
     if (IsDatabaseConnectionOpen())
         WriteBackupArchive(DbConnection(), DatabaseFileName(), destination, work.path());
     else
@@ -145,8 +149,7 @@ void mnuImportDatabase_Click() {
         } catch (const ExchangeError& e) {
             showFailure(LoadText(1818), e.message());
         }
-        const QString setAside = SetAsideNotice(TakeSetAsideFiles());
-        if (!setAside.isEmpty()) ShowUserMessage(MessageIcon::Warning, QString(), setAside);
+        ShowSetAsideNotice(QString());
     }
     prepared.folder.reset();
     const QString next = QFileInfo::exists(target) ? target : ActiveDatabasePath();

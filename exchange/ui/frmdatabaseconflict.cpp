@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
+#include "setasidenotice.h"
 #include "sqlitedb.h"
 #include "twips.h"
 
@@ -94,10 +95,14 @@ void frmDatabaseConflict::cmdOverwrite_Click() {
         OverwriteDatabase(NewDBName, OldDBName);
     } catch (const ExchangeError& e) {
         ShowUserMessage(MessageIcon::Critical, QString(), e.message());
+        // What a refused replacement could not put back stays aside.
+        ShowSetAsideNotice(QString());
         return;
     }
     ShowUserMessage(MessageIcon::Information, QStringLiteral("Overwrite Complete!"),
                     QStringLiteral("Overwrite of Database Complete"));
+    // The existing file was gone by now: what lay beside its name is kept.
+    ShowSetAsideNotice(QString());
     m_choice = Choice::Overwrite;
     done(QDialog::Accepted);
 }
@@ -105,7 +110,10 @@ void frmDatabaseConflict::cmdOverwrite_Click() {
 void frmDatabaseConflict::merge(bool update) {
     try {
         const WorkFolder work(ProgramFolder(), WorkFolderKind::Merge);
-        if (!work.isValid()) throw ExchangeError(work.errorString());
+        if (!work.isValid()) {
+            if (IsDiskFull(work.error())) throw DiskFullError(DiskFullText(OldDBName));
+            throw ExchangeError(work.errorString());
+        }
         MergeDatabases(NewDBName, OldDBName, update ? MergeKind::Update : MergeKind::Sync,
                        work.path());
     } catch (const NotAssociatedError& e) {

@@ -568,10 +568,12 @@ TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
     struct Case {
         const char* name;
         tilmtest::RenameRefusal refusal;
+        bool diskFull;  // the way on is space on the disk, not another folder
     };
     const Case refused[] = {
-        {"the system refuses the rename", {EPERM, EPERM}},
-        {"no rename without replacing, and no links", {EINVAL, EPERM}},
+        {"the system refuses the rename", {EPERM, EPERM}, false},
+        {"no rename without replacing, and no links", {EINVAL, EPERM}, false},
+        {"no room on the disk for the new name", {ENOSPC, ENOSPC}, true},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -587,8 +589,12 @@ TEST_F(HeldFileTest, ARefusedRenameRefusesTheReplacementAndCopiesNothing) {
         });
         if (!filtered) GTEST_SKIP() << "renames cannot be refused on this system";
         EXPECT_EQ(choice.outcome, SeasonChoice::Outcome::CreateFailed);
-        EXPECT_FALSE(restoreRefusal.isEmpty());
-        EXPECT_TRUE(restoreRefusal.contains(WalPath(season))) << restoreRefusal.toStdString();
+        if (c.diskFull) {
+            EXPECT_EQ(choice.problem.toStdString(), DiskFullText(season).toStdString());
+            EXPECT_EQ(restoreRefusal.toStdString(), DiskFullText(season).toStdString());
+        } else {
+            EXPECT_TRUE(restoreRefusal.contains(WalPath(season))) << restoreRefusal.toStdString();
+        }
         EXPECT_TRUE(QFileInfo::exists(restored));
         EXPECT_EQ(folderNow(), before);
         EXPECT_TRUE(TakeSetAsideFiles().empty());

@@ -203,11 +203,13 @@ TEST_F(CommandsTest, RefusedImportKeepsTheDatabaseOpen) {
     EXPECT_FALSE(QFileInfo::exists(env.path("2032.mdb")));
 }
 
-// A restore onto a full disk says the disk is full and to free space, not
-// that the archive could not be read; nothing is left of it, the open season
-// stays open, and once space is free the same restore goes through. A
-// restore over the season (Overwrite) that finds the disk full says so too,
-// and leaves the season as it was.
+// A restore onto a full disk says the disk is full and to free space, in the
+// farmer's language, not that the archive could not be read: also a disk
+// filled to its last block (less than 4 KiB free), where the first thing that
+// cannot be written is the mark of the folder it unpacks into. Nothing is
+// left of it, the open season stays open, and once space is free the same
+// restore goes through. A restore over the season (Overwrite) that finds the
+// disk full says so too, and leaves the season as it was.
 TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     saveAnswer = env.path("Other/2030.tvb");
     ASSERT_TRUE(mnuExportDatabase_Click());
@@ -219,32 +221,53 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
         GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why().toStdString();
     qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
     ASSERT_TRUE(EnsureProgramFolders());
-    ASSERT_TRUE(disk.fill(16 * 1024));
+    SetCurrentLanguage(kLangFrench);
 
     const QString target = folder + "/2030.mdb";
     openAnswer = saveAnswer;
+    // Refused whole, before anything of the user's is touched.
+    const auto expectRefused = [&](const QByteArray& season) {
+        const int closedBefore = closed;
+        mnuImportDatabase_Click();
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(shown[0].text.toStdString(),
+                  (LoadText(1818) + "\n" + LoadText(1909).arg(target)).toStdString());
+        EXPECT_EQ(closed, closedBefore);
+        EXPECT_FALSE(conflictShown);
+        EXPECT_TRUE(IsDatabaseConnectionOpen());
+        EXPECT_EQ(FileBytes(target), season);
+        const QStringList expected = season.isNull() ? QStringList() : QStringList{"2030.mdb"};
+        EXPECT_EQ(FilesBelow(folder).filter("2030"), expected)
+            << FilesBelow(folder).join(' ').toStdString();
+        EXPECT_TRUE(QDir(folder).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
+    };
+    for (const int kib : {16, 3, 2, 1, 0}) {
+        SCOPED_TRACE(QStringLiteral("a new season file, %1 KiB free").arg(kib).toStdString());
+        ASSERT_TRUE(disk.fill(kib * 1024));
+        expectRefused(QByteArray());
+        disk.freeSpace();
+    }
+
     mnuImportDatabase_Click();
     auto shown = TakeShownMessages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(shown[0].text.toStdString(),
-              (LoadText(1818) + "\n" + LoadText(1909).arg(target)).toStdString());
-    EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(IsDatabaseConnectionOpen());
-    EXPECT_EQ(FilesBelow(folder).filter("2030").size(), 0)
-        << FilesBelow(folder).join(' ').toStdString();
-    EXPECT_TRUE(QDir(folder).entryList({"Extracted-*"}, QDir::Dirs).isEmpty());
-
-    disk.freeSpace();
-    mnuImportDatabase_Click();
-    shown = TakeShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
     EXPECT_EQ(madeCurrent, QStringList{target});
 
-    // Over the season now there (Overwrite): the backup unpacks, and its copy
-    // over the season finds the disk full.
+    // Over the season now there, on a disk full to its last block: refused
+    // before the conflict dialog.
     const QByteArray season = FileBytes(target);
+    for (const int kib : {3, 2, 1, 0}) {
+        SCOPED_TRACE(QStringLiteral("over the season, %1 KiB free").arg(kib).toStdString());
+        ASSERT_TRUE(disk.fill(kib * 1024));
+        expectRefused(season);
+        disk.freeSpace();
+    }
+
+    // Overwrite with room for the unpacked backup but not for its copy over
+    // the season.
     CurrentExchangeHost().showConflict = [](frmDatabaseConflict& d) { d.cmdOverwrite_Click(); };
     ASSERT_TRUE(disk.fill(season.size() + 16 * 1024));
     mnuImportDatabase_Click();
@@ -256,6 +279,53 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     CloseDatabaseConnection();
     disk.freeSpace();
     qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
+}
+
+// Overwrite answered after the season file was moved out of the folder while
+// the conflict dialog was up: the files left beside its name (another
+// program's log and index, the moved file's journal) are kept aside and named
+// in the Overwrite's own box, at once; a later restore names nothing.
+TEST_F(CommandsTest, OverwriteWithTheSeasonFileGoneNamesWhatItSetAside) {
+    saveAnswer = env.path("Other/2023.tvb");
+    ASSERT_TRUE(mnuExportDatabase_Click());
+    TakeShownMessages();
+    openAnswer = saveAnswer;
+    const QString moved = env.path("Other/2023-moved.mdb");
+    const QStringList beside = {dbPath + "-journal", dbPath + "-wal", dbPath + "-shm"};
+    CurrentExchangeHost().showConflict = [&](frmDatabaseConflict& d) {
+        ASSERT_TRUE(QFile::rename(dbPath, moved));
+        for (const QString& file : beside) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QFileInfo(file).fileName().toUtf8());
+        }
+        d.cmdOverwrite_Click();
+    };
+    mnuImportDatabase_Click();
+    auto shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].title, "Overwrite Complete!");
+    EXPECT_EQ(shown[1].icon, MessageIcon::Warning);
+    const QStringList kept =
+        QDir(env.home()).entryList({"2023.mdb-*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(kept.size(), 3) << kept.join(' ').toStdString();
+    for (const QString& name : kept) {
+        EXPECT_TRUE(shown[1].text.contains("\n    " + name)) << shown[1].text.toStdString();
+        EXPECT_TRUE(name.contains(".left-by-another-program-") ||
+                    name.contains(".of-a-moved-season-file-"))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(shown[1].text.contains(LoadText(2412)));
+    EXPECT_TRUE(shown[1].text.contains(LoadText(2413)));
+    EXPECT_EQ(madeCurrent, QStringList{dbPath});
+
+    // Nothing of it waits for another box.
+    openAnswer = env.path("Other/2031.tvb");
+    ASSERT_TRUE(QFile::copy(saveAnswer, openAnswer));
+    mnuImportDatabase_Click();
+    shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, "The backup file has been successfully imported!");
 }
 
 TEST_F(CommandsTest, MailCarriesTheMessageAndTheArchive) {

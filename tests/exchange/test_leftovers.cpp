@@ -62,8 +62,18 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
         {TemporaryNameBeside(env.path(QStringLiteral("2023.mdb"))), copy},
     };
 
+    // Work folders of ours stopped as they were made: before their mark, or
+    // with their mark cut short. Nothing can be in them yet.
+    const QStringList madeOnly = {env.path(QStringLiteral("Extracted-Mde0n1")),
+                                  env.path(QStringLiteral("Merge-Mde0n2")),
+                                  env.path(QStringLiteral("Backup-Mde0n3"))};
+    for (const QString& folder : madeOnly) ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(madeOnly[1] + QStringLiteral("/.tilmarvex-work"), "");
+    writeFile(madeOnly[2] + QStringLiteral("/.tilmarvex-work"), "Tilmarvex work fol");
+
     // A user's folders and files under the same names, what an older version
     // left unmarked, and what is not ours in a marked place: all stay.
+    writeFile(env.path(QStringLiteral("Merge-Cut123/.tilmarvex-work")), "Tilmarvex work");
     const QString fakeMark = env.path(QStringLiteral("Merge-Fake12"));
     writeFile(fakeMark + QStringLiteral("/.tilmarvex-work"), "Tilmarvex work folder: Merge\nmine");
     const QString linkedMark = env.path(QStringLiteral("Backup-Link12"));
@@ -87,6 +97,7 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
         QStringLiteral("Other/.2023.mdb.tilmarvex-fedcba9876543210.part"),
         QDir(env.home()).relativeFilePath(withNotes + QStringLiteral("/notes.txt")),
         QStringLiteral("Merge-Fake12/imported-copy.mdb"),
+        QStringLiteral("Merge-Cut123/imported-copy.mdb"),
         QStringLiteral("Backup-Link12/snapshot-0123456789abcdef"),
     };
     // Marked places whose content is not ours.
@@ -115,7 +126,7 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
 
     for (const auto& [path, content] : gone)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    for (const QString& folder : {emptyExtracted, merge, backup})
+    for (const QString& folder : QStringList{emptyExtracted, merge, backup} + madeOnly)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
     for (const QString& name : kept)
         EXPECT_EQ(FileBytes(env.path(name)), copy) << name.toStdString();

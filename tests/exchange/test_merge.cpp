@@ -239,6 +239,10 @@ TEST_F(MergeTest, RestoreNeverLandsOnALeftJournal) {
             const QString copy = env.path(QStringLiteral("Extracted/copy.mdb"));
             ASSERT_TRUE(QFile::copy(importedPath, copy));
             MoveFileIntoPlace(copy, existingPath);
+            // The journal is kept aside (the restore names it in its box).
+            const std::vector<SetAsideFile> kept = TakeSetAsideFiles();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_TRUE(QFileInfo::exists(kept[0].keptAs));
         } else {
             const auto [choice, shown] = overwrite();
             if (c.old == Old::LiveWriter) {

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "clock.h"
 #include "filesystemfaults.h"
@@ -17,9 +20,11 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
+#include "programfolder.h"
 #include "seasonholder.h"
 #include "sqlitedb.h"
 #include "testenv.h"
+#include "usersettings.h"
 
 using namespace tilm;
 using tilmtest::EnvTest;
@@ -44,7 +49,10 @@ class SeasonStartTest : public EnvTest {
         season = env.path(QStringLiteral("2026.mdb"));
         TakeShownMessages();
     }
-    void TearDown() override { CloseDatabaseConnection(); }
+    void TearDown() override {
+        CloseDatabaseConnection();
+        qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
+    }
 
     // Starts the program as far as its season file; the messages it showed.
     QList<UserMessage> start(bool* started) {
@@ -53,6 +61,67 @@ class SeasonStartTest : public EnvTest {
         if (*started) w.close();
         return TakeShownMessages();
     }
+    // The whole start as the program makes it: the program folder and its
+    // lock first, then the season file.
+    QList<UserMessage> fullStart(bool* started) {
+        QLockFile lock(ProgramFolder() + QStringLiteral("/tilmarvex.lock"));
+        const ProgramFolderStart folder = OpenProgramFolder(lock);
+        if (folder.outcome == ProgramFolderStart::Outcome::Go) return start(started);
+        *started = false;
+        if (folder.outcome == ProgramFolderStart::Outcome::Refused)
+            ShowUserMessage(MessageIcon::Critical, ProgramTitle(), folder.message);
+        return TakeShownMessages();
+    }
+    // A program folder of its own at path, for a case that mounts a disk
+    // there; fresh holds the template only, else the program's folders and
+    // this season's file too.
+    void makeProgramFolder(const QString& path, bool fresh) {
+        qputenv("TILMARVEX_HOME", QFile::encodeName(path));
+        ASSERT_TRUE(QFile::copy(tilmtest::BuiltTemplatePath(), TemplateDatabasePath()));
+        QFile::setPermissions(TemplateDatabasePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (fresh) return;
+        ASSERT_TRUE(EnsureProgramFolders());
+        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), path + QStringLiteral("/2026.mdb")));
+    }
+    // The start refused: one box, in French, saying expected; no file in the
+    // program folder made or changed (the season byte for byte); and the
+    // start after mend() goes through.
+    void expectRefusedInFrench(const QString& folder, const QString& expected,
+                               const std::function<void()>& mend) {
+        const QStringList before = filesBelow(folder);
+        const QByteArray seasonBefore = bytesOf(folder + QStringLiteral("/2026.mdb"));
+        bool started = true;
+        const auto shown = fullStart(&started);
+        EXPECT_FALSE(started);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(shown[0].text.toStdString(), expected.toStdString());
+        EXPECT_EQ(filesBelow(folder), before);
+        EXPECT_EQ(bytesOf(folder + QStringLiteral("/2026.mdb")), seasonBefore);
+
+        mend();
+        EXPECT_TRUE(fullStart(&started).isEmpty());
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/2026.mdb")));
+        CloseDatabaseConnection();
+    }
+    // Every file below folder, with its size (the empty folders a start
+    // makes are the program's own).
+    static QStringList filesBelow(const QString& folder) {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(folder).entryInfoList(
+                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                 QDir::Name)) {
+            if (fi.isDir() && !fi.isSymLink())
+                for (const QString& sub : filesBelow(fi.absoluteFilePath()))
+                    out << fi.fileName() + QLatin1Char('/') + sub;
+            else
+                out << fi.fileName() + QLatin1Char(' ') + QString::number(fi.size());
+        }
+        return out;
+    }
+
     // A start that cannot make the season file: it says expected, once, and
     // ends.
     void expectRefusedStart(const QString& expected) {
@@ -151,6 +220,78 @@ TEST_F(SeasonStartTest, AStartOnAFullDiskSaysToFreeSpace) {
     EXPECT_TRUE(start(&started).isEmpty());
     EXPECT_TRUE(started);
     EXPECT_TRUE(QFileInfo::exists(season));
+}
+
+// A program folder the system will not let be written, a read-only one or
+// one that takes new files but lets none be renamed or removed (append-only),
+// fresh or used: the start says, in the farmer's language, what the folder
+// refuses and what to do, and leaves the folder as it was; once that is
+// done, the start goes through.
+TEST_F(SeasonStartTest, AFolderThatRefusesSaysWhatItRefusesAndWhatToDo) {
+    SaveSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"), QStringLiteral("LangId"),
+                QString::number(kLangFrench));
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh" : "used");
+        {
+            SCOPED_TRACE("read-only");
+            const QString folder =
+                env.path(fresh ? QStringLiteral("ro-fresh") : QStringLiteral("ro-used"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            tilmtest::SmallDisk disk(folder, 4 * 1024 * 1024);
+            if (!disk.isMounted())
+                GTEST_SKIP() << "a disk cannot be mounted here: " << disk.why().toStdString();
+            ASSERT_NO_FATAL_FAILURE(makeProgramFolder(folder, fresh));
+            ASSERT_TRUE(disk.setReadOnly(true));
+            SetCurrentLanguage(kLangFrench);
+            const QString expected =
+                LoadText(1941).arg(folder, QString::fromLocal8Bit(std::strerror(EROFS)));
+            SetCurrentLanguage(kLangEnglish);
+            expectRefusedInFrench(folder, expected, [&] { ASSERT_TRUE(disk.setReadOnly(false)); });
+        }
+        {
+            SCOPED_TRACE("append-only");
+            const QString folder =
+                env.path(fresh ? QStringLiteral("ao-fresh") : QStringLiteral("ao-used"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_NO_FATAL_FAILURE(makeProgramFolder(folder, fresh));
+            auto appendOnly = std::make_unique<tilmtest::AppendOnlyFolder>(folder);
+            if (!appendOnly->isSet()) GTEST_SKIP() << "the append-only attribute needs root";
+            SetCurrentLanguage(kLangFrench);
+            const QString expected = LoadText(1942).arg(folder);
+            SetCurrentLanguage(kLangEnglish);
+            expectRefusedInFrench(folder, expected, [&] { appendOnly.reset(); });
+        }
+    }
+}
+
+// A disk filled to its last block, less than 4 KiB free: the start, with a
+// fresh or a used program folder, says the disk is full and to free space,
+// in the farmer's language, and leaves the season as it was; once space is
+// free, the start goes through.
+TEST_F(SeasonStartTest, AStartOnADiskFullToItsLastBlockSaysToFreeSpace) {
+    SaveSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"), QStringLiteral("LangId"),
+                QString::number(kLangFrench));
+    for (const bool fresh : {true, false}) {
+        for (const int kib : {0, 1, 2, 3}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 KiB free")
+                             .arg(fresh ? QStringLiteral("fresh") : QStringLiteral("used"))
+                             .arg(kib)
+                             .toStdString());
+            const QString folder =
+                env.path(QStringLiteral("full-%1-%2").arg(fresh ? 1 : 0).arg(kib));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            tilmtest::SmallDisk disk(folder, 1024 * 1024);
+            if (!disk.isMounted())
+                GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why().toStdString();
+            ASSERT_NO_FATAL_FAILURE(makeProgramFolder(folder, fresh));
+            ASSERT_TRUE(disk.fill(kib * 1024));
+            SetCurrentLanguage(kLangFrench);
+            const QString expected = LoadText(1943).arg(folder) + QLatin1Char('\n') +
+                                     LoadText(1909).arg(folder + QStringLiteral("/tilmarvex.lock"));
+            SetCurrentLanguage(kLangEnglish);
+            expectRefusedInFrench(folder, expected, [&] { disk.freeSpace(); });
+        }
+    }
 }
 
 }  // namespace

@@ -73,17 +73,23 @@ bool refuseOnThisThread(const RenameRefusal& refusal) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
 }
 
-bool setImmutable(const QString& path, bool on) {
+// Sets or clears an attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) of a file or
+// folder.
+bool setAttribute(const QString& path, int attribute, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     int flags = 0;
     bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        flags = on ? (flags | attribute) : (flags & ~attribute);
         done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     ::close(fd);
     return done;
+}
+
+bool setImmutable(const QString& path, bool on) {
+    return setAttribute(path, FS_IMMUTABLE_FL, on);
 }
 
 const char kFiller[] = "/.filler";
@@ -120,11 +126,25 @@ void ImmutableFile::clear() {
     m_set = false;
 }
 
-SmallDisk::SmallDisk(const QString& path, qint64 bytes) : m_path(path) {
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+AppendOnlyFolder::AppendOnlyFolder(const QString& path) : m_path(path) {
+    m_set = setAttribute(path, FS_APPEND_FL, true);
+}
+
+AppendOnlyFolder::~AppendOnlyFolder() {
+    if (m_set) setAttribute(m_path, FS_APPEND_FL, false);
+}
+
+SmallDisk::SmallDisk(const QString& path, qint64 bytes)
+    : m_path(path), m_options("size=" + QByteArray::number(bytes) + ",mode=0700") {
     m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                        options.constData()) == 0;
+                        m_options.constData()) == 0;
     if (!m_mounted) m_why = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool SmallDisk::setReadOnly(bool readOnly) {
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    return m_mounted && ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", flags,
+                                m_options.constData()) == 0;
 }
 
 SmallDisk::~SmallDisk() {

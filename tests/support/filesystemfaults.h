@@ -6,8 +6,11 @@
 //   filter: nothing but that thread is touched, and nothing of the code
 //   under test is replaced);
 // - a file with the immutable attribute, which nobody may rename or remove;
-// - a small disk (a tmpfs of a given size) that can be filled up.
-// The last two need root; they say so when they cannot be had.
+// - a folder with the append-only attribute, which takes new files but lets
+//   none be renamed or removed;
+// - a small disk (a tmpfs of a given size) that can be filled up, or made
+//   read-only.
+// All but the first need root; they say so when they cannot be had.
 
 #include <QString>
 #include <cerrno>
@@ -47,6 +50,23 @@ class ImmutableFile {
     bool m_set = false;
 };
 
+// Sets the append-only attribute of a folder for the lifetime of the object:
+// files can be made in it, but none renamed or removed.
+class AppendOnlyFolder {
+  public:
+    explicit AppendOnlyFolder(const QString& path);
+    ~AppendOnlyFolder();
+    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+    // False when the attribute could not be set (not root, a file system
+    // without it).
+    bool isSet() const { return m_set; }
+
+  private:
+    QString m_path;
+    bool m_set = false;
+};
+
 // A tmpfs of the given size mounted on the empty folder at path for the
 // lifetime of the object.
 class SmallDisk {
@@ -64,9 +84,13 @@ class SmallDisk {
     // Removes what fill wrote: space is free again.
     void freeSpace();
     qint64 freeBytes() const;
+    // Mounts it again read-only (true) or writable (false); false when it
+    // could not.
+    bool setReadOnly(bool readOnly);
 
   private:
     QString m_path;
+    QByteArray m_options;
     bool m_mounted = false;
     QString m_why;
 };

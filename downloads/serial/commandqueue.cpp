@@ -82,6 +82,7 @@ void CommandQueue::SendNextCommand() {
         m_wait.BeginWait();
     } else {
         m_wait.ResetTimeout();  // the wait stays up: the timeout counts for this command
+        if (m_holding) m_wait.RestartElapsed();
     }
     emit commandSent(line);
 }

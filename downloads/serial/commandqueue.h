@@ -91,6 +91,9 @@ class ReplyWait {
     virtual void StopTimeout() {}
     // Shows what the wait is for and how far it is (empty: nothing).
     virtual void ShowStep(const QString& text) { Q_UNUSED(text); }
+    // A command went out while a held wait stays up: its elapsed time
+    // counts from that command, as when a wait is shown for each command.
+    virtual void RestartElapsed() {}
 };
 
 class CommandQueue : public QObject {
@@ -138,7 +141,8 @@ class CommandQueue : public QObject {
     // far): the batch goes on, Cancel ends it, and the reply timeout runs
     // only while a command it sends awaits its reply. A reply that comes is
     // parsed and keeps the wait up; EndWait, the timeout or Cancel end the
-    // hold. Called again, it shows the next step.
+    // hold. Called again, it shows the next step. Each command sent while
+    // held has its own reply timeout and elapsed time.
     void HoldWait(const QString& step);
     bool isHolding() const { return m_holding; }
 

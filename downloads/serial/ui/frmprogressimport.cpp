@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,6 +15,27 @@ namespace tilm {
 namespace {
 constexpr int kWidthTwips = 4125;
 constexpr int kBallStartTwips = 1440;
+
+// The step with each number as wide as its widest number ("1 of 200" as
+// "000 of 000"): the room a step needs whichever number it has come to.
+QString widestStep(const QString& text) {
+    qsizetype widest = 0;
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isDigit() ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    QString wide;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit()) {
+            wide += text[i];
+            continue;
+        }
+        wide += QString(widest, QLatin1Char('0'));
+        while (i + 1 < text.size() && text[i + 1].isDigit()) ++i;
+    }
+    return wide;
+}
 
 QPixmap ballPicture(int size) {
     QPixmap pm(size, size);
@@ -49,7 +71,6 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     ProgressTime = blueLabel("ProgressTime");
     lblCommand = blueLabel("lblCommand");
     lblStep = blueLabel("lblStep");
-    lblStep->setWordWrap(true);
     lblStep->setTextFormat(Qt::PlainText);
     lblStep->hide();
     Image1 = new QLabel(this);
@@ -142,7 +163,21 @@ void frmProgressImport::ShowStep(const QString& text) {
     if (text == lblStep->text() && lblStep->isHidden() == text.isEmpty()) return;
     lblStep->setText(text);
     lblStep->setVisible(!text.isEmpty());
+    // One line, whole from the moment it shows, in every language; its
+    // numbers may grow to their widest without the window changing size.
+    const QFontMetrics fm(lblStep->font());
+    lblStep->setMinimumWidth(
+        text.isEmpty() ? 0 : fm.horizontalAdvance(widestStep(text)) + 2 * lblStep->margin() + 4);
+    // The nested layouts learn the new text now, not at their next layout
+    // pass, so the size asked for is the step's.
+    layout()->activate();
     adjustSize();
+}
+
+void frmProgressImport::RestartElapsed() {
+    m_elapsed = 0;
+    ProgressTime->setText(ProgressText(0));
+    if (ProgressTimer->isActive()) ProgressTimer->start();
 }
 
 void frmProgressImport::ResetTimeout() {

@@ -5,7 +5,8 @@
 // (tmrTimeout, 4000 ms; tests shorten its interval). Shown window-modal
 // without a nested event loop; the command queue hides it when a reply is
 // complete. The timeout runs whether or not the program has the focus. A
-// wait the caller holds up between commands also shows its step.
+// wait the caller holds up between commands also shows its step, and the
+// window takes the step's width as the step is shown.
 
 #include <QDialog>
 #include <QLabel>
@@ -35,6 +36,7 @@ class frmProgressImport : public QDialog, public ReplyWait {
     void ResetTimeout() override;
     void StopTimeout() override { tmrTimeout->stop(); }
     void ShowStep(const QString& text) override;
+    void RestartElapsed() override;
 
     void StopMe();
     void ApplyCaptions();
@@ -43,7 +45,8 @@ class frmProgressImport : public QDialog, public ReplyWait {
 
     QLabel* ProgressTime = nullptr;
     QLabel* lblCommand = nullptr;
-    // What a longer wait is for and how far it is; hidden when empty.
+    // What a longer wait is for and how far it is, on one line; hidden
+    // when empty.
     QLabel* lblStep = nullptr;
     QLabel* picBall = nullptr;
     QLabel* Image1 = nullptr;

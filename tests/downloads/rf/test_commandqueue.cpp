@@ -302,6 +302,19 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_FALSE(busy.tmrTimeout->isActive());
     queue.HoldWait(QStringLiteral("step 2 of 2"));
     EXPECT_EQ(busy.lblStep->text(), QStringLiteral("step 2 of 2"));
+    // Each command sent while held has its own elapsed time, from zero, as
+    // when the window is shown for it.
+    busy.ProgressTimer->setInterval(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return busy.ProgressTime->text() != frmProgressImport::ProgressText(0); }, 5000));
+    queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("5"));
+    queue.SendCommands();
+    EXPECT_EQ(busy.ProgressTime->text(), frmProgressImport::ProgressText(0));
+    EXPECT_TRUE(busy.tmrTimeout->isActive());
+    busy.ProgressTimer->setInterval(1000);
+    link.feed(QStringLiteral("@LOAD,7,2401010001,1,2,3#"));
+    EXPECT_EQ(handler.calls.size(), 2);
+    EXPECT_TRUE(busy.isVisible());
     EXPECT_EQ(finished.count(), 0);
     queue.EndWait();
     EXPECT_FALSE(busy.isVisible());

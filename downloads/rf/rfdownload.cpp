@@ -118,6 +118,8 @@ void RfEventDownload::RequestEventCount() {
     m_complete = false;
     m_takenBack = false;
     m_restsOnRepeats = false;
+    m_cancelled = false;
+    m_cancelledAskingAgain = false;
     m_copyOf = -1;
     m_unaskedOther = false;
     m_count = m_index = m_requested = m_received = m_skipped = 0;
@@ -131,6 +133,9 @@ void RfEventDownload::RequestEventCount() {
     m_recheckAsked = false;
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("*LOAD?"));
+    // The wait stays up from here to the end of the dump, also between its
+    // requests: the window behind it stays out of reach, and Cancel within.
+    m_queue.HoldWait(QString());
     m_queue.SendCommands();
 }
 
@@ -171,6 +176,7 @@ void RfEventDownload::StartDownload(const QStringList& items) {
     m_countKnown = count >= 0;
     if (count > 0) {
         m_count = count;
+        holdReadingWait(1);
         tmrSubmit->start();
     } else {
         end(false);  // nothing to request: complete for a count of 0 only
@@ -188,6 +194,7 @@ void RfEventDownload::tmrSubmit_Timer() {
 }
 
 void RfEventDownload::requestEvent(qint64 index) {
+    if (!m_rechecking) holdReadingWait(index + 1);
     m_queue.setStopNow(false);
     m_queue.AddCommand(QStringLiteral("*EVENT"), false, QString::number(index));
     m_requested = index;
@@ -213,6 +220,10 @@ void RfEventDownload::allRequested() {
     m_recheckAsked = false;
     holdRecheckWait();
     tmrQuiet->start();
+}
+
+void RfEventDownload::holdReadingWait(qint64 event) {
+    m_queue.HoldWait(ReadingEventsStepText(event, m_count));
 }
 
 void RfEventDownload::holdRecheckWait() {
@@ -374,11 +385,16 @@ QByteArray RfEventDownload::recordAt(qint64 index) const {
 }
 
 bool RfEventDownload::BatchFinished() {
-    // The batch ended with a request still unanswered (timeout or Cancel),
-    // or while the repeats were asked again (Cancel in a quiet wait).
-    if (!m_downloading || (m_awaiting == Awaiting::Nothing && !m_rechecking)) return false;
-    // Cancelled, the repeat being asked again was not answered either way.
-    if (m_queue.lastBatchEnd() == CommandQueue::BatchEnd::Cancelled) m_recheckAsked = false;
+    // The dump holds the wait from its count request to its end: a batch
+    // that ends while it runs was cut short, by a request left unanswered
+    // until the timeout ran out, or by Cancel (also between two requests).
+    if (!m_downloading) return false;
+    if (m_queue.lastBatchEnd() == CommandQueue::BatchEnd::Cancelled) {
+        m_cancelled = true;
+        m_cancelledAskingAgain = m_rechecking;
+        // The repeat being asked again was not answered either way.
+        m_recheckAsked = false;
+    }
     end(true);
     return true;
 }
@@ -502,12 +518,34 @@ RfMessage DownloadIncompleteText(const RfEventDownload& d) {
     return message;
 }
 
+RfMessage DownloadCancelledText(const RfEventDownload& d) {
+    if (!d.countKnown()) return {LoadText(2423), {}};
+    RfMessage message{d.cancelledAskingAgain()
+                          ? LoadText(2421).arg(d.eventCount())
+                          : LoadText(2420).arg(d.eventsRead()).arg(d.eventCount()),
+                      {}};
+    if (d.receivedCount() > 0) message.text += QLatin1Char('\n') + LoadText(2422);
+    if (d.skippedCount() > 0)
+        message.text += QLatin1Char('\n') + LoadText(1951).arg(d.skippedCount());
+    addReadings(d.repeats(), message);
+    if (d.unaskedCopyOf() >= 0)
+        message.text += QLatin1Char('\n') + LoadText(2371).arg(d.unaskedCopyOf() + 1);
+    // A reading that came for two events is named above; only a reply
+    // nobody asked for puts the station out of turn.
+    if (d.unaskedOther()) message.text += QLatin1Char('\n') + LoadText(2350);
+    return message;
+}
+
 RfMessage RestsOnRepeatsText(const RfEventDownload& d) {
     RfMessage message;
     if (!d.lastDumpRestsOnRepeats()) return message;
     addReadings(d.repeats(), message);
     message.text = message.text.mid(1) + QLatin1Char('\n') + LoadText(2368);
     return message;
+}
+
+QString ReadingEventsStepText(qint64 n, qint64 count) {
+    return LoadText(2424).arg(n).arg(count);
 }
 
 QString RecheckStepText(qsizetype n, qsizetype count) {

@@ -5,9 +5,11 @@
 // appends each decoded record to the readings file of its profile
 // (<profile>.csv in the data folder). The first line of each profile is
 // written at once, the others are gathered per profile and written in large
-// pieces, the last of them when the dump ends. A dump
-// cut short by the reply timeout or Cancel stops for good: a late reply does
-// not start it again.
+// pieces, the last of them when the dump ends. The wait stays on screen from
+// the count request to the end of the dump, with its Cancel and how far the
+// dump has come; each request has its own reply timeout. A dump cut short
+// by the reply timeout or Cancel stops for good: a late reply does not start
+// it again.
 //
 // A dump is complete (the station may then be cleared) only when the count
 // was a readable whole number, every event below it was answered with a
@@ -134,8 +136,15 @@ class RfEventDownload : public QObject {
     // that reading at each, or answer one with another's record. Every
     // record received is stored; the dump is not complete.
     bool lastDumpRestsOnRepeats() const { return m_restsOnRepeats; }
-    // Asking the repeats again (the wait is held between the requests).
+    // Asking the repeats again.
     bool isRechecking() const { return m_rechecking; }
+    // The last dump was ended by the user's Cancel, and that while the
+    // repeats were asked again (every event had been read).
+    bool lastDumpCancelled() const { return m_cancelled; }
+    bool cancelledAskingAgain() const { return m_cancelledAskingAgain; }
+    // Events whose request had a readable record for its answer (a repeat
+    // included).
+    qint64 eventsRead() const { return m_received + m_repeats.size(); }
     // The profiles whose files the last dump wrote to.
     QSet<qint64> writtenProfiles() const { return m_written; }
     // The record that answered event index (RfRecordKey), empty when none did.
@@ -167,6 +176,8 @@ class RfEventDownload : public QObject {
     void outOfTurn(qint64 copyOf = -1);
     // Holds the wait up, saying which repeat is asked again.
     void holdRecheckWait();
+    // Holds the wait up, saying which event is read (from 1).
+    void holdReadingWait(qint64 event);
     // The awaited event's request had a reply that is no readable record.
     void unreadableAnswer();
     // Every event below the count had its reply: asks the repeats again
@@ -191,6 +202,8 @@ class RfEventDownload : public QObject {
     bool m_complete = false;
     bool m_takenBack = false;
     bool m_restsOnRepeats = false;
+    bool m_cancelled = false;
+    bool m_cancelledAskingAgain = false;
     qint64 m_copyOf = -1;
     bool m_unaskedOther = false;
     qint64 m_count = 0;
@@ -228,9 +241,14 @@ struct RfMessage {
 };
 // The message for a dump that is not complete.
 RfMessage DownloadIncompleteText(const RfEventDownload& download);
+// The message for a dump the user cancelled: how far it came, and that what
+// it received is in the list.
+RfMessage DownloadCancelledText(const RfEventDownload& download);
 // The message for a dump that rests on records some events gave between
 // them (lastDumpRestsOnRepeats); empty text when it does not.
 RfMessage RestsOnRepeatsText(const RfEventDownload& download);
+// What the busy window says while event n (from 1) of count is read.
+QString ReadingEventsStepText(qint64 n, qint64 count);
 // What the busy window says while repeat n (from 1) of count is asked again.
 QString RecheckStepText(qsizetype n, qsizetype count);
 // What the question before Clear Logger adds after a dump that rested on

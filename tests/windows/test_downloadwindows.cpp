@@ -27,6 +27,7 @@
 #include "messages.h"
 #include "mlstrings.h"
 #include "programfolder.h"
+#include "rfdownload.h"
 #include "textfit.h"
 #include "windowcases.h"
 
@@ -203,6 +204,60 @@ TEST_F(DownloadWindows, CloseWithEscapeOrCloseButNotDuringATransfer) {
         }
         TakeShownMessages();
         SetMachineSerialPortsForTesting({});
+    }
+}
+
+// The busy window of an RF dump fits its step as it shows it, in every
+// language: in the first pass, and on the first reading asked again. The
+// window asks for its size as the step shows (a window on screen takes it
+// when the window system has applied it), and is then whole. With
+// TILMARVEX_WINDOW_SHOTS set, each is saved there.
+TEST_F(DownloadWindows, TheRfBusyWindowFitsItsStepAsItShowsIt) {
+    const QString shots = qEnvironmentVariable("TILMARVEX_WINDOW_SHOTS");
+    const QString record =
+        QStringLiteral("@LOAD,9001,2403010000,400040004000400040004000,6464646464FF,0010000523#");
+    for (int language : SupportedLanguageIds()) {
+        SCOPED_TRACE(language);
+        WindowWorld world(language);
+        SaveCommPort(QStringLiteral("rivarfcomm"), 0);  // no connection at load
+        auto* link = new FakeSerialLink(&world.main());
+        link->open(1);
+        frmDownloadRivaRF w(&world.main(), link);
+        w.show();
+        RfEventDownload& dump = w.download();
+        dump.tmrQuiet->setInterval(600000);
+        frmProgressImport* busy = w.busyWindow();
+        // The dump moves on only when the test says so.
+        auto nextTick = [&dump] {
+            dump.tmrSubmit->stop();
+            dump.tmrSubmit_Timer();
+        };
+        auto expectWhole = [&](const QString& step, const QString& shot) {
+            dump.tmrSubmit->stop();
+            EXPECT_TRUE(busy->isVisible());
+            EXPECT_EQ(busy->lblStep->text(), step);
+            const QSize asked = busy->sizeHint();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return busy->size() == asked; }, 5000))
+                << busy->size().width() << "x" << busy->size().height();
+            const QStringList clipped = ClippedTexts(busy);
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("\n")).toStdString();
+            if (!shots.isEmpty())
+                busy->grab().save(shots +
+                                  QStringLiteral("/busy_%1_%2.png").arg(shot).arg(language));
+        };
+        dump.RequestEventCount();
+        link->feed(QStringLiteral("@LOAD?,2#"));
+        expectWhole(ReadingEventsStepText(1, 2), QStringLiteral("firstpass"));
+        nextTick();
+        link->feed(record);
+        nextTick();
+        link->feed(record);  // event 2 gives event 1's record
+        nextTick();
+        ASSERT_TRUE(dump.isRechecking());
+        expectWhole(RecheckStepText(1, 1), QStringLiteral("repeat"));
+        busy->CancelProgress_Click();
+        EXPECT_FALSE(dump.isRunning());
+        TakeShownMessages();
     }
 }
 

@@ -625,6 +625,12 @@ void frmDownloadRivaRF::onDumpFinished(bool complete) {
         m_awaitingImport = m_download->writtenProfiles();
         return;
     }
+    if (m_download->lastDumpCancelled()) {
+        // The farmer stopped it: how far it came, and where its readings are.
+        const RfMessage cancelled = DownloadCancelledText(*m_download);
+        ShowUserMessage(MessageIcon::Information, LoadText(282), cancelled.text, cancelled.details);
+        return;
+    }
     if (m_download->lastDumpRestsOnRepeats()) {
         // Every event answered, but some gave one record between them: the
         // user learns which, that all is stored, and that only Clear Logger

@@ -433,30 +433,71 @@ TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
     EXPECT_FALSE(window->clearingOffered());
 }
 
-TEST_F(RfWindow, CancelMidDumpStopsIt) {
-    RfStation station(config({{QStringLiteral("events"), events(20, 1)}}));
-    ASSERT_TRUE(station.ok());
-    openConnected();
-    QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
-                     [this](const QByteArray& line) {
-                         if (line == "*EVENT,5#") window->busyWindow()->CancelProgress->click();
-                     });
-    EXPECT_EQ(dump(), false);
-    EXPECT_TRUE(window->queue().StopNow());
-    // The station goes on talking: the reply to the cancelled request comes,
-    // then its late echo, and they start nothing.
-    QSignalSpy received(&window->link(), &SerialLink::received);
-    auto after = [&received] {
-        QByteArray bytes;
-        for (const QList<QVariant>& chunk : received) bytes += chunk.at(0).toByteArray();
-        return bytes;
-    };
-    while (!after().contains("*EVENT,5#")) ASSERT_TRUE(received.wait(10000));
-    EXPECT_TRUE(after().contains("@LOAD,9001,"));
-    EXPECT_EQ(station.commands().last(), QStringLiteral("*EVENT,5"));
-    EXPECT_EQ(window->download().receivedCount(), 5);
-    EXPECT_EQ(messageTexts(),
-              QStringList{QStringLiteral("Download incomplete: 5 of 20 events received.")});
+// Cancel in the first pass, while an event awaits its reply or between two
+// requests (the busy window stays up in between), ends the dump and is told
+// as a Cancel: how many events were read, and that the readings are in the
+// list. Nothing is cleared.
+TEST_F(RfWindow, CancelMidDumpStopsItAndSaysSo) {
+    const struct {
+        const char* name;
+        bool betweenRequests;
+        int read;  // events read before the Cancel
+    } cases[] = {{"while event 6 is asked", false, 5}, {"after event 6 came", true, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        RfStation station(config({{QStringLiteral("events"), events(20, 1)}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        frmProgressImport* busy = window->busyWindow();
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) {
+                             if (line != "*EVENT,5#") return;
+                             if (c.betweenRequests)
+                                 window->download().tmrSubmit->setInterval(600000);
+                             else
+                                 busy->CancelProgress->click();
+                         });
+        window->cmdRFDump->click();
+        if (c.betweenRequests) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return window->download().receivedCount() == 6 &&
+                           window->download().tmrSubmit->isActive();
+                },
+                10000));
+            EXPECT_TRUE(busy->isVisible());
+            busy->CancelProgress->click();
+        }
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_TRUE(window->queue().StopNow());
+        EXPECT_FALSE(busy->isVisible());
+        if (!c.betweenRequests) {
+            // The station goes on talking: the reply to the cancelled
+            // request comes, then its late echo, and they start nothing.
+            QSignalSpy received(&window->link(), &SerialLink::received);
+            auto after = [&received] {
+                QByteArray bytes;
+                for (const QList<QVariant>& chunk : received) bytes += chunk.at(0).toByteArray();
+                return bytes;
+            };
+            while (!after().contains("*EVENT,5#")) ASSERT_TRUE(received.wait(10000));
+            EXPECT_TRUE(after().contains("@LOAD,9001,"));
+        }
+        EXPECT_EQ(station.commands().last(), QStringLiteral("*EVENT,5"));
+        EXPECT_EQ(window->download().receivedCount(), c.read);
+        EXPECT_EQ(messageTexts(),
+                  QStringList{QStringLiteral("Download cancelled. Events read: %1 of 20.\nThe "
+                                             "readings received are in the list: tick them and "
+                                             "import them.")
+                                  .arg(c.read)});
+        importAllLeavesTheStationUncleared(station, 20);
+        EXPECT_EQ(storedCount(), c.read);
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
 }
 
 // A dump is complete only when every event below the count arrived
@@ -887,11 +928,59 @@ class HideCounter : public QObject {
     int hides = 0;
 };
 
+// A station of many events takes minutes: the busy window stays up from the
+// count request to the end of the dump, never hidden between two requests,
+// in front of the window (Close and Import do nothing), with its Cancel and
+// how far the dump has come. Each request has its own reply timeout.
+TEST_F(RfWindow, TheBusyWindowStaysUpFromTheCountToTheEndOfTheDump) {
+    constexpr int kEvents = 200;
+    RfStation station(config({{QStringLiteral("events"), events(kEvents, 2)}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    frmProgressImport* busy = window->busyWindow();
+    HideCounter hidden(busy);
+    QStringList faults;
+    int requests = 0;
+    QObject::connect(
+        &window->queue(), &CommandQueue::commandSent, window.get(), [&](const QByteArray& line) {
+            if (!busy->isVisible() || QApplication::activeModalWidget() != busy ||
+                !busy->CancelProgress->isEnabled() || !busy->tmrTimeout->isActive())
+                faults << QString::fromLatin1(line) + QStringLiteral(": not waiting");
+            if (!line.startsWith("*EVENT,")) return;
+            const int n = line.mid(7, line.size() - 8).toInt() + 1;
+            const QString step = QStringLiteral("Reading the station's events: %1 of 200").arg(n);
+            if (busy->lblStep->text() != step || !busy->lblStep->isVisible())
+                faults << QString::fromLatin1(line) + QStringLiteral(": step ") +
+                              busy->lblStep->text();
+            ++requests;
+            if (n == 100) {
+                // Close and Import are out of reach during a dump.
+                window->cmdRFImport->click();
+                window->cmdClose->click();
+                if (!window->isVisible()) faults << QStringLiteral("closed");
+            }
+        });
+    // Between two requests, the pacing timer's tick: the window is still up.
+    QObject::connect(window->download().tmrSubmit, &QTimer::timeout, window.get(), [&] {
+        if (window->download().isRunning() && !busy->isVisible())
+            faults << QStringLiteral("hidden between requests");
+    });
+    EXPECT_EQ(dump(60000), true);
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 5).join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(requests, kEvents);
+    EXPECT_EQ(hidden.hides, 1);  // once, at the end
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(window->queue().isBusy());
+    EXPECT_EQ(window->download().receivedCount(), kEvents);
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
 // Asking repeats again waits for a quiet line before and after each request:
 // the busy window stays up all along, in front of the window's Import and
 // Close as in every wait, and says what it does and how far it is. Its
-// Cancel ends the dump as incomplete, and the import then says why it asks
-// no clear question.
+// Cancel ends the dump and is told as a Cancel: every event had been read,
+// the readings are in the list, and the readings two events gave are named.
+// The import then says why it asks no clear question.
 TEST_F(RfWindow, AskingRepeatsAgainKeepsTheBusyWindowUpAndItsCancelEndsTheDump) {
     // Two repeats: a packet logged twice (events 2 and 4), and event 6
     // always answered with event 3's record.
@@ -906,16 +995,8 @@ TEST_F(RfWindow, AskingRepeatsAgainKeepsTheBusyWindowUpAndItsCancelEndsTheDump) 
     window->download().tmrQuiet->setInterval(300);
     const QString step = QStringLiteral("Asking again for a reading received twice: %1 of 2");
     QSignalSpy done(&window->download(), &RfEventDownload::finished);
-    // Close between two requests of the dump leaves the window up too.
-    bool closeTried = false;
-    QObject::connect(&window->queue(), &CommandQueue::batchFinished, window.get(), [&] {
-        if (closeTried || !window->download().isRunning()) return;
-        closeTried = true;
-        window->cmdClose->click();
-    });
     window->cmdRFDump->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->download().isRechecking(); }, 20000));
-    EXPECT_TRUE(closeTried);
     HideCounter hidden(busy);
     EXPECT_TRUE(busy->isVisible());
     EXPECT_EQ(busy->lblStep->text(), step.arg(1));
@@ -944,10 +1025,15 @@ TEST_F(RfWindow, AskingRepeatsAgainKeepsTheBusyWindowUpAndItsCancelEndsTheDump) 
     EXPECT_FALSE(done.at(0).at(0).toBool());
     EXPECT_FALSE(busy->isVisible());
     EXPECT_FALSE(window->queue().isBusy());
-    const QStringList shown = messageTexts();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Download incomplete: 4 of 6 events received.")))
-        << shown[0].toStdString();
+    EXPECT_EQ(
+        messageTexts(),
+        QStringList{QStringLiteral(
+            "Download cancelled while readings received twice were asked for again; all 6 "
+            "events had been read.\nThe readings received are in the list: tick them and import "
+            "them.\nEvents 2 and 4 gave one record, the reading of profile 9001 at 2024/03/01 "
+            "00:15, and gave it again when asked again.\nEvents 3 and 6 gave one record, the "
+            "reading of profile 9001 "
+            "at 2024/03/01 00:30.")});
 
     const QStringList imported = importAllLeavesTheStationUncleared(station, 6);
     ASSERT_EQ(imported.size(), 1);

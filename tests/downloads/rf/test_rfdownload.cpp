@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -355,6 +356,91 @@ TEST_F(RfDownloadTest, ADumpThatRestsOnRepeatsNamesEachReadingOnce) {
                                  "gave one record, the reading of profile 7 at 2024/01/01 00:00; "
                                  "asked again, the station did not give it for each of them.\n") +
                       LoadText(2350));
+    }
+}
+
+// Cancel ends the dump wherever it comes, also between two requests or
+// while the repeats are asked again; the user is told it was cancelled, how
+// far it came, and that what came is in the list. A reading two events gave
+// is named, but as no fault of the station.
+TEST_F(RfDownloadTest, ACancelIsToldAsACancelWithHowFarTheDumpCame) {
+    const QByteArray r0 = record(7, 0), r1 = record(7, 1), r2 = record(7, 2);
+    const QString inList =
+        QStringLiteral("\nThe readings received are in the list: tick them and import them.");
+    // Where the Cancel comes: while the count is asked, while an event is
+    // asked, between two requests (the pacing timer running), while the
+    // repeats are asked again.
+    enum class When { Count, Request, Between, AskingAgain };
+    const struct {
+        const char* name;
+        When when;
+        QList<QByteArray> replies;  // the events answered before the Cancel
+        QString says;
+    } cases[] = {
+        {"while the count is asked",
+         When::Count,
+         {},
+         QStringLiteral("Download cancelled before the station said how many events it holds.")},
+        {"before any event came",
+         When::Between,
+         {},
+         QStringLiteral("Download cancelled. Events read: 0 of 4.")},
+        {"while an event is asked",
+         When::Request,
+         {r0, r1},
+         QStringLiteral("Download cancelled. Events read: 2 of 4.") + inList},
+        {"between two requests",
+         When::Between,
+         {r0, r1, r2},
+         QStringLiteral("Download cancelled. Events read: 3 of 4.") + inList},
+        {"after a reading came for two events",
+         When::Between,
+         {r0, r1, r0},
+         QStringLiteral("Download cancelled. Events read: 3 of 4.") + inList +
+             QStringLiteral("\nEvents 1 and 3 gave one record, the reading of profile 7 at "
+                            "2024/01/01 00:00.")},
+        {"while the repeats are asked again",
+         When::AskingAgain,
+         {r0, r1, r0, r2},
+         QStringLiteral("Download cancelled while readings received twice were asked for again; "
+                        "all 4 events had been read.") +
+             inList +
+             QStringLiteral("\nEvents 1 and 3 gave one record, the reading of profile 7 at "
+                            "2024/01/01 00:00.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
+        // As the window does: the batch's end is the dump's to learn first.
+        QObject::connect(&queue, &CommandQueue::batchFinished, &download,
+                         [&download] { download.BatchFinished(); });
+        QSignalSpy done(&download, &RfEventDownload::finished);
+        download.RequestEventCount();
+        if (c.when != When::Count) {
+            download.StartDownload({QStringLiteral("4")});
+            for (const QByteArray& reply : c.replies) {
+                ASSERT_TRUE(nextRequest(download));
+                feed(download, reply);
+            }
+        }
+        if (c.when == When::Request) ASSERT_TRUE(nextRequest(download));
+        if (c.when == When::AskingAgain)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return download.isRechecking(); }, 10000));
+        ASSERT_TRUE(download.isRunning());
+        ASSERT_TRUE(queue.isBusy());
+        queue.Cancel();
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_TRUE(download.lastDumpCancelled());
+        EXPECT_FALSE(download.lastDumpRestsOnRepeats());
+        EXPECT_FALSE(download.isRunning());
+        EXPECT_EQ(DownloadCancelledText(download).text, c.says);
+        // Nothing more is asked.
+        download.tmrSubmit->setInterval(0);
+        const qsizetype sent = link.written.size();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(link.written.size(), sent);
+        QObject::disconnect(&queue, nullptr, &download, nullptr);
     }
 }
 

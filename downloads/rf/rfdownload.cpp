@@ -481,7 +481,9 @@ QList<RepeatedReading> repeatedReadings(const QList<RfRepeat>& repeats) {
 
 QString readingLine(const RepeatedReading& r) {
     int id = 2366;
-    if (r.check == RfRepeat::Check::BothGaveIt) id = 2365;
+    // Given again by each event: one of them may hold another reading the
+    // station never gave (2365 for two events, 2425 for more).
+    if (r.check == RfRepeat::Check::BothGaveIt) id = r.events.size() > 2 ? 2425 : 2365;
     if (r.check == RfRepeat::Check::NotBoth) id = 2367;
     return LoadText(id).arg(r.profile).arg(RfClockText(r.time), EventListText(r.events));
 }
@@ -552,17 +554,16 @@ QString RecheckStepText(qsizetype n, qsizetype count) {
     return LoadText(2370).arg(n).arg(count);
 }
 
-QString ClearAfterRepeatsNote(const QList<RfRepeat>& repeats) {
+RfMessage ClearAfterRepeatsNote(const QList<RfRepeat>& repeats) {
     const QList<RepeatedReading> readings = repeatedReadings(repeats);
     if (readings.isEmpty()) return {};
     QStringList lines;
-    if (readings.size() <= kReadingsInBox) {
-        for (const RepeatedReading& r : readings) lines << readingLine(r);
-    } else {
-        // The list is in the message after the dump.
-        lines << LoadText(2382).arg(readings.size());
-    }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + LoadText(2379);
+    for (const RepeatedReading& r : readings) lines << readingLine(r);
+    if (readings.size() <= kReadingsInBox)
+        return {lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + LoadText(2379), {}};
+    // Many: counted in the question, listed in its details.
+    return {LoadText(2382).arg(readings.size()) + QLatin1Char('\n') + LoadText(2379),
+            lines.join(QLatin1Char('\n'))};
 }
 
 qint64 RfEventCount(const QStringList& items) {

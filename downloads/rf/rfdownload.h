@@ -252,8 +252,9 @@ QString ReadingEventsStepText(qint64 n, qint64 count);
 // What the busy window says while repeat n (from 1) of count is asked again.
 QString RecheckStepText(qsizetype n, qsizetype count);
 // What the question before Clear Logger adds after a dump that rested on
-// repeats: the readings, and what a clear may delete.
-QString ClearAfterRepeatsNote(const QList<RfRepeat>& repeats);
+// repeats: the readings, and what a clear may delete; many readings are
+// counted in the text and listed in the details.
+RfMessage ClearAfterRepeatsNote(const QList<RfRepeat>& repeats);
 
 // The events (from 0) as the user counts them (from 1): "2", "2 and 4",
 // "2, 4 and 5".

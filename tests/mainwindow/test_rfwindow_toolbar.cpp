@@ -45,7 +45,9 @@ TEST(RfToolbar, ConnectDumpAndImportFromTheToolbar) {
     w.show();
     ASSERT_TRUE(w.DatabaseSettings());
     BaseRepeatFlag = 0;
-    frmDownloadRivaRF::AskYesNo() = [](QWidget*, const QString&, const QString&) { return false; };
+    frmDownloadRivaRF::AskYesNo() = [](QWidget*, const QString&, const QString&, const QString&) {
+        return false;
+    };
 
     bool ran = false;
     QTimer::singleShot(0, [&] {

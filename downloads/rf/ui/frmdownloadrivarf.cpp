@@ -53,9 +53,13 @@ QPixmap stationPicture(int size) {
 }  // namespace
 
 frmDownloadRivaRF::AskYesNoFn& frmDownloadRivaRF::AskYesNo() {
-    static AskYesNoFn ask = [](QWidget* parent, const QString& title, const QString& text) {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+    static AskYesNoFn ask = [](QWidget* parent, const QString& title, const QString& text,
+                               const QString& details) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        // A long list waits behind "Show Details...", so the box fits the screen.
+        if (!details.isEmpty()) box.setDetailedText(details);
+        return box.exec() == QMessageBox::Yes;
     };
     return ask;
 }
@@ -499,7 +503,7 @@ void frmDownloadRivaRF::updateLoggerButton() {
 
 void frmDownloadRivaRF::cmdResetTime_Click() {
     if (!AskYesNo()(this, QStringLiteral("Time Sync"),
-                    QStringLiteral("Syncronize Date & Time with PC?")))
+                    QStringLiteral("Syncronize Date & Time with PC?"), {}))
         return;
     if (WarnIfPortClosed()) return;
     m_queue->AddCommand(QStringLiteral("*TIME"), false, RfTimeArgument(Now()));
@@ -511,8 +515,9 @@ bool frmDownloadRivaRF::confirmClear() {
     // After a dump that rested on records some events gave between them,
     // the question names them: clearing may delete a reading never given.
     QString question = QStringLiteral("Are you sure you want to clear the logger?");
-    if (!m_clearNote.isEmpty()) question += crlf() + crlf() + m_clearNote;
-    return !WarnIfPortClosed() && AskYesNo()(this, QStringLiteral("Clear Logger"), question);
+    if (!m_clearNote.text.isEmpty()) question += crlf() + crlf() + m_clearNote.text;
+    return !WarnIfPortClosed() &&
+           AskYesNo()(this, QStringLiteral("Clear Logger"), question, m_clearNote.details);
 }
 
 void frmDownloadRivaRF::cmdRFClear_Click() {
@@ -569,7 +574,7 @@ void frmDownloadRivaRF::endClearOffer() {
     m_dumpComplete = false;
     m_awaitingImport.clear();
     m_lastDumpEnded = false;
-    m_clearNote.clear();
+    m_clearNote = {};
 }
 
 void frmDownloadRivaRF::sendClear() {
@@ -697,7 +702,7 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
         return;
     }
     if (AskYesNo()(this, QStringLiteral("Import Finished"),
-                   finished + crlf() + QStringLiteral("Do you want to clear the logger?")))
+                   finished + crlf() + QStringLiteral("Do you want to clear the logger?"), {}))
         ClearDumpedLogger();
 }
 

@@ -37,7 +37,10 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     ~frmDownloadRivaRF() override;
 
     // The window's Yes/No questions; tests replace it (true for Yes).
-    using AskYesNoFn = std::function<bool(QWidget*, const QString& title, const QString& text)>;
+    // details: a long list the question points to, shown on demand (empty:
+    // none).
+    using AskYesNoFn = std::function<bool(QWidget*, const QString& title, const QString& text,
+                                          const QString& details)>;
     static AskYesNoFn& AskYesNo();
 
     // Replies of the station.
@@ -180,7 +183,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     bool m_lastDumpEnded = false;
     // The last dump rested on records some events gave between them: the
     // question before Clear Logger names them.
-    QString m_clearNote;
+    RfMessage m_clearNote;
     // A new connection ended the offer to clear the last complete dump.
     bool m_offerEndedByConnection = false;
     bool m_firstShow = true;

@@ -86,7 +86,8 @@ void frmDownloadRivaRF::cmdSave_Click() {
     if (id < 0) return;
     if (!AskYesNo()(this, QStringLiteral("Save Device Detail"),
                     QStringLiteral("Are you sure you want to save detail to temporary list? (Use "
-                                   "Update Logger when finished setting up list)")))
+                                   "Update Logger when finished setting up list)"),
+                    {}))
         return;
     txtID->setEnabled(false);
     m_groups.MoveToGroup(cmbGroups->currentData().toInt(), id);
@@ -110,7 +111,8 @@ void frmDownloadRivaRF::cmdDelete_Click() {
     }
     if (!AskYesNo()(this, QStringLiteral("Delete Device Detail"),
                     QStringLiteral("Are you sure you want to delete device: ") +
-                        QString::number(id) + QStringLiteral(" ?")))
+                        QString::number(id) + QStringLiteral(" ?"),
+                    {}))
         return;
     m_groups.RemoveGroupMember(id);
     RebuildGroupTree();
@@ -129,7 +131,7 @@ void frmDownloadRivaRF::requestGroups() {
 void frmDownloadRivaRF::cmdSaveLogger_Click() {
     if (WarnIfPortClosed()) return;
     if (!AskYesNo()(this, QStringLiteral("Upload Group Setup"),
-                    QStringLiteral("Are you sure you want to update the logger?")))
+                    QStringLiteral("Are you sure you want to update the logger?"), {}))
         return;
     for (const QString& argument : m_groups.UploadArguments())
         m_queue->AddCommand(QStringLiteral("*GROUP"), false, argument);

@@ -41,10 +41,11 @@ class RfWindow : public tilmtest::EnvTest {
         ASSERT_TRUE(EnsureProgramFolders());
         SetNowForTesting(kNow);
         TakeShownMessages();
-        frmDownloadRivaRF::AskYesNo() = [this](QWidget*, const QString& title,
-                                               const QString& text) {
+        frmDownloadRivaRF::AskYesNo() = [this](QWidget*, const QString& title, const QString& text,
+                                               const QString& details) {
             asked << title;
             askedTexts << text;
+            askedDetails << details;
             return answer;
         };
     }
@@ -169,6 +170,7 @@ class RfWindow : public tilmtest::EnvTest {
     std::unique_ptr<frmDownloadRivaRF> window;
     QStringList asked;
     QStringList askedTexts;
+    QStringList askedDetails;
     bool answer = true;
 };
 
@@ -854,7 +856,8 @@ TEST_F(RfWindow, ARecordTwoEventsGiveIsStoredButClearedOnlyByClearLogger) {
     const QJsonArray list = events(5, 1);
     const QString said = QStringLiteral(
         "Events %1 gave one record, the reading of profile 9001 at 2024/03/01 %2, and gave it "
-        "again when asked again.");
+        "again when asked again. If the station holds that reading only once, it answered one of "
+        "events %1 with the other's record, and one reading it holds was never given.");
     const QString mayBe = QStringLiteral(
         "The station may hold the reading at each of those events, or answer one of them with "
         "another event's record: its replies cannot tell which. Every record received is stored "
@@ -915,6 +918,40 @@ TEST_F(RfWindow, ARecordTwoEventsGiveIsStoredButClearedOnlyByClearLogger) {
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
     }
+}
+
+// After a dump in which many readings came for two events, the question
+// before Clear Logger counts them and lists them in its own details (the
+// message after the dump cannot be shown again).
+TEST_F(RfWindow, ClearLoggerAfterManyReadingsGivenTwiceListsThemWithItsQuestion) {
+    // The station holds each of its six readings twice.
+    QJsonArray held = events(6, 1);
+    for (const QJsonValue& e : events(6, 1)) held.append(e);
+    RfStation station(config({{QStringLiteral("events"), held}}));
+    ASSERT_TRUE(station.ok());
+    openConnected();
+    window->download().tmrQuiet->setInterval(100);
+    EXPECT_EQ(dump(30000), false);
+    ASSERT_TRUE(window->download().lastDumpRestsOnRepeats());
+    const QList<UserMessage> shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList listed = shown[0].details.split(QLatin1Char('\n'));
+    ASSERT_EQ(listed.size(), 6);
+
+    window->cmdRFClear->click();
+    ASSERT_EQ(asked, QStringList{QStringLiteral("Clear Logger")});
+    EXPECT_EQ(
+        askedTexts[0],
+        QStringLiteral("Are you sure you want to clear the logger?\r\n\r\nIn the last dump, 6 "
+                       "readings came for more than one event; they are listed in the "
+                       "details of this question.\nIf the station answered one of those "
+                       "events with another event's record, clearing deletes the reading it "
+                       "did not give."));
+    EXPECT_EQ(askedDetails[0], shown[0].details);
+    EXPECT_TRUE(askedDetails[0].startsWith(QStringLiteral(
+        "Events 1 and 7 gave one record, the reading of profile 9001 at 2024/03/01 00:00")));
+    ASSERT_TRUE(waitClearEnded(station));
+    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
 }
 
 // Counts the times a widget is hidden.
@@ -1031,8 +1068,9 @@ TEST_F(RfWindow, AskingRepeatsAgainKeepsTheBusyWindowUpAndItsCancelEndsTheDump) 
             "Download cancelled while readings received twice were asked for again; all 6 "
             "events had been read.\nThe readings received are in the list: tick them and import "
             "them.\nEvents 2 and 4 gave one record, the reading of profile 9001 at 2024/03/01 "
-            "00:15, and gave it again when asked again.\nEvents 3 and 6 gave one record, the "
-            "reading of profile 9001 "
+            "00:15, and gave it again when asked again. If the station holds that reading only "
+            "once, it answered one of events 2 and 4 with the other's record, and one reading it "
+            "holds was never given.\nEvents 3 and 6 gave one record, the reading of profile 9001 "
             "at 2024/03/01 00:30.")});
 
     const QStringList imported = importAllLeavesTheStationUncleared(station, 6);

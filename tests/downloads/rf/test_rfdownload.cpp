@@ -300,9 +300,20 @@ TEST_F(RfDownloadTest, ADumpThatRestsOnRepeatsNamesEachReadingOnce) {
         "another event's record: its replies cannot tell which. Every record received is stored "
         "in the readings files: import them. The station is not offered for clearing: Clear "
         "Logger empties it, deleting any reading it did not give.");
-    const QString gave = QStringLiteral(
+    // The events that gave it, and which of them may hold a reading never
+    // given.
+    const QString gaveTwice = QStringLiteral(
+        "Events %1 gave one record, the reading of profile %3 at 2024/01/01 %2, and gave it again "
+        "when asked again. If the station holds that reading only once, it answered one of "
+        "events %1 with the other's record, and one reading it holds was never given.");
+    const QString gaveThrice = QStringLiteral(
         "Events %1 gave one record, the reading of profile 7 at 2024/01/01 %2, and gave it again "
-        "when asked again.");
+        "when asked again. If the station holds that reading fewer times, it answered some of "
+        "events %1 with another event's record, and for each of them one reading it holds was "
+        "never given.");
+    const QString clearDeletes = QStringLiteral(
+        "If the station answered one of those events with another event's record, clearing "
+        "deletes the reading it did not give.");
     {
         SCOPED_TRACE("a reading held three times");
         RfEventDownload download(queue, dir.path() + QStringLiteral("/data"));
@@ -313,14 +324,13 @@ TEST_F(RfDownloadTest, ADumpThatRestsOnRepeatsNamesEachReadingOnce) {
         EXPECT_TRUE(download.lastDumpRestsOnRepeats());
         EXPECT_EQ(download.receivedCount(), 2);
         const RfMessage m = RestsOnRepeatsText(download);
-        EXPECT_EQ(m.text, gave.arg(QStringLiteral("1, 3 and 4"), QStringLiteral("00:00")) +
-                              QLatin1Char('\n') + mayBe);
+        const QString reading =
+            gaveThrice.arg(QStringLiteral("1, 3 and 4"), QStringLiteral("00:00"));
+        EXPECT_EQ(m.text, reading + QLatin1Char('\n') + mayBe);
         EXPECT_TRUE(m.details.isEmpty());
-        EXPECT_EQ(ClearAfterRepeatsNote(download.repeats()),
-                  gave.arg(QStringLiteral("1, 3 and 4"), QStringLiteral("00:00")) +
-                      QStringLiteral("\nIf the station answered one of those events with another "
-                                     "event's record, clearing deletes the reading it did not "
-                                     "give."));
+        const RfMessage note = ClearAfterRepeatsNote(download.repeats());
+        EXPECT_EQ(note.text, reading + QLatin1Char('\n') + clearDeletes);
+        EXPECT_TRUE(note.details.isEmpty());
     }
     {
         SCOPED_TRACE("six readings held twice");
@@ -337,12 +347,16 @@ TEST_F(RfDownloadTest, ADumpThatRestsOnRepeatsNamesEachReadingOnce) {
                               mayBe);
         const QStringList listed = m.details.split(QLatin1Char('\n'));
         ASSERT_EQ(listed.size(), 6);
-        EXPECT_EQ(listed[5],
-                  gave.arg(QStringLiteral("6 and 12"), QStringLiteral("00:05"))
-                      .replace(QStringLiteral("profile 7"), QStringLiteral("profile 8")));
-        EXPECT_TRUE(ClearAfterRepeatsNote(download.repeats())
-                        .startsWith(QStringLiteral("In the last dump, 6 readings came for more "
-                                                   "than one event")));
+        EXPECT_EQ(listed[5], gaveTwice.arg(QStringLiteral("6 and 12"), QStringLiteral("00:05"),
+                                           QStringLiteral("8")));
+        // The question before Clear Logger counts them, and lists them in
+        // its own details: the message after the dump cannot be shown again.
+        const RfMessage note = ClearAfterRepeatsNote(download.repeats());
+        EXPECT_EQ(note.text, QStringLiteral("In the last dump, 6 readings came for more than one "
+                                            "event; they are listed in the details of this "
+                                            "question.\n") +
+                                 clearDeletes);
+        EXPECT_EQ(note.details, m.details);
     }
     {
         SCOPED_TRACE("a reading held three times, one of its events not giving it again");

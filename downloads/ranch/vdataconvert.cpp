@@ -770,10 +770,12 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
         fail(LoadText(1797).arg(reading.profile));
         return false;
     }
-    if (!f->append(FormatReadingsCsvLine(line, reading.profile, true))) {
+    QByteArray text = FormatReadingsCsvLine(line, reading.profile, true);
+    if (!f->append(text)) {
         fail(LoadText(1794).arg(f->fileName()));
         return false;
     }
+    m_writtenLines.append({reading.profile, std::move(text)});
     ++m_lines;
     return true;
 }
@@ -828,6 +830,7 @@ void VdataConverter::reset() {
     m_badDates = 0;
     m_lines = 0;
     m_written.clear();
+    m_writtenLines.clear();
     m_asPrinted.clear();
     m_unvouched = 0;
     m_unconfirmed = 0;

@@ -63,6 +63,13 @@ class SensorCache;
 // judged damaged in the next dump that is one of them is the unit's own.
 // A table of one reading time is the unit's own only as a whole: the dump
 // before gave the same rows, no more and no fewer (its digest).
+// One readings line a conversion wrote: the profile's file it went to, and
+// the line as written (without its CR LF).
+struct VdataWrittenLine {
+    qint64 profile = 0;
+    QByteArray line;
+};
+
 class VdataRepeats {
   public:
     bool contains(QByteArrayView row) const;
@@ -119,6 +126,8 @@ class VdataConverter {
     // Readings lines written by the last conversion, and their profiles.
     int linesWritten() const { return m_lines; }
     QSet<qint64> writtenProfiles() const { return m_written; }
+    // Every line the last conversion wrote, in the order written.
+    const QList<VdataWrittenLine>& writtenLines() const { return m_writtenLines; }
     // The capture held the whole table: closed by a dashed line, every row
     // vouched for, no error, and not cut off. Rows came, or the table was
     // closed right after its header (emptyTable()).
@@ -190,6 +199,7 @@ class VdataConverter {
     int m_badDates = 0;
     int m_lines = 0;
     QSet<qint64> m_written;
+    QList<VdataWrittenLine> m_writtenLines;
     QList<qint64> m_asPrinted;
     int m_unvouched = 0;
     int m_unconfirmed = 0;  // rows of a table of one reading time not given again

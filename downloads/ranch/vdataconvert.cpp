@@ -28,12 +28,15 @@
 //      line (BrokenRow): the readings beside them are not written and the
 //      table is not whole. Each whole row (ConvertVdataRow) names its sensor
 //      and joins the piece being collected: consecutive rows of one profile
-//      at one date and time. The rows of another profile end a piece, and so
-//      does a row of its own profile read at another date and time.
-//   2. Readings (GroupReadings): a reading is one profile at one date and
-//      time, so the pieces of a profile at one time are one reading wherever
-//      the table gives them (a unit that prints its rows sensor by sensor
-//      gives each reading in as many pieces as it has sensors).
+//      at one reading time. The rows of another profile end a piece, and so
+//      does a row of its own profile read a minute or more from the piece's
+//      last (the seconds on a reading's rows never split it).
+//   2. Readings (GroupReadings): a reading is one profile at one reading
+//      time, the dates and times less than a minute apart being one, so the
+//      pieces of a profile at one time are one reading wherever the table
+//      gives them (a unit that prints its rows sensor by sensor gives each
+//      reading in as many pieces as it has sensors). Its readings line
+//      carries the date, hour and minute of its last moisture row.
 //   3. Judging (JudgeRows, JudgeReadings): a row whose value is not as wide
 //      as the table's others, or starts in another column where the columns
 //      line up, whose line ends before the table's rows of its kind do,
@@ -43,15 +46,19 @@
 //      leaves out its reading and, where it may be one of theirs, the
 //      readings beside it; the table is not whole. A damaged row that came
 //      byte for byte the same in the dump before is the unit's own, and is
-//      converted as printed. A table of one reading time cannot show a row
-//      lost before its closing line: its readings wait for a second dump
-//      that gives its rows the same. A reading that holds one sensor twice
-//      with two values is never written.
+//      converted as printed. A reading missing a sensor its profile gives at
+//      another time lacks a row that was never printed, not one printed
+//      oddly: no dump vouches for it. A table of one reading time cannot
+//      show a row lost before its closing line, nor can one whose last rows
+//      are all the rows of their sensor (sorted by sensor): its readings
+//      wait for a second dump that gives its rows the same. A reading that
+//      holds one sensor twice with two values is never written.
 //   4. Writing what the table vouches for (WriteReadings): each reading
-//      ended by another piece or a dashed line (the one still being
-//      collected at the end of the capture may lack rows) is appended to
-//      <profile>.CSV in whole lines, every value in the slot its channel
-//      names.
+//      ended by another piece or a dashed line is appended to <profile>.CSV
+//      in whole lines, every value in the slot its channel names. A profile
+//      still being collected where the capture ends, or stops on an error,
+//      may lack rows at any of its readings (its rows may come sorted by
+//      sensor): none of its readings is written.
 //
 // The byte scanning beneath lies in vdatascan.cpp.
 
@@ -73,6 +80,9 @@ Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
 
 constexpr qsizetype kFileChunk = 32 * 1024;
 
+// Dates and times less than this many seconds apart are of one reading.
+constexpr qint64 kReadingGap = 60;
+
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
 
@@ -86,7 +96,10 @@ struct VdataConverter::Row {
     Sensor sensor;
     int before = -1;  // the piece being collected when the row came
     int piece = -1;   // the piece it joined
-    int time = -1;    // its date and time, numbered, when a readings line carries them
+    // Its date and time, numbered, when a readings line carries them; time
+    // only for a moisture or temperature row.
+    int stamp = -1;
+    int time = -1;
     bool badDate = false;
 };
 
@@ -94,10 +107,11 @@ struct VdataConverter::Row {
 struct VdataConverter::Piece {
     qint64 profile = 0;
     int group = 0;
-    int first = 0;         // its first row
-    int time = -1;         // of its rows with a date and time
-    bool ended = false;    // by another piece or a dashed line
-    bool spoiled = false;  // a broken line beside it, or a date not read
+    int first = 0;           // its first row
+    int time = -1;           // of its first row with a date and time
+    qint64 lastSeconds = 0;  // of its last row with a date and time
+    bool ended = false;      // by another piece or a dashed line
+    bool spoiled = false;    // a broken line beside it, or a date not read
     int reading = -1;
 };
 
@@ -105,7 +119,8 @@ struct VdataConverter::Piece {
 struct VdataConverter::Reading {
     qint64 profile = 0;
     int group = 0;
-    int time = -1;
+    int time = -1;      // its reading time
+    int lineTime = -1;  // the date and time of its last moisture row: its line's
     int pieces = 0;
     int from = 0, to = 0;            // its rows, in m_members
     bool ended = true;               // every piece of it
@@ -314,20 +329,23 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     }
     const Sensor& sensor = row.sensor;
     const int index = int(m_rows.size());
-    if (sensor.moisture || sensor.temperature) row.time = TimeOf(fields[3], fields[4]);
+    row.stamp = TimeOf(fields[3], fields[4]);
+    if (sensor.moisture || sensor.temperature) row.time = row.stamp;
     // A moisture row whose date or time no readings line can carry is
     // skipped here, counted, rather than in the import.
     row.badDate = sensor.moisture && row.time < 0;
     row.before = m_current;
-    // A reading is one profile at one date and time: the rows of another
+    // A reading is one profile at one reading time: the rows of another
     // profile end the piece being collected, and so does a row of its own
-    // profile read at another time (a unit with one probe prints its
-    // readings one after the other). A row without a date and time read
-    // stays with the piece it follows.
+    // profile read a minute or more from the piece's last (a unit with one
+    // probe prints its readings one after the other); the seconds of one
+    // reading's rows do not. A row without a date and time read stays with
+    // the piece it follows.
     if (m_current >= 0) {
         const Piece& piece = m_pieces[size_t(m_current)];
         if (sensor.profile != piece.profile ||
-            (row.time >= 0 && piece.time >= 0 && row.time != piece.time))
+            (row.time >= 0 && piece.time >= 0 &&
+             std::abs(m_secondsOfTime[size_t(row.time)] - piece.lastSeconds) >= kReadingGap))
             EndPiece();
     }
     if (sensor.accepted) {
@@ -343,6 +361,7 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
         Piece& piece = m_pieces[size_t(m_current)];
         row.piece = m_current;
         if (piece.time < 0) piece.time = row.time;
+        if (row.time >= 0) piece.lastSeconds = m_secondsOfTime[size_t(row.time)];
         if (row.badDate) {
             // Its value would be missing from its slot: its reading is not
             // written, nor the one the next row begins, which it may be of.
@@ -362,11 +381,25 @@ int VdataConverter::TimeOf(QByteArrayView date, QByteArrayView time) {
         m_timeText = time.toByteArray();
         QDate d;
         QTime t;
-        m_timeId = ParseVdataDate(date, d) && ParseVdataTime(time, t) && ReadingsLineCarries(d, t)
-                       ? m_timeIds->idOf(date, time)
-                       : -1;
+        m_timeId = -1;
+        if (ParseVdataDate(date, d) && ParseVdataTime(time, t) && ReadingsLineCarries(d, t)) {
+            m_timeId = m_timeIds->idOf(date, time);
+            if (m_timeId == int(m_secondsOfTime.size()))
+                m_secondsOfTime.push_back(d.toJulianDay() * 86400 +
+                                          t.msecsSinceStartOfDay() / 1000);
+        }
     }
     return m_timeId;
+}
+
+QByteArray VdataConverter::LineDateTimeText(int time) const {
+    const auto [dateText, timeText] = m_timeIds->pairOf(time);
+    QDate d;
+    QTime t;
+    ParseVdataDate(dateText, d);
+    ParseVdataTime(timeText, t);
+    return d.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + ' ' +
+           t.toString(QStringLiteral("HH:mm")).toLatin1();
 }
 
 void VdataConverter::EndPiece() {
@@ -376,13 +409,35 @@ void VdataConverter::EndPiece() {
 
 // ---- 2. readings: one profile at one date and time ------------------------------
 
+void VdataConverter::NumberReadingTimes() {
+    // The dates and times in the order of time; those less than a minute
+    // from the one before are of its reading.
+    const size_t n = m_secondsOfTime.size();
+    std::vector<int> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = int(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return m_secondsOfTime[size_t(a)] < m_secondsOfTime[size_t(b)];
+    });
+    m_readingTimeOf.assign(n, 0);
+    int readingTime = -1;
+    qint64 last = 0;
+    for (int id : order) {
+        const qint64 seconds = m_secondsOfTime[size_t(id)];
+        if (readingTime < 0 || seconds - last >= kReadingGap) ++readingTime;
+        m_readingTimeOf[size_t(id)] = readingTime;
+        last = seconds;
+    }
+}
+
 void VdataConverter::GroupReadings() {
-    QHash<quint64, int> readingAt;  // profile and time -> reading
+    NumberReadingTimes();
+    QHash<quint64, int> readingAt;  // profile and reading time -> reading
     m_readings.reserve(m_pieces.size());
     for (Piece& piece : m_pieces) {
         int k = -1;
-        if (piece.time >= 0) {
-            const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(piece.time);
+        const int time = piece.time >= 0 ? m_readingTimeOf[size_t(piece.time)] : -1;
+        if (time >= 0) {
+            const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(time);
             if (const auto at = readingAt.constFind(key); at != readingAt.constEnd())
                 k = *at;
             else
@@ -392,7 +447,7 @@ void VdataConverter::GroupReadings() {
             Reading r;
             r.profile = piece.profile;
             r.group = piece.group;
-            r.time = piece.time;
+            r.time = time;
             m_readings.push_back(r);
             k = int(m_readings.size()) - 1;
         }
@@ -431,6 +486,7 @@ void VdataConverter::GroupReadings() {
         Reading& reading = m_readings[size_t(m_pieces[size_t(r.piece)].reading)];
         m_members[size_t(reading.to++)] = i;
         reading.moisture = reading.moisture || (r.sensor.moisture && !r.badDate);
+        if (r.sensor.moisture && r.time >= 0) reading.lineTime = r.time;
         reading.temperature = reading.temperature || r.sensor.temperature;
     }
     // Temperatures read at a time when their profile read no moisture have
@@ -480,14 +536,16 @@ void VdataConverter::JudgeTable() {
 
 // What the table's rows share, which a row is judged by: the width of its
 // values and their column, where the rows of each kind end, its reading
-// times (numbered as they come: the rows of one reading time mostly follow
-// each other) and at how many of them each sensor is found.
+// times (a date and time no readings line carries, numbered after them by
+// its texts) and at how many of them each sensor is found, and where each
+// sensor's rows stand.
 struct VdataConverter::TableShape {
     qsizetype width = 0;
     qsizetype column = 0;
     bool columnsLineUp = false;
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
+    std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
     // A reading time is one when more than one row has it: a time damaged
     // on the line names one row only.
     int readingTimes = 0;
@@ -499,7 +557,12 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     ValueCounts widths, columns;
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
-    PairIds timeIds;
+    const int readingTimes =
+        m_readingTimeOf.empty()
+            ? 0
+            : 1 + *std::max_element(m_readingTimeOf.begin(), m_readingTimeOf.end());
+    t.rowsAtTime.assign(size_t(readingTimes), 0);
+    PairIds otherTimes;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
@@ -512,8 +575,9 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
         const Row* before = i > 0 ? &m_rows[size_t(i - 1)] : nullptr;
         const int time = before && before->f[4] == r.f[4] && before->f[3] == r.f[3]
                              ? t.timeOf[size_t(i - 1)]
-                             : timeIds.idOf(r.f[3], r.f[4]);
-        if (time == int(t.rowsAtTime.size())) t.rowsAtTime.push_back(0);
+                         : r.stamp >= 0 ? m_readingTimeOf[size_t(r.stamp)]
+                                        : readingTimes + otherTimes.idOf(r.f[3], r.f[4]);
+        if (time >= int(t.rowsAtTime.size())) t.rowsAtTime.resize(size_t(time) + 1, 0);
         ++t.rowsAtTime[size_t(time)];
         t.timeOf[size_t(i)] = time;
     }
@@ -524,19 +588,26 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     for (int n : t.rowsAtTime) t.readingTimes += n > 1;
     // A sensor comes once a reading, so a time other than the one it was
     // last found at is another.
-    t.timesOfSensor.assign(size_t(m_sensorIds->count()), 0);
-    std::vector<int> lastTimeOfSensor(size_t(m_sensorIds->count()), -1);
+    const size_t sensors = size_t(m_sensorIds->count());
+    t.timesOfSensor.assign(sensors, 0);
+    t.firstOfSensor.assign(sensors, -1);
+    t.lastOfSensor.assign(sensors, -1);
+    t.rowsOfSensor.assign(sensors, 0);
+    std::vector<int> lastTimeOfSensor(sensors, -1);
     for (int i = 0; i < rows; ++i) {
         const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
         if (lastTimeOfSensor[sensor] != t.timeOf[size_t(i)]) {
             lastTimeOfSensor[sensor] = t.timeOf[size_t(i)];
             ++t.timesOfSensor[sensor];
         }
+        if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
+        t.lastOfSensor[sensor] = i;
+        ++t.rowsOfSensor[sensor];
     }
     return t;
 }
 
-bool VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
+VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
     const Row& r = m_rows[size_t(i)];
     // A line that ends before the other rows of its kind do lost the columns
     // after its value, and maybe the value's own last digits. A line of 73
@@ -546,26 +617,47 @@ bool VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
     const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
     const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
                            (r.line.size() <= kShortLine && !kindAllAlike);
-    // As wide as the others, in their column, at a time other rows have too,
-    // and a sensor found at another time too. (A row whose date was not read
-    // is left out and told of already.)
-    return r.f[5].size() != t.width ||
-           (t.columnsLineUp && r.f[5].data() - r.line.data() != t.column) || endsShort ||
-           (t.readingTimes >= 1 && !r.badDate && t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < 2) ||
-           (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2);
+    // As wide as the others, in their column, at a time other rows have too
+    // (a row whose date was not read is left out and told of already): else
+    // the row came odd, damaged on the line or printed so.
+    if (r.f[5].size() != t.width ||
+        (t.columnsLineUp && r.f[5].data() - r.line.data() != t.column) || endsShort ||
+        (t.readingTimes >= 1 && !r.badDate && t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < 2))
+        return Damage::Odd;
+    // A sensor found at another time too: else its rows at the other times
+    // were lost, or its address came damaged into another's.
+    if (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2) return Damage::AtOneTime;
+    return Damage::None;
+}
+
+bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
+    // The rows of a run (a unit's rows numbered one on from the other) may
+    // lose their last ones with no gap left in the numbers. Where these are
+    // every row of their sensor (rows printed sensor by sensor), the sensor
+    // may have been lost at every reading time, and no reading shows it.
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i + 1 < m_rows.size() && m_rows[i + 1].number == m_rows[i].number + 1) continue;
+        const size_t sensor = size_t(m_rows[i].sensor.id);
+        if (t.lastOfSensor[sensor] == int(i) &&
+            int(i) - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
+            return true;
+    }
+    return false;
 }
 
 void VdataConverter::JudgeRows(Judgement& j) {
     const int rows = int(m_rows.size());
     const TableShape shape = ShapeOfTable();
     // A table of one reading time cannot show a row lost right before its
-    // closing line, nor one damaged into another sensor of its reading: it
-    // waits for a second dump that gives the same rows, no more and no
-    // fewer (a dump before that held more rows does not vouch for one that
-    // lost its last).
-    const bool oneTime = shape.readingTimes < 2;
+    // closing line, nor one damaged into another sensor of its reading, and
+    // one whose last rows are all the rows of their sensor cannot show them
+    // lost: it waits for a second dump that gives the same rows, no more and
+    // no fewer (a dump before that held more rows does not vouch for one
+    // that lost its last).
+    m_oneTime = shape.readingTimes < 2;
+    const bool needsProof = m_oneTime || EndCanGoUnseen(shape);
     bool sameTable = false;
-    if (oneTime) {
+    if (needsProof) {
         QCryptographicHash digest(QCryptographicHash::Sha256);
         for (const Row& r : m_rows) {
             digest.addData(r.line);
@@ -577,16 +669,20 @@ void VdataConverter::JudgeRows(Judgement& j) {
 
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
-        const bool damaged = RowCameDamaged(shape, i);
-        if (!damaged && !oneTime) continue;
+        const Damage damage = RowCameDamaged(shape, i);
+        if (damage == Damage::None && !needsProof) continue;
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
+        // Where a profile's times interleave, only the whole table given the
+        // same vouches for a row of it.
         const bool interleaved = reading && m_interleaved.contains(reading->profile);
-        if (j.given(m_repeats, r.line) && !interleaved && (!oneTime || sameTable)) {
-            if (damaged) j.asPrinted.insert(r.number);
+        if (j.given(m_repeats, r.line) && (needsProof ? sameTable : !interleaved)) {
+            // A row found at one reading time only was printed as it came;
+            // the readings without its sensor are left out (JudgeReadings).
+            if (damage == Damage::Odd) j.asPrinted.insert(r.number);
             continue;
         }
-        if (!damaged) {
+        if (damage == Damage::None) {
             ++m_unconfirmed;
             if (r.piece >= 0)
                 m_readings[size_t(m_pieces[size_t(r.piece)].reading)].unconfirmed = true;
@@ -617,6 +713,7 @@ void VdataConverter::LeaveOut(int reading) {
 }
 
 void VdataConverter::JudgeReadings(Judgement& j) {
+    QStringList missingAgain;  // readings that lack a sensor as at the dump before
     // Each reading's sensors, and whether one came twice with two values.
     std::vector<int> sensorList;
     sensorList.reserve(m_members.size());
@@ -681,16 +778,40 @@ void VdataConverter::JudgeReadings(Judgement& j) {
             reading.flagged = !std::equal(all->begin(), all->end(), b, bEnd);
         }
         if (!reading.flagged) continue;
-        // Its rows all came the same in the dump before: the unit's own (a
-        // probe that gained or lost a sensor), unless its profile's times
-        // interleave.
-        bool own = !m_interleaved.contains(reading.profile);
-        for (int m = reading.from; m < reading.to; ++m)
-            own = j.given(m_repeats, m_rows[size_t(m_members[size_t(m)])].line) && own;
-        if (own)
-            reading.flagged = false;
-        else
-            ++m_unvouched;
+        // It lacks a sensor its profile gives at another time: that row was
+        // lost, or never printed, and its slot's 0 would be a value the unit
+        // never gave. No dump vouches for an absent row, so the reading is
+        // never written. When the dump before lacked the same, dumping again
+        // may not help: the farmer is told which.
+        ++m_unvouched;
+        if (reading.ended && reading.lineTime >= 0) {
+            const auto all = allOfProfile.constFind(reading.profile);
+            const auto [b, bEnd] = sensorsOf(k);
+            std::vector<int> missing;
+            std::set_difference(all->begin(), all->end(), b, bEnd, std::back_inserter(missing));
+            const QByteArray when = LineDateTimeText(reading.lineTime);
+            for (int sensor : missing) {
+                const auto [address, kind] = m_sensorIds->pairOf(sensor);
+                // Kept for the next dump among its rows, which never hold it.
+                const QByteArray lacked = '\x01' + QByteArray::number(reading.profile) + ' ' +
+                                          when + ' ' + address.toByteArray() + ' ' +
+                                          kind.toByteArray();
+                if (m_repeats && m_repeats->contains(lacked))
+                    missingAgain << LoadText(2034)
+                                        .arg(reading.profile)
+                                        .arg(QString::fromLatin1(when))
+                                        .arg(QString::fromLatin1(address))
+                                        .arg(QString::fromLatin1(kind));
+                j.judged.insert(lacked);
+            }
+        }
+    }
+    if (!missingAgain.isEmpty()) {
+        constexpr qsizetype kNamed = 10;
+        QString list = missingAgain.mid(0, kNamed).join(QLatin1Char('\n'));
+        if (missingAgain.size() > kNamed)
+            list += QLatin1Char('\n') + LoadText(2035).arg(missingAgain.size() - kNamed);
+        m_missingRows = LoadText(2033).arg(list);
     }
 }
 
@@ -699,6 +820,8 @@ void VdataConverter::JudgeReadings(Judgement& j) {
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
+    std::vector<const Reading*> lines;
+    QHash<QPair<qint64, qint64>, int> linesAt;  // profile and minute -> lines
     for (const Reading& reading : m_readings) {
         // A profile numbered 0 is none; a reading without a moisture row has
         // no date of its own and gets no line; nor does one the table does
@@ -707,7 +830,18 @@ void VdataConverter::WriteReadings() {
             reading.damaged || reading.flagged || reading.twoValues || reading.unconfirmed ||
             m_profilesLeftOut.contains(reading.profile))
             continue;
-        if (!WriteProfileLine(reading)) return;
+        lines.push_back(&reading);
+        ++linesAt[{reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60}];
+    }
+    for (const Reading* reading : lines) {
+        // Two lines of one profile with one date and time: neither is the
+        // reading of that minute (readings a minute apart never give them).
+        if (linesAt.value({reading->profile, m_secondsOfTime[size_t(reading->lineTime)] / 60}) >
+            1) {
+            ++m_unvouched;
+            continue;
+        }
+        if (!WriteProfileLine(*reading)) return;
     }
 }
 
@@ -715,14 +849,11 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
     tilm::Reading line;
     unsigned moistTaken = 0, tempTaken = 0;  // bit k: slot k holds its sensor's value
     QList<const Row*> unnumbered;            // moisture rows without a channel number
-    const Row* dated = nullptr;
     for (int m = reading.from; m < reading.to; ++m) {
         const Row& r = m_rows[size_t(m_members[size_t(m)])];
         const Sensor& s = r.sensor;
         qint64 raw = 0;
         if (s.moisture) {
-            // Every moisture row of a reading has its date and time.
-            if (!dated) dated = &r;
             // The value goes to the slot of its own sensor, so a row lost
             // never moves a later value into its place. A sensor that came
             // twice came with the same value.
@@ -761,9 +892,11 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
         line.depth[size_t(slot)] = MoistureOf(raw);
         moistTaken |= 1u << slot;
     }
+    // The date and time of its last moisture row, to the minute.
+    const auto [dateText, timeText] = m_timeIds->pairOf(reading.lineTime);
     QTime time;
-    ParseVdataDate(dated->f[3], line.date);
-    ParseVdataTime(dated->f[4], time);
+    ParseVdataDate(dateText, line.date);
+    ParseVdataTime(timeText, time);
     line.time = QTime(time.hour(), time.minute());
     ProfileFile* f = fileFor(reading.profile);
     if (!f) {
@@ -783,11 +916,21 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
 void VdataConverter::finish() {
     // The piece still being collected is not ended: no dashed line closed
     // the table after it, so rows of it may be missing, whether the unit
-    // went silent or broke off its table and showed its prompt. A line with
-    // its missing values as 0 would be stored for good; the next whole dump
-    // gives it whole.
-    m_current = -1;
+    // went silent, broke off its table and showed its prompt, or a row
+    // stopped the conversion. A line with its missing values as 0 would be
+    // stored for good; the next whole dump gives it whole.
+    const int last = std::exchange(m_current, -1);
     GroupReadings();
+    if (last >= 0) {
+        // So may rows of its profile's other readings, unless they came in
+        // time order, each whole before the next began: a reading in pieces,
+        // or of one row so far, may be of rows printed sensor by sensor.
+        const qint64 profile = m_pieces[size_t(last)].profile;
+        bool inTimeOrder = !m_outOfOrder.contains(profile);
+        for (const Reading& reading : m_readings)
+            if (reading.profile == profile && reading.to - reading.from < 2) inTimeOrder = false;
+        if (!inTimeOrder) m_profilesLeftOut.insert(profile);
+    }
     JudgeTable();
     WriteReadings();
     closeFiles();
@@ -834,6 +977,8 @@ void VdataConverter::reset() {
     m_asPrinted.clear();
     m_unvouched = 0;
     m_unconfirmed = 0;
+    m_oneTime = false;
+    m_missingRows.clear();
     m_rows.clear();
     m_pieces.clear();
     m_readings.clear();
@@ -846,6 +991,8 @@ void VdataConverter::reset() {
     m_dateText.clear();
     m_timeText.clear();
     m_timeId = -1;
+    m_secondsOfTime.clear();
+    m_readingTimeOf.clear();
     // Sensors and times are numbered per table: the tables forget the last
     // one's.
     m_sensors = std::make_unique<SensorCache>();

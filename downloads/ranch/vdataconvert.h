@@ -13,10 +13,15 @@
 // or at a dashed line; a profile still being collected when the capture
 // ends is not written.
 //
-// A reading is one profile at one date and time: a profile's row read at
-// another time begins another reading, as another profile's rows do, so a
-// unit with one probe gives one line per reading time, and a unit that
-// prints its rows sensor by sensor gives each reading whole.
+// A reading is one profile at one date and time as its readings line
+// carries them (date, hour and minute): a profile's row read at another
+// time begins another reading, as another profile's rows do, so a unit with
+// one probe gives one line per reading time, and a unit that prints its
+// rows sensor by sensor gives each reading whole. The seconds on a
+// reading's rows never split it: rows of a profile read less than a minute
+// after one another are one reading (its time the last moisture row's, as
+// for any reading), also where they cross a minute, and no two lines of one
+// profile carry one date and time.
 //
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
@@ -33,9 +38,14 @@
 // row may be one of its own) is not written, and the table is not whole:
 // the next whole dump stores it. A row judged damaged that comes again byte
 // for byte the same in the next dump is the unit's own, not the line's: it
-// is converted as the unit printed it (VdataRepeats). A table of one
-// reading time cannot show a row lost right before its closing line: its
-// readings are written when a second dump gives its rows the same.
+// is converted as the unit printed it (VdataRepeats). A row that is absent
+// was not printed oddly: a reading missing a sensor its profile gives at
+// another time is never written, whatever the dump before gave (its 0
+// would be a value the unit never printed). A table of one reading time
+// cannot show a row lost right before its closing line, nor can a table
+// whose last rows are all the rows of their sensor (printed sensor by
+// sensor): its readings are written when a second dump gives its rows the
+// same.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -133,9 +143,13 @@ class VdataConverter {
     // closed right after its header (emptyTable()).
     bool wholeTable() const { return closedTable() && m_unvouched == 0 && m_unconfirmed == 0; }
     // The table came whole as far as one dump can tell, but holds one
-    // reading time: its readings wait for a second dump that gives its rows
-    // byte for byte the same.
+    // reading time, or ends with all the rows of a sensor: its readings wait
+    // for a second dump that gives its rows byte for byte the same.
     bool awaitsSecondDump() const { return closedTable() && m_unvouched == 0 && m_unconfirmed > 0; }
+    // What the farmer is told of a table that awaits its second dump: why,
+    // and that the next identical dump converts it (a text id taking the
+    // count of lines written).
+    int secondDumpTextId() const { return m_oneTime ? 2031 : 2032; }
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump
@@ -143,6 +157,11 @@ class VdataConverter {
     QList<qint64> rowsAsPrinted() const { return m_asPrinted; }
     // Rows and readings the table did not vouch for: left out.
     int unvouched() const { return m_unvouched; }
+    // Readings left out for a sensor their profile gives at other times,
+    // which this dump and the one before both lack: no dump again helps when
+    // the unit did not record it. The farmer's text naming them, empty when
+    // none.
+    QString missingRowsText() const { return m_missingRows; }
 
   private:
     class ProfileFile;
@@ -151,6 +170,7 @@ class VdataConverter {
     struct Reading;
     struct Judgement;
     struct TableShape;
+    enum class Damage { None, Odd, AtOneTime };
 
     // Closed by a dashed line after rows (or right after its header), with
     // every row whole, no error, and not cut off.
@@ -172,13 +192,17 @@ class VdataConverter {
     void ConvertVdataRow(QByteArrayView line, const std::array<QByteArrayView, 6>& fields,
                          qint64 number);
     int TimeOf(QByteArrayView date, QByteArrayView time);
+    // A numbered date and time as a readings line carries it.
+    QByteArray LineDateTimeText(int time) const;
     void EndPiece();
     // The readings the pieces make.
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
+    void NumberReadingTimes();
     TableShape ShapeOfTable() const;
-    bool RowCameDamaged(const TableShape& shape, int row) const;
+    Damage RowCameDamaged(const TableShape& shape, int row) const;
+    bool EndCanGoUnseen(const TableShape& shape) const;
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void LeaveOut(int reading);
@@ -202,7 +226,9 @@ class VdataConverter {
     QList<VdataWrittenLine> m_writtenLines;
     QList<qint64> m_asPrinted;
     int m_unvouched = 0;
-    int m_unconfirmed = 0;  // rows of a table of one reading time not given again
+    int m_unconfirmed = 0;   // rows of a table that needs a second dump, not given again
+    bool m_oneTime = false;  // the table holds one reading time
+    QString m_missingRows;
 
     // Where the scan is in the capture.
     bool m_cutOff = false;   // the capture ends part way
@@ -243,6 +269,10 @@ class VdataConverter {
     // number (-1: not a date and time a readings line carries).
     QByteArray m_dateText, m_timeText;
     int m_timeId = -1;
+    // For each date and time numbered: its seconds from an origin, and the
+    // reading time it is of (times less than a minute apart are one).
+    std::vector<qint64> m_secondsOfTime;
+    std::vector<int> m_readingTimeOf;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 

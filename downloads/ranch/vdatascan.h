@@ -130,6 +130,9 @@ class PairIds {
   public:
     int idOf(QByteArrayView a, QByteArrayView b);
     int count() const { return int(m_pairs.size()); }
+    const std::pair<QByteArrayView, QByteArrayView>& pairOf(int id) const {
+        return m_pairs[size_t(id)];
+    }
 
   private:
     static quint64 hashOf(QByteArrayView a, QByteArrayView b);

@@ -20,6 +20,7 @@
 //                     [--units-column] [--by-sensor] [--temperatures-first]
 //                     [--lose-bytes-once ROW OFFSET N] [--break-row-once ROW OFFSET]
 //                     [--lock-out-after N]
+//                     [--seconds-split] [--cross-minute] [--distinct-values]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -89,7 +90,13 @@
 //   --by-sensor      each sensor's rows at every reading time, then the next
 //                    sensor's;
 //   --temperatures-first
-//                    each group's temperature rows before its moistures.
+//                    each group's temperature rows before its moistures;
+//   --seconds-split  the rows of a reading carry two seconds: moisture 1-4
+//                    of each group at its time, the rest a second later;
+//   --cross-minute   a reading crosses a minute: moisture 1-3 of each group
+//                    a second before its time (14:29:59), the rest at it;
+//   --distinct-values
+//                    every sensor prints a value of its own at each time.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole.
@@ -366,6 +373,12 @@ int main(int argc, char** argv) {
             faults.push_back(f);
         } else if (a == "--lock-out-after")
             lockOutAfter = std::stoi(value());
+        else if (a == "--seconds-split")
+            layout.secondsSplit = true;
+        else if (a == "--cross-minute")
+            layout.crossMinute = true;
+        else if (a == "--distinct-values")
+            layout.distinctValues = true;
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;

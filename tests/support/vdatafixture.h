@@ -35,11 +35,13 @@ inline const QByteArray kVdataHeader =
 inline const QByteArray kVdataDashes =
     "----------------------------------------------------------------------------\r\n";
 
-// One sensor of a unit: its address, kind and value.
+// One sensor of a unit: its address, kind and value, and its channel.
 struct VdataSensor {
     QByteArray address;
     const char* kind;
     QByteArray hex;
+    int channel = 0;
+    bool temperature = false;
 };
 
 // A unit's sensors in the order it prints them, groups of six channels:
@@ -56,11 +58,11 @@ inline std::vector<VdataSensor> VdataSensors(int unit, int groups, bool temperat
         for (int ch = 1 + 6 * group; ch <= 6 + 6 * group; ++ch) {
             std::snprintf(address, sizeof address, "%d:S.%02d.1301", unit, ch);
             std::snprintf(hex, sizeof hex, "%08X", ch * 1000);
-            sm.push_back({address, "SM", hex});
+            sm.push_back({address, "SM", hex, ch, false});
         }
         for (int ch = 61 + 6 * group; ch <= 66 + 6 * group; ++ch) {
             std::snprintf(address, sizeof address, "%d:T.%02d.1302", unit, ch);
-            st.push_back({address, "SSTP", "000AFC80"});
+            st.push_back({address, "SSTP", "000AFC80", ch, true});
         }
         for (const auto& part : temperaturesFirst ? std::vector{st, sm} : std::vector{sm, st})
             out.insert(out.end(), part.begin(), part.end());
@@ -86,11 +88,24 @@ inline QByteArray VdataUnitRows(int unit, const char* date, const char* time, in
 }
 
 // The reading times of the fixture's tables, on 2016/04/03: 14:30:00, then
-// every 15 minutes.
-inline QByteArray VdataTimeAt(int k) {
+// every 15 minutes; seconds on (or back, when negative) from it.
+inline QByteArray VdataTimeAt(int k, int seconds = 0) {
+    const int t = 14 * 3600 + 30 * 60 + 900 * k + seconds;
     char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:00", 14 + (30 + 15 * k) / 60, (30 + 15 * k) % 60);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
     return QByteArray(text);
+}
+
+// The value a sensor prints at reading time k (VdataSensors), or with
+// distinct, one of its own for each channel and time (still eight digits):
+// a value moved to another channel or time is another value.
+inline QByteArray VdataSensorValue(const VdataSensor& s, int k, bool distinct) {
+    if (!distinct) return s.hex;
+    char hex[16];
+    std::snprintf(
+        hex, sizeof hex, "%08X",
+        s.temperature ? 720000 + (s.channel - 60) * 1100 + 13 * k : s.channel * 1000 + 7 * k + 3);
+    return QByteArray(hex);
 }
 
 // How a unit lays out its table around the rows, and what it holds.
@@ -114,7 +129,22 @@ struct VdataLayout {
     bool unitsColumn = false;    // rows as VdataRow prints them with unitsColumn
     bool temperaturesFirst = false;  // each group's temperature rows before its moistures
     bool bySensor = false;           // each sensor's rows at every time, then the next sensor's
+    // A reading whose rows carry two seconds: moisture 1-4 of each group at
+    // its time, moisture 5-6 and the temperatures a second later.
+    bool secondsSplit = false;
+    // A reading that crosses a minute: moisture 1-3 of each group a second
+    // before its time (14:29:59), the rest at it.
+    bool crossMinute = false;
+    bool distinctValues = false;  // VdataSensorValue with distinct
 };
+
+// The seconds the unit stamps a sensor's row on from its reading time.
+inline int VdataSecondsOf(const VdataLayout& layout, const VdataSensor& s) {
+    const int place = (s.temperature ? s.channel - 61 : s.channel - 1) % 6;
+    if (layout.secondsSplit) return s.temperature || place >= 4 ? 1 : 0;
+    if (layout.crossMinute) return !s.temperature && place < 3 ? -1 : 0;
+    return 0;
+}
 
 // The table of units firstUnit, firstUnit + 1, ... read at 2016/04/03 at
 // layout.times reading times (VdataReadingRows, a unit's rows after the
@@ -147,21 +177,23 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
             const int u = layout.runPerUnit ? o : i;
             const QByteArray time = VdataTimeAt(t);
             int& row = layout.runPerUnit ? numbers[u] : numbers[0];
+            const auto rowOf = [&](const VdataSensor& s, int k) {
+                return VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
+                                VdataTimeAt(k, VdataSecondsOf(layout, s)).constData(),
+                                VdataSensorValue(s, k, layout.distinctValues).constData(),
+                                layout.unitsColumn);
+            };
+            const std::vector<VdataSensor> sensors =
+                VdataSensors(firstUnit + u, layout.groups, layout.temperaturesFirst);
             QByteArray reading;
             if (layout.bySensor) {
                 // The unit's rows sensor by sensor, each at every time: all of
                 // them at the first reading time's turn.
                 if (t > 0) continue;
-                for (const VdataSensor& s :
-                     VdataSensors(firstUnit + u, layout.groups, layout.temperaturesFirst))
-                    for (int k = 0; k < layout.times; ++k)
-                        reading += VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
-                                            VdataTimeAt(k).constData(), s.hex.constData(),
-                                            layout.unitsColumn);
+                for (const VdataSensor& s : sensors)
+                    for (int k = 0; k < layout.times; ++k) reading += rowOf(s, k);
             } else {
-                reading =
-                    VdataReadingRows(firstUnit + u, layout.groups, "2016/04/03", time.constData(),
-                                     row, layout.unitsColumn, layout.temperaturesFirst);
+                for (const VdataSensor& s : sensors) reading += rowOf(s, t);
             }
             if (layout.extraStatus && reading.contains("  OK   "))
                 reading.replace(reading.indexOf("  OK   "), 7, "  OK  LOW");

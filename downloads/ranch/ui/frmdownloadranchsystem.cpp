@@ -495,6 +495,9 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     QString asPrinted;
     if (const QList<qint64> rows = converter.rowsAsPrinted(); converted && !rows.isEmpty())
         asPrinted = LoadText(rows.size() == 1 ? 2030 : 2012).arg(RowNumbersText(rows));
+    // So are readings left out for a sensor they lack as at the dump before.
+    if (const QString missing = converter.missingRowsText(); converted && !missing.isEmpty())
+        asPrinted += (asPrinted.isEmpty() ? QString() : QStringLiteral("\n\n")) + missing;
     const auto withAsPrinted = [&](const QString& text) {
         return asPrinted.isEmpty() ? text : text + QStringLiteral("\n\n") + asPrinted;
     };
@@ -503,9 +506,11 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
     else if (converter.awaitsSecondDump())
-        // A table of one reading time, whole as far as one dump can tell.
-        ShowUserMessage(MessageIcon::Information, LoadText(282),
-                        withAsPrinted(LoadText(2031).arg(converter.linesWritten())));
+        // A table of one reading time, or one that ends with all the rows
+        // of a sensor, whole as far as one dump can tell.
+        ShowUserMessage(
+            MessageIcon::Information, LoadText(282),
+            withAsPrinted(LoadText(converter.secondDumpTextId()).arg(converter.linesWritten())));
     else if (!whole)
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
                         withAsPrinted(LoadText(2000).arg(converter.linesWritten())));

@@ -126,6 +126,17 @@ class RanchWindowTest : public tilmtest::ImportTest {
         ASSERT_TRUE(
             waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == count; }));
     }
+    // Clicks Dump Logger on a unit whose rows come sorted by sensor: the
+    // table cannot show its last sensor's rows were not lost, so the dump
+    // says it waits for a second identical one and lists nothing.
+    void dumpAwaitingTheSecond(frmDownloadRanchSystem& w) {
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, LoadText(2032).arg(0));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+        EXPECT_EQ(w.lstProfiles->count(), 0);
+    }
     // Clicks Dump Logger and Cancel once the table is half way.
     void dumpAndCancel(frmDownloadRanchSystem& w) {
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
@@ -853,6 +864,7 @@ TEST_F(RanchWindowTest, SoundLayoutsAreDumpedWholeAndStoreEveryReading) {
         startConsole(twoTimes(options));
         frmDownloadRanchSystem w;
         waitConnected(w);
+        if (options.contains(QStringLiteral("--by-sensor"))) dumpAwaitingTheSecond(w);
         dump(w, 4);
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         const QStringList asked = importAllAnsweringNo(w);
@@ -1213,9 +1225,9 @@ TEST_F(RanchWindowTest, AnEmptyPasswordIsNeverSent) {
 }
 
 // A unit with one probe prints its readings one after the other, and
-// another prints its rows sensor by sensor: the first dump is whole, every
-// reading is stored at its own time, and the unit is cleared only after
-// that.
+// another prints its rows sensor by sensor: the first dump is whole (the
+// second identical one, sorted by sensor), every reading is stored at its
+// own time, and the unit is cleared only after that.
 TEST_F(RanchWindowTest, AUnitWithOneProbeIsClearedOnlyWithEveryReadingStoredAtItsTime) {
     for (qint64 p : {2345, 6726}) addProfile(p);
     struct Case {
@@ -1240,6 +1252,7 @@ TEST_F(RanchWindowTest, AUnitWithOneProbeIsClearedOnlyWithEveryReadingStoredAtIt
         QStringList asked;
         answerYes(w, asked);
         waitConnected(w);
+        if (c.options.contains(QStringLiteral("--by-sensor"))) dumpAwaitingTheSecond(w);
         dump(w, int(c.profiles.size()));
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         tickAll(w.lstProfiles);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "mlstrings.h"
 #include "readingscsvline.h"
 #include "testenv.h"
 #include "vdataconvert.h"
@@ -612,9 +613,12 @@ void VdataTest::expectWholeAndEveryReading(const VdataLayout& layout) {
     VdataRepeats dumps;
     converter.useRepeats(&dumps);
     EXPECT_TRUE(converter.ConvertVdataText(table));
-    if (layout.times == 1) {
+    // Rows sorted by sensor end with all the rows of the last sensor, which
+    // could have been lost without a trace.
+    if (layout.times == 1 || layout.bySensor) {
         EXPECT_FALSE(converter.wholeTable());
         EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.secondDumpTextId(), layout.times == 1 ? 2031 : 2032);
         EXPECT_EQ(converter.linesWritten(), 0);
         EXPECT_TRUE(converter.ConvertVdataText(table));
     }
@@ -803,7 +807,8 @@ TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
 // before its status, each group's temperatures before its moistures, and rows
 // printed sensor by sensor, each at every reading time. Each is whole and
 // gives every reading at its own time: at the first dump with two or three
-// reading times, at the second identical dump with one.
+// reading times, at the second identical dump with one, or with its rows
+// sorted by sensor.
 TEST_F(VdataTest, SoundTablesOfOtherUnitsAreWholeAndGiveEveryReading) {
     struct Case {
         const char* name;
@@ -925,14 +930,14 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
          {},
          "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
         // A reading is one profile at one time: channel 7 read again at 15:45
-        // is a reading of its own, and no value moves to 15:45.
+        // is a reading of its own, and no value moves to 15:45. It lacks
+        // channels 8 to 12, which the profile gives at 14:30: never written.
         {"a moisture read again at another time",
          sevenMoistures,
          sevenMoistures,
-         true,
+         false,
          {7},
-         "\"2016/04/03 14:30,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"
-         "\"2016/04/03 15:45,6726,12.3,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+         "\"2016/04/03 14:30,6726,5,5,5,5,5,5,0,0,0,0,0,0,0\",0\",0\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -984,8 +989,9 @@ QSet<QByteArray> SoundLinesOf(const QList<qint64>& profiles, int times) {
 
 // A unit with one probe prints its readings one after the other: each is a
 // reading of its own, whole at the first dump, every value at the time it was
-// read; so are rows printed sensor by sensor, each at every time. In time
-// order the lines are the ones each time's rows give alone.
+// read; so are rows printed sensor by sensor, each at every time, at the
+// second identical dump (the last sensor's rows could go without a trace).
+// In time order the lines are the ones each time's rows give alone.
 TEST_F(VdataTest, AUnitWithOneProbeGivesALinePerReadingTime) {
     struct Case {
         const char* name;
@@ -1003,7 +1009,14 @@ TEST_F(VdataTest, AUnitWithOneProbeGivesALinePerReadingTime) {
             VdataLayout layout = c.layout;
             layout.times = times;
             VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
             EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+            if (layout.bySensor) {
+                EXPECT_TRUE(converter.awaitsSecondDump());
+                EXPECT_EQ(converter.linesWritten(), 0);
+                EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+            }
             EXPECT_TRUE(converter.wholeTable());
             EXPECT_EQ(converter.linesWritten(), times);
             QByteArray expected;
@@ -1170,14 +1183,15 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
 }
 
 // A unit whose temperature rows carry another time than the moisture rows
-// they follow: the temperatures belong to no reading. No line leaves them
-// out (nor writes 0 for them), and the table is never whole, not even at a
-// second identical dump, so the unit is not cleared with them.
+// they follow, two minutes later: the temperatures belong to no reading. No
+// line leaves them out (nor writes 0 for them), and the table is never
+// whole, not even at a second identical dump, so the unit is not cleared
+// with them. (A few seconds later they are of the moistures' reading.)
 TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
     QByteArray rows;
     int n = 0;
-    const std::pair<const char*, const char*> times[] = {{"14:30:00", "14:30:05"},
-                                                         {"14:45:00", "14:45:05"}};
+    const std::pair<const char*, const char*> times[] = {{"14:30:00", "14:32:00"},
+                                                         {"14:45:00", "14:47:00"}};
     for (const auto& [moisture, temperature] : times) {
         for (int k = 0; k < 6; ++k) {
             char address[32];
@@ -1198,5 +1212,258 @@ TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
         EXPECT_TRUE(converter.ConvertVdataText(Table(rows)));
         EXPECT_FALSE(converter.wholeTable());
         EXPECT_EQ(converter.linesWritten(), 0);
+    }
+}
+
+namespace {
+
+// The profile of group g of unit 2345.
+qint64 ProfileOfGroup(int g) {
+    return g == 0 ? 2345 : 6725 + g;
+}
+
+// The line the fixture's table of unit 2345 gives profile at reading time k
+// (VdataTable, with distinct values when told): the reading time's date,
+// hour and minute, and each value its own sensor's.
+QByteArray TableLine(qint64 profile, int k, bool distinct = true) {
+    const int group = profile > 5000 ? int((profile - 5000) % 5) : 0;
+    Reading r;
+    r.date = QDate(2016, 4, 3);
+    r.time =
+        QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)), QStringLiteral("HH:mm"));
+    for (const VdataSensor& s : VdataSensors(2345, group + 1)) {
+        const int place = s.temperature ? s.channel - 61 : s.channel - 1;
+        if (place / 6 != group) continue;
+        const qint64 raw = VdataSensorValue(s, k, distinct).toLongLong(nullptr, 16);
+        if (s.temperature)
+            r.temp[size_t(place % 6)] = VdataTemperature(raw);
+        else
+            r.depth[size_t(place % 6)] = VdataMoisture(raw);
+    }
+    return FormatReadingsCsvLine(r, profile, true);
+}
+
+// Every line of the table of unit 2345 with groups probes at times reading
+// times.
+QSet<QByteArray> TableLines(int groups, int times, bool distinct = true) {
+    QSet<QByteArray> lines;
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < times; ++k) lines.insert(TableLine(ProfileOfGroup(g), k, distinct));
+    return lines;
+}
+
+// Every line the converter's last conversion wrote is one of the unit's
+// table, and no two are of one profile at one date and time. The lines.
+QSet<QByteArray> ExpectOnlyTableLines(const VdataConverter& converter,
+                                      const QSet<QByteArray>& table) {
+    QSet<QByteArray> written, keys;
+    for (const VdataWrittenLine& w : converter.writtenLines()) {
+        EXPECT_TRUE(table.contains(w.line)) << w.line.constData();
+        const QByteArray key = w.line.left(w.line.indexOf(',', w.line.indexOf(',') + 1));
+        EXPECT_FALSE(keys.contains(key)) << "two lines of " << key.constData();
+        keys.insert(key);
+        written.insert(w.line);
+    }
+    return written;
+}
+
+}  // namespace
+
+// A unit that stamps each row with the second it read it (moisture 1-4 at
+// 14:30:00, moisture 5-6 and the temperatures at 14:30:01), or whose reading
+// crosses a minute (moisture 1-3 at 14:29:59): the seconds never split a
+// reading. Each profile and reading time gives one line, at the minute of
+// its last moisture row, every value the unit's; never two lines of one
+// profile at one date and time, nor a 0 the unit did not print. Whole at
+// the first dump in time order with two reading times or more, at the
+// second identical dump at the latest.
+TEST_F(VdataTest, AReadingWhoseRowsCarryTwoSecondsGivesOneLine) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+    } cases[] = {
+        {"the rest a second later", {.secondsSplit = true}},
+        {"the rest a second later, temperatures first",
+         {.temperaturesFirst = true, .secondsSplit = true}},
+        {"the rest a second later, sensor by sensor", {.bySensor = true, .secondsSplit = true}},
+        {"crossing a minute", {.crossMinute = true}},
+        {"crossing a minute, sensor by sensor", {.bySensor = true, .crossMinute = true}},
+    };
+    for (const Case& c : cases) {
+        for (int groups : {1, 3}) {
+            for (int times : {1, 2, 3}) {
+                SCOPED_TRACE(std::string(c.name) + ", probes: " + std::to_string(groups) +
+                             ", reading times: " + std::to_string(times));
+                VdataLayout layout = c.layout;
+                layout.groups = groups;
+                layout.times = times;
+                layout.distinctValues = true;
+                const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+                const QSet<QByteArray> lines = TableLines(groups, times);
+                const bool wholeAtFirst = times > 1 && !layout.bySensor;
+                VdataConverter converter(folder());
+                VdataRepeats dumps;
+                converter.useRepeats(&dumps);
+                for (int dump : {1, 2}) {
+                    SCOPED_TRACE(dump);
+                    EXPECT_TRUE(converter.ConvertVdataText(table));
+                    const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
+                    EXPECT_EQ(converter.wholeTable(), dump == 2 || wholeAtFirst);
+                    EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+                    if (converter.wholeTable()) {
+                        EXPECT_EQ(written, lines);
+                        EXPECT_EQ(converter.linesWritten(), lines.size());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rows sorted by sensor, each sensor's rows at every time together: a dump
+// the unit breaks off in row 27 with its prompt and one that stops on a row
+// whose channel lost a byte, each twice in a row, a dump that lost the last
+// sensor's rows (rows 47-48 of two probes at two times, rows 111-120 of one
+// probe at ten times: no gap is left), and one with a byte lost or doubled
+// at any character of an address write no reading missing a sensor, nor a
+// value the unit did not print, and none is whole. Two identical clean dumps
+// after them store every reading.
+TEST_F(VdataTest, RowsSortedBySensorNeverWriteAReadingMissingASensor) {
+    const VdataLayout twoProbes{.groups = 2, .times = 2, .bySensor = true, .distinctValues = true};
+    const VdataLayout oneProbe{.groups = 1, .times = 10, .bySensor = true, .distinctValues = true};
+    const QByteArray two = VdataTable(2345, 1, twoProbes);
+    struct Damage {
+        std::string what;
+        const VdataLayout* layout;
+        QByteArray table;
+        int dumps = 1;
+    };
+    QList<Damage> damages;
+    QByteArray t = two;
+    t.truncate(VdataRowAt(t, 27) + 30);
+    damages.append({"broken off in row 27, then the prompt", &twoProbes, t, 2});
+    // Row 17: temperature channel 63 at 14:30, its channel's "6" at byte 14.
+    t = two;
+    ApplyVdataFault(t, VdataFault::ByteLost, 17, 14);
+    damages.append({"a byte lost in row 17's channel", &twoProbes, t, 2});
+    t = two;
+    for (int row : {48, 47}) ApplyVdataFault(t, VdataFault::RowLost, row);
+    damages.append({"rows 47-48 lost", &twoProbes, t});
+    t = VdataTable(2345, 1, oneProbe);
+    for (int row = 120; row >= 111; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+    damages.append({"rows 111-120 lost", &oneProbe, t});
+    // The address: bytes 7 to 20 of a row.
+    for (int row = 1; row <= 48; ++row) {
+        for (int at = 7; at <= 20; ++at) {
+            for (VdataFault fault : {VdataFault::ByteLost, VdataFault::ByteDoubled}) {
+                t = two;
+                ApplyVdataFault(t, fault, row, at);
+                damages.append({std::string(fault == VdataFault::ByteLost ? "lost" : "doubled") +
+                                    " byte " + std::to_string(at) + " of row " +
+                                    std::to_string(row),
+                                &twoProbes, t});
+            }
+        }
+    }
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        const QSet<QByteArray> lines = TableLines(d.layout->groups, d.layout->times);
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        for (int dump = 0; dump < d.dumps; ++dump) {
+            converter.ConvertVdataText(d.table + ":/>");
+            ExpectOnlyTableLines(converter, lines);
+            EXPECT_FALSE(converter.wholeTable());
+        }
+        const QByteArray clean = VdataTable(2345, 1, *d.layout) + ":/>";
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.wholeTable());
+        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+    }
+}
+
+// A sensor the unit prints shorter at every time (its rows end after their
+// status): judged damaged at the first dump, stored as printed at the second
+// identical one, with its rows named, when the rows come sorted by sensor as
+// when they come in time order.
+TEST_F(VdataTest, ASensorPrintedShorterAtEveryTimeIsStoredAtTheSecondIdenticalDump) {
+    for (const bool bySensor : {false, true}) {
+        for (int times : {2, 3}) {
+            SCOPED_TRACE(std::string(bySensor ? "sensor by sensor" : "in time order") +
+                         ", reading times: " + std::to_string(times));
+            const VdataLayout layout{
+                .groups = 2, .times = times, .bySensor = bySensor, .distinctValues = true};
+            QByteArray table = VdataTable(2345, 1, layout);
+            QList<qint64> shorter;
+            for (int n = 1; VdataRowAt(table, n) >= 0; ++n) {
+                const qsizetype at = VdataRowAt(table, n);
+                const qsizetype end = table.indexOf("\r\n", at);
+                if (!table.mid(at, end - at).contains("2345:S.08.1301")) continue;
+                const qsizetype status = table.indexOf("  OK", at) + 4;
+                table.remove(status, end - status);
+                shorter << n;
+            }
+            ASSERT_EQ(shorter.size(), times);
+            table += ":/>";
+            const QSet<QByteArray> lines = TableLines(2, times);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            ExpectOnlyTableLines(converter, lines);
+            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+            EXPECT_EQ(converter.rowsAsPrinted(), shorter);
+        }
+    }
+}
+
+// The same row lost at two dumps in a row: 6727's last temperature at the
+// last reading time of three probes in time order, alone or with row 20. An
+// absent row was not printed oddly: no dump writes 6727's reading without
+// it (nor any value the unit did not print), takes a sound row for one
+// printed so, or is whole; the second names the reading and the sensor it
+// lacks. The next clean dump stores every reading.
+TEST_F(VdataTest, ARowLostAtTwoDumpsInARowIsNeverTakenAsPrinted) {
+    for (int times : {2, 3}) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE("reading times: " + std::to_string(times) +
+                         (another ? ", row 20 lost too" : ""));
+            const VdataLayout layout{.groups = 3, .times = times, .distinctValues = true};
+            const QByteArray clean = VdataTable(2345, 1, layout);
+            QByteArray lost = clean;
+            ApplyVdataFault(lost, VdataFault::RowLost, 36 * times);
+            if (another) ApplyVdataFault(lost, VdataFault::RowLost, 20);
+            const QSet<QByteArray> lines = TableLines(3, times);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (int dump : {1, 2}) {
+                SCOPED_TRACE(dump);
+                EXPECT_TRUE(converter.ConvertVdataText(lost + ":/>"));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+                EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+                const QString named = converter.missingRowsText();
+                if (dump == 1) {
+                    EXPECT_TRUE(named.isEmpty()) << named.toStdString();
+                } else {
+                    EXPECT_TRUE(named.contains(LoadText(2034).arg(6727).arg(
+                        "2016/04/03 " + QString::fromLatin1(VdataTimeAt(times - 1).left(5)),
+                        QStringLiteral("2345:T.78.1302"), QStringLiteral("SSTP"))))
+                        << named.toStdString();
+                }
+            }
+            EXPECT_TRUE(converter.ConvertVdataText(clean + ":/>"));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_TRUE(converter.missingRowsText().isEmpty());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "filecalls.h"
 #include "mlstrings.h"
 #include "readingscsvline.h"
 #include "testenv.h"
@@ -696,47 +697,80 @@ TEST_F(VdataTest, ALastLineWithoutItsLineEndIsKeptOnlyWhenWhole) {
     }
 }
 
+// A conversion killed at each of its file calls in turn (opening a readings
+// file, writing lines), as a power cut or a kill would stop it: each kill
+// lands while its lines are being written, before it ended, and leaves only
+// whole lines; the next conversion appends after them.
 TEST_F(VdataTest, AKilledConversionLeavesOnlyWholeLines) {
-    // Readings of unit 2345 every 15 minutes, more than the converter keeps
-    // in memory before writing (the table is read whole first, then
-    // written); the table does not close, so the last reading is left out.
+    // Readings of unit 2345 every 15 minutes, profiles 2345 and 6726: each
+    // file takes several writes.
     QByteArray capture = kVdataHeader + kVdataDashes;
     int row = 0;
     const QDateTime start(QDate(2016, 1, 1), QTime(0, 0));
-    for (int reading = 0; reading < 1500; ++reading) {
+    const int readings = 1500;
+    for (int reading = 0; reading < readings; ++reading) {
         const QDateTime at = start.addSecs(900LL * reading);
         capture += VdataUnitRows(2345, at.toString(QStringLiteral("yyyy/MM/dd")).toLatin1(),
                                  at.toString(QStringLiteral("HH:mm:ss")).toLatin1(), row);
     }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral(VDATA_CHILD), {folder()});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    child.write(capture);
-    child.closeWriteChannel();
-    const QString path = folder() + QStringLiteral("/2345.CSV");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 60000));
-    // Killed while it writes, or after it ended: either way only whole lines.
-    child.kill();
-    if (child.state() != QProcess::NotRunning) child.waitForFinished(30000);
-    ASSERT_EQ(child.state(), QProcess::NotRunning);
-
-    // The next conversion appends after whole lines, each one readable.
-    VdataConverter converter(folder());
-    EXPECT_TRUE(convertTwice(converter, Table(Group(1))));
-    const QByteArray written = file(QStringLiteral("2345.CSV"));
-    ASSERT_TRUE(written.endsWith("\r\n"));
-    const QList<QByteArray> lines = written.chopped(1).split('\n');
-    ASSERT_GT(lines.size(), 1);
-    for (const QByteArray& line : lines) {
-        ASSERT_TRUE(line.endsWith('\r')) << line.constData();
-        Reading r;
-        ASSERT_EQ(ParseReadingsCsvLine(line.chopped(1), true, r), LineStatus::Reading)
-            << line.constData();
+    capture += kVdataDashes + ":/>";
+    const QString capturePath = env.path(QStringLiteral("vdata-sample-output.txt"));
+    {
+        QFile f(capturePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(capture);
     }
-    EXPECT_TRUE(written.endsWith(
-        "\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,22.222,22.222,22.222,"
-        "22.222,22.222,0\",0\",0\"\r\n"));
+    const QStringList arguments = {folder(), capturePath};
+    const QStringList names = {QStringLiteral("2345.CSV"), QStringLiteral("6726.CSV")};
+    // The lines the folder's files hold; each one whole and readable.
+    const auto wholeLines = [&] {
+        int count = 0;
+        for (const QString& name : files()) {
+            const QByteArray written = file(name);
+            if (written.isEmpty()) continue;
+            EXPECT_TRUE(written.endsWith("\r\n")) << name.toStdString();
+            for (const QByteArray& line : written.chopped(1).split('\n')) {
+                EXPECT_TRUE(line.endsWith('\r')) << line.constData();
+                Reading r;
+                EXPECT_EQ(ParseReadingsCsvLine(line.chopped(1), true, r), LineStatus::Reading)
+                    << line.constData();
+                ++count;
+            }
+        }
+        return count;
+    };
+
+    // Left to run, it writes every line.
+    const tilmtest::TracedRun whole =
+        tilmtest::RunKillingAtFileCall(QStringLiteral(VDATA_CHILD), arguments, 0);
+    if (!whole.traced) GTEST_SKIP() << "no program can be traced here: " << whole.why.toStdString();
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_EQ(files(), names);
+    ASSERT_EQ(wholeLines(), 2 * readings);
+    // Two files opened and several writes to each.
+    ASSERT_GT(whole.fileCalls, 6);
+
+    int betweenWrites = 0;  // kills that left some lines written, not all
+    for (int killAt = 1; killAt <= whole.fileCalls; ++killAt) {
+        SCOPED_TRACE("killed at file call " + std::to_string(killAt));
+        clearFolder();
+        const tilmtest::TracedRun run =
+            tilmtest::RunKillingAtFileCall(QStringLiteral(VDATA_CHILD), arguments, killAt);
+        ASSERT_TRUE(run.killed);
+        EXPECT_EQ(run.exitCode, -1);
+        const int lines = wholeLines();
+        EXPECT_LT(lines, 2 * readings);
+        if (lines > 0) ++betweenWrites;
+
+        // The next conversion appends after whole lines.
+        VdataConverter converter(folder());
+        EXPECT_TRUE(convertTwice(converter, Table(Group(1))));
+        EXPECT_EQ(wholeLines(), lines + 1);
+        EXPECT_TRUE(file(QStringLiteral("2345.CSV"))
+                        .endsWith("\"2016/04/03 14:30,2345,12.3,12.3,12.3,12.3,12.3,12.3,22.222,"
+                                  "22.222,22.222,22.222,22.222,22.222,0\",0\",0\"\r\n"));
+    }
+    EXPECT_GT(betweenWrites, 2);
 }
 
 // One byte lost or doubled on the line anywhere in a row's address, kind,

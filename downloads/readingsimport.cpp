@@ -94,6 +94,26 @@ QString selectSql(const QString& table) {
         .arg(columns.join(QStringLiteral(", ")), QuoteIdent(table));
 }
 
+// A reading's values as the insert binds them.
+std::array<double, kImportColumns> importValues(const Reading& r, bool imperial) {
+    std::array<double, kImportColumns> values{};
+    size_t n = 0;
+    for (double v : r.depth) values[n++] = v;
+    for (double v : r.temp) values[n++] = imperial ? CelsiusToFahrenheit(v) : v;
+    values[n++] = r.battery;
+    values[n++] = r.tempSensor;
+    values[n++] = r.rainGauge;
+    return values;
+}
+
+bool sameValue(const std::optional<double>& stored, double given) {
+    return stored && std::abs(*stored - given) <= 1e-9 * std::max(1.0, std::abs(given));
+}
+
+bool importsImperial() {
+    return CelsiusToProgramUnits(0.0) != 0.0;
+}
+
 // The readings table must carry its unique date-time index: the duplicate
 // test rests on it. A table made before the index existed gets it here.
 void ensureDateTimeIndex(SqliteDb& db, const QString& table) {
@@ -292,7 +312,7 @@ FileImportResult ReadingsImport::ImportReadingsFile(const QString& batchFolder,
             file.insert = m_db.prepare(insertSql(table));
             if (m_member.nameOtherValuesKept) file.storedValues = m_db.prepare(selectSql(table));
         }
-        file.imperial = CelsiusToProgramUnits(0.0) != 0.0;
+        file.imperial = importsImperial();
         const QDateTime now = Now();
         file.today = now.date();
         file.now = now.time();
@@ -436,16 +456,30 @@ bool ReadingsImport::storedDiffers(const Reading& r, FileContext& file) {
     st.bindText(1, file.lastDateText);
     st.bindText(2, timeText(r.time));
     if (!st.step()) return false;
-    // The values as the insert binds them.
-    std::vector<double> values(r.depth.begin(), r.depth.end());
-    for (double v : r.temp) values.push_back(file.imperial ? CelsiusToFahrenheit(v) : v);
-    values.insert(values.end(), {r.battery, r.tempSensor, r.rainGauge});
-    for (size_t k = 0; k < values.size(); ++k) {
-        const std::optional<double> stored = st.toOptionalDouble(int(k));
-        if (!stored) return true;
-        if (std::abs(*stored - values[k]) > 1e-9 * std::max(1.0, std::abs(values[k]))) return true;
-    }
+    const std::array<double, kImportColumns> values = importValues(r, file.imperial);
+    for (int k = 0; k < kImportColumns; ++k)
+        if (!sameValue(st.toOptionalDouble(k), values[size_t(k)])) return true;
     return false;
+}
+
+StoredComparison CompareWithStored(SqliteDb& db, qint64 profileId, const Reading& reading,
+                                   quint32 columns) {
+    StoredComparison out;
+    out.given = importValues(reading, importsImperial());
+    const QString table = ReadingsTableName(profileId);
+    if (!db.hasTable(table)) return out;
+    Statement st = db.prepare(selectSql(table));
+    st.bindText(1, dateText(reading.date));
+    st.bindText(2, timeText(reading.time));
+    if (!st.step()) return out;
+    out.state = StoredComparison::State::Same;
+    for (int k = 0; k < kImportColumns; ++k) {
+        out.stored[size_t(k)] = st.toOptionalDouble(k);
+        if ((columns & (1u << k)) && !sameValue(out.stored[size_t(k)], out.given[size_t(k)]))
+            out.differing |= 1u << k;
+    }
+    if (out.differing) out.state = StoredComparison::State::Other;
+    return out;
 }
 
 // A reading dated later than now is never dropped. A file that stays in

@@ -18,7 +18,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "messages.h"
 #include "readingscsvline.h"
@@ -226,6 +228,27 @@ class ReadingsImport {
     QStringList m_otherValues;
     QStringList m_storedFailedFiles;  // failed after their readings were stored
 };
+
+// How a reading stands in its profile's readings table. Values are compared
+// as the import stores them (temperatures in the program's units), in the
+// import's column order: Depth_1-10, Temp_1-10, Batt_Voltage, Temp_Sensor,
+// Rain_Gauge.
+constexpr int kImportColumns = 23;
+struct StoredComparison {
+    enum class State {
+        Missing,  // no reading of that date and time (or no readings table)
+        Same,     // stored with the reading's values
+        Other,    // stored with other values in one of the columns compared
+    };
+    State state = State::Missing;
+    std::array<std::optional<double>, kImportColumns> stored{};  // a NULL is empty
+    std::array<double, kImportColumns> given{};
+    // The columns compared that differ (bit k: column k).
+    quint32 differing = 0;
+};
+// columns: the columns to compare (bit k: column k), all by default.
+StoredComparison CompareWithStored(SqliteDb& db, qint64 profileId, const Reading& reading,
+                                   quint32 columns = (1u << kImportColumns) - 1);
 
 // The error box of a file that stopped half way, the lines before kept (the
 // Ranch Systems capture conversion); opening replaces its first words

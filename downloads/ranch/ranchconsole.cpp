@@ -1,5 +1,6 @@
 #include "ranchconsole.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "messages.h"
@@ -19,9 +20,10 @@ void RanchConsoleProtocol::setLogs(RanchLogs* logs) {
 
 RanchConsoleProtocol::~RanchConsoleProtocol() = default;
 
-void RanchConsoleProtocol::RequestCapture(const QString& path) {
+void RanchConsoleProtocol::RequestCapture(const QString& path, const QString& command) {
     m_captureRequested = true;
     m_capturePath = path;
+    m_captureCommand = command;
 }
 
 void RanchConsoleProtocol::closeCapture(QByteArrayView reply) {
@@ -92,7 +94,7 @@ bool RanchConsoleProtocol::answerRequest(const LoggerCommand* answered) {
         // The password goes out next, before anything else.
         m_sentPassword = known;
         m_request = Request::None;
-        if (m_queue) m_queue->InsertCommandFirst(m_sentPassword);
+        LogInFirst();
         return false;
     }
     // An empty password is a failed login a unit may count towards locking
@@ -106,6 +108,24 @@ bool RanchConsoleProtocol::answerRequest(const LoggerCommand* answered) {
     if (m_request == Request::Held) return false;
     m_request = Request::Held;
     return true;
+}
+
+void RanchConsoleProtocol::LogInFirst() {
+    if (!m_queue) return;
+    std::deque<LoggerCommand> queued = m_queue->TakeQueuedCommands();
+    // The unit was not read since the login: another unit may be on the
+    // line, or a connect whose reads it refused read nothing. The reads a
+    // connect has queued still go in their place.
+    const char* const reads[] = {"config rsuid", "batt", "date"};
+    for (const char* read : reads) {
+        const QString command = QString::fromLatin1(read);
+        if (std::none_of(queued.begin(), queued.end(),
+                         [&](const LoggerCommand& c) { return c.command == command; }))
+            queued.push_front({command, true, {}});
+    }
+    queued.push_front({m_sentPassword, true, {}});
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+        m_queue->InsertCommandFirst(it->command, it->withoutArguments, it->arguments);
 }
 
 void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
@@ -211,7 +231,8 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
     // The password sent before a command set answers the unit's request;
     // the capture is the reply to the command the set asked for.
     if (secret) m_request = Request::None;
-    if (!secret && command.withoutArguments && m_captureRequested && !m_capture.isOpen()) {
+    if (!secret && command.withoutArguments && m_captureRequested && !m_capture.isOpen() &&
+        command.command == m_captureCommand) {
         m_capture.setFileName(m_capturePath);
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
     }

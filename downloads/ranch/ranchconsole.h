@@ -52,9 +52,10 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // The unit password as the window's box holds it, read when asked for.
     std::function<QString()> password;
 
-    // The next command without arguments opens the capture at path (created
-    // or emptied); the capture ends with that command's reply.
-    void RequestCapture(const QString& path);
+    // The next "vdata" sent (command) opens the capture at path (created or
+    // emptied); the capture ends with that command's reply. The reads a
+    // login puts before it are not captured.
+    void RequestCapture(const QString& path, const QString& command = QStringLiteral("vdata"));
     bool captureRequested() const { return m_captureRequested; }
     bool captureOpen() const { return m_capture.isOpen(); }
     // Closes a capture in progress without handing it on (Cancel, timeout).
@@ -71,8 +72,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     bool passwordWantedBefore() const { return m_requestStood; }
     void ResumeHeldCommands();
     void DropHeldCommands();
-    // The port now leads to another unit: what the last one asked for says
-    // nothing of it.
+    // A new connection, which may lead to another unit: what the last one
+    // asked for says nothing of it.
     void OtherUnit();
     // A password the unit may echo although this protocol never sent it
     // (the unit is still logged in with it): masked like one sent, here and
@@ -132,6 +133,10 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // request answered) until the farmer gives one. True: the farmer is to
     // be asked.
     bool answerRequest(const LoggerCommand* answered);
+    // The password goes out first; a login inside a click reads what a
+    // connect reads (the unit's clock, battery and id) before the click's
+    // own commands.
+    void LogInFirst();
 
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
@@ -146,6 +151,7 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;
     QString m_capturePath;
+    QString m_captureCommand;
     QFile m_capture;
 };
 

@@ -908,7 +908,7 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
         fail(LoadText(1794).arg(f->fileName()));
         return false;
     }
-    m_writtenLines.append({reading.profile, std::move(text)});
+    m_writtenLines.append({reading.profile, std::move(text), moistTaken, tempTaken});
     ++m_lines;
     return true;
 }

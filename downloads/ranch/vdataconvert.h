@@ -73,11 +73,15 @@ class SensorCache;
 // judged damaged in the next dump that is one of them is the unit's own.
 // A table of one reading time is the unit's own only as a whole: the dump
 // before gave the same rows, no more and no fewer (its digest).
-// One readings line a conversion wrote: the profile's file it went to, and
-// the line as written (without its CR LF).
+// One readings line a conversion wrote: the profile's file it went to, the
+// line as written (without its CR LF), and the slots that hold a value the
+// unit printed (bit k: moisture or temperature k + 1); the others are 0
+// because the unit printed nothing for them.
 struct VdataWrittenLine {
     qint64 profile = 0;
     QByteArray line;
+    unsigned moistureSlots = 0;
+    unsigned temperatureSlots = 0;
 };
 
 class VdataRepeats {

@@ -17,6 +17,7 @@
 #include "programfolder.h"
 #include "ranchimport.h"
 #include "ranchsettings.h"
+#include "ranchstorecheck.h"
 #include "readingsfilelist.h"
 #include "readingsimport.h"
 #include "seriallink.h"
@@ -370,6 +371,7 @@ void frmDownloadRanchSystem::cmdRefreshRF_Click() {
     // The offer to clear belongs to the unit dumped and the moment of its
     // dump: a new connection may reach another unit, or the same one with
     // new readings, and ends it.
+    if (m_dumpComplete || m_dumpConnection == m_connections) m_noClear = NoClear::Connection;
     endClearingOffer();
     m_unitId.clear();
     for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
@@ -389,7 +391,11 @@ void frmDownloadRanchSystem::ConnectLogger() {
         return;
     }
     const int port = RivaRFPort->currentData().toInt();
-    if (port != m_link->port()) m_protocol.OtherUnit();
+    // A new connection may reach another unit, on the same port too: what
+    // the last one asked for says nothing of it. The empty line tells
+    // whether this one asks for its password.
+    m_protocol.OtherUnit();
+    ++m_connections;
     QString why;
     if (!m_link->open(port, &why)) {
         ShowUserMessage(MessageIcon::Critical, ApplicationTitle(), why);
@@ -457,6 +463,8 @@ void frmDownloadRanchSystem::cmdRFDump_Click() {
 
 void frmDownloadRanchSystem::RequestVdata() {
     endClearingOffer();
+    m_noClear = NoClear::NotWhole;
+    m_dumpConnection = m_connections;
     m_dumpedUnit = m_unitId;
     m_queue.ClearCommandQueue();
     m_queue.AddCommand(QStringLiteral("vdata"));
@@ -486,9 +494,24 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // still listed. A unit that holds no readings has nothing to clear.
     endClearingOffer();
     const bool whole = converted && converter.wholeTable();
-    if (whole && converter.badDateRows() == 0 && !converter.emptyTable()) {
+    // The unit's id as read on this connection: after a login inside the
+    // dump's click it is read just before "vdata".
+    if (!m_unitId.isEmpty()) m_dumpedUnit = m_unitId;
+    if (m_dumpConnection != m_connections)
+        m_noClear = NoClear::Connection;
+    else if (converter.awaitsSecondDump())
+        m_noClear = NoClear::OneTime;
+    else if (!whole || converter.badDateRows() > 0)
+        m_noClear = NoClear::NotWhole;
+    else if (converter.emptyTable())
+        m_noClear = NoClear::Done;
+    else {
+        // Once this offer ends (a clear, a check that refused it), the
+        // next one needs a new dump.
+        m_noClear = NoClear::Done;
         m_dumpComplete = true;
         m_awaitingImport = converter.writtenProfiles();
+        m_dumpLines = converter.writtenLines();
     }
     // Rows converted as the unit printed them are named with whatever else
     // is said.
@@ -532,6 +555,7 @@ bool frmDownloadRanchSystem::confirmClear() {
 void frmDownloadRanchSystem::cmdRFClear_Click() {
     if (!confirmClear()) return;
     endClearingOffer();
+    m_noClear = NoClear::Done;
     m_queue.AddCommand(QStringLiteral("DELETE"));
     SendCommandSet();
 }
@@ -569,6 +593,7 @@ void frmDownloadRanchSystem::clearAfterCheck() {
         ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2010).arg(now, dumped));
         return;
     }
+    m_noClear = NoClear::Done;
     m_queue.AddCommand(QStringLiteral("DELETE"));
     SendCommandSet();
 }
@@ -591,9 +616,19 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     m_awaitingImport -= batch.imported;
     ListDownloadedFiles();
     const QString finished = QStringLiteral("Finished with import.") + batch.summary;
-    // Clearing is offered only when everything the last dump gave is stored.
+    // Clearing is offered only when every reading the last dump gave is in
+    // the season with the unit's values: DELETE deletes them all.
     if (!clearingOffered()) {
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"), finished);
+        const QString why = whyNoClearOffered();
+        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
+                        why.isEmpty() ? finished : finished + QStringLiteral("\r\n\r\n") + why);
+        return;
+    }
+    const DumpStoreCheck stored = CheckDumpStored(DbConnection(), m_dumpLines);
+    if (!stored.allStored()) {
+        ShowUserMessage(MessageIcon::Warning, QStringLiteral("Import Finished"),
+                        finished + QStringLiteral("\r\n\r\n") + NotStoredText(stored),
+                        NotStoredDetails(stored));
         return;
     }
     const QString question =
@@ -607,9 +642,26 @@ bool frmDownloadRanchSystem::clearingOffered() const {
     return m_dumpComplete && m_awaitingImport.isEmpty();
 }
 
+QString frmDownloadRanchSystem::whyNoClearOffered() const {
+    if (m_dumpComplete) return LoadText(2028);
+    switch (m_noClear) {
+        case NoClear::NotWhole:
+            return LoadText(2025);
+        case NoClear::OneTime:
+            return LoadText(2026);
+        case NoClear::Connection:
+            return LoadText(2027);
+        case NoClear::NoDump:
+        case NoClear::Done:
+            break;
+    }
+    return LoadText(2029);
+}
+
 void frmDownloadRanchSystem::endClearingOffer() {
     m_dumpComplete = false;
     m_awaitingImport.clear();
+    m_dumpLines.clear();
     m_clearCheckAsks = 0;
 }
 

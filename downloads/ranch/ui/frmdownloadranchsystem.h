@@ -127,6 +127,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // The unit asks for its password and the box holds none.
     void AskForPassword();
     bool clearingOffered() const;
+    // Why the import after the last dump offers no clear.
+    QString whyNoClearOffered() const;
     void endClearingOffer();
     // Port check and "Are you sure you want to clear the logger?".
     bool confirmClear();
@@ -151,6 +153,18 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // that no import has taken yet.
     bool m_dumpComplete = false;
     QSet<qint64> m_awaitingImport;
+    // Every readings line that dump wrote: each must be in the season with
+    // the unit's values before the clear is offered.
+    QList<VdataWrittenLine> m_dumpLines;
+    // Why no clear is offered after the last dump: none in this window, one
+    // not whole, one of a table of one reading time, a connection since,
+    // or its offer ended (a clear, a refused check, a unit holding none).
+    enum class NoClear { NoDump, NotWhole, OneTime, Connection, Done };
+    NoClear m_noClear = NoClear::NoDump;
+    // Connections made in this window, and the one the last dump was asked
+    // on: a dump whose reply came after a new connection is not offered.
+    int m_connections = 0;
+    int m_dumpConnection = -1;
     // The unit id read on this connection, and the one known when the last
     // dump was asked: the only unit the clear after an import may reach.
     QString m_unitId;

@@ -378,7 +378,8 @@ TEST_F(RanchWindowTest, TheClearAfterAnImportReachesOnlyTheUnitThatWasDumped) {
          "locked",
          true,
          QString(),
-         {"config rsuid\r\n", kPassword + "\r\n", "config rsuid\r\n", "DELETE\r\n"}},
+         {"config rsuid\r\n", kPassword + "\r\n", "date\r\n", "batt\r\n", "config rsuid\r\n",
+          "DELETE\r\n"}},
         // Only that it did not tell its id: the wait's own "busy" message
         // would say nothing of the clear.
         {"a unit that no longer answers", "silent", false, LoadText(2011), {"config rsuid\r\n"}},
@@ -1335,14 +1336,28 @@ TEST_F(RanchWindowTest, AUnitThatWantsItsPasswordGetsItFirstAndThenWhatWasAsked)
     SetSecretStore(nullptr);
     SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                 QStringLiteral("RanchSystemPassword"), QString());
+    // After the login, the unit is read as a connect reads it, then the
+    // click's own command goes out. Refresh is a new connection: it starts
+    // with the empty line and asks afresh.
+    const QStringList reads = {"date", "batt", "config rsuid"};
     struct Case {
         const char* name;
         QPushButton* frmDownloadRanchSystem::*button;
-        QStringList lines;  // what the click sends to a unit that is logged in
+        QStringList sent;       // by the two clicks
+        QStringList questions;  // the farmer is asked
     } cases[] = {
-        {"Dump Logger", &frmDownloadRanchSystem::cmdRFDump, {"vdata"}},
-        {"Clear Logger", &frmDownloadRanchSystem::cmdRFClear, {"DELETE"}},
-        {"Refresh", &frmDownloadRanchSystem::cmdRefreshRF, {"", "date", "batt", "config rsuid"}},
+        {"Dump Logger",
+         &frmDownloadRanchSystem::cmdRFDump,
+         QStringList{"vdata", kPassword} + reads + QStringList{"vdata"},
+         {LoadText(2014), LoadText(2016)}},
+        {"Clear Logger",
+         &frmDownloadRanchSystem::cmdRFClear,
+         QStringList{"DELETE", kPassword} + reads + QStringList{"DELETE"},
+         {LoadText(2014), LoadText(2016)}},
+        {"Refresh",
+         &frmDownloadRanchSystem::cmdRefreshRF,
+         QStringList{"", "", kPassword} + reads,
+         {LoadText(2014), LoadText(2014)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1371,17 +1386,14 @@ TEST_F(RanchWindowTest, AUnitThatWantsItsPasswordGetsItFirstAndThenWhatWasAsked)
         EXPECT_TRUE(TakeShownMessages().isEmpty());
 
         QTest::mouseClick(w.*c.button, Qt::LeftButton);
-        const QStringList sent = QStringList{c.lines.first(), kPassword} + c.lines;
-        ASSERT_TRUE(waitFor([&] { return recorded().size() == before + sent.size() && idle(); }));
-        EXPECT_EQ(recorded().mid(before), sent);
-        EXPECT_EQ(questions, (QStringList{LoadText(2014), LoadText(2016)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().size() == before + c.sent.size() && idle(); }));
+        EXPECT_EQ(recorded().mid(before), c.sent);
+        EXPECT_EQ(questions, c.questions);
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Connected"));
-        if (c.lines.first() == QLatin1String("vdata")) {
+        EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+        if (c.sent.first() == QLatin1String("vdata"))
             EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
-        } else if (c.lines.size() > 1) {
-            EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
-        }
         w.txtPassw->clear();  // the next window knows no password either
         w.reject();
         stopConsole(true);
@@ -1402,7 +1414,7 @@ TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
         {"the unit's password typed",
          {QStringLiteral("--lock-out-after"), QStringLiteral("4")},
          QStringLiteral("7777"),
-         {"7777", "vdata"},
+         {"7777", "date", "batt", "config rsuid", "vdata"},
          {}},
         {"every password refused",
          {QStringLiteral("--reject-all")},
@@ -1456,4 +1468,210 @@ TEST_F(RanchWindowTest, AnotherPortIsAskedNothingOfThePasswordTheFirstWanted) {
     EXPECT_EQ(recorded(otherRecord),
               (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
                            QStringLiteral("config rsuid")}));
+}
+
+// A password given at Dump Logger logs the unit in inside the click: what a
+// connect reads (clock, battery, id) is read before the dump, so the clear
+// after the import knows the unit that was dumped.
+TEST_F(RanchWindowTest, APasswordGivenAtDumpReadsTheUnitBeforeTheDump) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    SetSecretStore(nullptr);
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemPassword"), QString());
+    startConsole(twoTimes({QStringLiteral("--locked")}));
+    frmDownloadRanchSystem w;
+    QStringList questions;
+    w.askPassword = [&](const QString& question, QString& typed) {
+        questions << question;
+        typed = kPassword;
+        return questions.size() > 1;  // refused at opening, given at Dump Logger
+    };
+    QStringList asked;
+    answerYes(w, asked);
+    ASSERT_TRUE(waitFor([&] { return questions.size() == 1 && w.frmProgress->isHidden(); }));
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("N/A"));
+
+    dump(w, 4);
+    EXPECT_EQ(questions, (QStringList{LoadText(2014), LoadText(2016)}));
+    EXPECT_EQ(recorded(),
+              (QStringList{QString(), kPassword, QStringLiteral("date"), QStringLiteral("batt"),
+                           QStringLiteral("config rsuid"), QStringLiteral("vdata")}));
+    EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
+    EXPECT_EQ(w.lblRF[2]->text(), QStringLiteral("2016/04/03 14:30:00"));
+    EXPECT_EQ(w.lblRF[7]->text(), QStringLiteral("12.65V"));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+    EXPECT_EQ(recorded().mid(recorded().size() - 2),
+              (QStringList{QStringLiteral("config rsuid"), QStringLiteral("DELETE")}));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    w.txtPassw->clear();  // no keyring: nothing to warn of
+}
+
+// A password goes only to a unit that asked for it on this connection:
+// Refresh starts with the empty line, so another unit put on the port is
+// reached whatever the first one asked for.
+TEST_F(RanchWindowTest, RefreshReachesAnotherUnitWhateverTheLastOneAskedFor) {
+    struct Case {
+        const char* name;
+        bool keyring;  // the password known
+        QStringList first;
+    } cases[] = {
+        {"every login refused", true, {QStringLiteral("--locked"), QStringLiteral("--reject-all")}},
+        {"the question refused", false, {QStringLiteral("--locked")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSecretStore(c.keyring ? &secrets : nullptr);
+        if (!c.keyring)
+            SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                        QStringLiteral("RanchSystemPassword"), QString());
+        startConsole(c.first);
+        frmDownloadRanchSystem w;
+        int asked = 0;
+        w.askPassword = [&](const QString&, QString&) { return ++asked, false; };
+        ASSERT_TRUE(waitFor([&] {
+            return w.frmProgress->isHidden() && !w.queue().isBusy() &&
+                   (c.keyring ? recorded().size() == 4 : asked == 1);
+        }));
+        TakeShownMessages();
+        stopConsole(true);
+        // The cable goes to a unit without a password, on the same port.
+        startConsole({QStringLiteral("--unit"), QStringLiteral("3456")});
+        QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        waitConnected(w);
+        EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("3456"));
+        EXPECT_EQ(recorded(),
+                  (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
+                               QStringLiteral("config rsuid")}));
+        EXPECT_EQ(asked, c.keyring ? 0 : 1);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// An import that offers no clear says why, after its counts.
+TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;  // the unit's
+        // Before the import: dumps, a Refresh, and which files are ticked
+        // (all, unless it ticks some).
+        std::function<void(frmDownloadRanchSystem&)> before;
+        int why;
+    } cases[] = {
+        {"no dump in this window", twoTimes(), [](frmDownloadRanchSystem&) {}, 2029},
+        {"a dump that stopped part way",
+         twoTimes({QStringLiteral("--break-once"), QStringLiteral("5000")}),
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+             ASSERT_EQ(titles(TakeShownMessages()), QStringList{LoadText(282)});
+         },
+         2025},
+        {"a table of one reading time",
+         {},
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+             ASSERT_EQ(titles(TakeShownMessages()), QStringList{LoadText(282)});
+         },
+         2026},
+        {"a Refresh since the dump", twoTimes(),
+         [this](frmDownloadRanchSystem& w) {
+             dump(w, 4);
+             QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+             waitConnected(w);
+         },
+         2027},
+        {"files of the dump not imported", twoTimes(),
+         [this](frmDownloadRanchSystem& w) {
+             dump(w, 4);
+             tickAll(w.lstProfiles);
+             for (int i = 1; i < w.lstProfiles->count(); ++i)
+                 w.lstProfiles->item(i)->setCheckState(Qt::Unchecked);
+         },
+         2028},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file of an earlier run, so there is something to import.
+        writeFile(QStringLiteral("2345.CSV"), line(1, "10:00"));
+        startConsole(c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        w.ListDownloadedFiles();
+        tickAll(w.lstProfiles);
+        c.before(w);
+        // Each dump lists the files anew, none ticked.
+        if (w.lstProfiles->item(0)->checkState() != Qt::Checked) tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_TRUE(asked.isEmpty());
+        const QList<UserMessage> shown = TakeShownMessages();
+        ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Import Finished")});
+        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Finished with import.\r\n")));
+        EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + LoadText(c.why)))
+            << shown[0].text.toStdString();
+        w.reject();
+        stopConsole(true);
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        RanchRunRepeats().clear();
+    }
+}
+
+// A season that already holds a reading of the dump with other values (an
+// earlier wrong store, or a value corrected by hand): the whole dump's
+// import offers no clear, names the reading with its stored values and the
+// unit's, and changes nothing stored. Once the farmer mends it, the next
+// whole dump's import offers the clear.
+TEST_F(RanchWindowTest, AReadingStoredWithOtherValuesIsNamedAndNeverCleared) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    // 6726 at 14:30 as a wrong store left it: temperature 6 at 0.
+    db.exec(QStringLiteral(
+        "INSERT INTO Data_Prof_6726 (Reading_Date, Reading_Time, Depth_1, Depth_2, Depth_3, "
+        "Depth_4, Depth_5, Depth_6, Temp_1, Temp_2, Temp_3, Temp_4, Temp_5, Temp_6) VALUES "
+        "('2016-04-03', '14:30:00', 0.7, 0.8, 0.9, 1, 1.1, 1.2, 22.222, 22.222, 22.222, 22.222, "
+        "22.222, 0)"));
+    const std::string wrong = stored(6726);
+    startConsole(twoTimes());
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    dump(w, 4);
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    const QList<UserMessage> shown = TakeShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(shown[0].text.contains(LoadText(2018)));
+    EXPECT_TRUE(shown[0].text.contains(
+        QStringLiteral("6726 2016/04/03 14:30: ") +
+        LoadText(2019).arg(LoadText(2023).arg(6), QStringLiteral("0"), QStringLiteral("22.222"))))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith(LoadText(2021)));
+    EXPECT_EQ(stored(6726).substr(0, wrong.size()), wrong);
+    EXPECT_EQ(stored(6726), wrong + ";" + tableReading(6726, 1));
+    EXPECT_EQ(stored(2345), tableReadings(2345, 2));
+
+    // Mended by hand: the next whole dump offers the clear.
+    db.exec(QStringLiteral("UPDATE Data_Prof_6726 SET Temp_6 = 22.222"));
+    dump(w, 4);
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+    EXPECT_EQ(recorded().count(QStringLiteral("DELETE")), 1);
 }

@@ -655,10 +655,15 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // no fewer (a dump before that held more rows does not vouch for one
     // that lost its last).
     m_oneTime = shape.readingTimes < 2;
-    const bool needsProof = m_oneTime || EndCanGoUnseen(shape);
+    m_needsProof = m_oneTime || EndCanGoUnseen(shape);
+    const bool needsProof = m_needsProof;
     bool sameTable = false;
     if (needsProof) {
+        // Whether the table closed is part of it: the rows of a dump broken
+        // off after row n are those of one that lost every row after row n
+        // before its closing line, and neither vouches for the other.
         QCryptographicHash digest(QCryptographicHash::Sha256);
+        digest.addData(QByteArrayView(closedTable() ? "closed\n" : "open\n"));
         for (const Row& r : m_rows) {
             digest.addData(r.line);
             digest.addData(QByteArrayView("\n"));
@@ -805,6 +810,38 @@ void VdataConverter::JudgeReadings(Judgement& j) {
                 j.judged.insert(lacked);
             }
         }
+    }
+    // A unit reads all its probes at each of its reading times: a profile
+    // that gives no row at a time its unit's other profiles were read lost
+    // that reading whole (the last profile's rows right before the closing
+    // line leave no gap). No dump vouches for it either, and the table is
+    // not whole.
+    QHash<QByteArrayView, QSet<int>> timesOfUnit;  // reading times with moisture rows
+    QHash<qint64, QSet<int>> timesOfProfile;
+    QHash<qint64, QByteArrayView> unitOfProfile;
+    QHash<int, int> lineTimeAt;  // reading time -> a date and time of it
+    for (const Reading& reading : m_readings) {
+        if (reading.profile == 0 || reading.time < 0 || reading.from == reading.to) continue;
+        const QByteArrayView unit = UnitOf(m_rows[size_t(m_members[size_t(reading.from)])].f[1]);
+        unitOfProfile.insert(reading.profile, unit);
+        timesOfProfile[reading.profile].insert(reading.time);
+        if (reading.moisture) {
+            timesOfUnit[unit].insert(reading.time);
+            lineTimeAt.insert(reading.time, reading.lineTime);
+        }
+    }
+    QList<std::pair<qint64, int>> absent;  // profile, reading time
+    for (auto p = unitOfProfile.constBegin(); p != unitOfProfile.constEnd(); ++p)
+        for (int time : timesOfUnit.value(p.value()))
+            if (!timesOfProfile.value(p.key()).contains(time)) absent.append({p.key(), time});
+    std::sort(absent.begin(), absent.end());
+    for (const auto& [profile, time] : absent) {
+        ++m_unvouched;
+        const QByteArray when = LineDateTimeText(lineTimeAt.value(time));
+        const QByteArray lacked = '\x01' + QByteArray::number(profile) + ' ' + when;
+        if (m_repeats && m_repeats->contains(lacked))
+            missingAgain << LoadText(2036).arg(profile).arg(QString::fromLatin1(when));
+        j.judged.insert(lacked);
     }
     if (!missingAgain.isEmpty()) {
         constexpr qsizetype kNamed = 10;
@@ -978,6 +1015,7 @@ void VdataConverter::reset() {
     m_unvouched = 0;
     m_unconfirmed = 0;
     m_oneTime = false;
+    m_needsProof = false;
     m_missingRows.clear();
     m_rows.clear();
     m_pieces.clear();

@@ -154,6 +154,11 @@ class VdataConverter {
     // and that the next identical dump converts it (a text id taking the
     // count of lines written).
     int secondDumpTextId() const { return m_oneTime ? 2031 : 2032; }
+    // The table cannot show by itself that no row was lost before its
+    // closing line (it holds one reading time, or its last rows are all the
+    // rows of their sensor): only a second dump that gives its rows the same
+    // vouches for it, whatever this one's verdict.
+    bool needsSecondDump() const { return m_needsProof; }
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump
@@ -230,8 +235,9 @@ class VdataConverter {
     QList<VdataWrittenLine> m_writtenLines;
     QList<qint64> m_asPrinted;
     int m_unvouched = 0;
-    int m_unconfirmed = 0;   // rows of a table that needs a second dump, not given again
-    bool m_oneTime = false;  // the table holds one reading time
+    int m_unconfirmed = 0;      // rows of a table that needs a second dump, not given again
+    bool m_oneTime = false;     // the table holds one reading time
+    bool m_needsProof = false;  // needsSecondDump()
     QString m_missingRows;
 
     // Where the scan is in the capture.

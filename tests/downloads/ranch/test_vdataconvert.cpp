@@ -1501,3 +1501,81 @@ TEST_F(VdataTest, ARowLostAtTwoDumpsInARowIsNeverTakenAsPrinted) {
         }
     }
 }
+
+// A unit reads all its probes at each reading time: the last probe's rows at
+// the last time, lost whole right before the closing line, leave no gap and
+// no reading short of a sensor, but the other probes were read then. No dump
+// is whole, none writes a value the unit did not print, the second names the
+// reading, and the next clean dump stores every reading.
+TEST_F(VdataTest, AProbeWithoutRowsAtAReadingTimeOfItsUnitIsNeverWhole) {
+    for (const bool secondsSplit : {false, true}) {
+        for (int times : {2, 3}) {
+            SCOPED_TRACE(std::string(secondsSplit ? "stamped with two seconds, " : "") +
+                         "reading times: " + std::to_string(times));
+            const VdataLayout layout{
+                .groups = 3, .times = times, .secondsSplit = secondsSplit, .distinctValues = true};
+            const QByteArray clean = VdataTable(2345, 1, layout);
+            QByteArray lost = clean;
+            for (int row = 36 * times; row > 36 * times - 12; --row)
+                ApplyVdataFault(lost, VdataFault::RowLost, row);
+            const QSet<QByteArray> lines = TableLines(3, times);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (int dump : {1, 2}) {
+                SCOPED_TRACE(dump);
+                EXPECT_TRUE(converter.ConvertVdataText(lost + ":/>"));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+                EXPECT_EQ(converter.missingRowsText().contains(LoadText(2036).arg(6727).arg(
+                              "2016/04/03 " + QString::fromLatin1(VdataTimeAt(times - 1).left(5)))),
+                          dump == 2)
+                    << converter.missingRowsText().toStdString();
+            }
+            EXPECT_TRUE(converter.ConvertVdataText(clean + ":/>"));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+}
+
+// A table that needs a second dump (one reading time, or rows sorted by
+// sensor) is vouched for only by one that closed: the rows of a dump broken
+// off after a row are the same as those of one that lost every row after it
+// before its closing line, and neither is whole or writes a reading short of
+// a row, in either order.
+TEST_F(VdataTest, OnlyATableThatClosedVouchesForTheNext) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+        int lastRow;  // the rows kept
+    } cases[] = {
+        {"one reading time", {.groups = 3, .times = 1, .distinctValues = true}, 30},
+        {"sorted by sensor",
+         {.groups = 2, .times = 2, .bySensor = true, .distinctValues = true},
+         9},
+    };
+    for (const Case& c : cases) {
+        const QByteArray clean = VdataTable(2345, 1, c.layout);
+        const QByteArray brokenOff = clean.left(VdataRowAt(clean, c.lastRow + 1)) + ":/>";
+        QByteArray lost = clean;
+        for (int row = 12 * c.layout.groups * c.layout.times; row > c.lastRow; --row)
+            ApplyVdataFault(lost, VdataFault::RowLost, row);
+        lost += ":/>";
+        const QSet<QByteArray> lines = TableLines(c.layout.groups, c.layout.times);
+        for (const bool brokenFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (brokenFirst ? ", broken off first" : ", lost first"));
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (const QByteArray& dump :
+                 brokenFirst ? QList{brokenOff, lost} : QList{lost, brokenOff}) {
+                EXPECT_TRUE(converter.ConvertVdataText(dump));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+                EXPECT_EQ(converter.linesWritten(), 0);
+            }
+        }
+    }
+}

@@ -1,0 +1,431 @@
+// The Ranch road's promise over damage on the line, as a property: no dump
+// writes a value the unit did not print for that profile, channel and time,
+// and the clear is offered only when every reading of the unit's table is
+// stored with the unit's values. Seeded random damage (a byte lost or doubled
+// anywhere, bursts of 1-150 bytes, lost lines, a cut, two faults in one dump,
+// the same damaged dump twice in a row) on tables in time order, of one
+// probe, sorted by sensor, stamped with two seconds or across a minute, and of
+// one reading time; the damaged dumps and clean ones are converted, imported
+// and checked in the window's order. What the README names as out of the
+// table's reach is counted apart and reported, never hidden; nothing else may
+// break the promise.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <iostream>
+#include <map>
+#include <random>
+
+#include "downloadedfiles.h"
+#include "importfixture.h"
+#include "messages.h"
+#include "ranchimport.h"
+#include "ranchstorecheck.h"
+#include "readingscsvline.h"
+#include "readingsimport.h"
+#include "vdataconvert.h"
+#include "vdatafixture.h"
+
+using namespace tilm;
+using namespace tilmtest;
+
+namespace {
+
+// Unit 2345's tables, each value of its own (VdataLayout::distinctValues).
+struct Table {
+    const char* name;
+    VdataLayout layout;
+};
+const Table kTables[] = {
+    {"in time order", {.groups = 3, .times = 2}},
+    {"in time order, the value's units", {.groups = 3, .times = 3, .unitsColumn = true}},
+    {"one probe", {.groups = 1, .times = 4}},
+    {"one probe, temperatures first", {.groups = 1, .times = 3, .temperaturesFirst = true}},
+    {"sorted by sensor", {.groups = 2, .times = 2, .bySensor = true}},
+    {"one probe sorted by sensor", {.groups = 1, .times = 5, .bySensor = true}},
+    {"stamped with two seconds", {.groups = 2, .times = 2, .secondsSplit = true}},
+    {"across a minute", {.groups = 2, .times = 3, .crossMinute = true}},
+    {"across a minute, sorted by sensor",
+     {.groups = 2, .times = 2, .bySensor = true, .crossMinute = true}},
+    {"one reading time", {.groups = 3, .times = 1}},
+    {"one reading time, stamped with two seconds", {.groups = 2, .times = 1, .secondsSplit = true}},
+};
+
+qint64 ProfileOfGroup(int g) {
+    return g == 0 ? 2345 : 6725 + g;
+}
+
+// A reading's key as its readings line carries it: profile, date, hour and
+// minute.
+QByteArray KeyOf(qint64 profile, const QDate& date, const QTime& time) {
+    return QByteArray::number(profile) + ' ' + date.toString(Qt::ISODate).toLatin1() + ' ' +
+           time.toString(QStringLiteral("HH:mm")).toLatin1();
+}
+
+// What the unit holds: each reading by its key, and the row each of its
+// values came from.
+struct Truth {
+    std::map<QByteArray, std::pair<qint64, Reading>> readings;
+    std::map<QByteArray, QByteArray> lines;  // key -> the readings line
+    // key and slot (moisture 0-5, temperature 6-11) -> the row the unit printed
+    std::map<std::pair<QByteArray, int>, QByteArray> rows;
+};
+
+Truth TruthOf(const VdataLayout& layout) {
+    Truth truth;
+    for (int g = 0; g < layout.groups; ++g) {
+        const qint64 profile = ProfileOfGroup(g);
+        for (int k = 0; k < layout.times; ++k) {
+            Reading r;
+            r.date = QDate(2016, 4, 3);
+            r.time = QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)),
+                                       QStringLiteral("HH:mm"));
+            const QByteArray key = KeyOf(profile, r.date, r.time);
+            for (const VdataSensor& s : VdataSensors(2345, g + 1)) {
+                const int place = s.temperature ? s.channel - 61 : s.channel - 1;
+                if (place / 6 != g) continue;
+                const QByteArray hex = VdataSensorValue(s, k, true);
+                const qint64 raw = hex.toLongLong(nullptr, 16);
+                if (s.temperature)
+                    r.temp[size_t(place % 6)] = VdataTemperature(raw);
+                else
+                    r.depth[size_t(place % 6)] = VdataMoisture(raw);
+                // The row as the unit prints it, found by its address, time and
+                // value (the row number aside).
+                const QByteArray time = VdataTimeAt(k, VdataSecondsOf(layout, s));
+                const QByteArray row =
+                    VdataRow(0, s.address.constData(), s.kind, "2016/04/03", time.constData(),
+                             hex.constData(), layout.unitsColumn);
+                truth.rows[{key, (s.temperature ? 6 : 0) + place % 6}] =
+                    row.mid(5).chopped(2);  // without its number and CR LF
+            }
+            truth.readings[key] = {profile, r};
+            truth.lines[key] = FormatReadingsCsvLine(r, profile, true);
+        }
+    }
+    return truth;
+}
+
+// ---- damage on the line ----------------------------------------------------------
+
+struct Damaged {
+    QByteArray capture;
+    VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt;
+    std::string what;
+};
+
+qsizetype Uniform(std::mt19937& rng, qsizetype from, qsizetype to) {
+    return std::uniform_int_distribution<qsizetype>(from, to)(rng);
+}
+
+// One or two faults on the table as the unit printed it (before its prompt).
+Damaged Damage(const QByteArray& table, std::mt19937& rng) {
+    Damaged d;
+    QByteArray t = table;
+    bool cut = false;
+    const int faults = Uniform(rng, 1, 4) == 1 ? 2 : 1;
+    for (int f = 0; f < faults && !t.isEmpty(); ++f) {
+        const qsizetype at = Uniform(rng, 0, t.size() - 1);
+        switch (Uniform(rng, 0, 5)) {
+            case 0:
+                t.remove(at, 1);
+                d.what += "byte " + std::to_string(at) + " lost; ";
+                break;
+            case 1:
+                t.insert(at, t[at]);
+                d.what += "byte " + std::to_string(at) + " doubled; ";
+                break;
+            case 2: {
+                const qsizetype n = Uniform(rng, 1, 150);
+                t.remove(at, n);
+                d.what += std::to_string(n) + " bytes lost at " + std::to_string(at) + "; ";
+                break;
+            }
+            case 3: {
+                // The line that holds byte at, line end and all.
+                const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
+                const qsizetype lf = t.indexOf('\n', at);
+                t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
+                d.what += "the line at " + std::to_string(from) + " lost; ";
+                break;
+            }
+            case 4: {
+                // The last rows before the closing line: no gap is left.
+                const qsizetype closing = t.lastIndexOf("\n-----") + 1;
+                if (closing <= 0) break;
+                qsizetype from = closing;
+                const qsizetype n = Uniform(rng, 1, 40);
+                for (qsizetype k = 0; k < n && from > 0; ++k)
+                    from = t.lastIndexOf('\n', from - 2) + 1;
+                t.remove(from, closing - from);
+                d.what += "the last " + std::to_string(n) + " lines before the closing one lost; ";
+                break;
+            }
+            default:
+                t.truncate(at);
+                cut = true;
+                d.what += "cut at " + std::to_string(at) + "; ";
+                break;
+        }
+    }
+    // A unit that breaks off shows its prompt; one that hangs goes silent.
+    if (cut && Uniform(rng, 0, 1) == 0) {
+        d.end = VdataConverter::CaptureEnd::CutOff;
+        d.what += "silent after";
+    } else {
+        t += ":/>";
+    }
+    d.capture = t;
+    return d;
+}
+
+// ---- what the README names --------------------------------------------------------
+
+enum class Hole {
+    None,
+    // The same damage in two dumps in a row: a row damaged the same way is
+    // taken for the unit's own; the same rows lost are not seen where the
+    // table needs a second dump to vouch for it (one reading time, rows
+    // sorted by sensor).
+    SameDamageTwice,
+    // A value whose digits changed while it kept its width and its row kept
+    // its length, in a table of two reading times or more.
+    ValueChangedInPlace,
+    // The table's last reading times, every probe's rows of them, lost whole
+    // right before its closing line: no gap, no reading short of a row.
+    LastReadingTimesLost,
+};
+
+// A line of capture that is row (without its number), but for bytes inside
+// its value (the fifth field after the number).
+bool RowWithValueChangedInPlace(const QByteArray& capture, const QByteArray& row) {
+    qsizetype value = 0;
+    for (int field = 0; field < 4; ++field) {
+        while (row[value] == ' ') ++value;
+        while (row[value] != ' ') ++value;
+    }
+    while (row[value] == ' ') ++value;
+    const qsizetype valueEnd = row.indexOf(' ', value) < 0 ? row.size() : row.indexOf(' ', value);
+    for (const QByteArray& raw : capture.split('\n')) {
+        QByteArray line = raw;
+        line.replace('\r', QByteArray());
+        if (line.size() < 5) continue;
+        line = line.mid(5);  // without its number
+        if (line.size() != row.size() || line == row) continue;
+        if (line.left(value) == row.left(value) && line.mid(valueEnd) == row.mid(valueEnd))
+            return true;
+    }
+    return false;
+}
+
+// Every line of damaged is one of clean's: the damage only took whole lines.
+bool OnlyWholeLinesLost(const QByteArray& clean, const QByteArray& damaged) {
+    const QList<QByteArray> cleanLines = clean.split('\n');
+    const QSet<QByteArray> lines(cleanLines.begin(), cleanLines.end());
+    for (const QByteArray& line : damaged.split('\n'))
+        if (!lines.contains(line)) return false;
+    return true;
+}
+
+struct Tally {
+    int trials = 0, dumps = 0, damagedDumps = 0, linesWritten = 0, clearsOffered = 0;
+    std::map<Hole, int> holes;
+    int breaks = 0;
+};
+
+}  // namespace
+
+class VdataPropertyTest : public ImportTest {
+  protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        for (int g = 0; g < 3; ++g) addProfile(ProfileOfGroup(g));
+    }
+    // A trial: the dumps of a unit whose table is table, in the window's
+    // order, until the clear is offered. Returns the holes it met.
+    void trial(const Table& table, const std::vector<Damaged>& dumps, const QByteArray& clean,
+               Tally& tally);
+};
+
+void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& dumps,
+                              const QByteArray& clean, Tally& tally) {
+    ++tally.trials;
+    const Truth truth = TruthOf(table.layout);
+    const QString folder = dataFolder();
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
+    for (int g = 0; g < 3; ++g)
+        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(ProfileOfGroup(g)));
+    VdataRepeats repeats;
+    std::map<QByteArray, Hole> wrongLines;  // key of a wrong line written -> its hole
+    bool holeMet = false, offered = false;
+    for (size_t d = 0; d < dumps.size() && !offered; ++d) {
+        SCOPED_TRACE("dump " + std::to_string(d + 1) + ": " + dumps[d].what);
+        const Damaged& dump = dumps[d];
+        const bool damaged = dump.capture != clean;
+        const bool sameAsBefore = d > 0 && damaged && dumps[d - 1].capture == dump.capture;
+        ++tally.dumps;
+        tally.damagedDumps += damaged;
+        VdataConverter converter(folder);
+        converter.useRepeats(&repeats);
+        const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
+        // A row damaged the same way twice is taken for the unit's own; the
+        // same rows lost twice are not seen only where the table needs a
+        // second dump.
+        const bool sameDamageHole = sameAsBefore && (converter.needsSecondDump() ||
+                                                     !OnlyWholeLinesLost(clean, dump.capture));
+
+        // No value the unit did not print for that profile, channel and time.
+        for (const VdataWrittenLine& w : converter.writtenLines()) {
+            ++tally.linesWritten;
+            Reading r;
+            ASSERT_EQ(ParseReadingsCsvLine(w.line, true, r), LineStatus::Reading);
+            const QByteArray key = KeyOf(w.profile, r.date, r.time);
+            const auto truthLine = truth.lines.find(key);
+            if (truthLine != truth.lines.end() && truthLine->second == w.line) continue;
+            Hole hole = Hole::None;
+            if (sameDamageHole) {
+                hole = Hole::SameDamageTwice;
+            } else if (truthLine != truth.lines.end() && table.layout.times > 1) {
+                // Every value that differs came from its row changed in place.
+                const Reading& unit = truth.readings.at(key).second;
+                bool inPlace = true;
+                for (int slot = 0; slot < 12; ++slot) {
+                    const double given =
+                        slot < 6 ? r.depth[size_t(slot)] : r.temp[size_t(slot - 6)];
+                    const double printed =
+                        slot < 6 ? unit.depth[size_t(slot)] : unit.temp[size_t(slot - 6)];
+                    if (given != printed)
+                        inPlace = inPlace && RowWithValueChangedInPlace(dump.capture,
+                                                                        truth.rows.at({key, slot}));
+                }
+                if (inPlace) hole = Hole::ValueChangedInPlace;
+            }
+            wrongLines[key] = hole;
+            if (hole == Hole::None) {
+                ++tally.breaks;
+                ADD_FAILURE() << "a line the unit did not print: " << w.line.constData();
+            } else {
+                ++tally.holes[hole];
+                holeMet = true;
+            }
+        }
+
+        // The window imports every file listed; a file of a profile the
+        // season lacks stays in the folder, and is removed here.
+        const RanchBatch batch =
+            ImportRanchFiles(db, folder, ListDownloadedFiles(folder, QStringLiteral(".CSV")));
+        TakeShownMessages();
+        for (const QString& f : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + '/' + f);
+
+        // The clear is offered after a whole dump, all of whose files were
+        // imported, every reading of it stored as the unit printed it.
+        const QSet<qint64> written = converter.writtenProfiles();
+        offered = converted && converter.wholeTable() && converter.badDateRows() == 0 &&
+                  !converter.emptyTable() && batch.ran && (written - batch.imported).isEmpty() &&
+                  CheckDumpStored(db, converter.writtenLines()).allStored();
+        if (!offered) continue;
+        ++tally.clearsOffered;
+        // Then every reading of the unit's table is in the season with the
+        // unit's values: the clear deletes them all.
+        constexpr quint32 kTwelve = 0x3fu | 0x3fu << 10;
+        QSet<QByteArray> notStored;
+        for (const auto& [key, reading] : truth.readings)
+            if (CompareWithStored(db, reading.first, reading.second, kTwelve).state !=
+                StoredComparison::State::Same)
+                notStored.insert(key);
+        // The readings of the last reading times of which the dump holds no
+        // row at all, of any probe.
+        QSet<QByteArray> lastTimesLost;
+        for (int k = table.layout.times - 1; k >= 0; --k) {
+            const QTime time = QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)),
+                                                 QStringLiteral("HH:mm"));
+            QSet<QByteArray> keys;
+            bool anyRow = false;
+            for (int g = 0; g < table.layout.groups; ++g) {
+                const QByteArray key = KeyOf(ProfileOfGroup(g), QDate(2016, 4, 3), time);
+                keys.insert(key);
+                for (int slot = 0; slot < 12; ++slot)
+                    anyRow = anyRow || dump.capture.contains(truth.rows.at({key, slot}));
+            }
+            if (anyRow) break;
+            lastTimesLost += keys;
+        }
+        for (const QByteArray& key : std::as_const(notStored)) {
+            const auto wrong = wrongLines.find(key);
+            const Hole hole = wrong != wrongLines.end()     ? wrong->second
+                              : sameDamageHole              ? Hole::SameDamageTwice
+                              : lastTimesLost.contains(key) ? Hole::LastReadingTimesLost
+                                                            : Hole::None;
+            if (hole == Hole::None) {
+                ++tally.breaks;
+                ADD_FAILURE() << "cleared without " << key.constData()
+                              << " stored as the unit printed it";
+            } else {
+                ++tally.holes[hole];
+                holeMet = true;
+            }
+        }
+    }
+    // Two identical clean dumps end every trial: without a hole met, they
+    // store everything and offer the clear.
+    if (!holeMet && !offered) {
+        ++tally.breaks;
+        ADD_FAILURE() << "no clear offered after two identical clean dumps";
+    }
+}
+
+// Seeded: the same trials at every run.
+TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBeforeAllIsStored) {
+    constexpr unsigned kSeed = 48;
+    constexpr int kTrials = 600;
+    std::mt19937 rng(kSeed);
+    Tally tally;
+    for (int t = 0; t < kTrials; ++t) {
+        const Table& table = kTables[size_t(t) % std::size(kTables)];
+        VdataLayout layout = table.layout;
+        layout.distinctValues = true;
+        const Table withValues{table.name, layout};
+        const QByteArray sound = VdataTable(2345, 1, layout);
+        const QByteArray clean = sound + ":/>";
+        // The window's order: a damaged dump, then clean ones; two damaged
+        // dumps in a row, the same or not; a clean dump before a damaged one.
+        const Damaged first = Damage(sound, rng);
+        const Damaged cleanDump{clean, VdataConverter::CaptureEnd::Prompt, "clean"};
+        std::vector<Damaged> dumps;
+        switch (t / int(std::size(kTables)) % 4) {
+            case 0:
+                dumps = {first, cleanDump, cleanDump};
+                break;
+            case 1:
+                dumps = {first, first, cleanDump, cleanDump};
+                break;
+            case 2:
+                dumps = {first, Damage(sound, rng), cleanDump, cleanDump};
+                break;
+            default:
+                dumps = {cleanDump, first, cleanDump, cleanDump};
+                break;
+        }
+        SCOPED_TRACE("trial " + std::to_string(t) + ", " + table.name);
+        trial(withValues, dumps, clean, tally);
+        if (HasFatalFailure()) return;
+    }
+    std::cout << "Ranch conversion property, seed " << kSeed << ": " << tally.trials << " trials, "
+              << tally.dumps << " dumps (" << tally.damagedDumps << " damaged), "
+              << tally.linesWritten << " lines written, " << tally.clearsOffered
+              << " clears offered.\n"
+              << "  Named in the README: the same damage in two dumps in a row "
+              << tally.holes[Hole::SameDamageTwice]
+              << ", a value changed in place in a table of several times "
+              << tally.holes[Hole::ValueChangedInPlace]
+              << ", the last reading times lost whole before the closing line "
+              << tally.holes[Hole::LastReadingTimesLost] << ".\n"
+              << "  Outside them: " << tally.breaks << ".\n";
+    RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
+    RecordProperty("valueChangedInPlace", tally.holes[Hole::ValueChangedInPlace]);
+    RecordProperty("lastReadingTimesLost", tally.holes[Hole::LastReadingTimesLost]);
+    EXPECT_EQ(tally.breaks, 0);
+}

@@ -536,8 +536,8 @@ void VdataConverter::JudgeTable() {
 
 // What the table's rows share, which a row is judged by: the width of its
 // values and their column, where the rows of each kind end, its reading
-// times (a date and time no readings line carries, numbered after them by
-// its texts) and at how many of them each sensor is found, and where each
+// times (and, after them, each date and time no readings line carries, by
+// its texts), at how many of them each sensor is found, and where each
 // sensor's rows stand.
 struct VdataConverter::TableShape {
     qsizetype width = 0;
@@ -678,8 +678,9 @@ void VdataConverter::JudgeRows(Judgement& j) {
         if (damage == Damage::None && !needsProof) continue;
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
-        // Where a profile's times interleave, only the whole table given the
-        // same vouches for a row of it.
+        // Where a profile's times interleave, no row of it is vouched for one
+        // by one: only a table that needs a second dump, given the same
+        // whole.
         const bool interleaved = reading && m_interleaved.contains(reading->profile);
         if (j.given(m_repeats, r.line) && (needsProof ? sameTable : !interleaved)) {
             // A row found at one reading time only was printed as it came;

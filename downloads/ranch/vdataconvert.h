@@ -41,11 +41,12 @@
 // is converted as the unit printed it (VdataRepeats). A row that is absent
 // was not printed oddly: a reading missing a sensor its profile gives at
 // another time is never written, whatever the dump before gave (its 0
-// would be a value the unit never printed). A table of one reading time
-// cannot show a row lost right before its closing line, nor can a table
-// whose last rows are all the rows of their sensor (printed sensor by
-// sensor): its readings are written when a second dump gives its rows the
-// same.
+// would be a value the unit never printed), and a probe with no row at a
+// time its unit read its other probes lost that reading. A table of one
+// reading time cannot show a row lost right before its closing line, nor
+// can a table whose last rows are all the rows of their sensor (printed
+// sensor by sensor): its readings are written when a second dump gives its
+// rows the same, and closes as it did.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -166,10 +167,11 @@ class VdataConverter {
     QList<qint64> rowsAsPrinted() const { return m_asPrinted; }
     // Rows and readings the table did not vouch for: left out.
     int unvouched() const { return m_unvouched; }
-    // Readings left out for a sensor their profile gives at other times,
-    // which this dump and the one before both lack: no dump again helps when
-    // the unit did not record it. The farmer's text naming them, empty when
-    // none.
+    // Readings left out for lack of a row the unit gives elsewhere (a
+    // sensor its profile gives at other times, or the whole probe at a time
+    // its unit read its other probes) that this dump and the one before both
+    // lack: dumping again does not help when the unit did not record it. The
+    // farmer's text naming them, empty when none.
     QString missingRowsText() const { return m_missingRows; }
 
   private:

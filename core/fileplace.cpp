@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
@@ -224,6 +225,18 @@ void RecordTemporary(TemporaryKind kind, const QString& path) {
     // One write: the line is whole or not there.
     if (::write(fd, line.constData(), size_t(line.size())) == line.size()) ::fsync(fd);
     ::close(fd);
+}
+
+void RemoveInterruptedRecordCopies() {
+    const QString folder = QFileInfo(temporaryRecordPath()).absolutePath();
+    static const QRegularExpression copies(QStringLiteral(
+        "^\\.(temporary-files|set-aside-files)\\.txt\\.tilmarvex-[0-9a-f]{16}\\.part$"));
+    const std::lock_guard<std::mutex> lock(g_recordMutex);
+    for (const QFileInfo& fi :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!copies.match(fi.fileName()).hasMatch() || fi.isSymLink()) continue;
+        QFile::remove(fi.absoluteFilePath());
+    }
 }
 
 void ForgetTemporary(const QString& path) {

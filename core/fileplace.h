@@ -79,6 +79,11 @@ void ForgetTemporary(const QString& path);
 std::vector<RecordedTemporary> TemporariesOfEndedRuns();
 // Takes those entries out of the record.
 void ForgetTemporaries(const std::vector<RecordedTemporary>& entries);
+// Removes the copies of the records in the user's settings folder (this
+// one, and the list of files set aside) that a run stopped while it wrote
+// them anew: each is written under a temporary name of ours, then renamed
+// over the record.
+void RemoveInterruptedRecordCopies();
 // Whether the process pid of this computer runs the program file named
 // program (only its file name counts); a process whose program cannot be
 // read counts as running it.

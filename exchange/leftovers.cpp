@@ -242,6 +242,7 @@ QString WorkFolder::errorString() const {
 void RemoveInterruptedLeftovers(const QString& programFolder) {
     // What runs that no longer run recorded: archives wherever they were
     // written, and the work folders they were making.
+    RemoveInterruptedRecordCopies();
     const std::vector<RecordedTemporary> recorded = TemporariesOfEndedRuns();
     QStringList recordedFolders;
     for (const RecordedTemporary& r : recorded) {

@@ -53,6 +53,8 @@ class WorkFolder {
 // - an archive that the record of temporaries names, wherever it was being
 //   written (a folder the user chose), and the ZIP library's file beside it;
 // - a database being put in place under a temporary name of ours;
+// - in the user's settings folder, a copy of a record written anew (see
+//   RemoveInterruptedRecordCopies);
 // and the journals beside those databases. A database goes only when it is
 // one of ours (or holds nothing yet), an archive only when it is a ZIP file
 // (or holds nothing yet). Only regular files go (never a link, nor what it

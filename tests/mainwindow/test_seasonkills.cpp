@@ -170,6 +170,13 @@ class KilledRunTest : public EnvTest {
             for (const UserMessage& m : shown) startBoxes << m.text;
 
             EXPECT_EQ(oursLeft().join(QLatin1Char(' ')).toStdString(), "");
+            // Nor a copy of the records it was writing anew.
+            EXPECT_EQ(QDir(env.config() + QStringLiteral("/Tilmarvex"))
+                          .entryList(QDir::Files | QDir::Hidden)
+                          .filter(QStringLiteral(".tilmarvex-"))
+                          .join(QLatin1Char(' '))
+                          .toStdString(),
+                      "");
             if (!s.chosen.isEmpty()) {
                 EXPECT_EQ(QDir(s.chosen)
                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)

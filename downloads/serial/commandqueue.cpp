@@ -104,12 +104,14 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
     }
     m_protocol.ChunkReceived(bytes);
     if (m_protocol.HoldsReply(m_buffer, newFrom)) {
-        m_awaitingReply = false;
+        // A held wait's command has its answer only when its caller takes
+        // one (ReplyTaken, as the replies are parsed).
+        if (!m_holding) m_awaitingReply = false;
         m_protocol.ReplyCompleted(currentReply());
-        if (m_holding)
-            m_wait.StopTimeout();
-        else
+        if (!m_holding)
             m_wait.ResetTimeout();
+        else if (!m_awaitingReply)
+            m_wait.StopTimeout();
         SendNextCommand();
     }
     finishIfIdle();
@@ -133,6 +135,12 @@ void CommandQueue::EndWait() {
     m_holding = false;
     m_wait.StopWait();
     finishIfIdle();
+}
+
+void CommandQueue::ReplyTaken() {
+    if (!m_holding || !m_awaitingReply) return;
+    m_awaitingReply = false;
+    m_wait.StopTimeout();
 }
 
 void CommandQueue::HoldWait(const QString& step) {

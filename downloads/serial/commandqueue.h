@@ -145,6 +145,10 @@ class CommandQueue : public QObject {
     // held has its own reply timeout and elapsed time.
     void HoldWait(const QString& step);
     bool isHolding() const { return m_holding; }
+    // While held, a command awaits its reply until the caller takes one as
+    // its answer (a reply of another kind, or one nobody asked for, answers
+    // nothing): its reply timeout runs until then, whatever else comes.
+    void ReplyTaken();
 
     // How the last batch ended: its queue ran empty, a command went without
     // its reply until the timeout ran out, or the user cancelled. A timeout

@@ -239,6 +239,16 @@ TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {
     EXPECT_TRUE(RfClockIsOff(QStringLiteral("2413451030"), clock));
 }
 
+// Takes a record as the answer to the held wait's command, as the dump does.
+class TakingHandler : public RecordingHandler {
+  public:
+    void UpdateFormLoad(const QStringList& items, const QString& text) override {
+        RecordingHandler::UpdateFormLoad(items, text);
+        if (queue) queue->ReplyTaken();
+    }
+    CommandQueue* queue = nullptr;
+};
+
 // The real busy window before a queue on a fake link, its timeout short.
 class BusyWindow : public ::testing::Test {
   protected:
@@ -247,8 +257,9 @@ class BusyWindow : public ::testing::Test {
         busy.tmrTimeout->setInterval(30);
         link.open(1);
         queue.setLink(&link);
+        handler.queue = &queue;
     }
-    RecordingHandler handler;
+    TakingHandler handler;
     RfProtocol protocol{&handler};
     frmProgressImport busy;
     CommandQueue queue{protocol, busy};
@@ -283,9 +294,11 @@ TEST_F(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
 
 // A wait the caller holds between its commands (a quiet line before it asks
 // again) stays up through replies and stray bytes and says its step; the
-// timeout runs only while a command it sends awaits its reply. EndWait, the
-// timeout of such a command, or Cancel end it.
+// timeout runs only while a command it sends awaits its reply, until the
+// caller takes a reply as its answer. EndWait, the timeout of such a
+// command, or Cancel end it.
 TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
+    busy.tmrTimeout->setInterval(60000);
     queue.HoldWait(QStringLiteral("step 1 of 2"));
     EXPECT_TRUE(busy.isVisible());
     EXPECT_TRUE(busy.lblStep->isVisibleTo(&busy));
@@ -295,9 +308,13 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("3"));
     queue.SendCommands();
     EXPECT_TRUE(busy.tmrTimeout->isActive());
+    // A reply the caller does not take answers nothing: the timeout runs on.
+    link.feed(QStringLiteral("@TIME,2401010000#"));
+    EXPECT_EQ(handler.calls.size(), 1);
+    EXPECT_TRUE(busy.tmrTimeout->isActive());
     link.feed(QStringLiteral("@LOAD,7,2401010000,1,2,3#"));
     link.feed(QStringLiteral("*EVENT,3#"));
-    EXPECT_EQ(handler.calls.size(), 1);
+    EXPECT_EQ(handler.calls.size(), 2);
     EXPECT_TRUE(busy.isVisible());
     EXPECT_FALSE(busy.tmrTimeout->isActive());
     queue.HoldWait(QStringLiteral("step 2 of 2"));
@@ -313,7 +330,7 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_TRUE(busy.tmrTimeout->isActive());
     busy.ProgressTimer->setInterval(1000);
     link.feed(QStringLiteral("@LOAD,7,2401010001,1,2,3#"));
-    EXPECT_EQ(handler.calls.size(), 2);
+    EXPECT_EQ(handler.calls.size(), 3);
     EXPECT_TRUE(busy.isVisible());
     EXPECT_EQ(finished.count(), 0);
     queue.EndWait();
@@ -321,18 +338,26 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(busy.lblStep->isVisibleTo(&busy));
 
-    // A command sent while held goes unanswered: the timeout ends the batch.
-    queue.HoldWait(QStringLiteral("step 1 of 1"));
-    queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
-    queue.SendCommands();
-    ASSERT_TRUE(finished.wait(2000));
-    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
-    EXPECT_FALSE(busy.isVisible());
-    EXPECT_FALSE(queue.isHolding());
+    // A command sent while held goes unanswered, or has only a reply its
+    // caller does not take: the timeout ends the batch.
+    busy.tmrTimeout->setInterval(30);
+    for (const char* reply : {"", "@GROUP,1,0#"}) {
+        SCOPED_TRACE(reply);
+        queue.HoldWait(QStringLiteral("step 1 of 1"));
+        queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
+        queue.SendCommands();
+        link.feed(QLatin1String(reply));
+        const int before = finished.count();
+        ASSERT_TRUE(finished.wait(2000));
+        EXPECT_EQ(finished.count(), before + 1);
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+        EXPECT_FALSE(busy.isVisible());
+        EXPECT_FALSE(queue.isHolding());
+    }
 
     queue.HoldWait(QStringLiteral("step 1 of 1"));
     QTest::mouseClick(busy.CancelProgress, Qt::LeftButton);
-    EXPECT_EQ(finished.count(), 3);
+    EXPECT_EQ(finished.count(), 4);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
     EXPECT_FALSE(busy.isVisible());
 }

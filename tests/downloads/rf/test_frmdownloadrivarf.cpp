@@ -435,6 +435,47 @@ TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
     EXPECT_FALSE(window->clearingOffered());
 }
 
+// A request answered with a reply of another kind (the count answered with
+// an event record, nothing after it; a request answered with the clock) has
+// no answer: its reply timeout runs on and ends the dump, which is told
+// incomplete, and the busy window goes with it.
+TEST_F(RfWindow, ARequestAnsweredWithAReplyOfAnotherKindEndsByItsReplyTimeout) {
+    const QString noCount =
+        QStringLiteral("Download incomplete: the logger did not report how many events it holds.");
+    const QString record =
+        QStringLiteral("@LOAD,%1#").arg(RfStation::eventRecord(9001, QStringLiteral("2403011000")));
+    const QString clock = QStringLiteral("@TIME,2403151030#");
+    const struct {
+        const char* name;
+        const char* command;
+        QString reply;
+        QString says;
+    } cases[] = {
+        {"the count answered with an event record", "*LOAD?", record, noCount},
+        {"the count answered with the clock", "*LOAD?", clock, noCount},
+        {"an event answered with the clock", "*EVENT,1", clock,
+         QStringLiteral("Download incomplete: 1 of 3 events received.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        RfStation station(
+            config({{QStringLiteral("events"), events(3, 1)},
+                    {QStringLiteral("answer_in_place"),
+                     QJsonObject{{QStringLiteral("command"), QLatin1String(c.command)},
+                                 {QStringLiteral("reply"), c.reply}}}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        window->busyWindow()->tmrTimeout->setInterval(2000);
+        EXPECT_EQ(dump(), false);
+        EXPECT_FALSE(window->busyWindow()->isVisible());
+        EXPECT_FALSE(window->queue().isBusy());
+        EXPECT_EQ(messageTexts(), QStringList{c.says});
+        EXPECT_EQ(station.commands().last(), QLatin1String(c.command));
+        window.reset();
+    }
+}
+
 // Cancel in the first pass, while an event awaits its reply or between two
 // requests (the busy window stays up in between), ends the dump and is told
 // as a Cancel: how many events were read, and that the readings are in the

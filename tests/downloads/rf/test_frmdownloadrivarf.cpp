@@ -15,6 +15,7 @@
 #include "frmdownloadrivarf.h"
 #include "frmprogressimport.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "programfolder.h"
 #include "rfprotocol.h"
@@ -411,6 +412,62 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
                   .toInt(),
               167);
     EXPECT_EQ(window->lstProfiles->count(), 0);
+}
+
+// The import ends in the farmer's language: its summary box while a file of
+// the dump is left, and its question before the clear.
+TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
+    const struct {
+        int language;
+        const char* finished;
+        const char* title;
+        const char* question;
+    } cases[] = {
+        {kLangEnglish, "Finished with import.", "Import Finished",
+         "Do you want to clear the logger?"},
+        {kLangFrench, "L'importation est terminée.", "Importation terminée",
+         "Voulez-vous effacer l'enregistreur ?"},
+        {kLangPortuguese, "A importação terminou.", "Importação concluída",
+         "Quer apagar o registador?"},
+        {kLangSpanish, "La importación ha terminado.", "Importación terminada",
+         "¿Desea borrar el registrador?"},
+    };
+    answer = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetCurrentLanguage(c.language);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        asked.clear();
+        askedTexts.clear();
+        RfStation station(config({{QStringLiteral("events"), events(4, 2)}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        EXPECT_EQ(dump(), true);
+        ASSERT_EQ(window->lstProfiles->count(), 2);
+        window->chkAutoAddProfile->setChecked(true);
+        window->chkWarnBatt->setChecked(true);
+        window->lstProfiles->item(0)->setCheckState(Qt::Checked);
+        window->cmdRFImport->click();
+        const QList<UserMessage> said = TakeShownMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said[0].title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(said[0].text.startsWith(QString::fromUtf8(c.finished)))
+            << said[0].text.toStdString();
+        EXPECT_TRUE(asked.isEmpty());
+
+        window->lstProfiles->item(0)->setCheckState(Qt::Checked);
+        window->cmdRFImport->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        ASSERT_EQ(asked, QStringList{QString::fromUtf8(c.title)});
+        EXPECT_TRUE(askedTexts[0].startsWith(QString::fromUtf8(c.finished)))
+            << askedTexts[0].toStdString();
+        EXPECT_TRUE(askedTexts[0].endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.question)))
+            << askedTexts[0].toStdString();
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9002));
+    }
+    SetCurrentLanguage(kLangEnglish);
 }
 
 TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {

@@ -600,6 +600,87 @@ TEST_F(RfWindow, CancelMidDumpStopsItAndSaysSo) {
     }
 }
 
+// Escape during a dump is the busy window's Cancel, wherever the dump is:
+// the dump stops and is told as a Cancel, nothing is cleared. The RF window
+// stands behind the busy window, and Escape never closes it while the dump
+// runs.
+TEST_F(RfWindow, EscapeDuringADumpIsTheBusyWindowsCancel) {
+    const QString inList =
+        QStringLiteral("\nThe readings received are in the list: tick them and import them.");
+    enum class When { Count, Request, Between, AskingAgain };
+    const struct {
+        const char* name;
+        When when;
+        QString says;
+    } cases[] = {
+        {"while the count is asked", When::Count,
+         QStringLiteral("Download cancelled before the station said how many events it holds.")},
+        {"while event 6 is asked", When::Request,
+         QStringLiteral("Download cancelled. Events read: 5 of 8.") + inList},
+        {"after event 6 came", When::Between,
+         QStringLiteral("Download cancelled. Events read: 6 of 8.") + inList},
+        {"while a reading received twice is asked again", When::AskingAgain,
+         QStringLiteral("Download cancelled while readings received twice were asked for again; "
+                        "all 8 events had been read.") +
+             inList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject habits{{QStringLiteral("events"), events(8, 1)}};
+        if (c.when == When::AskingAgain) habits[QStringLiteral("hold_twice")] = QJsonArray{1, 3};
+        RfStation station(config(habits));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        frmProgressImport* busy = window->busyWindow();
+        window->download().tmrQuiet->setInterval(600000);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        // Escape as the farmer presses it: to the window in front; the RF
+        // window behind it hears nothing, and refuses Escape given directly.
+        auto escape = [&] {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(window->download().isRunning());
+            EXPECT_EQ(QApplication::activeModalWidget(), busy);
+            QTest::keyClick(busy->windowHandle(), Qt::Key_Escape);
+        };
+        const QByteArray at = c.when == When::Count ? "*LOAD?#" : "*EVENT,5#";
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) {
+                             if (line != at) return;
+                             if (c.when == When::Between)
+                                 window->download().tmrSubmit->setInterval(600000);
+                             else if (c.when != When::AskingAgain)
+                                 escape();
+                         });
+        window->cmdRFDump->click();
+        if (c.when == When::Between) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return window->download().receivedCount() == 6 &&
+                           window->download().tmrSubmit->isActive();
+                },
+                10000));
+            escape();
+        }
+        if (c.when == When::AskingAgain) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->download().isRechecking(); }, 20000));
+            escape();
+        }
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_TRUE(window->download().lastDumpCancelled());
+        EXPECT_FALSE(busy->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        const QStringList said = messageTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(c.says)) << said[0].toStdString();
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        window.reset();
+    }
+}
+
 // A dump is complete only when every event below the count arrived
 // readable (the import then offers to clear the station); otherwise it says
 // what arrived and the station keeps its events.

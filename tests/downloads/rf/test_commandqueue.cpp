@@ -292,6 +292,56 @@ TEST_F(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
     EXPECT_EQ(frmProgressImport::ProgressText(75), QStringLiteral("Please Wait...  00:01:15"));
 }
 
+// Counts the times a window is shown and hidden.
+class ShowsAndHides : public QObject {
+  public:
+    explicit ShowsAndHides(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shows;
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+    int shows = 0, hides = 0;
+};
+
+// The busy window stays up through a batch, each command timed and its
+// elapsed time counted from when it went out, and goes with the reply that
+// leaves nothing to send: a window taken down and put up again at once may
+// lose its frame or its place.
+TEST_F(BusyWindow, ItStaysUpThroughABatchAndGoesWithItsLastReply) {
+    busy.tmrTimeout->setInterval(60000);
+    ShowsAndHides seen(&busy);
+    const QStringList replies{QStringLiteral("@VER,RF Base 2,SW 1.4,77#"),
+                              QStringLiteral("@TIME,2403151030#"),
+                              QStringLiteral("@GROUP,1,0,0,0,0,0,0,0,0#")};
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.AddCommand(QStringLiteral("*Group?"), false, QStringLiteral("1"));
+    queue.SendCommands();
+    busy.ProgressTimer->setInterval(1);
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(busy.isVisible());
+        EXPECT_TRUE(busy.tmrTimeout->isActive());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return busy.ProgressTime->text() != frmProgressImport::ProgressText(0); }, 5000));
+        // The reply in two pieces: the first ends nothing.
+        link.feed(replies[i].left(5));
+        EXPECT_TRUE(busy.isVisible());
+        link.feed(replies[i].mid(5));
+        EXPECT_EQ(link.written.size(), std::min<qsizetype>(i + 2, replies.size()));
+        if (i + 1 < replies.size())
+            EXPECT_EQ(busy.ProgressTime->text(), frmProgressImport::ProgressText(0));
+    }
+    busy.ProgressTimer->setInterval(1000);
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    EXPECT_EQ(seen.shows, 1);
+    EXPECT_EQ(seen.hides, 1);
+    EXPECT_EQ(handler.calls.size(), 3);
+}
+
 // A wait the caller holds between its commands (a quiet line before it asks
 // again) stays up through replies and stray bytes and says its step; the
 // timeout runs only while a command it sends awaits its reply, until the

@@ -627,7 +627,13 @@ TEST_F(RfWindow, EscapeDuringADumpIsTheBusyWindowsCancel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(RivasondeDataFolder()).removeRecursively();
+        // The request the Escape comes during is never answered.
         QJsonObject habits{{QStringLiteral("events"), events(8, 1)}};
+        if (c.when == When::Count) {
+            habits[QStringLiteral("reply_delay_ms")] = 600000;
+            habits[QStringLiteral("delay_only")] = QJsonArray{QStringLiteral("*LOAD?")};
+        }
+        if (c.when == When::Request) habits[QStringLiteral("lose_reply")] = 5;
         if (c.when == When::AskingAgain) habits[QStringLiteral("hold_twice")] = QJsonArray{1, 3};
         RfStation station(config(habits));
         ASSERT_TRUE(station.ok());
@@ -635,40 +641,39 @@ TEST_F(RfWindow, EscapeDuringADumpIsTheBusyWindowsCancel) {
         frmProgressImport* busy = window->busyWindow();
         window->download().tmrQuiet->setInterval(600000);
         QSignalSpy done(&window->download(), &RfEventDownload::finished);
-        // Escape as the farmer presses it: to the window in front; the RF
-        // window behind it hears nothing, and refuses Escape given directly.
-        auto escape = [&] {
-            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-            QTest::keyClick(window.get(), Qt::Key_Escape);
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_TRUE(window->download().isRunning());
-            EXPECT_EQ(QApplication::activeModalWidget(), busy);
-            QTest::keyClick(busy->windowHandle(), Qt::Key_Escape);
-        };
-        const QByteArray at = c.when == When::Count ? "*LOAD?#" : "*EVENT,5#";
+        QByteArrayList sent;
         QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
                          [&](const QByteArray& line) {
-                             if (line != at) return;
-                             if (c.when == When::Between)
+                             sent << line;
+                             if (line == "*EVENT,5#" && c.when == When::Between)
                                  window->download().tmrSubmit->setInterval(600000);
-                             else if (c.when != When::AskingAgain)
-                                 escape();
                          });
         window->cmdRFDump->click();
-        if (c.when == When::Between) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return window->download().receivedCount() == 6 &&
-                           window->download().tmrSubmit->isActive();
-                },
-                10000));
-            escape();
-        }
-        if (c.when == When::AskingAgain) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->download().isRechecking(); }, 20000));
-            escape();
-        }
-        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                switch (c.when) {
+                    case When::Count:
+                        return sent.contains("*LOAD?#");
+                    case When::Request:
+                        return sent.contains("*EVENT,5#");
+                    case When::Between:
+                        return window->download().receivedCount() == 6 &&
+                               window->download().tmrSubmit->isActive();
+                    case When::AskingAgain:
+                        return window->download().isRechecking();
+                }
+                return false;
+            },
+            20000));
+        // Escape as the farmer presses it: to the window in front. The RF
+        // window behind it hears nothing, and refuses Escape given directly.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(window->download().isRunning());
+        EXPECT_EQ(QApplication::activeModalWidget(), busy);
+        QTest::keyClick(busy->windowHandle(), Qt::Key_Escape);
+        ASSERT_EQ(done.count(), 1);
         EXPECT_FALSE(done.at(0).at(0).toBool());
         EXPECT_TRUE(window->download().lastDumpCancelled());
         EXPECT_FALSE(busy->isVisible());

@@ -358,12 +358,17 @@ TEST_F(DownloadWindows, TheRfBusyWindowIsCentredOnItsWindowFromItsFirstShow) {
                 << busy->frameGeometry().center().x() << "," << busy->frameGeometry().center().y()
                 << " against " << w.frameGeometry().center().x() << ","
                 << w.frameGeometry().center().y();
-            if (!shots.isEmpty())
+            if (!shots.isEmpty()) {
+                // The screen as it stands once the window system has drawn it.
+                busy->repaint();
+                w.repaint();
+                QGuiApplication::sync();
                 busy->screen()->grabWindow(0).save(
                     shots +
                     QStringLiteral("/centred_%1_%2.png")
                         .arg(QString::fromLatin1(when).replace(QLatin1Char(' '), QLatin1Char('_')))
                         .arg(language));
+            }
         };
         auto nextTick = [&dump] {
             dump.tmrSubmit->stop();

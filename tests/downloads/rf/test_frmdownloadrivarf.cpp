@@ -510,6 +510,8 @@ TEST_F(RfWindow, ARequestAnsweredWithAReplyOfAnotherKindEndsByItsReplyTimeout) {
     } cases[] = {
         {"the count answered with an event record", "*LOAD?", record, noCount},
         {"the count answered with the clock", "*LOAD?", clock, noCount},
+        {"the count answered with a reply of no known kind", "*LOAD?", QStringLiteral("@ERR#"),
+         noCount},
         {"an event answered with the clock", "*EVENT,1", clock,
          QStringLiteral("Download incomplete: 1 of 3 events received.")},
     };

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace tilm {
 
@@ -51,6 +52,42 @@ bool IsDiskFull(int error);
 // Tells the user that file could not be written because its disk is full,
 // and to free space on it.
 QString DiskFullText(const QString& file);
+
+// The record of the temporary files and work folders of ours that a stop
+// (a kill, a power cut) would leave behind, in the user's settings folder:
+// each is noted before it is made and taken out once it is renamed into
+// place or removed, so that the next start finds them wherever they lie (a
+// backup written to a folder the user chose too). A record that cannot be
+// written stops nothing: it only helps a later start.
+enum class TemporaryKind {
+    Archive,  // a backup archive under a temporary name (TemporaryNameBeside)
+    Folder,   // a work folder
+};
+struct RecordedTemporary {
+    TemporaryKind kind = TemporaryKind::Archive;
+    QString path;
+};
+// Notes path, about to be made by this run.
+void RecordTemporary(TemporaryKind kind, const QString& path);
+// Takes path out of the record.
+void ForgetTemporary(const QString& path);
+// What runs that no longer run left in the record: entries of this
+// computer whose process has ended (or is this one: the record is read at
+// start-up, before this run made anything). A copy of the program running
+// now, here or on another computer that shares the settings folder, keeps
+// its own.
+std::vector<RecordedTemporary> TemporariesOfEndedRuns();
+// Takes those entries out of the record.
+void ForgetTemporaries(const std::vector<RecordedTemporary>& entries);
+// Removes the copies of the records in the user's settings folder (this
+// one, and the list of files set aside) that a run stopped while it wrote
+// them anew: each is written under a temporary name of ours, then renamed
+// over the record.
+void RemoveInterruptedRecordCopies();
+// Whether the process pid of this computer runs the program file named
+// program (only its file name counts); a process whose program cannot be
+// read counts as running it.
+bool ProcessRuns(qint64 pid, const QString& program);
 
 enum class FolderSync { Skip, AfterRename };
 

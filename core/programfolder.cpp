@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,18 +34,27 @@ QString ProgramFolder() {
     return QDir::cleanPath(xdg + QStringLiteral("/Tilmarvex"));
 }
 
-QString DataFolder() { return ProgramFolder() + QStringLiteral("/data/"); }
+QString DataFolder() {
+    return ProgramFolder() + QStringLiteral("/data/");
+}
 
-QString BackupFolder() { return ProgramFolder() + QStringLiteral("/Backup"); }
+QString BackupFolder() {
+    return ProgramFolder() + QStringLiteral("/Backup");
+}
 
-QString LocalSettingsPath() { return ProgramFolder() + QStringLiteral("/localsettings.txt"); }
+QString LocalSettingsPath() {
+    return ProgramFolder() + QStringLiteral("/localsettings.txt");
+}
 
-QString TemplateDatabasePath() { return ProgramFolder() + QStringLiteral("/TilmDefDB.mdb"); }
+QString TemplateDatabasePath() {
+    return ProgramFolder() + QStringLiteral("/TilmDefDB.mdb");
+}
 
 QString SharedResourceFolder() {
     QStringList candidates;
     if (QCoreApplication::instance()) {
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tilmarvex");
+        candidates << QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/../share/tilmarvex");
         candidates << QCoreApplication::applicationDirPath();
     }
     candidates << QStringLiteral(TILMARVEX_SHARE_DIR);
@@ -54,8 +64,18 @@ QString SharedResourceFolder() {
     return QDir::cleanPath(QStringLiteral(TILMARVEX_SHARE_DIR));
 }
 
+namespace {
+QString g_installedTemplateForTesting;
+}  // namespace
+
+void SetInstalledTemplateForTesting(const QString& path) {
+    g_installedTemplateForTesting = path;
+}
+
 QString InstalledTemplatePath() {
-    const QString p = SharedResourceFolder() + QStringLiteral("/TilmDefDB.mdb");
+    const QString p = !g_installedTemplateForTesting.isEmpty()
+                          ? g_installedTemplateForTesting
+                          : SharedResourceFolder() + QStringLiteral("/TilmDefDB.mdb");
     return QFileInfo::exists(p) ? p : QString();
 }
 
@@ -88,11 +108,12 @@ int makeProgramFolders(QString* failed) {
     return 0;
 }
 
-// The attributes of the folder (FS_APPEND_FL, FS_IMMUTABLE_FL); 0 where the
-// file system keeps none.
-int folderAttributes(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+// The attributes of the folder, or of the file (FS_APPEND_FL,
+// FS_IMMUTABLE_FL); 0 where the file system keeps none.
+int folderAttributes(const QString& folder, bool isFolder = true) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(),
+               O_RDONLY | (isFolder ? O_DIRECTORY : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     int flags = 0;
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
@@ -170,6 +191,9 @@ ProgramFolderStart OpenProgramFolder(QLockFile& lock) {
         case ProgramLock::OtherInstance:
             start.outcome = ProgramFolderStart::Outcome::OtherInstance;
             return start;
+        case ProgramLock::Refused:
+            start.message = reason;
+            return start;
         case ProgramLock::Failed:
             break;
     }
@@ -179,8 +203,57 @@ ProgramFolderStart OpenProgramFolder(QLockFile& lock) {
     return start;
 }
 
+namespace {
+
+// Who a lock file names as its holder: the process, its program and its
+// computer, and the boot of that computer it was written in.
+struct LockOwner {
+    bool known = false;
+    qint64 pid = 0;
+    QString program;
+    QString host;
+    QByteArray bootId;
+};
+
+LockOwner lockOwner(const QLockFile& lock) {
+    LockOwner owner;
+    owner.known = lock.getLockInfo(&owner.pid, &owner.host, &owner.program) && owner.pid > 0;
+    QFile file(lock.fileName());
+    if (owner.known && file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.read(4096).split('\n');
+        if (lines.size() > 4) owner.bootId = lines[4].trimmed();
+    }
+    return owner;
+}
+
+bool onThisComputer(const LockOwner& owner) {
+    return owner.host.isEmpty() || owner.host == QSysInfo::machineHostName();
+}
+
+// A copy of the program that runs on this computer now holds the lock.
+bool heldByRunningCopy(const LockOwner& owner) {
+    if (!owner.known || !onThisComputer(owner)) return false;
+    // A lock written before this computer last started names no process
+    // that runs now.
+    if (!owner.bootId.isEmpty() && owner.bootId != QSysInfo::bootUniqueId()) return false;
+    return ProcessRuns(owner.pid, owner.program);
+}
+
+// What the user is told of a lock file that no running copy holds and that
+// the system would not let be removed for error.
+QString lockNotRemoved(const QString& lockFile, int error) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const int attributes = folderAttributes(lockFile, false);
+    if (attributes & (FS_IMMUTABLE_FL | FS_APPEND_FL))
+        return LoadText(1912).arg(lockFile, ProgramFolder(), reason);
+    return LoadText(1911).arg(ProgramFolder(), lockFile, reason);
+}
+
+}  // namespace
+
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
     lock.setStaleLockTime(0);
+    const QByteArray lockFile = QFile::encodeName(lock.fileName());
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (lock.tryLock(0)) return ProgramLock::Taken;
         if (lock.error() == QLockFile::PermissionError) {
@@ -188,13 +261,24 @@ ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
             return ProgramLock::Failed;
         }
         if (lock.error() != QLockFile::LockFailedError) break;
-        // A lock of a copy that no longer runs is removed by tryLock itself;
-        // one that names no process was left by no running copy.
-        qint64 pid = 0;
-        QString host, application;
-        if (lock.getLockInfo(&pid, &host, &application) && pid > 0)
-            return ProgramLock::OtherInstance;
-        if (!lock.removeStaleLockFile()) break;
+        const LockOwner owner = lockOwner(lock);
+        if (heldByRunningCopy(owner)) return ProgramLock::OtherInstance;
+        if (owner.known && !onThisComputer(owner)) {
+            // Whether it still runs there cannot be seen from here.
+            if (reason) {
+                const QDateTime since = QFileInfo(lock.fileName()).lastModified();
+                *reason = LoadText(1910).arg(ProgramFolder(), owner.host,
+                                             since.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                             lock.fileName());
+            }
+            return ProgramLock::Refused;
+        }
+        // No copy holds it: a copy that ended without removing it, or a
+        // file that names none.
+        if (::unlink(lockFile.constData()) != 0 && errno != ENOENT) {
+            if (reason) *reason = lockNotRemoved(lock.fileName(), errno);
+            return ProgramLock::Refused;
+        }
     }
     if (reason) *reason = LoadText(1714);
     return ProgramLock::Failed;
@@ -210,7 +294,7 @@ bool InstalledTemplateIsNewer(const QString& installed, const QString& copy) {
     return QFileInfo(installed).lastModified() > QFileInfo(copy).lastModified();
 }
 
-bool EnsureTemplateInProgramFolder() {
+bool EnsureTemplateInProgramFolder(QString* problem) {
     const QString target = TemplateDatabasePath();
     const QString source = InstalledTemplatePath();
     if (source.isEmpty()) return QFileInfo::exists(target);
@@ -218,22 +302,28 @@ bool EnsureTemplateInProgramFolder() {
     // Copy under a temporary name, then rename over the old copy in one step.
     const QString tmp = target + QStringLiteral(".part");
     QFile::remove(tmp);
-    QFile copy(tmp);
-    if (!QFile::copy(source, tmp) ||
-        !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !copy.open(QIODevice::ReadWrite) ||
-        !copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime)) {
-        copy.close();
-        QFile::remove(tmp);
-        return QFileInfo::exists(target);
+    int error = CopyToNewFile(source, tmp);
+    if (error == 0) {
+        QFile copy(tmp);
+        if (!copy.open(QIODevice::ReadWrite) ||
+            !copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime))
+            error = errno != 0 ? errno : EIO;
     }
-    copy.close();
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
-        0) {
-        QFile::remove(tmp);
-        return QFileInfo::exists(target);
+    if (error == 0 &&
+        std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0) return true;
+    QFile::remove(tmp);
+    // An older copy still serves.
+    if (QFileInfo::exists(target)) return true;
+    if (problem) {
+        const QString start = LoadText(1943).arg(ProgramFolder()) + QLatin1Char('\n');
+        *problem = start +
+                   (IsDiskFull(error)
+                        ? DiskFullText(target)
+                        : LoadText(1913).arg(target, QString::fromLocal8Bit(std::strerror(error))));
     }
-    return true;
+    return false;
 }
 
 }  // namespace tilm

@@ -22,6 +22,8 @@ QString TemplateDatabasePath();
 QString InstalledTemplatePath();
 // Read-only installed resources (help documents, pictures).
 QString SharedResourceFolder();
+// Tests: the installed template is at path (empty: where it is installed).
+void SetInstalledTemplateForTesting(const QString& path);
 
 // Creates the program folder and its sub-folders (Backup, data/Zyvosonde,
 // data/Rivasonde, data/FTPDownloads, data/Diviner, data/Probec, Images,
@@ -31,11 +33,17 @@ bool EnsureProgramFolders();
 // The lock that keeps a second copy of the program out of the program folder.
 enum class ProgramLock {
     Taken,          // this copy holds it
-    OtherInstance,  // a running copy holds it
+    OtherInstance,  // a copy running on this computer holds it
     Failed,         // it cannot be taken (reason says why)
+    Refused,        // it is another's, or cannot be removed: reason is the
+                    // whole message, with what holds the folder and what to do
 };
 // Takes the lock file. A lock left by a copy that no longer runs, or an
-// empty or garbled lock file, is replaced; only a running copy keeps it.
+// empty or garbled lock file, is replaced; only a copy running on this
+// computer keeps it, and the start ends without a word. A lock that names
+// another computer (its copy may run there) or that cannot be removed (a
+// read-only folder, a lock file the system will not let be changed) is
+// named with its reason and what to do.
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason);
 
 // What the start of the program found in its program folder, before any
@@ -58,8 +66,10 @@ ProgramFolderStart OpenProgramFolder(QLockFile& lock);
 
 // Copies the installed template into the program folder when it is missing
 // there or the installed one is newer. Returns true when the program folder
-// then holds a template.
-bool EnsureTemplateInProgramFolder();
+// then holds a template. When it holds none because the copy failed, problem
+// says why and what to do (a full disk is told as such); it stays empty when
+// there is no template to copy.
+bool EnsureTemplateInProgramFolder(QString* problem = nullptr);
 // True when the installed template has a higher schema version than the
 // copy, or the same version and a later modification time.
 bool InstalledTemplateIsNewer(const QString& installed, const QString& copy);

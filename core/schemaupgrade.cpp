@@ -1,5 +1,7 @@
 #include "schemaupgrade.h"
 
+#include <sqlite3.h>
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
@@ -280,6 +282,7 @@ struct UpgradeResult {
     bool ok = false;
     int databaseUnits = kMetricUnits;
     QString error;  // why it failed
+    bool diskFull = false;
 };
 
 // A season file of the user's tells the user what became of it and brings
@@ -434,6 +437,8 @@ UpgradeResult upgradeFile(const QString& path, Upgrading kind) {
     } catch (const std::exception& e) {
         if (progressShown) ProgressHide();
         result.error = QString::fromUtf8(e.what());
+        if (const auto* db = dynamic_cast<const DbError*>(&e))
+            result.diskFull = (db->code() & 0xff) == SQLITE_FULL;
         if (usersFile) showConvertFailure(result.error);
         return result;
     }
@@ -493,10 +498,11 @@ void CopyTableDefFromTemplate(SqliteDb& templateDb, SqliteDb& db, const QString&
     rebuildIndexes(templateDb, db, table, table);
 }
 
-bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error) {
+bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error, bool* diskFull) {
     const UpgradeResult upgrade = upgradeFile(path, Upgrading::PrivateCopy);
     if (databaseUnits) *databaseUnits = upgrade.databaseUnits;
     if (error) *error = upgrade.error;
+    if (diskFull) *diskFull = upgrade.diskFull;
     return upgrade.ok;
 }
 

@@ -27,8 +27,10 @@ void ConvertDB(const QString& path);
 // merge's): brings the file at path to the template's schema without
 // converting its values, shows no message and leaves the per-user settings
 // alone. Returns false when the upgrade failed (the file is unchanged, error
-// says why); sets databaseUnits to the file's unit flag after the upgrade.
-bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error);
+// says why, and diskFull whether it failed for a full disk); sets
+// databaseUnits to the file's unit flag after the upgrade.
+bool UpgradePrivateCopy(const QString& path, int* databaseUnits, QString* error,
+                        bool* diskFull = nullptr);
 
 // Installs ConvertDB as the upgrade that MakeDatabaseCurrent runs.
 void InstallSchemaUpgrade();

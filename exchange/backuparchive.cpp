@@ -42,15 +42,26 @@ QString renameIntoPlace(const QString& from, const QString& to, bool* crossDevic
     }
 }
 
-// Writes a consistent copy of db into the new file snapshotPath.
-void snapshotDatabase(SqliteDb& db, const QString& snapshotPath) {
+// The engine's answer rc on target says that the disk is full.
+bool engineFoundDiskFull(sqlite3* target, int rc) {
+    if ((rc & 0xff) == SQLITE_FULL) return true;
+    if (!target) return false;
+    return (sqlite3_extended_errcode(target) & 0xff) == SQLITE_FULL ||
+           IsDiskFull(sqlite3_system_errno(target));
+}
+
+// Writes a consistent copy of db into the new file snapshotPath. A full
+// disk is told as such, naming shownAs, the folder the farmer knows.
+void snapshotDatabase(SqliteDb& db, const QString& snapshotPath, const QString& shownAs) {
     sqlite3* target = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(snapshotPath).constData(), &target,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
                              nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+        const bool full = engineFoundDiskFull(target, rc);
         sqlite3_close(target);
+        if (full) throw DiskFullError(DiskFullText(shownAs));
         throw ExchangeError(LoadText(1800).arg(why));
     }
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", db.handle(), "main");
@@ -66,14 +77,18 @@ void snapshotDatabase(SqliteDb& db, const QString& snapshotPath) {
         rc == SQLITE_OK || rc == SQLITE_DONE
             ? ""
             : (sqlite3_errcode(target) != SQLITE_OK ? sqlite3_errmsg(target) : sqlite3_errstr(rc)));
+    const bool full = rc != SQLITE_OK && rc != SQLITE_DONE && engineFoundDiskFull(target, rc);
     const int closed = sqlite3_close(target);
+    if (full || (closed & 0xff) == SQLITE_FULL) throw DiskFullError(DiskFullText(shownAs));
     if ((rc != SQLITE_OK && rc != SQLITE_DONE) || closed != SQLITE_OK)
         throw ExchangeError(
             LoadText(1800).arg(why.isEmpty() ? QString::fromUtf8(sqlite3_errstr(closed)) : why));
 }
 
-// Compresses file into a new archive at archivePath as its one entry.
-void zipOneFile(const QString& file, const QString& entryName, const QString& archivePath) {
+// Compresses file into a new archive at archivePath as its one entry; a
+// full disk names shownAs, the archive the farmer chose.
+void zipOneFile(const QString& file, const QString& entryName, const QString& archivePath,
+                const QString& shownAs) {
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!za) {
@@ -98,7 +113,14 @@ void zipOneFile(const QString& file, const QString& entryName, const QString& ar
     if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE,
                                  kArchiveCompressionLevel) != 0)
         fail(QString::fromUtf8(zip_strerror(za)));
-    if (zip_close(za) != 0) fail(QString::fromUtf8(zip_strerror(za)));
+    if (zip_close(za) != 0) {
+        // A full disk is no fault of the archive: the farmer frees space.
+        if (IsDiskFull(zip_error_code_system(zip_get_error(za)))) {
+            zip_discard(za);
+            throw DiskFullError(DiskFullText(shownAs));
+        }
+        fail(QString::fromUtf8(zip_strerror(za)));
+    }
 }
 
 }  // namespace
@@ -109,24 +131,33 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
         workFolder + QStringLiteral("/snapshot-%1")
                          .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     const QString temporary = TemporaryNameBeside(destination);
+    // The work folder lies in the folder the farmer knows (the program
+    // folder), the temporary archive beside the archive he chose.
+    const QString workPlace = QFileInfo(workFolder).absolutePath();
+    const auto failed = [&] {
+        if (IsDiskFull(errno)) throw DiskFullError(DiskFullText(destination));
+        throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+    };
+    // Wherever it is written, the next start finds it should this run stop
+    // before it is renamed or removed.
+    RecordTemporary(TemporaryKind::Archive, temporary);
     try {
-        snapshotDatabase(db, snapshot);
-        zipOneFile(snapshot, entryName, temporary);
+        snapshotDatabase(db, snapshot, workPlace);
+        zipOneFile(snapshot, entryName, temporary, destination);
         QFile::remove(snapshot);
-        if (::chmod(QFile::encodeName(temporary).constData(), S_IRUSR | S_IWUSR) != 0)
-            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+        if (::chmod(QFile::encodeName(temporary).constData(), S_IRUSR | S_IWUSR) != 0) failed();
         // The archive is on the disk before it takes its name: a power cut
         // never leaves an empty archive under the name of a good one.
-        if (!SyncFile(temporary))
-            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+        if (!SyncFile(temporary)) failed();
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(destination).constData()) != 0)
-            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
-        if (!SyncFolder(QFileInfo(destination).absolutePath()))
-            throw ExchangeError(LoadText(1801).arg(destination, systemError()));
+            failed();
+        ForgetTemporary(temporary);
+        if (!SyncFolder(QFileInfo(destination).absolutePath())) failed();
     } catch (...) {
         QFile::remove(snapshot);
         QFile::remove(temporary);
+        ForgetTemporary(temporary);
         throw;
     }
 }

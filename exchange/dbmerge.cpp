@@ -1,10 +1,13 @@
 #include "dbmerge.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "backuparchive.h"
+#include "fileplace.h"
 #include "mlstrings.h"
 #include "schemaupgrade.h"
 #include "sqlitedb.h"
@@ -139,8 +142,28 @@ void SetMergeStepHookForTesting(std::function<void(const QString&)> hook) {
     g_stepHook = std::move(hook);
 }
 
+namespace {
+void mergeInto(const QString& importedPath, const QString& existingPath, MergeKind kind,
+               const QString& workFolder);
+}  // namespace
+
 void MergeDatabases(const QString& importedPath, const QString& existingPath, MergeKind kind,
                     const QString& workFolder) {
+    // The private copy lies in a work folder the farmer never sees, beside
+    // the season file: a full disk is told by the season file's name.
+    try {
+        mergeInto(importedPath, existingPath, kind, workFolder);
+    } catch (const DiskFullError&) {
+        throw DiskFullError(DiskFullText(existingPath));
+    } catch (const DbError& e) {
+        if ((e.code() & 0xff) == SQLITE_FULL) throw DiskFullError(DiskFullText(existingPath));
+        throw;
+    }
+}
+
+namespace {
+void mergeInto(const QString& importedPath, const QString& existingPath, MergeKind kind,
+               const QString& workFolder) {
     SqliteDb db;
     db.open(existingPath);
 
@@ -159,8 +182,10 @@ void MergeDatabases(const QString& importedPath, const QString& existingPath, Me
     ReplaceFileAtomically(importedPath, copy);
     int importedUnits = kMetricUnits;
     QString upgradeError;
-    if (!UpgradePrivateCopy(copy, &importedUnits, &upgradeError)) {
+    bool diskFull = false;
+    if (!UpgradePrivateCopy(copy, &importedUnits, &upgradeError, &diskFull)) {
         QFile::remove(copy);
+        if (diskFull) throw DiskFullError(upgradeError);
         throw ExchangeError(LoadText(1812) + QLatin1Char('\n') + upgradeError);
     }
     const int existingUnits = StoredUnits(db).value_or(kMetricUnits);
@@ -197,6 +222,7 @@ void MergeDatabases(const QString& importedPath, const QString& existingPath, Me
     db.close();
     QFile::remove(copy);
 }
+}  // namespace
 
 void OverwriteDatabase(const QString& importedPath, const QString& existingPath) {
     ReplaceFileAtomically(importedPath, existingPath);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -133,38 +134,73 @@ void removeFiles(const QString& folder, const QRegularExpression& names,
     }
 }
 
-// The marked work folders of one kind: their databases of ours go, then the
-// folder with its mark when nothing else is in it.
-void removeWorkFolders(const QString& programFolder, WorkFolderKind kind,
-                       const QRegularExpression& databases) {
-    const QString stem = stemOf(kind);
-    const QRegularExpression folders(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
-    for (const QString& name : namesIn(programFolder)) {
-        const QString path = programFolder + QLatin1Char('/') + name;
-        if (!folders.match(name).hasMatch() || !isRealFolder(path)) continue;
-        if (holdsNothingOfAnyone(path, stem)) {
-            QFile::remove(path + QLatin1Char('/') + kMarkName);
-            QDir(programFolder).rmdir(name);
-            continue;
-        }
-        if (!hasOurMark(path, stem)) continue;
-        removeFiles(path, databases, &IsOwnDatabaseFile);
-        if (namesIn(path) != QStringList{kMarkName}) continue;
+QRegularExpression workFolderNames(const QString& stem) {
+    return QRegularExpression(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
+}
+
+// One work folder of a kind, at path: its databases of ours go, then the
+// folder with its mark when nothing else is in it. A folder without a whole
+// mark goes only when recorded as ours (see RecordTemporary) and it holds
+// nothing, or nothing but a mark cut short: a run stopped as it made it.
+// An empty folder of the same name that is not in the record may be the
+// user's, and stays.
+void removeWorkFolder(const QString& path, const QString& stem, const QRegularExpression& databases,
+                      bool recorded) {
+    if (!workFolderNames(stem).match(QFileInfo(path).fileName()).hasMatch() || !isRealFolder(path))
+        return;
+    const QByteArray folder = QFile::encodeName(path);
+    if (recorded && holdsNothingOfAnyone(path, stem)) {
         QFile::remove(path + QLatin1Char('/') + kMarkName);
-        QDir(programFolder).rmdir(name);  // fails while anything else is in it
+        ::rmdir(folder.constData());
+        return;
     }
+    if (!hasOurMark(path, stem)) return;
+    removeFiles(path, databases, &IsOwnDatabaseFile);
+    if (namesIn(path) != QStringList{kMarkName}) return;
+    QFile::remove(path + QLatin1Char('/') + kMarkName);
+    ::rmdir(folder.constData());  // fails while anything else is in it
+}
+
+// A temporary name of ours (see TemporaryNameBeside).
+const QString kTemporaryName = QStringLiteral("^\\..+\\.%1[0-9a-f]{16}\\.part$");
+
+// A backup archive recorded as ours, written anywhere: it goes, with the
+// ZIP library's temporary file of its name, when still a ZIP file (or
+// holding nothing yet) under our temporary name; a link never.
+void removeRecordedArchive(const QString& path) {
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    if (!QRegularExpression(kTemporaryName.arg(kTemporaryMark)).match(name).hasMatch()) return;
+    removeFiles(
+        fi.absolutePath(),
+        QRegularExpression(
+            QStringLiteral("^%1(\\.[A-Za-z0-9]{6})?$").arg(QRegularExpression::escape(name))),
+        &isArchiveOrUnwritten);
 }
 
 }  // namespace
 
 WorkFolder::WorkFolder(const QString& programFolder, WorkFolderKind kind) {
-    QByteArray name = QFile::encodeName(programFolder + QLatin1Char('/') + stemOf(kind) +
-                                        QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(name.data())) {
-        m_error = errno != 0 ? errno : EIO;
-        return;
+    // As mkdtemp makes it, but under a name noted in the record first: a
+    // run stopped before its mark leaves a folder the next start knows.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name;
+    for (int attempt = 0;; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+        m_path = programFolder + QLatin1Char('/') + stemOf(kind) + QLatin1Char('-') + suffix;
+        name = QFile::encodeName(m_path);
+        RecordTemporary(TemporaryKind::Folder, m_path);
+        if (::mkdir(name.constData(), S_IRWXU) == 0) break;
+        const int error = errno != 0 ? errno : EIO;
+        ForgetTemporary(m_path);
+        if (error != EEXIST || attempt >= 100) {
+            m_error = error;
+            m_path.clear();
+            return;
+        }
     }
-    m_path = QFile::decodeName(name);
     // The mark in one write: it is whole or cut short, never anything else.
     const QByteArray mark = QFile::encodeName(m_path + QLatin1Char('/') + kMarkName);
     const QByteArray text = markText(stemOf(kind));
@@ -182,7 +218,7 @@ WorkFolder::WorkFolder(const QString& programFolder, WorkFolderKind kind) {
     if (error != 0) {
         m_error = error;
         ::unlink(mark.constData());
-        ::rmdir(name.constData());
+        if (::rmdir(name.constData()) == 0) ForgetTemporary(m_path);
         m_path.clear();
     }
 }
@@ -196,7 +232,7 @@ WorkFolder::~WorkFolder() {
         if (name != kMarkName) all = removeTree(m_path + QLatin1Char('/') + name) && all;
     if (!all) return;
     QFile::remove(m_path + QLatin1Char('/') + kMarkName);
-    ::rmdir(QFile::encodeName(m_path).constData());
+    if (::rmdir(QFile::encodeName(m_path).constData()) == 0) ForgetTemporary(m_path);
 }
 
 QString WorkFolder::errorString() const {
@@ -204,16 +240,38 @@ QString WorkFolder::errorString() const {
 }
 
 void RemoveInterruptedLeftovers(const QString& programFolder) {
+    // What runs that no longer run recorded: archives wherever they were
+    // written, and the work folders they were making.
+    RemoveInterruptedRecordCopies();
+    const std::vector<RecordedTemporary> recorded = TemporariesOfEndedRuns();
+    QStringList recordedFolders;
+    for (const RecordedTemporary& r : recorded) {
+        if (r.kind == TemporaryKind::Archive)
+            removeRecordedArchive(r.path);
+        else
+            recordedFolders << QDir::cleanPath(r.path);
+    }
+
     const QString part = QStringLiteral("\\.%1[0-9a-f]{16}\\.part").arg(kTemporaryMark);
-    removeWorkFolders(programFolder, WorkFolderKind::Extracted,
-                      QRegularExpression(QStringLiteral("^[^/]+\\.mdb$"),
-                                         QRegularExpression::CaseInsensitiveOption));
-    removeWorkFolders(
-        programFolder, WorkFolderKind::Merge,
-        QRegularExpression(
-            QStringLiteral("^(imported-copy\\.mdb|\\.imported-copy\\.mdb%1)$").arg(part)));
-    removeWorkFolders(programFolder, WorkFolderKind::Backup,
-                      QRegularExpression(QStringLiteral("^snapshot-[0-9a-f]{16}$")));
+    const std::pair<WorkFolderKind, QRegularExpression> kinds[] = {
+        {WorkFolderKind::Extracted, QRegularExpression(QStringLiteral("^[^/]+\\.mdb$"),
+                                                       QRegularExpression::CaseInsensitiveOption)},
+        {WorkFolderKind::Merge,
+         QRegularExpression(
+             QStringLiteral("^(imported-copy\\.mdb|\\.imported-copy\\.mdb%1)$").arg(part))},
+        {WorkFolderKind::Backup, QRegularExpression(QStringLiteral("^snapshot-[0-9a-f]{16}$"))},
+    };
+    // The folders of the program folder, and those recorded elsewhere (a run
+    // with another program folder).
+    QStringList folders;
+    for (const QString& name : namesIn(programFolder))
+        folders << QDir::cleanPath(programFolder + QLatin1Char('/') + name);
+    for (const QString& folder : recordedFolders)
+        if (!folders.contains(folder)) folders << folder;
+    for (const QString& folder : folders)
+        for (const auto& [kind, databases] : kinds)
+            removeWorkFolder(folder, stemOf(kind), databases, recordedFolders.contains(folder));
+
     // The ZIP library writes the archive under its own temporary name first.
     removeFiles(programFolder + QStringLiteral("/Backup"),
                 QRegularExpression(QStringLiteral("^\\..+\\.tvb%1(\\.[A-Za-z0-9]{6})?$").arg(part)),
@@ -222,6 +280,7 @@ void RemoveInterruptedLeftovers(const QString& programFolder) {
                 QRegularExpression(QStringLiteral("^\\..+\\.mdb%1$").arg(part),
                                    QRegularExpression::CaseInsensitiveOption),
                 &IsOwnDatabaseFile);
+    ForgetTemporaries(recorded);
 }
 
 }  // namespace tilm

@@ -15,10 +15,11 @@ namespace tilm {
 enum class WorkFolderKind { Extracted, Merge, Backup };
 
 // A new work folder in programFolder, <kind>-XXXXXX (the name of the kind and
-// six letters or digits), carrying our mark: a file inside that only this
-// program writes. Removed with everything in it when the object goes, its
-// mark last: a folder of ours without its mark holds nothing (see
-// RemoveInterruptedLeftovers).
+// six letters or digits), noted in the record of temporaries of ours (see
+// RecordTemporary) before it is made, and carrying our mark: a file inside
+// that only this program writes. Removed with everything in it when the
+// object goes, its mark last, then taken out of the record: a folder of ours
+// without its mark holds nothing (see RemoveInterruptedLeftovers).
 class WorkFolder {
   public:
     WorkFolder(const QString& programFolder, WorkFolderKind kind);
@@ -49,17 +50,22 @@ class WorkFolder {
 //   backup;
 // - in Backup/, an archive being written under a temporary name of ours
 //   (and the ZIP library's temporary file beside it);
+// - an archive that the record of temporaries names, wherever it was being
+//   written (a folder the user chose), and the ZIP library's file beside it;
 // - a database being put in place under a temporary name of ours;
+// - in the user's settings folder, a copy of a record written anew (see
+//   RemoveInterruptedRecordCopies);
 // and the journals beside those databases. A database goes only when it is
 // one of ours (or holds nothing yet), an archive only when it is a ZIP file
 // (or holds nothing yet). Only regular files go (never a link, nor what it
 // points to); a work folder goes, with its mark, only when nothing else is
-// in it. A folder with a work folder's name that holds nothing, or nothing
-// but a mark cut short (a run stopped as it made the folder), goes too:
-// removing it deletes nothing. Other folders and files without our mark (a
-// user's, or those of an older version) stay. Run at start-up while this
-// copy of the program holds the program folder's lock, so no other copy is
-// writing them.
+// in it. A work folder that the record names and that holds nothing, or
+// nothing but a mark cut short (a run stopped as it made the folder), goes
+// too: removing it deletes nothing. Other folders and files without our
+// mark (a user's, an empty folder the user gave a work folder's name, or
+// those of an older version) stay. The record's entries of runs that ended
+// are then taken out. Run at start-up while this copy of the program holds
+// the program folder's lock, so no other copy is writing them.
 void RemoveInterruptedLeftovers(const QString& programFolder);
 
 }  // namespace tilm

@@ -559,16 +559,23 @@ bool MDITilmarvex::DatabaseSettings() {
     // This copy holds the program folder's lock (a second copy ended before
     // this): what an interrupted import, merge or backup left behind goes.
     RemoveInterruptedLeftovers(ProgramFolder());
-    EnsureTemplateInProgramFolder();
+    QString templateProblem;
+    EnsureTemplateInProgramFolder(&templateProblem);
     const SeasonChoice choice = ChooseSeasonDatabase(ProgramFolder(), Today());
     // What lay beside the new season file's name and belonged to no file
     // there is kept: the user is told where, and whose it is.
     // So is what a run stopped before its notice (a kill, a power cut) had
     // set aside.
     ShowUnnamedSetAsideNotice(ProgramTitle());
+    // A template that could not be copied is not missing: the copy's
+    // reason is the one to mend.
+    if (choice.outcome == SeasonChoice::Outcome::TemplateMissing && !templateProblem.isEmpty()) {
+        ShowUserMessage(MessageIcon::Critical, ProgramTitle(), templateProblem);
+        return false;
+    }
     if (choice.outcome == SeasonChoice::Outcome::TemplateMissing) {
-        QMessageBox::critical(
-            this, ProgramTitle(),
+        ShowUserMessage(
+            MessageIcon::Critical, ProgramTitle(),
             QStringLiteral("Could not locate the default database file! (TilmDefDB.mdb)"));
         return false;
     }

@@ -165,12 +165,12 @@ void RfEventDownload::StartDownload(const QStringList& items) {
         // complete. In place of an event's record it is that request's
         // reply (the event stays unanswered) and the pacing goes on.
         const bool inPlaceOfRecord = m_awaiting == Awaiting::Event;
-        if (inPlaceOfRecord) m_awaiting = Awaiting::Nothing;
+        if (inPlaceOfRecord) answered();
         outOfTurn();
         if (inPlaceOfRecord && m_downloading) tmrSubmit->start();
         return;
     }
-    m_awaiting = Awaiting::Nothing;
+    answered();
     m_count = m_index = 0;
     const qint64 count = RfEventCount(items);
     m_countKnown = count >= 0;
@@ -278,7 +278,7 @@ void RfEventDownload::UpdateFormLoad(const QStringList& items) {
         outOfTurn(seen != m_seen.constEnd() ? seen.value() : -1);
         return;
     }
-    m_awaiting = Awaiting::Nothing;
+    answered();
     if (m_rechecking) {
         recheckAnswer(RfRecordKey(items));
         return;
@@ -325,8 +325,15 @@ void RfEventDownload::ReplyCut() {
     }
 }
 
-void RfEventDownload::unreadableAnswer() {
+void RfEventDownload::answered() {
     m_awaiting = Awaiting::Nothing;
+    // The request's reply timeout stops with its answer, and only then: a
+    // reply of another kind leaves it running.
+    m_queue.ReplyTaken();
+}
+
+void RfEventDownload::unreadableAnswer() {
+    answered();
     if (m_rechecking) {
         end(false);
         return;

@@ -178,6 +178,8 @@ class RfEventDownload : public QObject {
     void holdRecheckWait();
     // Holds the wait up, saying which event is read (from 1).
     void holdReadingWait(qint64 event);
+    // The request that awaited its reply has it.
+    void answered();
     // The awaited event's request had a reply that is no readable record.
     void unreadableAnswer();
     // Every event below the count had its reply: asks the repeats again

@@ -74,6 +74,7 @@ void CommandQueue::SendNextCommand() {
     m_protocol.CommandSending(command, line);
     if (m_link) m_link->write(line);
     m_awaitingReply = true;
+    ++m_commandsSent;
     m_wait.ShowCommand(m_protocol.ShownCommand(command));
     RemoveFirstCommand();
     m_busy = true;
@@ -81,8 +82,10 @@ void CommandQueue::SendNextCommand() {
         m_stopNow = false;
         m_wait.BeginWait();
     } else {
-        m_wait.ResetTimeout();  // the wait stays up: the timeout counts for this command
-        if (m_holding) m_wait.RestartElapsed();
+        // The wait stays up: the timeout and the elapsed time count for
+        // this command.
+        m_wait.ResetTimeout();
+        m_wait.RestartElapsed();
     }
     emit commandSent(line);
 }
@@ -98,20 +101,33 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
     // A held wait times only a command that awaits its reply, and stays up.
     const bool timing = !m_holding || m_awaitingReply;
     if (timing && m_protocol.ResetTimeoutOnEveryChunk()) m_wait.ResetTimeout();
+    // A wait that stays up between commands ends only when no command
+    // follows the reply.
+    bool endsUnlessSending = false;
+    const quint64 sentBefore = m_commandsSent;
     if (m_protocol.EndsReply(m_buffer)) {
         if (timing) m_wait.ResetTimeout();
-        if (m_wait.IsWaiting() && !m_holding) m_wait.StopWait();
+        if (m_wait.IsWaiting() && !m_holding) {
+            if (m_wait.StaysUpBetweenCommands() && !m_queue.empty())
+                endsUnlessSending = true;
+            else
+                m_wait.StopWait();
+        }
     }
     m_protocol.ChunkReceived(bytes);
     if (m_protocol.HoldsReply(m_buffer, newFrom)) {
-        m_awaitingReply = false;
+        // A held wait's command has its answer only when its caller takes
+        // one (ReplyTaken, as the replies are parsed).
+        if (!m_holding) m_awaitingReply = false;
         m_protocol.ReplyCompleted(currentReply());
-        if (m_holding)
-            m_wait.StopTimeout();
-        else
+        if (!m_holding)
             m_wait.ResetTimeout();
+        else if (!m_awaitingReply)
+            m_wait.StopTimeout();
         SendNextCommand();
     }
+    if (endsUnlessSending && m_commandsSent == sentBefore && !m_holding && m_wait.IsWaiting())
+        m_wait.StopWait();
     finishIfIdle();
 }
 
@@ -133,6 +149,12 @@ void CommandQueue::EndWait() {
     m_holding = false;
     m_wait.StopWait();
     finishIfIdle();
+}
+
+void CommandQueue::ReplyTaken() {
+    if (!m_holding || !m_awaitingReply) return;
+    m_awaitingReply = false;
+    m_wait.StopTimeout();
 }
 
 void CommandQueue::HoldWait(const QString& step) {

@@ -91,9 +91,15 @@ class ReplyWait {
     virtual void StopTimeout() {}
     // Shows what the wait is for and how far it is (empty: nothing).
     virtual void ShowStep(const QString& text) { Q_UNUSED(text); }
-    // A command went out while a held wait stays up: its elapsed time
-    // counts from that command, as when a wait is shown for each command.
+    // A command went out while the wait stays up: its elapsed time counts
+    // from that command, as when a wait is shown for each command.
     virtual void RestartElapsed() {}
+    // True: the wait stays shown from one command of a batch to the next,
+    // and ends with the reply that leaves nothing to send (a window the
+    // window system would otherwise take down and put up again for each
+    // command); false: each complete reply ends it, and the next command
+    // shows it again.
+    virtual bool StaysUpBetweenCommands() const { return false; }
 };
 
 class CommandQueue : public QObject {
@@ -145,6 +151,10 @@ class CommandQueue : public QObject {
     // held has its own reply timeout and elapsed time.
     void HoldWait(const QString& step);
     bool isHolding() const { return m_holding; }
+    // While held, a command awaits its reply until the caller takes one as
+    // its answer (a reply of another kind, or one nobody asked for, answers
+    // nothing): its reply timeout runs until then, whatever else comes.
+    void ReplyTaken();
 
     // How the last batch ended: its queue ran empty, a command went without
     // its reply until the timeout ran out, or the user cancelled. A timeout
@@ -187,6 +197,7 @@ class CommandQueue : public QObject {
     bool m_awaitingReply = false;  // a command went out and no reply has completed since
     bool m_holding = false;        // the caller holds the wait up (HoldWait)
     bool m_setStarting = false;    // SendCommands: the next send begins a batch
+    quint64 m_commandsSent = 0;
     BatchEnd m_lastEnd = BatchEnd::RanEmpty;
 };
 

@@ -281,6 +281,113 @@ TEST_F(CommandsTest, ARestoreOntoAFullDiskSaysToFreeSpace) {
     qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
 }
 
+// A backup on a full disk says the disk is full and to free space, in the
+// farmer's language, and names a place he knows: the program folder, where
+// the copy of the season is made (room for the work folder's mark but not
+// for the copy), or the backup he chose, on a disk of its own that is full.
+// Nothing of ours is left in either place, and once space is free the same
+// backup goes through.
+TEST_F(CommandsTest, ABackupOnAFullDiskSaysToFreeSpaceWhereTheFarmerKnows) {
+    const QString folder = env.path("small");
+    const QString chosen = env.config() + "/chosen";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    SmallDisk programDisk(folder, 1024 * 1024);
+    if (!programDisk.isMounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << programDisk.why().toStdString();
+    SmallDisk chosenDisk(chosen, 1024 * 1024);
+    ASSERT_TRUE(chosenDisk.isMounted());
+    qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
+    ASSERT_TRUE(EnsureProgramFolders());
+    SetCurrentLanguage(kLangFrench);
+    const QString record = env.config() + "/Tilmarvex/temporary-files.txt";
+
+    saveAnswer = chosen + "/2023.tvb";
+    struct Case {
+        const char* name;
+        SmallDisk* full;
+        int kib;          // left free
+        QString shownAs;  // named in the box
+    };
+    const Case cases[] = {
+        {"program folder, room for the mark", &programDisk, 4, folder},
+        {"program folder, 8 KiB free", &programDisk, 8, folder},
+        {"program folder, 32 KiB free", &programDisk, 32, folder},
+        {"the chosen folder, 0 KiB free", &chosenDisk, 0, saveAnswer},
+        {"the chosen folder, 2 KiB free", &chosenDisk, 2, saveAnswer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.full->fill(c.kib * 1024));
+        EXPECT_FALSE(mnuExportDatabase_Click());
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(shown[0].text.toStdString(),
+                  (LoadText(1817) + "\n" + LoadText(1909).arg(c.shownAs)).toStdString());
+        EXPECT_EQ(FilesBelow(chosen).filter(".tilmarvex-").join(' ').toStdString(), "");
+        EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+        EXPECT_TRUE(QDir(folder).entryList({"Backup-*"}, QDir::Dirs).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(record));
+        EXPECT_TRUE(IsDatabaseConnectionOpen());
+        c.full->freeSpace();
+    }
+    EXPECT_TRUE(mnuExportDatabase_Click());
+    EXPECT_EQ(ZipNames(saveAnswer), QStringList{"2023.mdb"});
+    TakeShownMessages();
+    SetCurrentLanguage(kLangEnglish);
+    qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
+}
+
+// Sync and Update on a disk with room for the restored backup but not for
+// the merge's private copy of it: the box says the disk is full and to free
+// space, naming the season file, never a work file the farmer never sees;
+// the season is as it was and no work folder is left.
+TEST_F(CommandsTest, AMergeOnAFullDiskNamesTheSeasonFile) {
+    saveAnswer = env.path("Other/2030.tvb");
+    ASSERT_TRUE(mnuExportDatabase_Click());
+    TakeShownMessages();
+    const QString folder = env.path("small");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SmallDisk disk(folder, 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why().toStdString();
+    qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
+    ASSERT_TRUE(EnsureProgramFolders());
+    const QString target = folder + "/2030.mdb";
+    openAnswer = saveAnswer;
+    mnuImportDatabase_Click();
+    TakeShownMessages();
+    ASSERT_TRUE(QFileInfo::exists(target));
+    CloseDatabaseConnection();
+    const QByteArray season = FileBytes(target);
+    SetCurrentLanguage(kLangFrench);
+
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "Update" : "Sync");
+        CurrentExchangeHost().showConflict = [update](frmDatabaseConflict& d) {
+            if (update)
+                d.cmdUpdate_Click();
+            else
+                d.cmdSync_Click();
+        };
+        ASSERT_TRUE(disk.fill(season.size() + 16 * 1024));
+        mnuImportDatabase_Click();
+        CloseDatabaseConnection();
+        const auto shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].icon, MessageIcon::Critical);
+        const QString prefix = update ? "There was an error when trying to update databases! "
+                                      : "There was an error when trying to synchronise databases! ";
+        EXPECT_EQ(shown[0].text.toStdString(), (prefix + LoadText(1909).arg(target)).toStdString());
+        EXPECT_EQ(FileBytes(target), season);
+        EXPECT_TRUE(QDir(folder).entryList({"Merge-*", "Extracted-*"}, QDir::Dirs).isEmpty());
+        disk.freeSpace();
+    }
+    SetCurrentLanguage(kLangEnglish);
+    qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
+}
+
 // Overwrite answered after the season file was moved out of the folder while
 // the conflict dialog was up: the files left beside its name (another
 // program's log and index, the moved file's journal) are kept aside and named

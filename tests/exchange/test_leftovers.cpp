@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "exchangefixture.h"
 #include "leftovers.h"
@@ -62,14 +63,25 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
         {TemporaryNameBeside(env.path(QStringLiteral("2023.mdb"))), copy},
     };
 
-    // Work folders of ours stopped as they were made: before their mark, or
-    // with their mark cut short. Nothing can be in them yet.
+    // Work folders of ours stopped as they were made, noted in the record
+    // first: before their mark, or with their mark cut short. Nothing can be
+    // in them yet.
     const QStringList madeOnly = {env.path(QStringLiteral("Extracted-Mde0n1")),
                                   env.path(QStringLiteral("Merge-Mde0n2")),
                                   env.path(QStringLiteral("Backup-Mde0n3"))};
-    for (const QString& folder : madeOnly) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& folder : madeOnly) {
+        RecordTemporary(TemporaryKind::Folder, folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
     writeFile(madeOnly[1] + QStringLiteral("/.tilmarvex-work"), "");
     writeFile(madeOnly[2] + QStringLiteral("/.tilmarvex-work"), "Tilmarvex work fol");
+    // Empty folders the farmer gave a work folder's name, or that a run of
+    // an older version left unrecorded: they stay, whoever made them.
+    const QStringList farmers = {env.path(QStringLiteral("Backup-202406")),
+                                 env.path(QStringLiteral("Merge-photos")),
+                                 env.path(QStringLiteral("Extracted-Notes1"))};
+    for (const QString& folder : farmers) ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(farmers[2] + QStringLiteral("/.tilmarvex-work"), "Tilmarvex work");
 
     // A user's folders and files under the same names, what an older version
     // left unmarked, and what is not ours in a marked place: all stay.
@@ -128,6 +140,9 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     for (const QString& folder : QStringList{emptyExtracted, merge, backup} + madeOnly)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    for (const QString& folder : farmers)
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(farmers[2] + QStringLiteral("/.tilmarvex-work")));
     for (const QString& name : kept)
         EXPECT_EQ(FileBytes(env.path(name)), copy) << name.toStdString();
     for (const auto& [path, content] : foreign)
@@ -161,6 +176,64 @@ TEST_F(EnvTest, WorkFoldersAreMarkedAndGoWhenDone) {
     EXPECT_FALSE(nowhere.isValid());
     EXPECT_FALSE(nowhere.errorString().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("missing"))));
+}
+
+// A backup written to a folder the farmer chose, stopped before its rename:
+// the archive under our temporary name, and the ZIP library's file it is
+// written through, go at the next start because the record names them; what
+// the record does not name, what is no archive, a link, and what a copy
+// running on another computer is writing stay.
+TEST_F(EnvTest, ABackupStoppedInAFolderTheFarmerChoseLeavesNothingThere) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
+    const QString zip = env.path(QStringLiteral("zip.tvb"));
+    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", FileBytes(season)}}));
+    const QByteArray archive = FileBytes(zip);
+    QFile::remove(zip);
+
+    QTemporaryDir chosen;
+    const QString ours = TemporaryNameBeside(chosen.filePath(QStringLiteral("2023.tvb")));
+    const QString unwritten = TemporaryNameBeside(chosen.filePath(QStringLiteral("mine.tvb")));
+    const std::vector<std::pair<QString, QByteArray>> gone = {
+        {ours, archive},
+        {ours + QStringLiteral(".aB3dE9"), archive},
+        {unwritten + QStringLiteral(".Zz0Yy1"), QByteArray()},
+    };
+    const QString notes = TemporaryNameBeside(chosen.filePath(QStringLiteral("notes.tvb")));
+    const QString unrecorded = TemporaryNameBeside(chosen.filePath(QStringLiteral("2022.tvb")));
+    const QString linked = TemporaryNameBeside(chosen.filePath(QStringLiteral("2021.tvb")));
+    const QString otherComputer = TemporaryNameBeside(chosen.filePath(QStringLiteral("2020.tvb")));
+    const std::vector<std::pair<QString, QByteArray>> kept = {
+        {notes, "the farm's notes"},
+        {unrecorded, archive},
+        {chosen.filePath(QStringLiteral("2023.tvb")), archive},
+        {chosen.filePath(QStringLiteral("elsewhere.tvb")), archive},
+        {otherComputer, archive},
+    };
+    for (const auto& [path, content] : gone) writeFile(path, content);
+    for (const auto& [path, content] : kept) writeFile(path, content);
+    ASSERT_TRUE(QFile::link(chosen.filePath(QStringLiteral("elsewhere.tvb")), linked));
+    for (const QString& path : {ours, unwritten, notes, linked})
+        RecordTemporary(TemporaryKind::Archive, path);
+    // The record of a copy running on another computer that shares the
+    // settings folder.
+    const QString record = env.config() + QStringLiteral("/Tilmarvex/temporary-files.txt");
+    {
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("archive\t4242\tfield-office-pc\t" + QUrl::toPercentEncoding(otherComputer) + "\n");
+    }
+
+    RemoveInterruptedLeftovers(env.home());
+
+    for (const auto& [path, content] : gone)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const auto& [path, content] : kept)
+        EXPECT_EQ(FileBytes(path), content) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    // Only the other computer's entry is still recorded.
+    EXPECT_EQ(FileBytes(record).count('\n'), 1);
+    EXPECT_TRUE(FileBytes(record).contains("field-office-pc"));
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ class KilledRunTest : public EnvTest {
         bool startGoesThrough;          // the start after it opens a season
         QString target;                 // a season file the run may replace
         QStringList targetMayBe;        // what that file may be after it
+        QString chosen;                 // a folder outside the program folder it writes to
+        QString archive;                // a backup it writes there: none, or whole
     };
 
     // Runs the scenario killed at each of its file calls in turn, until a
@@ -168,6 +170,25 @@ class KilledRunTest : public EnvTest {
             for (const UserMessage& m : shown) startBoxes << m.text;
 
             EXPECT_EQ(oursLeft().join(QLatin1Char(' ')).toStdString(), "");
+            // Nor a copy of the records it was writing anew.
+            EXPECT_EQ(QDir(env.config() + QStringLiteral("/Tilmarvex"))
+                          .entryList(QDir::Files | QDir::Hidden)
+                          .filter(QStringLiteral(".tilmarvex-"))
+                          .join(QLatin1Char(' '))
+                          .toStdString(),
+                      "");
+            if (!s.chosen.isEmpty()) {
+                EXPECT_EQ(QDir(s.chosen)
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                              .filter(QStringLiteral(".tilmarvex-"))
+                              .join(QLatin1Char(' '))
+                              .toStdString(),
+                          "");
+            }
+            if (!s.archive.isEmpty() && QFileInfo::exists(s.archive)) {
+                QTemporaryDir unpacked;
+                EXPECT_NO_THROW(ExtractBackupArchive(s.archive, unpacked.path()));
+            }
             const QStringList kept = keptAside();
             EXPECT_EQ(namedIn(boxes + startBoxes, kept), kept)
                 << (boxes + startBoxes).join(QStringLiteral("\n---\n")).toStdString();
@@ -235,19 +256,25 @@ TEST_F(KilledRunTest, ARestoreKilledAnywhereLeavesNoWorkFolderAndNamesWhatItSetA
          folderWith(false, false),
          true,
          target,
-         {QString(), QStringLiteral("restored")}},
+         {QString(), QStringLiteral("restored")},
+         {},
+         {}},
         {"Overwrite",
          arguments + QStringList{QStringLiteral("overwrite"), moved},
          folderWith(true, false),
          true,
          target,
-         {QStringLiteral("old"), QStringLiteral("restored")}},
+         {QStringLiteral("old"), QStringLiteral("restored")},
+         {},
+         {}},
         {"Overwrite with the season file gone",
          arguments + QStringList{QStringLiteral("gone"), moved},
          folderWith(true, true),
          true,
          target,
-         {QString(), QStringLiteral("old"), QStringLiteral("restored")}},
+         {QString(), QStringLiteral("old"), QStringLiteral("restored")},
+         {},
+         {}},
     };
     for (const Scenario& s : scenarios) ASSERT_NO_FATAL_FAILURE(killAtEveryFileCall(s));
 }
@@ -282,9 +309,39 @@ TEST_F(KilledRunTest, AStartKilledInItsPutBackLeavesTheKeptFilesToBeNamed) {
         false,
         season,
         {QString()},
+        {},
+        {},
     };
     ASSERT_NO_FATAL_FAILURE(killAtEveryFileCall(putBack));
     stuck.reset();
+}
+
+// Export Backup to a folder the farmer chose, outside the program folder,
+// killed at each of its file calls: the next start leaves nothing of ours
+// there (neither the archive under its temporary name nor the ZIP library's
+// file it is written through), and the backup he chose is not there or is
+// whole.
+TEST_F(KilledRunTest, ABackupKilledAnywhereLeavesNothingOfOursInTheFolderTheFarmerChose) {
+    const QString chosen = env.config() + QStringLiteral("/chosen");
+    const QString season = env.path(QStringLiteral("2026.mdb"));
+    const QString destination = chosen + QStringLiteral("/2026.tvb");
+    const Scenario backup = {
+        "a backup to a folder the farmer chose",
+        {QStringLiteral("backup"), QStringLiteral("2026-08-01"), season, destination},
+        [&] {
+            ASSERT_TRUE(EnsureProgramFolders());
+            env.installTemplate();
+            ASSERT_NO_FATAL_FAILURE(makeSeason(season, QStringLiteral("current")));
+            ASSERT_TRUE(QDir(chosen).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(chosen));
+        },
+        true,
+        season,
+        {QStringLiteral("current")},
+        chosen,
+        destination,
+    };
+    ASSERT_NO_FATAL_FAILURE(killAtEveryFileCall(backup));
 }
 
 }  // namespace

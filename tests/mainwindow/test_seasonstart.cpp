@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -51,6 +52,7 @@ class SeasonStartTest : public EnvTest {
     }
     void TearDown() override {
         CloseDatabaseConnection();
+        SetInstalledTemplateForTesting(QString());
         qputenv("TILMARVEX_HOME", QFile::encodeName(env.home()));
     }
 
@@ -292,6 +294,145 @@ TEST_F(SeasonStartTest, AStartOnADiskFullToItsLastBlockSaysToFreeSpace) {
             expectRefusedInFrench(folder, expected, [&] { disk.freeSpace(); });
         }
     }
+}
+
+// A lock file that no copy running on this computer holds, and that cannot
+// simply be replaced: the lock of a copy that ended without removing it, in
+// a folder that has since become read-only (a disk the system remounted
+// read-only, a USB stick's write switch) or made immutable; an empty
+// immutable lock; the lock of a copy on another computer. Every start says,
+// in the farmer's language, which lock file holds the folder, the system's
+// reason or the other computer and since when, and what to do; once that is
+// done, the start goes through. A copy running on this computer still ends
+// the start without a word.
+TEST_F(SeasonStartTest, ALockNoCopyHereHoldsIsNamedWithWhatToDo) {
+    SaveSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"), QStringLiteral("LangId"),
+                QString::number(kLangFrench));
+    const QByteArray ended = "999999999\ntilmarvex\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    const QByteArray elsewhere = "4242\ntilmarvex\nfield-office-pc\n";
+    const QDateTime since(QDate(2026, 7, 30), QTime(18, 45));
+    enum class Fault { ReadOnlyDisk, Immutable, None };
+    struct Case {
+        const char* name;
+        QByteArray lock;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"ended copy, folder now read-only", ended, Fault::ReadOnlyDisk},
+        {"ended copy, immutable lock", ended, Fault::Immutable},
+        {"empty immutable lock", QByteArray(""), Fault::Immutable},
+        {"copy on another computer", elsewhere, Fault::None},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = env.path(QStringLiteral("lock-%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::unique_ptr<tilmtest::SmallDisk> disk;
+        if (c.fault == Fault::ReadOnlyDisk) {
+            disk = std::make_unique<tilmtest::SmallDisk>(folder, 4 * 1024 * 1024);
+            if (!disk->isMounted())
+                GTEST_SKIP() << "a disk cannot be mounted here: " << disk->why().toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(makeProgramFolder(folder, false));
+        const QString lockFile = folder + QStringLiteral("/tilmarvex.lock");
+        {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.lock);
+            ASSERT_TRUE(f.flush());
+            ASSERT_TRUE(f.setFileTime(since, QFileDevice::FileModificationTime));
+        }
+        std::unique_ptr<tilmtest::ImmutableFile> stuck;
+        SetCurrentLanguage(kLangFrench);
+        QString expected;
+        switch (c.fault) {
+            case Fault::ReadOnlyDisk:
+                ASSERT_TRUE(disk->setReadOnly(true));
+                expected = LoadText(1911).arg(folder, lockFile,
+                                              QString::fromLocal8Bit(std::strerror(EROFS)));
+                break;
+            case Fault::Immutable:
+                stuck = std::make_unique<tilmtest::ImmutableFile>(lockFile);
+                if (!stuck->isSet()) GTEST_SKIP() << "the immutable attribute needs root";
+                expected = LoadText(1912).arg(lockFile, folder,
+                                              QString::fromLocal8Bit(std::strerror(EPERM)));
+                break;
+            case Fault::None:
+                expected = LoadText(1910).arg(folder, QStringLiteral("field-office-pc"),
+                                              QStringLiteral("2026-07-30 18:45"), lockFile);
+                break;
+        }
+        SetCurrentLanguage(kLangEnglish);
+        // Not mended, the next start says the same.
+        bool started = true;
+        const auto shown = fullStart(&started);
+        EXPECT_FALSE(started);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text.toStdString(), expected.toStdString());
+        // What the box says to do.
+        expectRefusedInFrench(folder, expected, [&] {
+            switch (c.fault) {
+                case Fault::ReadOnlyDisk:
+                    ASSERT_TRUE(disk->setReadOnly(false));
+                    break;
+                case Fault::Immutable:
+                    stuck->clear();
+                    break;
+                case Fault::None:
+                    ASSERT_TRUE(QFile::remove(lockFile));
+                    break;
+            }
+        });
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+    }
+
+    // A copy that runs on this computer (here: this process) keeps the
+    // folder, and the start ends without a word.
+    const QString folder = env.path(QStringLiteral("running"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(makeProgramFolder(folder, false));
+    QLockFile running(folder + QStringLiteral("/tilmarvex.lock"));
+    ASSERT_TRUE(running.tryLock(0));
+    bool started = true;
+    EXPECT_TRUE(fullStart(&started).isEmpty());
+    EXPECT_FALSE(started);
+}
+
+// A first start in an empty program folder on a disk with room for the lock
+// but not for the copy of the template: the disk is full, said in the
+// farmer's language, not that the template is missing; once space is free,
+// the start goes through. The template's own box is for a template that is
+// missing.
+TEST_F(SeasonStartTest, AFirstStartWithoutRoomForTheTemplateSaysTheDiskIsFull) {
+    SaveSetting(SettingsRoot::Executable, QStringLiteral("MultiLang"), QStringLiteral("LangId"),
+                QString::number(kLangFrench));
+    SetInstalledTemplateForTesting(tilmtest::BuiltTemplatePath());
+    for (const int kib : {4, 8, 64}) {
+        SCOPED_TRACE(QStringLiteral("%1 KiB free").arg(kib).toStdString());
+        const QString folder = env.path(QStringLiteral("first-%1").arg(kib));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        tilmtest::SmallDisk disk(folder, 1024 * 1024);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why().toStdString();
+        qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
+        ASSERT_TRUE(disk.fill(kib * 1024));
+        SetCurrentLanguage(kLangFrench);
+        const QString expected = LoadText(1943).arg(folder) + QLatin1Char('\n') +
+                                 LoadText(1909).arg(folder + QStringLiteral("/TilmDefDB.mdb"));
+        SetCurrentLanguage(kLangEnglish);
+        expectRefusedInFrench(folder, expected, [&] { disk.freeSpace(); });
+    }
+
+    SetInstalledTemplateForTesting(env.path(QStringLiteral("not-installed/TilmDefDB.mdb")));
+    const QString folder = env.path(QStringLiteral("no-template"));
+    qputenv("TILMARVEX_HOME", QFile::encodeName(folder));
+    bool started = true;
+    const auto shown = fullStart(&started);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("Could not locate the default database file! (TilmDefDB.mdb)"));
 }
 
 }  // namespace

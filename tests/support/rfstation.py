@@ -46,6 +46,11 @@ How it misbehaves, as real stations do:
   answer_limit                 answer this many commands, then go silent
   silent                       answer nothing
   prefix                       text written once before the first reply
+  answer_in_place              {"command": text, "reply": text}: that
+                               command, as sent ("*LOAD?", "*EVENT,1"), is
+                               answered with this reply in place of its own
+                               (a count answered with an event record), and
+                               nothing follows it
   answer_with_count            {"index": i, "count": text}: *EVENT,i is
                                answered with a count reply "@LOAD?,text#" in
                                place of its record
@@ -299,6 +304,9 @@ def main():
                 reply = "@CLEAR OK#"
             else:
                 reply = "@ERR#"
+            in_place = cfg.get("answer_in_place")
+            if in_place and in_place["command"].upper() == command.upper():
+                reply = in_place["reply"]
             write_state()
             only = cfg.get("delay_only")
             if delay > 0 and (only is None or name in only):

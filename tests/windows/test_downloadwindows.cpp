@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "commportlist.h"
@@ -255,6 +257,140 @@ TEST_F(DownloadWindows, TheRfBusyWindowFitsItsStepAsItShowsIt) {
         nextTick();
         ASSERT_TRUE(dump.isRechecking());
         expectWhole(RecheckStepText(1, 1), QStringLiteral("repeat"));
+        busy->CancelProgress_Click();
+        EXPECT_FALSE(dump.isRunning());
+        TakeShownMessages();
+    }
+}
+
+// Where a window's frame stood each time it was shown.
+class ShowPlaces : public QObject {
+  public:
+    ShowPlaces(QWidget* w, QWidget* owner) : QObject(w), m_widget(w), m_owner(owner) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        // A window system that frames windows once they show (X11) has not
+        // framed it yet: the frame it will have, as its owner's.
+        QRect frame = m_widget->frameGeometry();
+        const QRect inner = m_widget->geometry();
+        if (frame == inner) {
+            const QRect of = m_owner->frameGeometry(), og = m_owner->geometry();
+            frame.adjust(of.left() - og.left(), of.top() - og.top(), of.right() - og.right(),
+                         of.bottom() - og.bottom());
+        }
+        places << frame;
+        return false;
+    }
+    QList<QRect> places;
+
+  private:
+    QWidget* m_widget;
+    QWidget* m_owner;
+};
+
+// The busy window of an RF dump is a framed window of its own, in the middle
+// of the RF window, frame and all, from the moment it shows: on its first
+// show (the count asked), through the first pass, whose step widens it, and
+// on the first reading asked again, in every language; and it goes with the
+// RF window when that one moves. With TILMARVEX_WINDOW_SHOTS set, the screen
+// is saved there at each step.
+TEST_F(DownloadWindows, TheRfBusyWindowIsCentredOnItsWindowFromItsFirstShow) {
+    const QString shots = qEnvironmentVariable("TILMARVEX_WINDOW_SHOTS");
+    const QString record =
+        QStringLiteral("@LOAD,9001,2403010000,400040004000400040004000,6464646464FF,0010000523#");
+    for (int language : SupportedLanguageIds()) {
+        SCOPED_TRACE(language);
+        WindowWorld world(language);
+        SaveCommPort(QStringLiteral("rivarfcomm"), 0);  // no connection at load
+        auto* link = new FakeSerialLink(&world.main());
+        link->open(1);
+        frmDownloadRivaRF w(&world.main(), link);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        RfEventDownload& dump = w.download();
+        dump.tmrQuiet->setInterval(600000);
+        frmProgressImport* busy = w.busyWindow();
+        // The run's first dump comes after the connection, 17 commands
+        // answered one after the other: the busy window stays up through
+        // them (taken down and put up again at once, a window may lose its
+        // frame or its place under a window manager).
+        ShowPlaces connecting(busy, &w);
+        const auto answer = QObject::connect(
+            &w.queue(), &CommandQueue::commandSent, link, [link](const QByteArray& line) {
+                QByteArray reply = "@VER,RF Base 2,SW 1.4,77#";
+                if (line.startsWith("*TIME?")) reply = "@TIME,2403151030#";
+                if (line.startsWith("*Group?,"))
+                    reply = "@GROUP," + line.mid(8, line.size() - 9) + ",0,0,0,0,0,0,0,0#";
+                QMetaObject::invokeMethod(
+                    link, [link, reply] { link->feed(reply); }, Qt::QueuedConnection);
+            });
+        QSignalSpy connected(&w.queue(), &CommandQueue::batchFinished);
+        w.RivaRFPort->setCurrentIndex(0);
+        w.RivaRFPort_Click();
+        ASSERT_TRUE(connected.wait(5000));
+        ASSERT_EQ(w.lblRF[9]->text(), QStringLiteral("Connected"));
+        QObject::disconnect(answer);
+        EXPECT_EQ(connecting.places.size(), 1);
+        EXPECT_FALSE(busy->isVisible());
+        ShowPlaces shown(busy, &w);
+        // A pixel or two: the two frames may differ by a border.
+        auto offCentre = [&](const QRect& frame) {
+            const QPoint off = frame.center() - w.frameGeometry().center();
+            return std::max(std::abs(off.x()), std::abs(off.y()));
+        };
+        auto expectCentred = [&](const char* when) {
+            SCOPED_TRACE(when);
+            // A window system frames a window once it shows.
+            QTest::qWaitFor(
+                [&] {
+                    return busy->frameGeometry() != busy->geometry() &&
+                           offCentre(busy->frameGeometry()) <= 2;
+                },
+                3000);
+            ASSERT_TRUE(busy->isVisible());
+            EXPECT_TRUE(busy->isWindow());
+            EXPECT_TRUE(busy->windowFlags() & Qt::WindowTitleHint);
+            EXPECT_FALSE(busy->windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_NE(busy->frameGeometry(), busy->geometry()) << "no frame";
+            EXPECT_LE(offCentre(busy->frameGeometry()), 2)
+                << busy->frameGeometry().center().x() << "," << busy->frameGeometry().center().y()
+                << " against " << w.frameGeometry().center().x() << ","
+                << w.frameGeometry().center().y();
+            if (!shots.isEmpty()) {
+                // The screen as it stands once the window system has drawn it.
+                busy->repaint();
+                w.repaint();
+                QGuiApplication::sync();
+                busy->screen()->grabWindow(0).save(
+                    shots +
+                    QStringLiteral("/centred_%1_%2.png")
+                        .arg(QString::fromLatin1(when).replace(QLatin1Char(' '), QLatin1Char('_')))
+                        .arg(language));
+            }
+        };
+        auto nextTick = [&dump] {
+            dump.tmrSubmit->stop();
+            dump.tmrSubmit_Timer();
+        };
+        dump.RequestEventCount();
+        // Where it stands as it shows, with the frame it will have.
+        ASSERT_EQ(shown.places.size(), 1);
+        EXPECT_LE(offCentre(shown.places[0]), 2) << "first show";
+        expectCentred("count asked");
+        link->feed(QStringLiteral("@LOAD?,2#"));
+        expectCentred("first pass");
+        nextTick();
+        link->feed(record);
+        nextTick();
+        link->feed(record);  // event 2 gives event 1's record
+        nextTick();
+        ASSERT_TRUE(dump.isRechecking());
+        expectCentred("first repeat");
+        w.move(w.pos() + QPoint(40, 30));
+        expectCentred("the RF window moved");
+        EXPECT_EQ(shown.places.size(), 1);  // never hidden in between
         busy->CancelProgress_Click();
         EXPECT_FALSE(dump.isRunning());
         TakeShownMessages();

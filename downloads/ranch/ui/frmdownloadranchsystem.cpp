@@ -615,27 +615,28 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     if (!batch.ran) return;
     m_awaitingImport -= batch.imported;
     ListDownloadedFiles();
-    const QString finished = QStringLiteral("Finished with import.") + batch.summary;
+    // The box is in the farmer's language, as its counts and notes are.
+    const QString finished = LoadText(2426) + batch.summary;
+    const QString title = LoadText(2427);
     // Clearing is offered only when every reading the last dump gave is in
     // the season with the unit's values: DELETE deletes them all.
     if (!clearingOffered()) {
         const QString why = whyNoClearOffered();
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
+        ShowUserMessage(MessageIcon::Information, title,
                         why.isEmpty() ? finished : finished + QStringLiteral("\r\n\r\n") + why);
         return;
     }
     const DumpStoreCheck stored = CheckDumpStored(DbConnection(), m_dumpLines);
     if (!stored.allStored()) {
-        ShowUserMessage(MessageIcon::Warning, QStringLiteral("Import Finished"),
+        ShowUserMessage(MessageIcon::Warning, title,
                         finished + QStringLiteral("\r\n\r\n") + NotStoredText(stored),
                         NotStoredDetails(stored));
         return;
     }
-    const QString question =
-        batch.summary.isEmpty()
-            ? QStringLiteral("Finished with import. Do you want to clear the logger?")
-            : finished + QStringLiteral("\r\nDo you want to clear the logger?");
-    if (askYesNo(QStringLiteral("Import Finished"), question)) ClearDumpedUnit();
+    const QString question = batch.summary.isEmpty()
+                                 ? LoadText(2426) + QLatin1Char(' ') + LoadText(2428)
+                                 : finished + QStringLiteral("\r\n") + LoadText(2428);
+    if (askYesNo(title, question)) ClearDumpedUnit();
 }
 
 bool frmDownloadRanchSystem::clearingOffered() const {

@@ -691,18 +691,16 @@ void frmDownloadRivaRF::cmdRFImport_Click() {
                         QStringLiteral("There were some errors in the file. These records were "
                                        "not imported!"));
     ListDownloadedFiles();
-    const QString finished =
-        QStringLiteral("Finished with import.") + result.lowBattery + result.summary;
+    const QString finished = LoadText(2426) + result.lowBattery + result.summary;
     // Clearing is offered only when everything the logger gave is stored.
     if (!clearingOffered()) {
         // Say why no clear is offered.
         const QString why = whyNoClearOffered();
-        ShowUserMessage(MessageIcon::Information, QStringLiteral("Import Finished"),
+        ShowUserMessage(MessageIcon::Information, LoadText(2427),
                         why.isEmpty() ? finished : finished + crlf() + crlf() + why);
         return;
     }
-    if (AskYesNo()(this, QStringLiteral("Import Finished"),
-                   finished + crlf() + QStringLiteral("Do you want to clear the logger?"), {}))
+    if (AskYesNo()(this, LoadText(2427), finished + crlf() + LoadText(2428), {}))
         ClearDumpedLogger();
 }
 

@@ -4,11 +4,14 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "mlstrings.h"
 #include "twips.h"
+#include "usersettings.h"
 
 namespace tilm {
 
@@ -37,6 +40,15 @@ QString widestStep(const QString& text) {
     return wide;
 }
 
+// The frame the window system draws around a window (none known before it
+// has been shown).
+QMargins frameMarginsOf(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 QPixmap ballPicture(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -52,6 +64,7 @@ QPixmap ballPicture(int size) {
 frmProgressImport::frmProgressImport(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmProgressImport"));
+    setWindowTitle(ProgramTitle());
     setWindowModality(Qt::ApplicationModal);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -118,6 +131,8 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     ApplyCaptions();
     setMinimumWidth(Twips(kWidthTwips, this));
     adjustSize();
+    // It follows the window it waits for.
+    if (parent) parent->window()->installEventFilter(this);
 }
 
 QString frmProgressImport::ProgressText(int seconds) {
@@ -147,12 +162,60 @@ void frmProgressImport::Form_Activate() {
 }
 
 void frmProgressImport::BeginWait() {
-    if (parentWidget()) {
-        const QRect r = parentWidget()->window()->geometry();
-        move(r.center() - rect().center());
-    }
+    // Its size and place are final before it shows.
+    layout()->activate();
+    adjustSize();
+    centreOnOwner();
     show();
     Form_Activate();
+}
+
+void frmProgressImport::centreOnOwner() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect area = owner && owner->isVisible() ? owner->frameGeometry() : available;
+    if (area.isEmpty()) return;
+    // Its own frame once the window system has drawn it; before that, the
+    // frame its owner has, as the same window system draws both.
+    m_placedWith = frameMarginsOf(this);
+    QMargins margins = m_placedWith;
+    if (margins.isNull() && owner) margins = frameMarginsOf(owner);
+    const QSize frame = size().grownBy(margins);
+    QPoint at = area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
+    if (!available.isEmpty()) {
+        at.setX(std::clamp(at.x(), available.left(),
+                           std::max(available.left(), available.right() + 1 - frame.width())));
+        at.setY(std::clamp(at.y(), available.top(),
+                           std::max(available.top(), available.bottom() + 1 - frame.height())));
+    }
+    // Placed by its inside, which the window system takes as it stands
+    // whether or not it knows the frame yet.
+    const QRect inside(at + QPoint(margins.left(), margins.top()), size());
+    if (geometry() != inside) setGeometry(inside);
+}
+
+void frmProgressImport::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) centreOnOwner();
+}
+
+bool frmProgressImport::event(QEvent* event) {
+    const bool done = QDialog::event(event);
+    // The window system frames it after it shows (its frame then shows as
+    // it is painted or activated): centred again with its own frame.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Paint || type == QEvent::WindowActivate) &&
+        isVisible() && frameMarginsOf(this) != m_placedWith)
+        centreOnOwner();
+    return done;
+}
+
+bool frmProgressImport::eventFilter(QObject* watched, QEvent* event) {
+    if (isVisible() && parentWidget() && watched == parentWidget()->window() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        centreOnOwner();
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmProgressImport::ShowCommand(const QString& text) {

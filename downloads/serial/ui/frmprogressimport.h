@@ -3,10 +3,13 @@
 // The busy window shown while a command waits for its reply: elapsed time,
 // the command sent, a ball moving to and fro, Cancel, and the reply timeout
 // (tmrTimeout, 4000 ms; tests shorten its interval). Shown window-modal
-// without a nested event loop; the command queue hides it when a reply is
-// complete. The timeout runs whether or not the program has the focus. A
+// without a nested event loop; it stays up through a batch, each command
+// timed from when it went out, and the command queue hides it with the reply
+// that leaves nothing to send. The timeout runs whether or not the program has the focus. A
 // wait the caller holds up between commands also shows its step, and the
-// window takes the step's width as the step is shown.
+// window takes the step's width as the step is shown. It is a framed
+// window of its own, centred on the window it waits for from the moment it
+// shows, and stays centred as its size or that window's place changes.
 
 #include <QDialog>
 #include <QLabel>
@@ -37,6 +40,9 @@ class frmProgressImport : public QDialog, public ReplyWait {
     void StopTimeout() override { tmrTimeout->stop(); }
     void ShowStep(const QString& text) override;
     void RestartElapsed() override;
+    // Taken down and put up again at once, a window may lose its frame or
+    // its place under some window managers: it stays up through a batch.
+    bool StaysUpBetweenCommands() const override { return true; }
 
     void StopMe();
     void ApplyCaptions();
@@ -59,8 +65,14 @@ class frmProgressImport : public QDialog, public ReplyWait {
 
   protected:
     void reject() override;  // Esc is Cancel
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Puts the window, frame and all, in the middle of the window it waits
+    // for (of the screen when that one is not shown), on the screen.
+    void centreOnOwner();
     void Form_Activate();
     void ProgressTimer_Timer();
     void BallTimer_Timer();
@@ -70,7 +82,8 @@ class frmProgressImport : public QDialog, public ReplyWait {
     CommandQueue* m_queue = nullptr;
     int m_elapsed = 0;
     int m_direction = 1;
-    int m_ballLeft = 0;  // twips
+    int m_ballLeft = 0;     // twips
+    QMargins m_placedWith;  // its own frame as known when it was last centred
 };
 
 }  // namespace tilm

@@ -1565,8 +1565,11 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         // (all, unless it ticks some).
         std::function<void(frmDownloadRanchSystem&)> before;
         int why;
+        int language = kLangEnglish;  // the box's, counts and all
     } cases[] = {
         {"no dump in this window", twoTimes(), [](frmDownloadRanchSystem&) {}, 2029},
+        {"no dump in this window, in French", twoTimes(), [](frmDownloadRanchSystem&) {}, 2029,
+         kLangFrench},
         {"a dump that stopped part way",
          twoTimes({QStringLiteral("--break-once"), QStringLiteral("5000")}),
          [this](frmDownloadRanchSystem& w) {
@@ -1601,6 +1604,7 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SetCurrentLanguage(c.language);
         // A file of an earlier run, so there is something to import.
         writeFile(QStringLiteral("2345.CSV"), line(1, "10:00"));
         startConsole(c.options);
@@ -1616,8 +1620,8 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
         EXPECT_TRUE(asked.isEmpty());
         const QList<UserMessage> shown = TakeShownMessages();
-        ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Import Finished")});
-        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Finished with import.\r\n")));
+        ASSERT_EQ(titles(shown), QStringList{LoadText(2427)});
+        EXPECT_TRUE(shown[0].text.startsWith(LoadText(2426) + QStringLiteral("\r\n")));
         EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + LoadText(c.why)))
             << shown[0].text.toStdString();
         w.reject();

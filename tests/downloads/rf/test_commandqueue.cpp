@@ -239,6 +239,16 @@ TEST(RfProtocolText, ClockRedBeyondTwoMinutes) {
     EXPECT_TRUE(RfClockIsOff(QStringLiteral("2413451030"), clock));
 }
 
+// Takes a record as the answer to the held wait's command, as the dump does.
+class TakingHandler : public RecordingHandler {
+  public:
+    void UpdateFormLoad(const QStringList& items, const QString& text) override {
+        RecordingHandler::UpdateFormLoad(items, text);
+        if (queue) queue->ReplyTaken();
+    }
+    CommandQueue* queue = nullptr;
+};
+
 // The real busy window before a queue on a fake link, its timeout short.
 class BusyWindow : public ::testing::Test {
   protected:
@@ -247,8 +257,9 @@ class BusyWindow : public ::testing::Test {
         busy.tmrTimeout->setInterval(30);
         link.open(1);
         queue.setLink(&link);
+        handler.queue = &queue;
     }
-    RecordingHandler handler;
+    TakingHandler handler;
     RfProtocol protocol{&handler};
     frmProgressImport busy;
     CommandQueue queue{protocol, busy};
@@ -281,11 +292,63 @@ TEST_F(BusyWindow, TimeoutEndsTheBatchAndTextsCount) {
     EXPECT_EQ(frmProgressImport::ProgressText(75), QStringLiteral("Please Wait...  00:01:15"));
 }
 
+// Counts the times a window is shown and hidden.
+class ShowsAndHides : public QObject {
+  public:
+    explicit ShowsAndHides(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shows;
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+    int shows = 0, hides = 0;
+};
+
+// The busy window stays up through a batch, each command timed and its
+// elapsed time counted from when it went out, and goes with the reply that
+// leaves nothing to send: a window taken down and put up again at once may
+// lose its frame or its place.
+TEST_F(BusyWindow, ItStaysUpThroughABatchAndGoesWithItsLastReply) {
+    busy.tmrTimeout->setInterval(60000);
+    ShowsAndHides seen(&busy);
+    const QStringList replies{QStringLiteral("@VER,RF Base 2,SW 1.4,77#"),
+                              QStringLiteral("@TIME,2403151030#"),
+                              QStringLiteral("@GROUP,1,0,0,0,0,0,0,0,0#")};
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.AddCommand(QStringLiteral("*Group?"), false, QStringLiteral("1"));
+    queue.SendCommands();
+    busy.ProgressTimer->setInterval(1);
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(busy.isVisible());
+        EXPECT_TRUE(busy.tmrTimeout->isActive());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return busy.ProgressTime->text() != frmProgressImport::ProgressText(0); }, 5000));
+        // The reply in two pieces: the first ends nothing.
+        link.feed(replies[i].left(5));
+        EXPECT_TRUE(busy.isVisible());
+        link.feed(replies[i].mid(5));
+        EXPECT_EQ(link.written.size(), std::min<qsizetype>(i + 2, replies.size()));
+        if (i + 1 < replies.size())
+            EXPECT_EQ(busy.ProgressTime->text(), frmProgressImport::ProgressText(0));
+    }
+    busy.ProgressTimer->setInterval(1000);
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    EXPECT_EQ(seen.shows, 1);
+    EXPECT_EQ(seen.hides, 1);
+    EXPECT_EQ(handler.calls.size(), 3);
+}
+
 // A wait the caller holds between its commands (a quiet line before it asks
 // again) stays up through replies and stray bytes and says its step; the
-// timeout runs only while a command it sends awaits its reply. EndWait, the
-// timeout of such a command, or Cancel end it.
+// timeout runs only while a command it sends awaits its reply, until the
+// caller takes a reply as its answer. EndWait, the timeout of such a
+// command, or Cancel end it.
 TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
+    busy.tmrTimeout->setInterval(60000);
     queue.HoldWait(QStringLiteral("step 1 of 2"));
     EXPECT_TRUE(busy.isVisible());
     EXPECT_TRUE(busy.lblStep->isVisibleTo(&busy));
@@ -295,9 +358,13 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("3"));
     queue.SendCommands();
     EXPECT_TRUE(busy.tmrTimeout->isActive());
+    // A reply the caller does not take answers nothing: the timeout runs on.
+    link.feed(QStringLiteral("@TIME,2401010000#"));
+    EXPECT_EQ(handler.calls.size(), 1);
+    EXPECT_TRUE(busy.tmrTimeout->isActive());
     link.feed(QStringLiteral("@LOAD,7,2401010000,1,2,3#"));
     link.feed(QStringLiteral("*EVENT,3#"));
-    EXPECT_EQ(handler.calls.size(), 1);
+    EXPECT_EQ(handler.calls.size(), 2);
     EXPECT_TRUE(busy.isVisible());
     EXPECT_FALSE(busy.tmrTimeout->isActive());
     queue.HoldWait(QStringLiteral("step 2 of 2"));
@@ -313,7 +380,7 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_TRUE(busy.tmrTimeout->isActive());
     busy.ProgressTimer->setInterval(1000);
     link.feed(QStringLiteral("@LOAD,7,2401010001,1,2,3#"));
-    EXPECT_EQ(handler.calls.size(), 2);
+    EXPECT_EQ(handler.calls.size(), 3);
     EXPECT_TRUE(busy.isVisible());
     EXPECT_EQ(finished.count(), 0);
     queue.EndWait();
@@ -321,18 +388,26 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(busy.lblStep->isVisibleTo(&busy));
 
-    // A command sent while held goes unanswered: the timeout ends the batch.
-    queue.HoldWait(QStringLiteral("step 1 of 1"));
-    queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
-    queue.SendCommands();
-    ASSERT_TRUE(finished.wait(2000));
-    EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
-    EXPECT_FALSE(busy.isVisible());
-    EXPECT_FALSE(queue.isHolding());
+    // A command sent while held goes unanswered, or has only a reply its
+    // caller does not take: the timeout ends the batch.
+    busy.tmrTimeout->setInterval(30);
+    for (const char* reply : {"", "@GROUP,1,0#"}) {
+        SCOPED_TRACE(reply);
+        queue.HoldWait(QStringLiteral("step 1 of 1"));
+        queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
+        queue.SendCommands();
+        link.feed(QLatin1String(reply));
+        const int before = finished.count();
+        ASSERT_TRUE(finished.wait(2000));
+        EXPECT_EQ(finished.count(), before + 1);
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+        EXPECT_FALSE(busy.isVisible());
+        EXPECT_FALSE(queue.isHolding());
+    }
 
     queue.HoldWait(QStringLiteral("step 1 of 1"));
     QTest::mouseClick(busy.CancelProgress, Qt::LeftButton);
-    EXPECT_EQ(finished.count(), 3);
+    EXPECT_EQ(finished.count(), 4);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
     EXPECT_FALSE(busy.isVisible());
 }

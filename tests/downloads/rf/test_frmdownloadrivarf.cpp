@@ -15,6 +15,7 @@
 #include "frmdownloadrivarf.h"
 #include "frmprogressimport.h"
 #include "messages.h"
+#include "mlstrings.h"
 #include "moddb.h"
 #include "programfolder.h"
 #include "rfprotocol.h"
@@ -413,6 +414,62 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
     EXPECT_EQ(window->lstProfiles->count(), 0);
 }
 
+// The import ends in the farmer's language: its summary box while a file of
+// the dump is left, and its question before the clear.
+TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
+    const struct {
+        int language;
+        const char* finished;
+        const char* title;
+        const char* question;
+    } cases[] = {
+        {kLangEnglish, "Finished with import.", "Import Finished",
+         "Do you want to clear the logger?"},
+        {kLangFrench, "L'importation est terminée.", "Importation terminée",
+         "Voulez-vous effacer l'enregistreur ?"},
+        {kLangPortuguese, "A importação terminou.", "Importação concluída",
+         "Quer apagar o registador?"},
+        {kLangSpanish, "La importación ha terminado.", "Importación terminada",
+         "¿Desea borrar el registrador?"},
+    };
+    answer = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetCurrentLanguage(c.language);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        asked.clear();
+        askedTexts.clear();
+        RfStation station(config({{QStringLiteral("events"), events(4, 2)}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        EXPECT_EQ(dump(), true);
+        ASSERT_EQ(window->lstProfiles->count(), 2);
+        window->chkAutoAddProfile->setChecked(true);
+        window->chkWarnBatt->setChecked(true);
+        window->lstProfiles->item(0)->setCheckState(Qt::Checked);
+        window->cmdRFImport->click();
+        const QList<UserMessage> said = TakeShownMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said[0].title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(said[0].text.startsWith(QString::fromUtf8(c.finished)))
+            << said[0].text.toStdString();
+        EXPECT_TRUE(asked.isEmpty());
+
+        window->lstProfiles->item(0)->setCheckState(Qt::Checked);
+        window->cmdRFImport->click();
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        ASSERT_EQ(asked, QStringList{QString::fromUtf8(c.title)});
+        EXPECT_TRUE(askedTexts[0].startsWith(QString::fromUtf8(c.finished)))
+            << askedTexts[0].toStdString();
+        EXPECT_TRUE(askedTexts[0].endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.question)))
+            << askedTexts[0].toStdString();
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9002));
+    }
+    SetCurrentLanguage(kLangEnglish);
+}
+
 TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
     // The station answers the connection, the count and ten events.
     RfStation station(config({{QStringLiteral("events"), events(50, 2)},
@@ -433,6 +490,49 @@ TEST_F(RfWindow, DumpCutBySilenceIsIncompleteAndClearingIsNotOffered) {
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(messageTexts().value(0).startsWith(QStringLiteral("Finished with import.")));
     EXPECT_FALSE(window->clearingOffered());
+}
+
+// A request answered with a reply of another kind (the count answered with
+// an event record, nothing after it; a request answered with the clock) has
+// no answer: its reply timeout runs on and ends the dump, which is told
+// incomplete, and the busy window goes with it.
+TEST_F(RfWindow, ARequestAnsweredWithAReplyOfAnotherKindEndsByItsReplyTimeout) {
+    const QString noCount =
+        QStringLiteral("Download incomplete: the logger did not report how many events it holds.");
+    const QString record =
+        QStringLiteral("@LOAD,%1#").arg(RfStation::eventRecord(9001, QStringLiteral("2403011000")));
+    const QString clock = QStringLiteral("@TIME,2403151030#");
+    const struct {
+        const char* name;
+        const char* command;
+        QString reply;
+        QString says;
+    } cases[] = {
+        {"the count answered with an event record", "*LOAD?", record, noCount},
+        {"the count answered with the clock", "*LOAD?", clock, noCount},
+        {"the count answered with a reply of no known kind", "*LOAD?", QStringLiteral("@ERR#"),
+         noCount},
+        {"an event answered with the clock", "*EVENT,1", clock,
+         QStringLiteral("Download incomplete: 1 of 3 events received.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        RfStation station(
+            config({{QStringLiteral("events"), events(3, 1)},
+                    {QStringLiteral("answer_in_place"),
+                     QJsonObject{{QStringLiteral("command"), QLatin1String(c.command)},
+                                 {QStringLiteral("reply"), c.reply}}}}));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        window->busyWindow()->tmrTimeout->setInterval(2000);
+        EXPECT_EQ(dump(), false);
+        EXPECT_FALSE(window->busyWindow()->isVisible());
+        EXPECT_FALSE(window->queue().isBusy());
+        EXPECT_EQ(messageTexts(), QStringList{c.says});
+        EXPECT_EQ(station.commands().last(), QLatin1String(c.command));
+        window.reset();
+    }
 }
 
 // Cancel in the first pass, while an event awaits its reply or between two
@@ -499,6 +599,92 @@ TEST_F(RfWindow, CancelMidDumpStopsItAndSaysSo) {
         EXPECT_EQ(storedCount(), c.read);
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
+}
+
+// Escape during a dump is the busy window's Cancel, wherever the dump is:
+// the dump stops and is told as a Cancel, nothing is cleared. The RF window
+// stands behind the busy window, and Escape never closes it while the dump
+// runs.
+TEST_F(RfWindow, EscapeDuringADumpIsTheBusyWindowsCancel) {
+    const QString inList =
+        QStringLiteral("\nThe readings received are in the list: tick them and import them.");
+    enum class When { Count, Request, Between, AskingAgain };
+    const struct {
+        const char* name;
+        When when;
+        QString says;
+    } cases[] = {
+        {"while the count is asked", When::Count,
+         QStringLiteral("Download cancelled before the station said how many events it holds.")},
+        {"while event 6 is asked", When::Request,
+         QStringLiteral("Download cancelled. Events read: 5 of 8.") + inList},
+        {"after event 6 came", When::Between,
+         QStringLiteral("Download cancelled. Events read: 6 of 8.") + inList},
+        {"while a reading received twice is asked again", When::AskingAgain,
+         QStringLiteral("Download cancelled while readings received twice were asked for again; "
+                        "all 8 events had been read.") +
+             inList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        // The request the Escape comes during is never answered.
+        QJsonObject habits{{QStringLiteral("events"), events(8, 1)}};
+        if (c.when == When::Count) {
+            habits[QStringLiteral("reply_delay_ms")] = 600000;
+            habits[QStringLiteral("delay_only")] = QJsonArray{QStringLiteral("*LOAD?")};
+        }
+        if (c.when == When::Request) habits[QStringLiteral("lose_reply")] = 5;
+        if (c.when == When::AskingAgain) habits[QStringLiteral("hold_twice")] = QJsonArray{1, 3};
+        RfStation station(config(habits));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        frmProgressImport* busy = window->busyWindow();
+        window->download().tmrQuiet->setInterval(600000);
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        QByteArrayList sent;
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) {
+                             sent << line;
+                             if (line == "*EVENT,5#" && c.when == When::Between)
+                                 window->download().tmrSubmit->setInterval(600000);
+                         });
+        window->cmdRFDump->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                switch (c.when) {
+                    case When::Count:
+                        return sent.contains("*LOAD?#");
+                    case When::Request:
+                        return sent.contains("*EVENT,5#");
+                    case When::Between:
+                        return window->download().receivedCount() == 6 &&
+                               window->download().tmrSubmit->isActive();
+                    case When::AskingAgain:
+                        return window->download().isRechecking();
+                }
+                return false;
+            },
+            20000));
+        // Escape as the farmer presses it: to the window in front. The RF
+        // window behind it hears nothing, and refuses Escape given directly.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(window->download().isRunning());
+        EXPECT_EQ(QApplication::activeModalWidget(), busy);
+        QTest::keyClick(busy->windowHandle(), Qt::Key_Escape);
+        ASSERT_EQ(done.count(), 1);
+        EXPECT_FALSE(done.at(0).at(0).toBool());
+        EXPECT_TRUE(window->download().lastDumpCancelled());
+        EXPECT_FALSE(busy->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        const QStringList said = messageTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(c.says)) << said[0].toStdString();
+        EXPECT_FALSE(station.commands().contains(QStringLiteral("*CLEAR")));
+        window.reset();
     }
 }
 

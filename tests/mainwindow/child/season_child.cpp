@@ -11,6 +11,9 @@
 //       of its name, answered with Overwrite; "gone" first moves that file
 //       to <moved-to>, as a user may while the conflict dialog is up. The
 //       work ends where the restored file is made current.
+//   season_child backup <yyyy-MM-dd> <season> <destination>
+//       with <season> open, Export Backup to <destination>, the name the
+//       farmer gave in the save dialog (a folder of his choice).
 
 #include <signal.h>
 
@@ -53,6 +56,19 @@ int main(int argc, char** argv) {
         mark();
         CloseDatabaseConnection();
         return started ? 0 : 1;
+    }
+    if (args[1] == QLatin1String("backup") && args.size() >= 5) {
+        MakeDatabaseCurrent(args[3]);
+        ExchangeHost host;
+        const QString destination = args[4];
+        host.saveFileName = [destination](const QString&) { return destination; };
+        SetExchangeHost(host);
+        InteractiveBackupFlag = true;
+        mark();
+        const bool written = mnuExportDatabase_Click();
+        mark();
+        CloseDatabaseConnection();
+        return written ? 0 : 1;
     }
     if (args[1] != QLatin1String("restore") || args.size() < 7) return 2;
     const QString archive = args[4], mode = args[5], movedTo = args[6];

@@ -9,7 +9,8 @@
 //                     [--password-echo-in-table LINES] [--unit N]
 //                     [--after-dump unit=N|locked|mute]
 //                     [--framed-header] [--banner] [--footer] [--wrap]
-//                     [--faults-at-table N] [--break-after-header-once B]
+//                     [--faults-at-table N] [--faults-every-table]
+//                     [--break-after-header-once B]
 //                     [--lose-header-lf-once] [--lose-crlf-once ROW]
 //                     [--noise-before-once ROW] [--lose-row-once ROW]
 //                     [--run-on-once ROW B] [--short-value-once ROW]
@@ -99,7 +100,9 @@
 //                    every sensor prints a value of its own at each time.
 //
 // Faults of the line, each in one table only: the first, or table N of
-// --faults-at-table N (counted from 1); later tables are whole.
+// --faults-at-table N (counted from 1); later tables are whole. With
+// --faults-every-table the same faults strike every table (the same loss
+// at each dump).
 //   --break-after-header-once B
 //                breaks off B bytes after the start of the dashed line that
 //                closes the header, and shows its prompt right there;
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
     tilmtest::VdataLayout layout;
     std::vector<Fault> faults;
     int faultTable = 1, tables = 0;
+    bool faultsEveryTable = false;
     qsizetype breakAfterHeader = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -313,6 +317,8 @@ int main(int argc, char** argv) {
             layout.wrapped = true;
         else if (a == "--faults-at-table")
             faultTable = std::stoi(value());
+        else if (a == "--faults-every-table")
+            faultsEveryTable = true;
         else if (a == "--break-after-header-once")
             breakAfterHeader = std::stoll(value());
         else if (a == "--lose-header-lf-once")
@@ -429,7 +435,7 @@ int main(int argc, char** argv) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
             QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
-            if (++tables == faultTable) {
+            if (++tables == faultTable || faultsEveryTable) {
                 for (const Fault& f : faults) {
                     if (f.lineEnd)
                         tilmtest::BreakVdataRow(table, f.row, f.bytes);

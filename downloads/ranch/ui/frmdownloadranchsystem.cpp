@@ -500,7 +500,9 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     if (m_dumpConnection != m_connections)
         m_noClear = NoClear::Connection;
     else if (converter.awaitsSecondDump())
-        m_noClear = NoClear::OneTime;
+        m_noClear = NoClear::AwaitsSecondDump;
+    else if (converted && !converter.missingRowsText().isEmpty())
+        m_noClear = NoClear::MissingRows;
     else if (!whole || converter.badDateRows() > 0)
         m_noClear = NoClear::NotWhole;
     else if (converter.emptyTable())
@@ -648,8 +650,10 @@ QString frmDownloadRanchSystem::whyNoClearOffered() const {
     switch (m_noClear) {
         case NoClear::NotWhole:
             return LoadText(2025);
-        case NoClear::OneTime:
+        case NoClear::AwaitsSecondDump:
             return LoadText(2026);
+        case NoClear::MissingRows:
+            return LoadText(2037);
         case NoClear::Connection:
             return LoadText(2027);
         case NoClear::NoDump:

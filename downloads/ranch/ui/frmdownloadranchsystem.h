@@ -157,9 +157,10 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // the unit's values before the clear is offered.
     QList<VdataWrittenLine> m_dumpLines;
     // Why no clear is offered after the last dump: none in this window, one
-    // not whole, one of a table of one reading time, a connection since,
+    // not whole, one whose table waits for a second identical dump, one
+    // whose readings lack rows as at the dump before, a connection since,
     // or its offer ended (a clear, a refused check, a unit holding none).
-    enum class NoClear { NoDump, NotWhole, OneTime, Connection, Done };
+    enum class NoClear { NoDump, NotWhole, AwaitsSecondDump, MissingRows, Connection, Done };
     NoClear m_noClear = NoClear::NoDump;
     // Connections made in this window, and the one the last dump was asked
     // on: a dump whose reply came after a new connection is not offered.

@@ -1392,8 +1392,9 @@ TEST_F(RanchWindowTest, AUnitThatWantsItsPasswordGetsItFirstAndThenWhatWasAsked)
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Connected"));
         EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
-        if (c.sent.first() == QLatin1String("vdata"))
+        if (c.sent.first() == QLatin1String("vdata")) {
             EXPECT_EQ(texts(w.lstProfiles), (QStringList{"2345", "2346", "6726", "6731"}));
+        }
         w.txtPassw->clear();  // the next window knows no password either
         w.reject();
         stopConsole(true);
@@ -1586,6 +1587,28 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
              ASSERT_EQ(titles(TakeShownMessages()), QStringList{LoadText(282)});
          },
          2026},
+        {"a table sorted by sensor", twoTimes({QStringLiteral("--by-sensor")}),
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             const QList<UserMessage> shown = waitForMessages();
+             ASSERT_EQ(shown.size(), 1);
+             ASSERT_TRUE(shown[0].text.startsWith(LoadText(2032).left(30)));
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+         },
+         2026},
+        {"a row lost at two dumps in a row",
+         twoTimes({QStringLiteral("--lose-row-once"), QStringLiteral("36"),
+                   QStringLiteral("--faults-every-table")}),
+         [this](frmDownloadRanchSystem& w) {
+             for (int k = 0; k < 2; ++k) {
+                 QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+                 const QList<UserMessage> shown = waitForMessages();
+                 ASSERT_EQ(shown.size(), 1);
+                 ASSERT_EQ(shown[0].text.contains(LoadText(2033).left(30)), k == 1);
+                 ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+             }
+         },
+         2037},
         {"a Refresh since the dump", twoTimes(),
          [this](frmDownloadRanchSystem& w) {
              dump(w, 4);
@@ -1678,4 +1701,41 @@ TEST_F(RanchWindowTest, AReadingStoredWithOtherValuesIsNamedAndNeverCleared) {
     EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
     EXPECT_EQ(recorded().count(QStringLiteral("DELETE")), 1);
+}
+
+// A unit that stamps a reading's rows with the seconds it read them, or
+// whose reading crosses a minute, gives one line per reading, at its last
+// moisture row's minute, with every value the unit printed: stored whole
+// and then cleared.
+TEST_F(RanchWindowTest, AReadingWhoseRowsCarryTwoSecondsIsStoredWholeAndCleared) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        QList<qint64> profiles;
+    } cases[] = {
+        {"seconds on each row", {QStringLiteral("--seconds-split")}, {2345, 2346, 6726, 6731}},
+        {"a reading across a minute", {QStringLiteral("--cross-minute")}, {2345, 2346, 6726, 6731}},
+        {"one probe a unit, seconds on each row",
+         {QStringLiteral("--seconds-split"), QStringLiteral("--groups"), QStringLiteral("1")},
+         {2345, 2346}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole(twoTimes(c.options));
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, int(c.profiles.size()));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : c.profiles) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
+        EXPECT_EQ(asked, (QStringList{"Import Finished", "Clear Logger"}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        w.reject();
+        stopConsole(true);
+        for (qint64 p : c.profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+    }
 }

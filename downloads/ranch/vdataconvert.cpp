@@ -30,13 +30,16 @@
 //      and joins the piece being collected: consecutive rows of one profile
 //      at one reading time. The rows of another profile end a piece, and so
 //      does a row of its own profile read a minute or more from the piece's
-//      last (the seconds on a reading's rows never split it).
+//      first (the seconds on a reading's rows never split it).
 //   2. Readings (GroupReadings): a reading is one profile at one reading
-//      time, the dates and times less than a minute apart being one, so the
-//      pieces of a profile at one time are one reading wherever the table
-//      gives them (a unit that prints its rows sensor by sensor gives each
-//      reading in as many pieces as it has sensors). Its readings line
-//      carries the date, hour and minute of its last moisture row.
+//      time of its unit. A unit reads all its probes within seconds, and its
+//      next reading time comes a minute or more after the first row of the
+//      one before: its dates and times less than a minute after the first
+//      of a reading time are of it. The pieces of a profile at one time are
+//      one reading wherever the table gives them (a unit that prints its
+//      rows sensor by sensor gives each reading in as many pieces as it has
+//      sensors). Its readings line carries the date, hour and minute of its
+//      last moisture row.
 //   3. Judging (JudgeRows, JudgeReadings): a row whose value is not as wide
 //      as the table's others, or starts in another column where the columns
 //      line up, whose line ends before the table's rows of its kind do,
@@ -97,9 +100,11 @@ struct VdataConverter::Row {
     int before = -1;  // the piece being collected when the row came
     int piece = -1;   // the piece it joined
     // Its date and time, numbered, when a readings line carries them; time
-    // only for a moisture or temperature row.
+    // only for a moisture or temperature row; the reading time of its unit
+    // that date and time is of.
     int stamp = -1;
     int time = -1;
+    int readingTime = -1;
     bool badDate = false;
 };
 
@@ -107,11 +112,12 @@ struct VdataConverter::Row {
 struct VdataConverter::Piece {
     qint64 profile = 0;
     int group = 0;
-    int first = 0;           // its first row
-    int time = -1;           // of its first row with a date and time
-    qint64 lastSeconds = 0;  // of its last row with a date and time
-    bool ended = false;      // by another piece or a dashed line
-    bool spoiled = false;    // a broken line beside it, or a date not read
+    int first = 0;            // its first row
+    int time = -1;            // of its first row with a date and time
+    qint64 firstSeconds = 0;  // of that row
+    int readingTime = -1;     // of its rows
+    bool ended = false;       // by another piece or a dashed line
+    bool spoiled = false;     // a broken line beside it, or a date not read
     int reading = -1;
 };
 
@@ -337,15 +343,15 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     row.before = m_current;
     // A reading is one profile at one reading time: the rows of another
     // profile end the piece being collected, and so does a row of its own
-    // profile read a minute or more from the piece's last (a unit with one
-    // probe prints its readings one after the other); the seconds of one
-    // reading's rows do not. A row without a date and time read stays with
-    // the piece it follows.
+    // profile read a minute or more from the piece's first (a unit with one
+    // probe prints its readings one after the other, also a minute apart);
+    // the seconds of one reading's rows do not. A row without a date and
+    // time read stays with the piece it follows.
     if (m_current >= 0) {
         const Piece& piece = m_pieces[size_t(m_current)];
         if (sensor.profile != piece.profile ||
             (row.time >= 0 && piece.time >= 0 &&
-             std::abs(m_secondsOfTime[size_t(row.time)] - piece.lastSeconds) >= kReadingGap))
+             std::abs(m_secondsOfTime[size_t(row.time)] - piece.firstSeconds) >= kReadingGap))
             EndPiece();
     }
     if (sensor.accepted) {
@@ -360,8 +366,10 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
         }
         Piece& piece = m_pieces[size_t(m_current)];
         row.piece = m_current;
-        if (piece.time < 0) piece.time = row.time;
-        if (row.time >= 0) piece.lastSeconds = m_secondsOfTime[size_t(row.time)];
+        if (piece.time < 0 && row.time >= 0) {
+            piece.time = row.time;
+            piece.firstSeconds = m_secondsOfTime[size_t(row.time)];
+        }
         if (row.badDate) {
             // Its value would be missing from its slot: its reading is not
             // written, nor the one the next row begins, which it may be of.
@@ -410,32 +418,76 @@ void VdataConverter::EndPiece() {
 // ---- 2. readings: one profile at one date and time ------------------------------
 
 void VdataConverter::NumberReadingTimes() {
-    // The dates and times in the order of time; those less than a minute
-    // from the one before are of its reading.
-    const size_t n = m_secondsOfTime.size();
-    std::vector<int> order(n);
-    for (size_t k = 0; k < n; ++k) order[k] = int(k);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return m_secondsOfTime[size_t(a)] < m_secondsOfTime[size_t(b)];
-    });
-    m_readingTimeOf.assign(n, 0);
-    int readingTime = -1;
-    qint64 last = 0;
-    for (int id : order) {
-        const qint64 seconds = m_secondsOfTime[size_t(id)];
-        if (readingTime < 0 || seconds - last >= kReadingGap) ++readingTime;
-        m_readingTimeOf[size_t(id)] = readingTime;
-        last = seconds;
+    // Each unit's dates and times in the order of time: a reading time
+    // begins with the first, and takes those less than a minute after it.
+    // A unit's reading times a minute apart stay apart however its rows'
+    // seconds spread, and another unit read at other moments never joins
+    // them.
+    QHash<QByteArrayView, int> unitIndex;
+    std::vector<int> unitOfRow(m_rows.size(), -1);
+    std::vector<std::vector<int>> stampsOfUnit;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& r = m_rows[i];
+        if (r.stamp < 0) continue;
+        auto at = unitIndex.constFind(UnitOf(r.f[1]));
+        if (at == unitIndex.constEnd()) {
+            at = unitIndex.insert(UnitOf(r.f[1]), int(stampsOfUnit.size()));
+            stampsOfUnit.emplace_back();
+        }
+        unitOfRow[i] = *at;
+        stampsOfUnit[size_t(*at)].push_back(r.stamp);
     }
+    QHash<quint64, int> timeOf;  // unit and date and time -> reading time
+    m_readingTimeCount = 0;
+    m_unitOfReadingTime.clear();
+    for (size_t u = 0; u < stampsOfUnit.size(); ++u) {
+        std::vector<int>& stamps = stampsOfUnit[u];
+        std::sort(stamps.begin(), stamps.end(), [&](int a, int b) {
+            return m_secondsOfTime[size_t(a)] < m_secondsOfTime[size_t(b)] ||
+                   (m_secondsOfTime[size_t(a)] == m_secondsOfTime[size_t(b)] && a < b);
+        });
+        stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
+        qint64 first = 0;
+        for (size_t k = 0; k < stamps.size(); ++k) {
+            const qint64 seconds = m_secondsOfTime[size_t(stamps[k])];
+            if (k == 0 || seconds - first >= kReadingGap) {
+                first = seconds;
+                ++m_readingTimeCount;
+                m_unitOfReadingTime.push_back(int(u));
+            }
+            timeOf.insert(quint64(u) << 32 | quint32(stamps[k]), m_readingTimeCount - 1);
+        }
+    }
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (unitOfRow[i] >= 0)
+            m_rows[i].readingTime =
+                timeOf.value(quint64(unitOfRow[i]) << 32 | quint32(m_rows[i].stamp));
 }
 
 void VdataConverter::GroupReadings() {
     NumberReadingTimes();
+    // A piece's rows are of one reading time. One whose rows are of two
+    // (a reading a minute long, or two readings less than a minute apart)
+    // is no reading the table vouches for.
+    std::vector<bool> straddles(m_pieces.size(), false);
+    for (const Row& r : m_rows) {
+        if (r.piece < 0 || r.time < 0) continue;
+        Piece& piece = m_pieces[size_t(r.piece)];
+        if (piece.readingTime < 0)
+            piece.readingTime = r.readingTime;
+        else if (piece.readingTime != r.readingTime)
+            straddles[size_t(r.piece)] = true;
+    }
     QHash<quint64, int> readingAt;  // profile and reading time -> reading
     m_readings.reserve(m_pieces.size());
-    for (Piece& piece : m_pieces) {
+    for (size_t p = 0; p < m_pieces.size(); ++p) {
+        Piece& piece = m_pieces[p];
+        if (straddles[p]) {
+            piece.spoiled = true;
+            ++m_unvouched;
+        }
         int k = -1;
-        const int time = piece.time >= 0 ? m_readingTimeOf[size_t(piece.time)] : -1;
+        const int time = piece.readingTime;
         if (time >= 0) {
             const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(time);
             if (const auto at = readingAt.constFind(key); at != readingAt.constEnd())
@@ -546,8 +598,9 @@ struct VdataConverter::TableShape {
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
-    // A reading time is one when more than one row has it: a time damaged
-    // on the line names one row only.
+    // The reading times of the unit that has most. A reading time is one
+    // when more than one row has it: a time damaged on the line names one
+    // row only.
     int readingTimes = 0;
 };
 
@@ -557,11 +610,7 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     ValueCounts widths, columns;
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
-    const int readingTimes =
-        m_readingTimeOf.empty()
-            ? 0
-            : 1 + *std::max_element(m_readingTimeOf.begin(), m_readingTimeOf.end());
-    t.rowsAtTime.assign(size_t(readingTimes), 0);
+    t.rowsAtTime.assign(size_t(m_readingTimeCount), 0);
     PairIds otherTimes;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
@@ -572,11 +621,8 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
         if (kind == t.endsOfKind.size()) t.endsOfKind.emplace_back(r.f[2], ValueCounts());
         t.endsOfKind[kind].second.add(EndOfText(r.line));
         t.kindOf[size_t(i)] = int(kind);
-        const Row* before = i > 0 ? &m_rows[size_t(i - 1)] : nullptr;
-        const int time = before && before->f[4] == r.f[4] && before->f[3] == r.f[3]
-                             ? t.timeOf[size_t(i - 1)]
-                         : r.stamp >= 0 ? m_readingTimeOf[size_t(r.stamp)]
-                                        : readingTimes + otherTimes.idOf(r.f[3], r.f[4]);
+        const int time = r.readingTime >= 0 ? r.readingTime
+                                            : m_readingTimeCount + otherTimes.idOf(r.f[3], r.f[4]);
         if (time >= int(t.rowsAtTime.size())) t.rowsAtTime.resize(size_t(time) + 1, 0);
         ++t.rowsAtTime[size_t(time)];
         t.timeOf[size_t(i)] = time;
@@ -585,7 +631,18 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     int columnRows = 0;
     std::tie(t.column, columnRows) = columns.mostCommon();
     t.columnsLineUp = 2 * columnRows > rows;
-    for (int n : t.rowsAtTime) t.readingTimes += n > 1;
+    // The reading times of the unit that has most; a date and time no
+    // readings line carries counts apart.
+    const int units =
+        m_unitOfReadingTime.empty()
+            ? 0
+            : 1 + *std::max_element(m_unitOfReadingTime.begin(), m_unitOfReadingTime.end());
+    std::vector<int> timesOfUnit(size_t(units) + 1, 0);
+    for (size_t time = 0; time < t.rowsAtTime.size(); ++time)
+        if (t.rowsAtTime[time] > 1)
+            ++timesOfUnit[time < size_t(m_readingTimeCount) ? size_t(m_unitOfReadingTime[time])
+                                                            : size_t(units)];
+    t.readingTimes = *std::max_element(timesOfUnit.begin(), timesOfUnit.end());
     // A sensor comes once a reading, so a time other than the one it was
     // last found at is another.
     const size_t sensors = size_t(m_sensorIds->count());
@@ -1031,7 +1088,8 @@ void VdataConverter::reset() {
     m_timeText.clear();
     m_timeId = -1;
     m_secondsOfTime.clear();
-    m_readingTimeOf.clear();
+    m_readingTimeCount = 0;
+    m_unitOfReadingTime.clear();
     // Sensors and times are numbered per table: the tables forget the last
     // one's.
     m_sensors = std::make_unique<SensorCache>();

@@ -210,6 +210,7 @@ class VdataConverter {
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
+    // The reading time of every row with a date and time.
     void NumberReadingTimes();
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
@@ -281,10 +282,12 @@ class VdataConverter {
     // number (-1: not a date and time a readings line carries).
     QByteArray m_dateText, m_timeText;
     int m_timeId = -1;
-    // For each date and time numbered: its seconds from an origin, and the
-    // reading time it is of (times less than a minute apart are one).
+    // For each date and time numbered: its seconds from an origin. The
+    // reading times of the table, numbered unit after unit, and the unit of
+    // each (its index in the order the table gives them).
     std::vector<qint64> m_secondsOfTime;
-    std::vector<int> m_readingTimeOf;
+    int m_readingTimeCount = 0;
+    std::vector<int> m_unitOfReadingTime;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 

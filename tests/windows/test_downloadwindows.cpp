@@ -342,8 +342,9 @@ TEST_F(DownloadWindows, TheRfBusyWindowIsCentredOnItsWindowFromItsFirstShow) {
         };
         auto expectCentred = [&](const char* when) {
             SCOPED_TRACE(when);
-            // A window system frames a window once it shows.
-            QTest::qWaitFor(
+            // A window system frames a window once it shows (what it gave is
+            // checked below).
+            (void)QTest::qWaitFor(
                 [&] {
                     return busy->frameGeometry() != busy->geometry() &&
                            offCentre(busy->frameGeometry()) <= 2;

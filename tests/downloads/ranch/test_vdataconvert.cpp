@@ -1579,3 +1579,48 @@ TEST_F(VdataTest, OnlyATableThatClosedVouchesForTheNext) {
         }
     }
 }
+
+// A unit that reads every minute, its rows' seconds spread over its reading:
+// each reading is one line at its own minute, also when its values are the
+// minute before's, in time order and sensor by sensor. Nothing joins two
+// readings, so no reading the unit holds is left out of a whole dump.
+TEST_F(VdataTest, ReadingsAMinuteApartStayApartWhateverTheirSeconds) {
+    for (const bool bySensor : {false, true}) {
+        for (const bool sameValues : {false, true}) {
+            SCOPED_TRACE(std::string(bySensor ? "sensor by sensor" : "in time order") +
+                         (sameValues ? ", the same values each minute" : ""));
+            const std::vector<VdataSensor> sensors = VdataSensors(2345, 1);
+            QByteArray table = kVdataHeader + kVdataDashes;
+            int row = 0;
+            // Moistures at second 0 of minutes 30-32, temperatures at second 2:
+            // the next reading begins 58 seconds after the last row of one.
+            const auto add = [&](const VdataSensor& s, int k) {
+                char time[16];
+                std::snprintf(time, sizeof time, "14:%02d:%02d", 30 + k, s.temperature ? 2 : 0);
+                table += VdataRow(++row, s.address.constData(), s.kind, "2016/04/03", time,
+                                  VdataSensorValue(s, k, !sameValues).constData());
+            };
+            if (bySensor) {
+                for (const VdataSensor& s : sensors)
+                    for (int k = 0; k < 3; ++k) add(s, k);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    for (const VdataSensor& s : sensors) add(s, k);
+            }
+            table += kVdataDashes + ":/>";
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (int dump : {1, 2}) {
+                SCOPED_TRACE(dump);
+                EXPECT_TRUE(converter.ConvertVdataText(table));
+                EXPECT_EQ(converter.wholeTable(), dump == 2 || !bySensor);
+                if (!converter.wholeTable()) continue;
+                QStringList times;
+                for (const VdataWrittenLine& l : converter.writtenLines())
+                    times << QString::fromLatin1(l.line.mid(12, 5));
+                EXPECT_EQ(times, (QStringList{"14:30", "14:31", "14:32"}));
+            }
+        }
+    }
+}

@@ -213,13 +213,17 @@ bool ProcessRuns(qint64 pid, const QString& program) {
 
 void RecordTemporary(TemporaryKind kind, const QString& path) {
     const QString record = temporaryRecordPath();
-    QDir().mkpath(QFileInfo(record).absolutePath());
     const QByteArray line = kindWord(kind) + '\t' + QByteArray::number(qint64(::getpid())) + '\t' +
                             QUrl::toPercentEncoding(QSysInfo::machineHostName()) + '\t' +
                             QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath()) + '\n';
     const std::lock_guard<std::mutex> lock(g_recordMutex);
+    AppendRecordLine(record, line);
+}
+
+void AppendRecordLine(const QString& path, const QByteArray& line) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const int fd =
-        ::open(QFile::encodeName(record).constData(),
+        ::open(QFile::encodeName(path).constData(),
                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return;
     // One write: the line is whole or not there.

@@ -69,6 +69,10 @@ struct RecordedTemporary {
 };
 // Notes path, about to be made by this run.
 void RecordTemporary(TemporaryKind kind, const QString& path);
+// Appends line to the record file at path (made, readable by its owner
+// only, when missing) in one write, so the line is whole or not there; the
+// caller holds the record's lock.
+void AppendRecordLine(const QString& path, const QByteArray& line);
 // Takes path out of the record.
 void ForgetTemporary(const QString& path);
 // What runs that no longer run left in the record: entries of this

@@ -797,17 +797,10 @@ QByteArray whoseWord(SetAsideFile::Whose whose) {
 // helps a later start: a record that cannot be written stops nothing, the
 // notice of this run names the file all the same.
 void noteInRecord(const QString& file, const QString& keptAs, SetAsideFile::Whose whose) {
-    const QString record = setAsideRecordPath();
-    QDir().mkpath(QFileInfo(record).absolutePath());
     const QByteArray line = whoseWord(whose) + '\t' + QUrl::toPercentEncoding(file) + '\t' +
                             QUrl::toPercentEncoding(keptAs) + '\n';
     const std::lock_guard<std::mutex> lock(g_setAsideMutex);
-    const int fd =
-        ::open(QFile::encodeName(record).constData(),
-               O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return;
-    if (::write(fd, line.constData(), size_t(line.size())) == line.size()) ::fsync(fd);
-    ::close(fd);
+    AppendRecordLine(setAsideRecordPath(), line);
 }
 
 // Moves file, which lies beside a path with no file, out of the way of the

@@ -274,7 +274,10 @@ ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
             return ProgramLock::Refused;
         }
         // No copy holds it: a copy that ended without removing it, or a
-        // file that names none.
+        // file that names none. Removed the way the lock removes a stale
+        // one (two copies started at once never both take it); only when
+        // that fails is the system asked why.
+        if (lock.removeStaleLockFile()) continue;
         if (::unlink(lockFile.constData()) != 0 && errno != ENOENT) {
             if (reason) *reason = lockNotRemoved(lock.fileName(), errno);
             return ProgramLock::Refused;

@@ -177,20 +177,7 @@ void rewriteRecord(const std::vector<RecordLine>& lines, const std::vector<bool>
     QByteArray rest;
     for (size_t i = 0; i < lines.size(); ++i)
         if (keep[i]) rest += lines[i].line + '\n';
-    const QString record = temporaryRecordPath();
-    if (rest.isEmpty()) {
-        if (!QFile::remove(record) && QFileInfo::exists(record)) QFile(record).resize(0);
-        return;
-    }
-    const QString temporary = TemporaryNameBeside(record);
-    QFile out(temporary);
-    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(rest) == rest.size() &&
-        out.flush() && ::fsync(out.handle()) == 0) {
-        out.close();
-        if (SystemRename(temporary, record)) return;
-    }
-    out.close();
-    QFile::remove(temporary);
+    RewriteRecord(temporaryRecordPath(), rest);
 }
 
 bool endedRun(const RecordLine& l) {
@@ -218,6 +205,23 @@ void RecordTemporary(TemporaryKind kind, const QString& path) {
                             QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath()) + '\n';
     const std::lock_guard<std::mutex> lock(g_recordMutex);
     AppendRecordLine(record, line);
+}
+
+void RewriteRecord(const QString& path, const QByteArray& text) {
+    if (text.isEmpty()) {
+        if (!QFile::remove(path) && QFileInfo::exists(path)) QFile(path).resize(0);
+        return;
+    }
+    // What the record holds stays, whole, whatever stops this.
+    const QString temporary = TemporaryNameBeside(path);
+    QFile out(temporary);
+    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(text) == text.size() &&
+        out.flush() && SyncFileDescriptor(out.handle(), temporary)) {
+        out.close();
+        if (SystemRename(temporary, path)) return;
+    }
+    out.close();
+    QFile::remove(temporary);
 }
 
 void AppendRecordLine(const QString& path, const QByteArray& line) {

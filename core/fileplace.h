@@ -73,6 +73,9 @@ void RecordTemporary(TemporaryKind kind, const QString& path);
 // only, when missing) in one write, so the line is whole or not there; the
 // caller holds the record's lock.
 void AppendRecordLine(const QString& path, const QByteArray& line);
+// Writes the record file at path anew with text, whole, by a rename over
+// it; empty text leaves no record. The caller holds the record's lock.
+void RewriteRecord(const QString& path, const QByteArray& text);
 // Takes path out of the record.
 void ForgetTemporary(const QString& path);
 // What runs that no longer run left in the record: entries of this

@@ -928,20 +928,8 @@ void ForgetNamedSetAsideFiles(const std::vector<SetAsideFile>& named) {
     QFile current(record);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == rest) return;
     current.close();
-    if (rest.isEmpty()) {
-        if (!QFile::remove(record) && QFileInfo::exists(record)) QFile(record).resize(0);
-        return;
-    }
     // What is still to be named stays, whole, whatever stops this.
-    const QString temporary = TemporaryNameBeside(record);
-    QFile out(temporary);
-    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(rest) == rest.size() &&
-        out.flush() && SyncFileDescriptor(out.handle(), temporary)) {
-        out.close();
-        if (SystemRename(temporary, record)) return;
-    }
-    out.close();
-    QFile::remove(temporary);
+    RewriteRecord(record, rest);
 }
 
 QString SetAsideNotice(const std::vector<SetAsideFile>& files) {

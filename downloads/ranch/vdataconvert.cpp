@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -26,20 +27,20 @@
 //      that is not a whole row, a gap or a repeat in the numbers, and a
 //      dashed line with a row run into it are rows lost or broken on the
 //      line (BrokenRow): the readings beside them are not written and the
-//      table is not whole. Each whole row (ConvertVdataRow) names its sensor
-//      and joins the piece being collected: consecutive rows of one profile
-//      at one reading time. The rows of another profile end a piece, and so
-//      does a row of its own profile read a minute or more from the piece's
-//      first (the seconds on a reading's rows never split it).
-//   2. Readings (GroupReadings): a reading is one profile at one reading
-//      time of its unit. A unit reads all its probes within seconds, and its
-//      next reading time comes a minute or more after the first row of the
-//      one before: its dates and times less than a minute after the first
-//      of a reading time are of it. The pieces of a profile at one time are
-//      one reading wherever the table gives them (a unit that prints its
-//      rows sensor by sensor gives each reading in as many pieces as it has
-//      sensors). Its readings line carries the date, hour and minute of its
-//      last moisture row.
+//      table is not whole. Each whole row (ConvertVdataRow) is kept with its
+//      sensor and what came before it (a dashed line, a broken line).
+//   2. Readings (NumberRounds, MakePieces, GroupReadings): a reading is one
+//      profile at one round of its unit, the rows the unit printed when it
+//      read its probes once. The rows show the rounds, never their clock:
+//      in time order a sensor that comes again begins the unit's next
+//      round; sorted by sensor, each sensor's k-th row is of the k-th
+//      round. A round may take minutes. A piece is consecutive rows of one
+//      profile in one round; the rows of another profile end it, and so do
+//      a dashed line and the next round. The pieces of a profile in one
+//      round are one reading wherever the table gives them (a unit that
+//      prints its rows sensor by sensor gives each reading in as many
+//      pieces as it has sensors). Its readings line carries the date, hour
+//      and minute of its last moisture row.
 //   3. Judging (JudgeRows, JudgeReadings): a row whose value is not as wide
 //      as the table's others, or starts in another column where the columns
 //      line up, whose line ends before the table's rows of its kind do,
@@ -56,12 +57,23 @@
 //      are all the rows of their sensor (sorted by sensor): its readings
 //      wait for a second dump that gives its rows the same. A reading that
 //      holds one sensor twice with two values is never written.
+//      A reading short of one of its probe's twelve sensors is written only
+//      where a round the table shows whole (no row lost in or around it,
+//      its run going on after it) gives the probe with the same sensors, in
+//      this dump or an earlier one of the run (JudgeSensorPlaces): else its
+//      0 might stand for a sensor whose rows were lost at every round. The
+//      unit's clock says where the table should end: a table whose last
+//      round is older than the clock by more than its interval between
+//      rounds may have lost its end, and is cleared only after a second
+//      dump gives it the same.
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
-//      in whole lines, every value in the slot its channel names. A profile
-//      still being collected where the capture ends, or stops on an error,
-//      may lack rows at any of its readings (its rows may come sorted by
-//      sensor): none of its readings is written.
+//      in whole lines, every value in the slot its channel names. Two
+//      readings of one profile in one minute cannot both be stored: neither
+//      is written, and both are named. A profile still being collected
+//      where the capture ends, or stops on an error, may lack rows at any of
+//      its readings (its rows may come sorted by sensor): none of its
+//      readings is written, unless they came in time order.
 //
 // The byte scanning beneath lies in vdatascan.cpp.
 
@@ -83,8 +95,13 @@ Q_ALWAYS_INLINE double CelsiusOf(qint64 raw) {
 
 constexpr qsizetype kFileChunk = 32 * 1024;
 
-// Dates and times less than this many seconds apart are of one reading.
-constexpr qint64 kReadingGap = 60;
+// All twelve slots of a reading filled (VdataConverter::SlotsOf).
+constexpr unsigned kAllSlots = 0x3fu | 0x3fu << 8;
+
+// What the unit's clock may run past its table's last round besides its
+// interval and the length of a round: the clock's reading and the minute
+// a readings line keeps.
+constexpr qint64 kClockSlack = 120;
 
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
@@ -100,24 +117,31 @@ struct VdataConverter::Row {
     int before = -1;  // the piece being collected when the row came
     int piece = -1;   // the piece it joined
     // Its date and time, numbered, when a readings line carries them; time
-    // only for a moisture or temperature row; the reading time of its unit
-    // that date and time is of.
+    // only for a moisture or temperature row; the round of its unit it is
+    // of (numbered unit after unit).
     int stamp = -1;
     int time = -1;
     int readingTime = -1;
     bool badDate = false;
+    // Between the whole row before it and this one: a dashed line; a line
+    // lost or broken (a gap in the numbers included) right before it, and
+    // one anywhere since that row, dashed lines or not.
+    bool afterDashes = false;
+    bool afterBrokenRow = false;
+    bool brokenBefore = false;
+    // A line lost or broken after it while its piece was being collected:
+    // the line may have been a row of its piece.
+    bool brokenAfter = false;
 };
 
 // Consecutive rows of one profile at one date and time.
 struct VdataConverter::Piece {
     qint64 profile = 0;
     int group = 0;
-    int first = 0;            // its first row
-    int time = -1;            // of its first row with a date and time
-    qint64 firstSeconds = 0;  // of that row
-    int readingTime = -1;     // of its rows
-    bool ended = false;       // by another piece or a dashed line
-    bool spoiled = false;     // a broken line beside it, or a date not read
+    int first = 0;         // its first row
+    int readingTime = -1;  // the round of its rows
+    bool ended = false;    // by another piece or a dashed line
+    bool spoiled = false;  // a broken line beside it, or a date not read
     int reading = -1;
 };
 
@@ -125,7 +149,7 @@ struct VdataConverter::Piece {
 struct VdataConverter::Reading {
     qint64 profile = 0;
     int group = 0;
-    int time = -1;      // its reading time
+    int time = -1;      // its round
     int lineTime = -1;  // the date and time of its last moisture row: its line's
     int pieces = 0;
     int from = 0, to = 0;            // its rows, in m_members
@@ -138,6 +162,7 @@ struct VdataConverter::Reading {
     bool twoValues = false;          // a sensor twice with two values
     bool strayTemperatures = false;  // temperatures at a time without moistures
     bool unconfirmed = false;        // of a table of one reading time, not given again yet
+    bool heldBack = false;           // whole, but not written (heldBackText())
 };
 
 // A readings file appended to in whole lines only: lines gather in memory
@@ -220,7 +245,8 @@ void VdataConverter::ConvertLine(QByteArrayView line, bool terminated) {
 
 void VdataConverter::DashedLine(QByteArrayView line) {
     if (m_inTable) {
-        EndPiece();
+        m_collecting = false;
+        m_dashesSinceRow = true;
         m_afterBrokenRow = false;
         // Closed right after its header: a unit that holds no readings.
         if (!m_rowsCame && !m_textSinceDashes && m_brokenRows == 0) m_emptyClosed = true;
@@ -313,68 +339,50 @@ void VdataConverter::BrokenRow() {
     // The row sits between the row before it and the row after it, so it
     // belongs to the piece being collected or to the one the next row
     // begins: which of the two cannot be told, so neither is written.
-    if (m_current >= 0) m_pieces[size_t(m_current)].spoiled = true;
+    if (m_collecting) m_rows[size_t(m_lastAccepted)].brokenAfter = true;
     m_afterBrokenRow = true;
+    m_brokenSinceRow = true;
     ++m_brokenRows;
 }
 
 void VdataConverter::ConvertVdataRow(QByteArrayView line,
                                      const std::array<QByteArrayView, 6>& fields, qint64 number) {
-    const bool afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     Row row;
     row.line = line;
     row.f = fields;
     row.number = number;
+    row.afterDashes = std::exchange(m_dashesSinceRow, false);
+    row.afterBrokenRow = std::exchange(m_afterBrokenRow, false);
+    row.brokenBefore = std::exchange(m_brokenSinceRow, false);
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
     if (!m_sensors->Find(address, kind, row.sensor)) {
         if (const char* why = DecodeSensor(address, kind, line.data() + line.size(), row.sensor))
             return fail(QString::fromLatin1(why));
         row.sensor.id = m_sensorIds->idOf(address, kind);
+        const QByteArrayView unit = UnitOf(address);
+        auto at = m_unitIds.constFind(unit);
+        if (at == m_unitIds.constEnd()) at = m_unitIds.insert(unit, int(m_unitIds.size()));
+        row.sensor.unit = *at;
         m_sensors->Keep(address, kind, row.sensor);
     }
     const Sensor& sensor = row.sensor;
-    const int index = int(m_rows.size());
     row.stamp = TimeOf(fields[3], fields[4]);
     if (sensor.moisture || sensor.temperature) row.time = row.stamp;
     // A moisture row whose date or time no readings line can carry is
-    // skipped here, counted, rather than in the import.
+    // skipped here, counted, rather than in the import: its value would be
+    // missing from its slot, so its reading is not written, nor the one the
+    // next row begins, which it may be of.
     row.badDate = sensor.moisture && row.time < 0;
-    row.before = m_current;
-    // A reading is one profile at one reading time: the rows of another
-    // profile end the piece being collected, and so does a row of its own
-    // profile read a minute or more from the piece's first (a unit with one
-    // probe prints its readings one after the other, also a minute apart);
-    // the seconds of one reading's rows do not. A row without a date and
-    // time read stays with the piece it follows.
-    if (m_current >= 0) {
-        const Piece& piece = m_pieces[size_t(m_current)];
-        if (sensor.profile != piece.profile ||
-            (row.time >= 0 && piece.time >= 0 &&
-             std::abs(m_secondsOfTime[size_t(row.time)] - piece.firstSeconds) >= kReadingGap))
-            EndPiece();
-    }
+    // The rows of another profile end the piece being collected; which
+    // rows are of one round is seen once the table is read (MakePieces).
+    if (m_collecting && sensor.profile != m_collectingProfile) m_collecting = false;
     if (sensor.accepted) {
-        if (m_current < 0) {
-            Piece piece;
-            piece.profile = sensor.profile;
-            piece.group = sensor.group;
-            piece.first = index;
-            piece.spoiled = afterBrokenRow;
-            m_pieces.push_back(piece);
-            m_current = int(m_pieces.size()) - 1;
-        }
-        Piece& piece = m_pieces[size_t(m_current)];
-        row.piece = m_current;
-        if (piece.time < 0 && row.time >= 0) {
-            piece.time = row.time;
-            piece.firstSeconds = m_secondsOfTime[size_t(row.time)];
-        }
+        m_collecting = true;
+        m_collectingProfile = sensor.profile;
+        m_lastAccepted = int(m_rows.size());
         if (row.badDate) {
-            // Its value would be missing from its slot: its reading is not
-            // written, nor the one the next row begins, which it may be of.
             ++m_badDates;
-            piece.spoiled = true;
             m_afterBrokenRow = true;
         }
     }
@@ -410,91 +418,130 @@ QByteArray VdataConverter::LineDateTimeText(int time) const {
            t.toString(QStringLiteral("HH:mm")).toLatin1();
 }
 
-void VdataConverter::EndPiece() {
-    if (m_current >= 0) m_pieces[size_t(m_current)].ended = true;
-    m_current = -1;
-}
+// ---- 2. readings: one profile at one round of its unit ---------------------------
 
-// ---- 2. readings: one profile at one date and time ------------------------------
-
-void VdataConverter::NumberReadingTimes() {
-    // Each unit's dates and times in the order of time: a reading time
-    // begins with the first, and takes those less than a minute after it.
-    // A unit's reading times a minute apart stay apart however its rows'
-    // seconds spread, and another unit read at other moments never joins
-    // them.
-    QHash<QByteArrayView, int> unitIndex;
-    std::vector<int> unitOfRow(m_rows.size(), -1);
-    std::vector<std::vector<int>> stampsOfUnit;
+void VdataConverter::NumberRounds() {
+    const size_t units = size_t(m_unitIds.size());
+    const size_t sensors = size_t(m_sensorIds->count());
+    // A unit whose rows follow a row of their own sensor more often than
+    // another's prints them sorted by sensor.
+    std::vector<int> lastSensor(units, -1), same(units, 0), other(units, 0);
+    for (const Row& r : m_rows) {
+        const size_t u = size_t(r.sensor.unit);
+        if (lastSensor[u] >= 0) ++(lastSensor[u] == r.sensor.id ? same : other)[u];
+        lastSensor[u] = r.sensor.id;
+    }
+    m_unitSorted.assign(units, false);
+    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > other[u];
+    // Each row's round within its unit: in time order a sensor found in the
+    // round being read begins the next; sorted by sensor, a sensor's k-th
+    // row is of round k.
+    std::vector<int> roundOf(m_rows.size()), rounds(units, 0), current(units, 0);
+    std::vector<int> seen(sensors, -1);  // time order: the round last found in; sorted: rows so far
+    std::vector<std::pair<int, int>> unitRows(units, {-1, -1});
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row& r = m_rows[i];
-        if (r.stamp < 0) continue;
-        auto at = unitIndex.constFind(UnitOf(r.f[1]));
-        if (at == unitIndex.constEnd()) {
-            at = unitIndex.insert(UnitOf(r.f[1]), int(stampsOfUnit.size()));
-            stampsOfUnit.emplace_back();
+        const size_t u = size_t(r.sensor.unit);
+        const size_t s = size_t(r.sensor.id);
+        int k;
+        if (m_unitSorted[u]) {
+            k = ++seen[s];
+        } else {
+            if (seen[s] == current[u]) ++current[u];
+            k = seen[s] = current[u];
         }
-        unitOfRow[i] = *at;
-        stampsOfUnit[size_t(*at)].push_back(r.stamp);
+        roundOf[i] = k;
+        rounds[u] = std::max(rounds[u], k + 1);
+        if (unitRows[u].first < 0) unitRows[u].first = int(i);
+        unitRows[u].second = int(i);
     }
-    QHash<quint64, int> timeOf;  // unit and date and time -> reading time
-    m_readingTimeCount = 0;
-    m_unitOfReadingTime.clear();
-    for (size_t u = 0; u < stampsOfUnit.size(); ++u) {
-        std::vector<int>& stamps = stampsOfUnit[u];
-        std::sort(stamps.begin(), stamps.end(), [&](int a, int b) {
-            return m_secondsOfTime[size_t(a)] < m_secondsOfTime[size_t(b)] ||
-                   (m_secondsOfTime[size_t(a)] == m_secondsOfTime[size_t(b)] && a < b);
-        });
-        stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
-        qint64 first = 0;
-        for (size_t k = 0; k < stamps.size(); ++k) {
-            const qint64 seconds = m_secondsOfTime[size_t(stamps[k])];
-            if (k == 0 || seconds - first >= kReadingGap) {
-                first = seconds;
-                ++m_readingTimeCount;
-                m_unitOfReadingTime.push_back(int(u));
+    // The rounds numbered unit after unit, with the rows each spans: its
+    // own in time order, all its unit's when sorted by sensor.
+    std::vector<int> base(units + 1, 0);
+    for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + rounds[u];
+    m_readingTimeCount = base[units];
+    m_unitOfReadingTime.resize(size_t(m_readingTimeCount));
+    m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
+    for (size_t u = 0; u < units; ++u)
+        for (int k = base[u]; k < base[u + 1]; ++k) {
+            m_unitOfReadingTime[size_t(k)] = int(u);
+            if (m_unitSorted[u]) m_roundRows[size_t(k)] = unitRows[u];
+        }
+    // Each round's rows, and its first and last date and time.
+    m_roundSeconds.assign(size_t(m_readingTimeCount),
+                          {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()});
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& r = m_rows[i];
+        const size_t u = size_t(r.sensor.unit);
+        r.readingTime = base[u] + roundOf[i];
+        if (r.stamp >= 0) {
+            auto& [first, last] = m_roundSeconds[size_t(r.readingTime)];
+            const qint64 seconds = m_secondsOfTime[size_t(r.stamp)];
+            first = std::min(first, seconds);
+            last = std::max(last, seconds);
+        }
+        if (m_unitSorted[u]) continue;
+        auto& span = m_roundRows[size_t(r.readingTime)];
+        if (span.first < 0) span.first = int(i);
+        span.second = int(i);
+    }
+}
+
+void VdataConverter::MakePieces() {
+    // Consecutive rows of one profile in one round. A broken line ends no
+    // piece, but spoils the piece it follows and the one the next row
+    // begins, which it may have been a row of.
+    int current = -1;
+    const auto endPiece = [&] {
+        if (current >= 0) m_pieces[size_t(current)].ended = true;
+        current = -1;
+    };
+    m_pieces.reserve(m_rows.size() / 4 + 1);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        Row& r = m_rows[size_t(i)];
+        if (r.afterDashes) endPiece();
+        r.before = current;
+        if (current >= 0) {
+            const Piece& piece = m_pieces[size_t(current)];
+            if (r.sensor.profile != piece.profile ||
+                (r.sensor.accepted && r.readingTime != piece.readingTime))
+                endPiece();
+        }
+        if (r.sensor.accepted) {
+            if (current < 0) {
+                Piece piece;
+                piece.profile = r.sensor.profile;
+                piece.group = r.sensor.group;
+                piece.first = i;
+                piece.readingTime = r.readingTime;
+                piece.spoiled = r.afterBrokenRow;
+                m_pieces.push_back(piece);
+                current = int(m_pieces.size()) - 1;
             }
-            timeOf.insert(quint64(u) << 32 | quint32(stamps[k]), m_readingTimeCount - 1);
+            r.piece = current;
+            if (r.badDate) m_pieces[size_t(current)].spoiled = true;
         }
+        if (r.brokenAfter && current >= 0) m_pieces[size_t(current)].spoiled = true;
     }
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (unitOfRow[i] >= 0)
-            m_rows[i].readingTime =
-                timeOf.value(quint64(unitOfRow[i]) << 32 | quint32(m_rows[i].stamp));
+    // The piece the table ends in is ended only by a dashed line after it.
+    if (m_dashesSinceRow) endPiece();
+    m_open = current;
 }
 
 void VdataConverter::GroupReadings() {
-    NumberReadingTimes();
-    // A piece's rows are of one reading time. One whose rows are of two
-    // (a reading a minute long, or two readings less than a minute apart)
-    // is no reading the table vouches for.
-    std::vector<bool> straddles(m_pieces.size(), false);
-    for (const Row& r : m_rows) {
-        if (r.piece < 0 || r.time < 0) continue;
-        Piece& piece = m_pieces[size_t(r.piece)];
-        if (piece.readingTime < 0)
-            piece.readingTime = r.readingTime;
-        else if (piece.readingTime != r.readingTime)
-            straddles[size_t(r.piece)] = true;
-    }
-    QHash<quint64, int> readingAt;  // profile and reading time -> reading
+    NumberRounds();
+    MakePieces();
+    QHash<quint64, int> readingAt;  // profile and round -> reading
     m_readings.reserve(m_pieces.size());
     for (size_t p = 0; p < m_pieces.size(); ++p) {
         Piece& piece = m_pieces[p];
-        if (straddles[p]) {
-            piece.spoiled = true;
-            ++m_unvouched;
-        }
         int k = -1;
         const int time = piece.readingTime;
-        if (time >= 0) {
-            const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(time);
-            if (const auto at = readingAt.constFind(key); at != readingAt.constEnd())
-                k = *at;
-            else
-                readingAt.insert(key, int(m_readings.size()));
-        }
+        const quint64 key = quint64(quint32(piece.profile)) << 32 | quint32(time);
+        if (const auto at = readingAt.constFind(key); at != readingAt.constEnd())
+            k = *at;
+        else
+            readingAt.insert(key, int(m_readings.size()));
         if (k < 0) {
             Reading r;
             r.profile = piece.profile;
@@ -513,6 +560,7 @@ void VdataConverter::GroupReadings() {
     // lost or damaged beside it may have been of any of its readings. Where
     // its pieces are of more than one time, they interleave: what the unit
     // printed cannot be told from the line's damage by a second dump.
+    // (Its pieces are of more than one round.)
     QHash<qint64, int> timesOf;
     for (const Reading& reading : m_readings) {
         ++timesOf[reading.profile];
@@ -580,6 +628,7 @@ void VdataConverter::JudgeTable() {
     if (!m_rows.empty()) {
         JudgeRows(j);
         JudgeReadings(j);
+        JudgeSensorPlaces();
     }
     if (m_repeats) m_repeats->replace(std::move(j.judged), std::move(j.table));
     m_asPrinted = j.asPrinted.values();
@@ -587,9 +636,8 @@ void VdataConverter::JudgeTable() {
 }
 
 // What the table's rows share, which a row is judged by: the width of its
-// values and their column, where the rows of each kind end, its reading
-// times (and, after them, each date and time no readings line carries, by
-// its texts), at how many of them each sensor is found, and where each
+// values and their column, where the rows of each kind end, the rows of
+// each round, at how many rounds each sensor is found, and where each
 // sensor's rows stand.
 struct VdataConverter::TableShape {
     qsizetype width = 0;
@@ -598,9 +646,7 @@ struct VdataConverter::TableShape {
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
-    // The reading times of the unit that has most. A reading time is one
-    // when more than one row has it: a time damaged on the line names one
-    // row only.
+    // The rounds of the unit that has most, of more than one row each.
     int readingTimes = 0;
 };
 
@@ -611,7 +657,6 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
     t.rowsAtTime.assign(size_t(m_readingTimeCount), 0);
-    PairIds otherTimes;
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
@@ -621,27 +666,17 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
         if (kind == t.endsOfKind.size()) t.endsOfKind.emplace_back(r.f[2], ValueCounts());
         t.endsOfKind[kind].second.add(EndOfText(r.line));
         t.kindOf[size_t(i)] = int(kind);
-        const int time = r.readingTime >= 0 ? r.readingTime
-                                            : m_readingTimeCount + otherTimes.idOf(r.f[3], r.f[4]);
-        if (time >= int(t.rowsAtTime.size())) t.rowsAtTime.resize(size_t(time) + 1, 0);
-        ++t.rowsAtTime[size_t(time)];
-        t.timeOf[size_t(i)] = time;
+        ++t.rowsAtTime[size_t(r.readingTime)];
+        t.timeOf[size_t(i)] = r.readingTime;
     }
     t.width = widths.mostCommon().first;
     int columnRows = 0;
     std::tie(t.column, columnRows) = columns.mostCommon();
     t.columnsLineUp = 2 * columnRows > rows;
-    // The reading times of the unit that has most; a date and time no
-    // readings line carries counts apart.
-    const int units =
-        m_unitOfReadingTime.empty()
-            ? 0
-            : 1 + *std::max_element(m_unitOfReadingTime.begin(), m_unitOfReadingTime.end());
-    std::vector<int> timesOfUnit(size_t(units) + 1, 0);
+    // The rounds of the unit that has most.
+    std::vector<int> timesOfUnit(size_t(m_unitIds.size()) + 1, 0);
     for (size_t time = 0; time < t.rowsAtTime.size(); ++time)
-        if (t.rowsAtTime[time] > 1)
-            ++timesOfUnit[time < size_t(m_readingTimeCount) ? size_t(m_unitOfReadingTime[time])
-                                                            : size_t(units)];
+        if (t.rowsAtTime[time] > 1) ++timesOfUnit[size_t(m_unitOfReadingTime[time])];
     t.readingTimes = *std::max_element(timesOfUnit.begin(), timesOfUnit.end());
     // A sensor comes once a reading, so a time other than the one it was
     // last found at is another.
@@ -674,15 +709,15 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
     const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
                            (r.line.size() <= kShortLine && !kindAllAlike);
-    // As wide as the others, in their column, at a time other rows have too
+    // As wide as the others, in their column, in a round with other rows
     // (a row whose date was not read is left out and told of already): else
     // the row came odd, damaged on the line or printed so.
     if (r.f[5].size() != t.width ||
         (t.columnsLineUp && r.f[5].data() - r.line.data() != t.column) || endsShort ||
         (t.readingTimes >= 1 && !r.badDate && t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < 2))
         return Damage::Odd;
-    // A sensor found at another time too: else its rows at the other times
-    // were lost, or its address came damaged into another's.
+    // A sensor found in another round too: else its rows of the other
+    // rounds were lost, or its address came damaged into another's.
     if (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2) return Damage::AtOneTime;
     return Damage::None;
 }
@@ -702,6 +737,40 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
     return false;
 }
 
+bool VdataConverter::EndBeforeUnitClock() {
+    if (!m_unitClock.isValid() || m_readingTimeCount == 0) return false;
+    const qint64 clock =
+        m_unitClock.date().toJulianDay() * 86400 + m_unitClock.time().msecsSinceStartOfDay() / 1000;
+    const auto& spans = m_roundSeconds;
+    // Each unit: its rounds in the order of time, the usual interval
+    // between their starts (the middle one), and the longest round.
+    bool doubted = false;
+    for (int k = 0; k < m_readingTimeCount;) {
+        const int unit = m_unitOfReadingTime[size_t(k)];
+        std::vector<qint64> starts;
+        qint64 longest = 0;
+        for (; k < m_readingTimeCount && m_unitOfReadingTime[size_t(k)] == unit; ++k) {
+            const auto [first, last] = spans[size_t(k)];
+            if (first > last) continue;
+            starts.push_back(first);
+            longest = std::max(longest, last - first);
+        }
+        if (starts.size() < 2) continue;
+        std::sort(starts.begin(), starts.end());
+        std::vector<qint64> gaps;
+        for (size_t g = 1; g < starts.size(); ++g) gaps.push_back(starts[g] - starts[g - 1]);
+        std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
+        const qint64 interval = gaps[gaps.size() / 2];
+        if (interval <= 0 || clock <= starts.back() + interval + longest + kClockSlack) continue;
+        if (!doubted || starts.back() < m_lastRoundSeconds) {
+            m_lastRoundSeconds = starts.back();
+            m_roundInterval = interval;
+        }
+        doubted = true;
+    }
+    return doubted;
+}
+
 void VdataConverter::JudgeRows(Judgement& j) {
     const int rows = int(m_rows.size());
     const TableShape shape = ShapeOfTable();
@@ -714,8 +783,13 @@ void VdataConverter::JudgeRows(Judgement& j) {
     m_oneTime = shape.readingTimes < 2;
     m_needsProof = m_oneTime || EndCanGoUnseen(shape);
     const bool needsProof = m_needsProof;
+    // A table whose last round is older than the unit's clock by more than
+    // its interval may have lost its last rounds whole: its readings are
+    // written, but it is cleared only after a second dump that gives it the
+    // same.
+    const bool endDoubted = !needsProof && EndBeforeUnitClock();
     bool sameTable = false;
-    if (needsProof) {
+    if (needsProof || endDoubted) {
         // Whether the table closed is part of it: the rows of a dump broken
         // off after row n are those of one that lost every row after row n
         // before its closing line, and neither vouches for the other.
@@ -728,6 +802,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
         j.table = digest.result();
         sameTable = m_repeats && m_repeats->sameTable(j.table);
     }
+    m_endUnconfirmed = endDoubted && !sameTable;
 
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
@@ -776,6 +851,23 @@ void VdataConverter::LeaveOut(int reading) {
 }
 
 void VdataConverter::JudgeReadings(Judgement& j) {
+    // A unit reads its rounds one after the other: a round whose rows end
+    // after the next one's begin holds rows of two (a round that lacks the
+    // rows it prints first takes the next round's), and its values may be
+    // of another time. Neither round is vouched for.
+    std::vector<bool> overlaps(size_t(m_readingTimeCount), false);
+    for (int k = 0; k + 1 < m_readingTimeCount; ++k) {
+        if (m_unitOfReadingTime[size_t(k)] != m_unitOfReadingTime[size_t(k) + 1]) continue;
+        const auto& [first, last] = m_roundSeconds[size_t(k)];
+        const auto& [nextFirst, nextLast] = m_roundSeconds[size_t(k) + 1];
+        if (first <= last && nextFirst <= nextLast && last >= nextFirst)
+            overlaps[size_t(k)] = overlaps[size_t(k) + 1] = true;
+    }
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        if (!overlaps[size_t(m_readings[k].time)]) continue;
+        ++m_unvouched;
+        LeaveOut(int(k));
+    }
     QStringList missingAgain;  // readings that lack a sensor as at the dump before
     // Each reading's sensors, and whether one came twice with two values.
     std::vector<int> sensorList;
@@ -910,34 +1002,182 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     }
 }
 
+bool VdataConverter::RoundShownWhole(int round) const {
+    // No row of the round can have been lost unseen: no line lost or broken
+    // among or right around its rows (for a unit sorted by sensor, all its
+    // rows), no date unread, and its run going on after it, numbered one
+    // on. A round at the end of its run may have lost its last rows.
+    const auto [first, last] = m_roundRows[size_t(round)];
+    if (first < 0 || size_t(last) + 1 >= m_rows.size()) return false;
+    const Row& next = m_rows[size_t(last) + 1];
+    if (next.afterDashes || next.brokenBefore || next.number != m_rows[size_t(last)].number + 1)
+        return false;
+    for (int i = first; i <= last; ++i) {
+        const Row& r = m_rows[size_t(i)];
+        if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return false;
+    }
+    return true;
+}
+
+bool VdataConverter::Vouched(const Reading& reading) const {
+    // A profile numbered 0 is none; a reading without a moisture row has no
+    // date of its own and gets no line; nor does one the table does not
+    // vouch for, nor one still being collected at the end.
+    return reading.ended && reading.profile != 0 && reading.moisture && !reading.spoiled &&
+           !reading.damaged && !reading.flagged && !reading.twoValues && !reading.unconfirmed &&
+           !m_profilesLeftOut.contains(reading.profile);
+}
+
+unsigned VdataConverter::SlotsOf(const Reading& reading) const {
+    unsigned moisture = 0, temperature = 0;
+    int unnumbered = 0;
+    for (int m = reading.from; m < reading.to; ++m) {
+        const Sensor& s = m_rows[size_t(m_members[size_t(m)])].sensor;
+        if (s.moisture && s.slot < 0)
+            ++unnumbered;
+        else if (s.moisture)
+            moisture |= 1u << s.slot;
+        else if (s.temperature && s.group == reading.group && s.slot >= 0)
+            temperature |= 1u << s.slot;
+    }
+    // A moisture row without a channel number takes the first free slot.
+    for (int slot = 0; slot < 6 && unnumbered > 0; ++slot)
+        if (!(moisture & (1u << slot))) {
+            moisture |= 1u << slot;
+            --unnumbered;
+        }
+    return moisture | temperature << 8;
+}
+
+void VdataConverter::JudgeSensorPlaces() {
+    // A slot is 0 only where the unit has no sensor. A reading's sensors are
+    // shown by a round the table gives whole, where no row can have been
+    // lost unseen; a reading short of a sensor elsewhere (at the end of its
+    // run, whose last rows can go without a trace, and whose other rounds
+    // lost the same sensor's rows in gaps) may have lost it on the line.
+    std::vector<unsigned> filled(m_readings.size(), 0);
+    std::vector<signed char> roundWhole(size_t(m_readingTimeCount), -1);
+    QHash<qint64, unsigned> shown;
+    QSet<qint64> twoShown;  // profiles shown with two sets of sensors: none is known
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        if (!Vouched(reading)) continue;
+        filled[k] = SlotsOf(reading);
+        signed char& whole = roundWhole[size_t(reading.time)];
+        if (whole < 0) whole = RoundShownWhole(reading.time) ? 1 : 0;
+        if (!whole) continue;
+        const auto at = shown.constFind(reading.profile);
+        if (at != shown.constEnd() && *at != filled[k]) twoShown.insert(reading.profile);
+        shown.insert(reading.profile, filled[k]);
+    }
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        Reading& reading = m_readings[k];
+        if (!Vouched(reading) || filled[k] == kAllSlots) continue;
+        const auto at = shown.constFind(reading.profile);
+        if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
+            continue;
+        if (at == shown.constEnd() && m_repeats &&
+            m_repeats->sensorsOf(reading.profile) == filled[k])
+            continue;
+        reading.heldBack = true;
+        QStringList places;
+        for (int slot = 0; slot < 6; ++slot)
+            if (!(filled[k] & (1u << slot))) places << LoadText(2022).arg(slot + 1);
+        for (int slot = 0; slot < 6; ++slot)
+            if (!(filled[k] & (1u << (slot + 8)))) places << LoadText(2023).arg(slot + 1);
+        m_heldBack << LoadText(2063)
+                          .arg(reading.profile)
+                          .arg(QString::fromLatin1(LineDateTimeText(reading.lineTime)))
+                          .arg(places.join(QStringLiteral(", ")));
+        m_shortOfSensor = true;
+    }
+    // What a round shown whole gave is known for the dumps after this one.
+    if (m_repeats)
+        for (auto at = shown.constBegin(); at != shown.constEnd(); ++at)
+            if (!twoShown.contains(at.key())) m_repeats->learnSensors(at.key(), at.value());
+}
+
 // ---- 4. writing what it vouches for -------------------------------------------------
 
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
-    std::vector<const Reading*> lines;
-    QHash<QPair<qint64, qint64>, int> linesAt;  // profile and minute -> lines
-    for (const Reading& reading : m_readings) {
-        // A profile numbered 0 is none; a reading without a moisture row has
-        // no date of its own and gets no line; nor does one the table does
-        // not vouch for, nor one still being collected at the end.
-        if (!reading.ended || reading.profile == 0 || !reading.moisture || reading.spoiled ||
-            reading.damaged || reading.flagged || reading.twoValues || reading.unconfirmed ||
-            m_profilesLeftOut.contains(reading.profile))
-            continue;
+    std::vector<Reading*> lines;
+    QHash<QPair<qint64, qint64>, QList<Reading*>> linesAt;  // profile and minute -> lines
+    for (Reading& reading : m_readings) {
+        if (!Vouched(reading)) continue;
         lines.push_back(&reading);
-        ++linesAt[{reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60}];
+        linesAt[{reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60}].append(&reading);
+    }
+    // Two readings of one profile in one minute (rounds less than a minute
+    // apart) would give two lines of one date and time, and the season
+    // holds one: neither is written, and the farmer is told of both.
+    QList<std::pair<qint64, qint64>> twice;
+    for (auto at = linesAt.constBegin(); at != linesAt.constEnd(); ++at)
+        if (at.value().size() > 1) twice.append({at.key().first, at.key().second});
+    std::sort(twice.begin(), twice.end());
+    for (const auto& [profile, minute] : std::as_const(twice)) {
+        QList<qint64> firstRows;
+        const QList<Reading*>& readings = linesAt.value({profile, minute});
+        for (Reading* reading : readings) {
+            reading->heldBack = true;
+            firstRows << m_rows[size_t(m_members[size_t(reading->from)])].number;
+        }
+        std::sort(firstRows.begin(), firstRows.end());
+        QStringList rows;
+        for (qint64 row : std::as_const(firstRows)) rows << QString::number(row);
+        m_heldBack << LoadText(2062)
+                          .arg(profile)
+                          .arg(QString::fromLatin1(LineDateTimeText(readings.front()->lineTime)))
+                          .arg(readings.size())
+                          .arg(rows.join(QStringLiteral(", ")));
+        m_sameMinute = true;
     }
     for (const Reading* reading : lines) {
-        // Two lines of one profile with one date and time: neither is the
-        // reading of that minute (readings a minute apart never give them).
-        if (linesAt.value({reading->profile, m_secondsOfTime[size_t(reading->lineTime)] / 60}) >
-            1) {
-            ++m_unvouched;
+        if (!reading->heldBack) {
+            if (!WriteProfileLine(*reading)) return;
             continue;
         }
-        if (!WriteProfileLine(*reading)) return;
+        // Held back whole, its values are still the unit's: one that is no
+        // number stops the conversion as it would in a line written.
+        for (int m = reading->from; m < reading->to; ++m) {
+            const Row& r = m_rows[size_t(m_members[size_t(m)])];
+            qint64 raw = 0;
+            if ((r.sensor.moisture || r.sensor.temperature) && !ParseHexValue(r.f[5], raw)) {
+                fail(QStringLiteral("A value is not a hexadecimal number"));
+                return;
+            }
+        }
     }
+}
+
+QString VdataConverter::heldBackText() const {
+    if (m_heldBack.isEmpty()) return QString();
+    constexpr qsizetype kNamed = 10;
+    QString list = m_heldBack.mid(0, kNamed).join(QLatin1Char('\n'));
+    if (m_heldBack.size() > kNamed)
+        list += QLatin1Char('\n') + LoadText(2035).arg(m_heldBack.size() - kNamed);
+    QString text = LoadText(2061).arg(list);
+    if (m_sameMinute) text += QLatin1Char('\n') + LoadText(2066);
+    if (m_shortOfSensor) text += QLatin1Char('\n') + LoadText(2067);
+    return text + QLatin1Char('\n') + LoadText(2068);
+}
+
+QString VdataConverter::secondDumpText() const {
+    if (m_unconfirmed == 0 && m_endUnconfirmed) {
+        const auto textOf = [](qint64 seconds) {
+            const QDateTime at(QDate::fromJulianDay(seconds / 86400),
+                               QTime(0, 0).addSecs(int(seconds % 86400)));
+            return at.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        };
+        const qint64 clock = m_unitClock.date().toJulianDay() * 86400 +
+                             m_unitClock.time().msecsSinceStartOfDay() / 1000;
+        return LoadText(2060)
+            .arg(m_lines)
+            .arg(textOf(clock), textOf(m_lastRoundSeconds))
+            .arg((m_roundInterval + 59) / 60);
+    }
+    return LoadText(m_oneTime ? 2031 : 2032).arg(m_lines);
 }
 
 bool VdataConverter::WriteProfileLine(const Reading& reading) {
@@ -1014,9 +1254,8 @@ void VdataConverter::finish() {
     // went silent, broke off its table and showed its prompt, or a row
     // stopped the conversion. A line with its missing values as 0 would be
     // stored for good; the next whole dump gives it whole.
-    const int last = std::exchange(m_current, -1);
     GroupReadings();
-    if (last >= 0) {
+    if (const int last = m_open; last >= 0) {
         // So may rows of its profile's other readings, unless they came in
         // time order, each whole before the next began: a reading in pieces,
         // or of one row so far, may be of rows printed sensor by sensor.
@@ -1033,6 +1272,7 @@ void VdataConverter::finish() {
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();
+    m_unitIds.clear();
     m_copies.clear();
 }
 
@@ -1063,6 +1303,11 @@ void VdataConverter::reset() {
     m_runUnit = {};
     m_brokenRows = 0;
     m_afterBrokenRow = false;
+    m_brokenSinceRow = false;
+    m_dashesSinceRow = false;
+    m_collecting = false;
+    m_collectingProfile = 0;
+    m_lastAccepted = -1;
     m_error = false;
     m_errorText.clear();
     m_badDates = 0;
@@ -1074,13 +1319,19 @@ void VdataConverter::reset() {
     m_unconfirmed = 0;
     m_oneTime = false;
     m_needsProof = false;
+    m_endUnconfirmed = false;
+    m_lastRoundSeconds = 0;
+    m_roundInterval = 0;
     m_missingRows.clear();
+    m_heldBack.clear();
+    m_sameMinute = false;
+    m_shortOfSensor = false;
     m_rows.clear();
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();
     m_copies.clear();
-    m_current = -1;
+    m_open = -1;
     m_outOfOrder.clear();
     m_interleaved.clear();
     m_profilesLeftOut.clear();
@@ -1088,8 +1339,12 @@ void VdataConverter::reset() {
     m_timeText.clear();
     m_timeId = -1;
     m_secondsOfTime.clear();
+    m_unitIds.clear();
     m_readingTimeCount = 0;
     m_unitOfReadingTime.clear();
+    m_roundRows.clear();
+    m_roundSeconds.clear();
+    m_unitSorted.clear();
     // Sensors and times are numbered per table: the tables forget the last
     // one's.
     m_sensors = std::make_unique<SensorCache>();

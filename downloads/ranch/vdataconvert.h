@@ -13,15 +13,16 @@
 // or at a dashed line; a profile still being collected when the capture
 // ends is not written.
 //
-// A reading is one profile at one date and time as its readings line
-// carries them (date, hour and minute): a profile's row read at another
-// time begins another reading, as another profile's rows do, so a unit with
-// one probe gives one line per reading time, and a unit that prints its
-// rows sensor by sensor gives each reading whole. The seconds on a
-// reading's rows never split it: rows of a profile read less than a minute
-// after one another are one reading (its time the last moisture row's, as
-// for any reading), also where they cross a minute, and no two lines of one
-// profile carry one date and time.
+// A reading is one profile at one round of its unit: the rows the unit
+// printed when it read its probes once. The table shows its rounds by its
+// rows, never by their clock: in time order, a sensor that comes again
+// begins the unit's next round; sorted by sensor, each sensor's k-th row is
+// of the unit's k-th round. A round may take minutes (a probe read after
+// another, each row stamped with its own second), so a unit with one probe
+// gives one line per round, and a unit that prints its rows sensor by sensor
+// gives each reading whole. A reading's line carries the date and minute of
+// its last moisture row; two readings of one profile in one minute cannot
+// both be stored, and are named instead.
 //
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
@@ -46,11 +47,19 @@
 // reading time cannot show a row lost right before its closing line, nor
 // can a table whose last rows are all the rows of their sensor (printed
 // sensor by sensor): its readings are written when a second dump gives its
-// rows the same, and closes as it did.
+// rows the same, and closes as it did. A slot is left 0 only where the unit
+// has no sensor: a reading short of one of its probe's twelve is written
+// only when a round the table shows whole (no row lost in or around it, the
+// run going on after it) gives the probe with the same sensors, here or at
+// an earlier dump of this run. The unit's clock says where its table
+// should end: a table whose last round is older than the clock by more
+// than its own interval between rounds may have lost its end, and gets no
+// clear before a second dump gives it the same.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -95,14 +104,21 @@ class VdataRepeats {
         m_rows = std::move(rows);
         m_table = std::move(table);
     }
+    // The sensors of a probe as a round the table showed whole gave them
+    // (bits 0-5: moisture slots, 8-13: temperature slots), learned at any
+    // dump of this run; 0 when none did.
+    unsigned sensorsOf(qint64 profile) const { return m_sensors.value(profile); }
+    void learnSensors(qint64 profile, unsigned places) { m_sensors.insert(profile, places); }
     void clear() {
         m_rows.clear();
         m_table.clear();
+        m_sensors.clear();
     }
 
   private:
     QSet<QByteArray> m_rows;
     QByteArray m_table;
+    QHash<qint64, unsigned> m_sensors;
 };
 
 // The rows the last dump of this run judged damaged, for every window: the
@@ -143,23 +159,43 @@ class VdataConverter {
     QSet<qint64> writtenProfiles() const { return m_written; }
     // Every line the last conversion wrote, in the order written.
     const QList<VdataWrittenLine>& writtenLines() const { return m_writtenLines; }
-    // The capture held the whole table: closed by a dashed line, every row
-    // vouched for, no error, and not cut off. Rows came, or the table was
-    // closed right after its header (emptyTable()).
-    bool wholeTable() const { return closedTable() && m_unvouched == 0 && m_unconfirmed == 0; }
+    // The unit's clock at the dump (its date and time as the unit gave it,
+    // moved on by the time since it was read), or none when it is not
+    // known. A table whose last round is older than it by more than the
+    // table's interval between rounds may have lost its end.
+    void setUnitClock(const QDateTime& unitNow) { m_unitClock = unitNow; }
+
+    // Every row of the table arrived and the table vouches for each: closed
+    // by a dashed line, no row lost, broken or odd, no error, not cut off.
+    // Rows came, or the table was closed right after its header.
+    bool arrivedWhole() const { return closedTable() && m_unvouched == 0; }
+    // The capture held the whole table and every reading of it was written:
+    // nothing waits for a second dump, nothing was held back.
+    bool wholeTable() const {
+        return arrivedWhole() && m_unconfirmed == 0 && !m_endUnconfirmed && m_heldBack.isEmpty();
+    }
     // The table came whole as far as one dump can tell, but holds one
-    // reading time, or ends with all the rows of a sensor: its readings wait
-    // for a second dump that gives its rows byte for byte the same.
-    bool awaitsSecondDump() const { return closedTable() && m_unvouched == 0 && m_unconfirmed > 0; }
+    // reading time, or ends with all the rows of a sensor (its readings wait
+    // for a second dump that gives its rows byte for byte the same), or ends
+    // longer before the unit's clock than its interval between rounds (its
+    // readings are written; the clear waits for that second dump).
+    bool awaitsSecondDump() const {
+        return arrivedWhole() && (m_unconfirmed > 0 || m_endUnconfirmed);
+    }
     // What the farmer is told of a table that awaits its second dump: why,
-    // and that the next identical dump converts it (a text id taking the
-    // count of lines written).
-    int secondDumpTextId() const { return m_oneTime ? 2031 : 2032; }
+    // how many lines were written, and that the next identical dump
+    // vouches for it.
+    QString secondDumpText() const;
     // The table cannot show by itself that no row was lost before its
     // closing line (it holds one reading time, or its last rows are all the
     // rows of their sensor): only a second dump that gives its rows the same
     // vouches for it, whatever this one's verdict.
     bool needsSecondDump() const { return m_needsProof; }
+    // Readings the table holds whole that were not written, and why, for
+    // the farmer: two readings of one profile in one minute (the season
+    // holds one), and readings short of a sensor that no round shown whole
+    // gives the probe without. Empty when none.
+    QString heldBackText() const;
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump
@@ -199,25 +235,34 @@ class VdataConverter {
     void TableLine(QByteArrayView line, bool terminated);
     bool IsEcho(QByteArrayView line) const;
     void BrokenRow();
-    // A whole row: its sensor, and the piece it joins.
+    // A whole row: its sensor, its date and time, and what came before it.
     void ConvertVdataRow(QByteArrayView line, const std::array<QByteArrayView, 6>& fields,
                          qint64 number);
     int TimeOf(QByteArrayView date, QByteArrayView time);
     // A numbered date and time as a readings line carries it.
     QByteArray LineDateTimeText(int time) const;
-    void EndPiece();
-    // The readings the pieces make.
+    // The rounds of each unit, the pieces of the rows and the readings the
+    // pieces make.
+    void NumberRounds();
+    void MakePieces();
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
-    // The reading time of every row with a date and time.
-    void NumberReadingTimes();
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape) const;
+    bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
+    void JudgeSensorPlaces();
+    bool RoundShownWhole(int round) const;
     void LeaveOut(int reading);
+    // The table vouches for the reading: whole, ended, every row of it as
+    // the unit printed it.
+    bool Vouched(const Reading& reading) const;
+    // The slots a reading's rows fill (bits 0-5: moisture, 8-13:
+    // temperature).
+    unsigned SlotsOf(const Reading& reading) const;
     // Writing what it vouches for.
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
@@ -241,7 +286,19 @@ class VdataConverter {
     int m_unconfirmed = 0;      // rows of a table that needs a second dump, not given again
     bool m_oneTime = false;     // the table holds one reading time
     bool m_needsProof = false;  // needsSecondDump()
+    // The table ends longer before the unit's clock than its interval, and
+    // the dump before did not give it the same.
+    bool m_endUnconfirmed = false;
+    QDateTime m_unitClock;
+    // Why the clear waits for a second dump of a table whose end the
+    // clock doubts: its last round's date and time, and its interval.
+    qint64 m_lastRoundSeconds = 0, m_roundInterval = 0;
     QString m_missingRows;
+    // The farmer's lines naming readings held back (heldBackText()), and
+    // whether they are of one minute, or short of a sensor.
+    QStringList m_heldBack;
+    bool m_sameMinute = false;
+    bool m_shortOfSensor = false;
 
     // Where the scan is in the capture.
     bool m_cutOff = false;   // the capture ends part way
@@ -264,14 +321,21 @@ class VdataConverter {
     // A broken row right before the row read next: it may have been a row
     // of the reading that row begins.
     bool m_afterBrokenRow = false;
+    // A broken row, and a dashed line, since the last whole row.
+    bool m_brokenSinceRow = false;
+    bool m_dashesSinceRow = false;
+    // A piece is being collected: its profile and its last accepted row.
+    bool m_collecting = false;
+    qint64 m_collectingProfile = 0;
+    int m_lastAccepted = -1;
     QList<QByteArray> m_echoes;
 
     // The table as read: its whole rows, the pieces they make, in order, and
-    // the piece being collected (-1: none); the readings of the pieces, and
-    // the rows of each reading, in table order.
+    // the piece the table ends in without a dashed line (-1: none); the
+    // readings of the pieces, and the rows of each reading, in table order.
     std::vector<Row> m_rows;
     std::vector<Piece> m_pieces;
-    int m_current = -1;
+    int m_open = -1;
     std::vector<Reading> m_readings;
     std::vector<int> m_members;
     // Profiles not in time order (a reading of theirs came in pieces), those
@@ -283,11 +347,16 @@ class VdataConverter {
     QByteArray m_dateText, m_timeText;
     int m_timeId = -1;
     // For each date and time numbered: its seconds from an origin. The
-    // reading times of the table, numbered unit after unit, and the unit of
-    // each (its index in the order the table gives them).
+    // units of the table, numbered as they come, and their rounds, numbered
+    // unit after unit: the unit of each, its first and last row, and
+    // whether the unit's rows come sorted by sensor.
     std::vector<qint64> m_secondsOfTime;
+    QHash<QByteArrayView, int> m_unitIds;
     int m_readingTimeCount = 0;
     std::vector<int> m_unitOfReadingTime;
+    std::vector<std::pair<int, int>> m_roundRows;
+    std::vector<std::pair<qint64, qint64>> m_roundSeconds;
+    std::vector<bool> m_unitSorted;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 

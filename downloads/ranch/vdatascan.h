@@ -31,6 +31,7 @@ struct Sensor {
     bool temperature = false;
     int slot = -1;  // of a moisture or temperature: its channel's place in the group
     int id = -1;    // its address and kind, numbered as they first come in the table
+    int unit = -1;  // its unit, numbered as they first come in the table
 };
 
 // The fields of a line in the table, as far as telling rows from other

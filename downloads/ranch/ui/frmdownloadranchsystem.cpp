@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "clock.h"
 #include "commportlist.h"
 #include "frmprogressimport.h"
 #include "mainmenu.h"
@@ -39,6 +40,18 @@ constexpr int kQuietMs = 1500;
 
 QLabel* Caption(const QString& text, QWidget* parent) {
     return new QLabel(text, parent);
+}
+
+// The unit's clock as its "date" reply gives it (the date, then the time,
+// in the forms of its table's rows); none when it reads otherwise.
+QDateTime UnitClockOf(const QString& text) {
+    const QStringList parts = text.simplified().split(QLatin1Char(' '));
+    QDate date;
+    QTime time;
+    if (parts.size() < 2 || !ParseVdataDate(parts[0].toLatin1(), date) ||
+        !ParseVdataTime(parts[1].toLatin1(), time))
+        return QDateTime();
+    return QDateTime(date, time);
 }
 
 }  // namespace
@@ -79,6 +92,11 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     connect(&m_protocol, &RanchConsoleProtocol::passwordWanted, this,
             &frmDownloadRanchSystem::AskForPassword, Qt::QueuedConnection);
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, lblRF[2], &QLabel::setText);
+    // The unit's clock says where its table should end.
+    connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, this, [this](const QString& text) {
+        m_unitClock = UnitClockOf(text);
+        m_unitClockReadAt = Now();
+    });
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, lblRF[4], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, this,
             [this](const QString&, const QString& whole) {
@@ -374,6 +392,7 @@ void frmDownloadRanchSystem::cmdRefreshRF_Click() {
     if (m_dumpComplete || m_dumpConnection == m_connections) m_noClear = NoClear::Connection;
     endClearingOffer();
     m_unitId.clear();
+    m_unitClock = QDateTime();
     for (int i : {2, 4, 7}) lblRF[i]->setText(QStringLiteral("N/A"));
     showConnection(false);
     ConnectLogger();
@@ -487,6 +506,9 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // A row judged damaged that comes the same as at the dump before is the
     // unit's own: the farmer may have closed the window in between.
     converter.useRepeats(&RanchRunRepeats());
+    // The unit's clock as read on this connection, moved on to now.
+    if (m_unitClock.isValid())
+        converter.setUnitClock(m_unitClock.addSecs(m_unitClockReadAt.secsTo(Now())));
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one
@@ -497,13 +519,21 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // The unit's id as read on this connection: after a login inside the
     // dump's click it is read just before "vdata".
     if (!m_unitId.isEmpty()) m_dumpedUnit = m_unitId;
-    if (m_dumpConnection != m_connections)
+    // A table that came whole but holds readings that were not written:
+    // readings of one minute, or short of a sensor no whole round shows.
+    const bool heldBack = converted && converter.arrivedWhole() && !converter.wholeTable() &&
+                          !converter.awaitsSecondDump() && converter.badDateRows() == 0;
+    m_endDoubted = false;
+    if (m_dumpConnection != m_connections) {
         m_noClear = NoClear::Connection;
-    else if (converter.awaitsSecondDump())
+    } else if (converter.awaitsSecondDump()) {
         m_noClear = NoClear::AwaitsSecondDump;
-    else if (converted && !converter.missingRowsText().isEmpty())
+        m_endDoubted = !converter.needsSecondDump();
+    } else if (converted && !converter.missingRowsText().isEmpty()) {
         m_noClear = NoClear::MissingRows;
-    else if (!whole || converter.badDateRows() > 0)
+    } else if (heldBack) {
+        m_noClear = NoClear::HeldBack;
+    } else if (!whole || converter.badDateRows() > 0)
         m_noClear = NoClear::NotWhole;
     else if (converter.emptyTable())
         m_noClear = NoClear::Done;
@@ -520,9 +550,11 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     QString asPrinted;
     if (const QList<qint64> rows = converter.rowsAsPrinted(); converted && !rows.isEmpty())
         asPrinted = LoadText(rows.size() == 1 ? 2030 : 2012).arg(RowNumbersText(rows));
-    // So are readings left out for a sensor they lack as at the dump before.
-    if (const QString missing = converter.missingRowsText(); converted && !missing.isEmpty())
-        asPrinted += (asPrinted.isEmpty() ? QString() : QStringLiteral("\n\n")) + missing;
+    // So are readings left out for a sensor they lack as at the dump before,
+    // and readings held back whole.
+    for (const QString& note : {converter.missingRowsText(), converter.heldBackText()})
+        if (converted && !note.isEmpty())
+            asPrinted += (asPrinted.isEmpty() ? QString() : QStringLiteral("\n\n")) + note;
     const auto withAsPrinted = [&](const QString& text) {
         return asPrinted.isEmpty() ? text : text + QStringLiteral("\n\n") + asPrinted;
     };
@@ -533,9 +565,12 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     else if (converter.awaitsSecondDump())
         // A table of one reading time, or one that ends with all the rows
         // of a sensor, whole as far as one dump can tell.
-        ShowUserMessage(
-            MessageIcon::Information, LoadText(282),
-            withAsPrinted(LoadText(converter.secondDumpTextId()).arg(converter.linesWritten())));
+        ShowUserMessage(MessageIcon::Information, LoadText(282),
+                        withAsPrinted(converter.secondDumpText()));
+    else if (heldBack)
+        // Every row arrived: the readings named were not written for what
+        // they are, not for the line.
+        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted);
     else if (!whole)
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
                         withAsPrinted(LoadText(2000).arg(converter.linesWritten())));
@@ -651,7 +686,9 @@ QString frmDownloadRanchSystem::whyNoClearOffered() const {
         case NoClear::NotWhole:
             return LoadText(2025);
         case NoClear::AwaitsSecondDump:
-            return LoadText(2026);
+            return LoadText(m_endDoubted ? 2065 : 2026);
+        case NoClear::HeldBack:
+            return LoadText(2064);
         case NoClear::MissingRows:
             return LoadText(2037);
         case NoClear::Connection:

@@ -158,10 +158,25 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     QList<VdataWrittenLine> m_dumpLines;
     // Why no clear is offered after the last dump: none in this window, one
     // not whole, one whose table waits for a second identical dump, one
-    // whose readings lack rows as at the dump before, a connection since,
-    // or its offer ended (a clear, a refused check, a unit holding none).
-    enum class NoClear { NoDump, NotWhole, AwaitsSecondDump, MissingRows, Connection, Done };
+    // whose readings lack rows as at the dump before, one whose table came
+    // whole with readings that could not be written, a connection since, or
+    // its offer ended (a clear, a refused check, a unit holding none).
+    enum class NoClear {
+        NoDump,
+        NotWhole,
+        AwaitsSecondDump,
+        MissingRows,
+        HeldBack,
+        Connection,
+        Done
+    };
     NoClear m_noClear = NoClear::NoDump;
+    // The table waits for its second dump because it ends long before the
+    // unit's clock.
+    bool m_endDoubted = false;
+    // The unit's clock as read on this connection, and when it was read.
+    QDateTime m_unitClock;
+    QDateTime m_unitClockReadAt;
     // Connections made in this window, and the one the last dump was asked
     // on: a dump whose reply came after a new connection is not offered.
     int m_connections = 0;

@@ -706,11 +706,12 @@ TEST_F(RanchWindowTest, AProfileCutOrBrokenInTheTableIsStoredOnlyFromAWholeDump)
         {"row 5 short by 22 bytes, a moisture of 2345",
          {QStringLiteral("--shorten-once"), QStringLiteral("5"), QStringLiteral("22")},
          {"6726/0", "2346/0", "6731/0", "2345/1", "6726/1", "2346/1", "6731/1"}},
-        // Row 1 runs into the dashed line; its sensor is then found at 14:45
-        // only, so 2345's reading then and the one before it are left out.
+        // Row 1 runs into the dashed line: unit 2345's first round then ends
+        // where its next begins, so neither is vouched for; its sensor is
+        // found at 14:45 only, so 6731's reading before it is left out.
         {"the LF after the header's dashed line lost",
          {QStringLiteral("--lose-header-lf-once")},
-         {"6726/0", "2346/0", "6726/1", "2346/1", "6731/1"}},
+         {"2346/0", "2346/1", "6731/1"}},
         // A row lost or broken leaves its sensor found at one time only: the
         // profile's reading at 14:45 is left out too.
         {"the CR LF of row 16 lost: rows 16 and 17 of 6726 on one line",

@@ -57,6 +57,29 @@ QByteArray Groups(std::initializer_list<int> firsts) {
     return out;
 }
 
+// The rows of one round (numbered from 1, read at kTime), then the same rows
+// read again at 14:45, numbered on. The first round, with rows of its run
+// after it, shows which sensors a probe has: a probe short of some of its
+// twelve is written only where such a round shows it so.
+QByteArray TwoRounds(const QByteArray& rows) {
+    const int count = int(rows.count('\n'));
+    QByteArray again;
+    for (const QByteArray& line : rows.split('\n')) {
+        if (line.isEmpty()) continue;
+        QByteArray row = line;
+        row.replace(0, 5,
+                    QByteArray::number(line.left(5).trimmed().toInt() + count).rightJustified(5));
+        row.replace(kTime, "14:45:00");
+        again += row + '\n';
+    }
+    return rows + again;
+}
+
+// A readings line of 14:30, and the same line of 14:45.
+QByteArray TwoLines(const QByteArray& line) {
+    return line + QByteArray(line).replace("14:30,", "14:45,");
+}
+
 QByteArray Table(const QByteArray& rows, bool closed = true) {
     return kVdataHeader + kVdataDashes + rows + (closed ? kVdataDashes + ":/>" : QByteArray());
 }
@@ -190,19 +213,22 @@ TEST_F(VdataTest, CaptureTables) {
          true,
          {}},
         {"?? taken only at :62",
-         Table(Row(1, "2345:S.07.1301", "??", "0000C350") +
-               Row(2, "2345:S.07:62", "??", "0000C350") + Row(3, "2345:S.08:62", "SM", "0000C350")),
+         Table(TwoRounds(Row(1, "2345:S.07.1301", "??", "0000C350") +
+                         Row(2, "2345:S.07:62", "??", "0000C350") +
+                         Row(3, "2345:S.08:62", "SM", "0000C350"))),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+         {{"6726.CSV",
+           TwoLines("\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")}}},
         // A sensor missing from a probe leaves its slot empty: no value
         // moves into the slot of another.
         {"each value in the slot of its own channel",
-         Table(Row(1, "2345:S.09.1301", "SM", "0001E078") +
-               Row(2, "2345:S.07.1301", "SM", "0000C350") +
-               Row(3, "2345:S.12.1301", "SM", "00002710") +
-               Row(4, "2345:T.70.1302", "SSTP", "000AFC80")),
+         Table(TwoRounds(Row(1, "2345:S.09.1301", "SM", "0001E078") +
+                         Row(2, "2345:S.07.1301", "SM", "0000C350") +
+                         Row(3, "2345:S.12.1301", "SM", "00002710") +
+                         Row(4, "2345:T.70.1302", "SSTP", "000AFC80"))),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,12.3,0,0,1,0,0,0,22.222,0,0,0\",0\",0\"\r\n"}}},
+         {{"6726.CSV", TwoLines("\"2016/04/03 14:30,6726,5,0,12.3,0,0,1,0,0,0,22.222,0,0,0\",0\","
+                                "0\"\r\n")}}},
         {"an address without a colon stops with an error, earlier lines stay",
          Table(Groups({1, 7}) + Row(25, "2345S.07.1301", "SM", "0000C350") +
                Group(13, false, "0001E078", 26)),
@@ -224,10 +250,11 @@ TEST_F(VdataTest, CaptureTables) {
          true,
          {{"2345.CSV", firstGroup}}},
         {"temperatures of another group are dropped",
-         Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-               Row(2, "2345:T.73.1302", "SSTP", "000AFC80")),
+         Table(TwoRounds(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+                         Row(2, "2345:T.73.1302", "SSTP", "000AFC80"))),
          true,
-         {{"6726.CSV", "\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"}}},
+         {{"6726.CSV",
+           TwoLines("\"2016/04/03 14:30,6726,5,0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n")}}},
         {"temperatures alone give no line",
          Table(Row(1, "2345:T.67.1302", "SSTP", "000AFC80")),
          true,
@@ -270,12 +297,13 @@ TEST_F(VdataTest, SecondConversionStartsWithEmptySlots) {
     };
     ASSERT_TRUE(convert(Table(Group(7))));
     // The first probe of the next capture has three moisture rows only.
-    ASSERT_TRUE(convert(Table(Row(1, "2345:S.07.1301", "SM", "0000C350") +
-                              Row(2, "2345:S.08.1301", "SM", "0000C350") +
-                              Row(3, "2345:S.09.1301", "SM", "0000C350"))));
+    ASSERT_TRUE(convert(Table(TwoRounds(Row(1, "2345:S.07.1301", "SM", "0000C350") +
+                                        Row(2, "2345:S.08.1301", "SM", "0000C350") +
+                                        Row(3, "2345:S.09.1301", "SM", "0000C350")))));
     EXPECT_EQ(file(QStringLiteral("6726.CSV")),
-              kFullLine6726 + "\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
-    EXPECT_EQ(converter.linesWritten(), 1);
+              kFullLine6726 +
+                  TwoLines("\"2016/04/03 14:30,6726,5,5,5,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"));
+    EXPECT_EQ(converter.linesWritten(), 2);
 }
 
 TEST_F(VdataTest, CommaLocaleStillWritesPoints) {
@@ -318,11 +346,13 @@ TEST_F(VdataTest, EightDigitValuesInEitherCaseAndNothingElse) {
         // All sixteen digits, letters in mixed case: 0x01234567 and 0x89ABCDEF.
         QFile::remove(folder() + QStringLiteral("/6726.CSV"));
         VdataConverter converter(folder());
-        EXPECT_TRUE(convertTwice(converter, Table(Row(1, "2345:S.07.1301", "SM", "01234567") +
-                                                  Row(2, "2345:S.08.1301", "SM", "89aBcDeF"))));
+        EXPECT_TRUE(
+            convertTwice(converter, Table(TwoRounds(Row(1, "2345:S.07.1301", "SM", "01234567") +
+                                                    Row(2, "2345:S.08.1301", "SM", "89aBcDeF")))));
         EXPECT_EQ(
             file(QStringLiteral("6726.CSV")),
-            "\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n");
+            TwoLines("\"2016/04/03 14:30,6726,1908.874,230973.797,0,0,0,0,0,0,0,0,0,0,0\",0\","
+                     "0\"\r\n"));
     }
     // Bytes next to each range of digits, and ones that match a digit once
     // a letter's case bit is set.
@@ -532,9 +562,11 @@ TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
         QByteArray table;
         QStringList written;  // profile/time
     } cases[] = {
+        // Row 1 lost or broken: unit 2345's first round ends where its next
+        // begins, so neither is vouched for.
         {"the LF after the header's dashed line lost",
          faulty(VdataFault::HeaderLineEndLost, 1),
-         {"6726/0", "6726/1", "2346/0", "2346/1", "6731/1"}},
+         {"2346/0", "2346/1", "6731/1"}},
         {"the CR LF of row 16 lost",
          faulty(VdataFault::RowLineEndLost, 16),
          {"2345/0", "2345/1", "2346/0", "2346/1", "6731/0", "6731/1"}},
@@ -550,9 +582,7 @@ TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
         {"row 8 lost",
          faulty(VdataFault::RowLost, 8),
          {"6726/0", "6726/1", "2346/0", "2346/1", "6731/0", "6731/1"}},
-        {"row 1 lost",
-         faulty(VdataFault::RowLost, 1),
-         {"6726/0", "6726/1", "2346/0", "2346/1", "6731/1"}},
+        {"row 1 lost", faulty(VdataFault::RowLost, 1), {"2346/0", "2346/1", "6731/1"}},
         {"row 12 lost its end and runs into row 13",
          faulty(VdataFault::RowEndLost, 12),
          {"2346/0", "2346/1", "6731/0", "6731/1"}},
@@ -619,7 +649,7 @@ void VdataTest::expectWholeAndEveryReading(const VdataLayout& layout) {
     if (layout.times == 1 || layout.bySensor) {
         EXPECT_FALSE(converter.wholeTable());
         EXPECT_TRUE(converter.awaitsSecondDump());
-        EXPECT_EQ(converter.secondDumpTextId(), layout.times == 1 ? 2031 : 2032);
+        EXPECT_EQ(converter.secondDumpText(), LoadText(layout.times == 1 ? 2031 : 2032).arg(0));
         EXPECT_EQ(converter.linesWritten(), 0);
         EXPECT_TRUE(converter.ConvertVdataText(table));
     }
@@ -951,18 +981,14 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
          true,
          {5},
          SoundLine(2345, 0) + SoundLine(2345, 1)},
-        // Its time lost a byte: the row came between the profile's other rows
-        // of that time, so any reading of the profile may lack a row.
-        {"the same row damaged differently", unpadded, other, false, {}, {}},
+        // Its time lost a byte: its reading is left out. The profile's
+        // reading of the next round came whole, and is written.
+        {"the same row damaged differently", unpadded, other, false, {}, SoundLine(2345, 1)},
         // One reading of 6726 at one time, whose rows another profile's row
-        // parts: channels 7 and 8 in one line. A table of one reading time:
-        // whole at its second identical dump.
-        {"one address read as two kinds",
-         twoKinds,
-         twoKinds,
-         true,
-         {},
-         "\"2016/04/03 14:30,6726,5,5,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"\r\n"},
+        // parts: channels 7 and 8 in one line. A table of one reading time,
+        // given the same by its second dump, but short of ten sensors with no
+        // round shown whole to say the probe lacks them: held back.
+        {"one address read as two kinds", twoKinds, twoKinds, false, {}, {}},
         // A reading is one profile at one time: channel 7 read again at 15:45
         // is a reading of its own, and no value moves to 15:45. It lacks
         // channels 8 to 12, which the profile gives at 14:30: never written.
@@ -1060,24 +1086,29 @@ TEST_F(VdataTest, AUnitWithOneProbeGivesALinePerReadingTime) {
     }
 }
 
-// Rows printed sensor by sensor that lost a row or a byte of a time: which
-// reading a row is of can no longer be told for sure. No value is written
-// under another time, and the table is never whole, not even when the next
-// dump gives it the same.
+// Rows printed sensor by sensor that lost a row, or a row whose time reads
+// another round's: which round a row is of can no longer be told for sure
+// (each sensor's k-th row is of the k-th round). No value is written under
+// another time, and the table is never whole, not even when the next dump
+// gives it the same. A row whose time got a byte twice (no time at all) is
+// still its sensor's k-th: given the same by the next dump, it is the
+// unit's own, and its value stays in its round.
 TEST_F(VdataTest, RowsSortedBySensorNeverMoveAValueToAnotherTime) {
     const VdataLayout layout{.groups = 2, .times = 3, .bySensor = true};
     const QSet<QByteArray> sound = SoundLinesOf({2345, 6726}, 3);
     struct Case {
         const char* name;
         std::function<void(QByteArray&)> damage;
+        bool wholeAtSecond;
     } cases[] = {
-        {"the last row lost", [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 72); }},
+        {"the last row lost", [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 72); },
+         false},
         {"a row in the middle lost",
-         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 20); }},
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLost, 20); }, false},
         {"a byte lost from a time",
-         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteLost, 8, 44); }},
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteLost, 8, 44); }, false},
         {"a byte doubled in a time",
-         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 40, 47); }},
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 40, 47); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1090,7 +1121,7 @@ TEST_F(VdataTest, RowsSortedBySensorNeverMoveAValueToAnotherTime) {
         for (int dump : {1, 2}) {
             SCOPED_TRACE(dump);
             EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
-            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_EQ(converter.wholeTable(), dump == 2 && c.wholeAtSecond);
         }
         expectOnly(sound);
     }
@@ -1221,31 +1252,55 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
 // line leaves them out (nor writes 0 for them), and the table is never
 // whole, not even at a second identical dump, so the unit is not cleared
 // with them. (A few seconds later they are of the moistures' reading.)
+// A unit that reads its temperatures two minutes after its moistures reads
+// them in the same round: each reading has its temperatures, at the minute
+// of its moistures. Temperatures of a round in which their profile read no
+// moisture have no reading to go to: never whole, and nothing is written
+// without them.
 TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
-    QByteArray rows;
-    int n = 0;
-    const std::pair<const char*, const char*> times[] = {{"14:30:00", "14:32:00"},
-                                                         {"14:45:00", "14:47:00"}};
-    for (const auto& [moisture, temperature] : times) {
-        for (int k = 0; k < 6; ++k) {
-            char address[32];
-            std::snprintf(address, sizeof address, "2345:S.%02d.1301", 7 + k);
-            rows += Row(++n, address, "SM", "0001E078", kDate, moisture);
+    const auto rowsOf = [](const std::vector<std::pair<const char*, const char*>>& times) {
+        QByteArray rows;
+        int n = 0;
+        for (const auto& [moisture, temperature] : times) {
+            for (int k = 0; moisture && k < 6; ++k) {
+                char address[32];
+                std::snprintf(address, sizeof address, "2345:S.%02d.1301", 7 + k);
+                rows += Row(++n, address, "SM", "0001E078", kDate, moisture);
+            }
+            for (int k = 0; k < 6; ++k) {
+                char address[32];
+                std::snprintf(address, sizeof address, "2345:T.%02d.1302", 67 + k);
+                rows += Row(++n, address, "SSTP", "000AFC80", kDate, temperature);
+            }
         }
-        for (int k = 0; k < 6; ++k) {
-            char address[32];
-            std::snprintf(address, sizeof address, "2345:T.%02d.1302", 67 + k);
-            rows += Row(++n, address, "SSTP", "000AFC80", kDate, temperature);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        QByteArray rows;
+        bool whole;
+        QByteArray lines;
+    } cases[] = {
+        {"two minutes after the moistures",
+         rowsOf({{"14:30:00", "14:32:00"}, {"14:45:00", "14:47:00"}}), true,
+         TwoLines(kFullLine6726)},
+        {"a round of temperatures only",
+         rowsOf({{"14:30:00", "14:30:00"}, {nullptr, "14:45:00"}, {"15:00:00", "15:00:00"}}), false,
+         kFullLine6726},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            clearFolder();
+            EXPECT_TRUE(converter.ConvertVdataText(Table(c.rows)));
+            EXPECT_EQ(converter.wholeTable(), c.whole);
+            EXPECT_EQ(file(QStringLiteral("6726.CSV")), c.lines);
         }
-    }
-    VdataConverter converter(folder());
-    VdataRepeats dumps;
-    converter.useRepeats(&dumps);
-    for (int dump : {1, 2}) {
-        SCOPED_TRACE(dump);
-        EXPECT_TRUE(converter.ConvertVdataText(Table(rows)));
-        EXPECT_FALSE(converter.wholeTable());
-        EXPECT_EQ(converter.linesWritten(), 0);
     }
 }
 

@@ -99,9 +99,9 @@ constexpr qsizetype kFileChunk = 32 * 1024;
 constexpr unsigned kAllSlots = 0x3fu | 0x3fu << 8;
 
 // What the unit's clock may run past its table's last round besides its
-// interval and the length of a round: the clock's reading and the minute
-// a readings line keeps.
-constexpr qint64 kClockSlack = 120;
+// interval and the length of a round: a round whose times show no seconds
+// may have begun up to a minute after the time it shows.
+constexpr qint64 kClockSlack = 60;
 
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
@@ -851,20 +851,33 @@ void VdataConverter::LeaveOut(int reading) {
 }
 
 void VdataConverter::JudgeReadings(Judgement& j) {
-    // A unit reads its rounds one after the other: a round whose rows end
-    // after the next one's begin holds rows of two (a round that lacks the
-    // rows it prints first takes the next round's), and its values may be
-    // of another time. Neither round is vouched for.
-    std::vector<bool> overlaps(size_t(m_readingTimeCount), false);
-    for (int k = 0; k + 1 < m_readingTimeCount; ++k) {
-        if (m_unitOfReadingTime[size_t(k)] != m_unitOfReadingTime[size_t(k) + 1]) continue;
-        const auto& [first, last] = m_roundSeconds[size_t(k)];
-        const auto& [nextFirst, nextLast] = m_roundSeconds[size_t(k) + 1];
-        if (first <= last && nextFirst <= nextLast && last >= nextFirst)
-            overlaps[size_t(k)] = overlaps[size_t(k) + 1] = true;
+    // A unit reads its rounds one after the other, each row of a round
+    // soon after the one before it: the gap between two rounds is longer
+    // than any between the rows of either. Where it is not, a round holds
+    // rows of the next or the one before (a round that lost the row it
+    // begins with takes that row of the next round), and its values may be
+    // of another time: neither round is vouched for.
+    std::vector<std::vector<qint64>> secondsOf(static_cast<size_t>(m_readingTimeCount));
+    for (const Row& r : m_rows)
+        if (r.stamp >= 0)
+            secondsOf[size_t(r.readingTime)].push_back(m_secondsOfTime[size_t(r.stamp)]);
+    std::vector<qint64> widestGap(size_t(m_readingTimeCount), 0);
+    for (size_t k = 0; k < secondsOf.size(); ++k) {
+        std::vector<qint64>& seconds = secondsOf[k];
+        std::sort(seconds.begin(), seconds.end());
+        for (size_t i = 1; i < seconds.size(); ++i)
+            widestGap[k] = std::max(widestGap[k], seconds[i] - seconds[i - 1]);
+    }
+    std::vector<bool> blurred(size_t(m_readingTimeCount), false);
+    for (size_t k = 0; k + 1 < secondsOf.size(); ++k) {
+        if (m_unitOfReadingTime[k] != m_unitOfReadingTime[k + 1] || secondsOf[k].empty() ||
+            secondsOf[k + 1].empty())
+            continue;
+        const qint64 between = secondsOf[k + 1].front() - secondsOf[k].back();
+        if (between <= std::max(widestGap[k], widestGap[k + 1])) blurred[k] = blurred[k + 1] = true;
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
-        if (!overlaps[size_t(m_readings[k].time)]) continue;
+        if (!blurred[size_t(m_readings[k].time)]) continue;
         ++m_unvouched;
         LeaveOut(int(k));
     }

@@ -22,6 +22,8 @@
 //                     [--lose-bytes-once ROW OFFSET N] [--break-row-once ROW OFFSET]
 //                     [--lock-out-after N]
 //                     [--seconds-split] [--cross-minute] [--distinct-values]
+//                     [--row-seconds S] [--probe-seconds S] [--offsets A,B,...]
+//                     [--clock TEXT]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -97,7 +99,17 @@
 //   --cross-minute   a reading crosses a minute: moisture 1-3 of each group
 //                    a second before its time (14:29:59), the rest at it;
 //   --distinct-values
-//                    every sensor prints a value of its own at each time.
+//                    every sensor prints a value of its own at each time;
+//   --row-seconds S  a slow round: each row stamped S seconds after the row
+//                    before it in the round;
+//   --probe-seconds S
+//                    each probe read S seconds after the one before it;
+//   --offsets A,B,...
+//                    the reading times A, B, ... seconds after 14:30:00
+//                    rather than every 15 minutes.
+//
+// Its clock: "date" answers "Time is: 2016/04/03 14:30:00" unless --clock
+// TEXT gives the date and time it reads.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole. With
@@ -137,6 +149,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,7 +256,7 @@ struct Fault {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string port, password = "4821", record;
+    std::string port, password = "4821", record, clock = "2016/04/03 14:30:00";
     bool locked = false, rejectAll = false, openTable = false;
     int firstUnit = 2345, units = 2, garbledRow = 0;
     qsizetype cutOnce = -1, breakOnce = -1;
@@ -385,6 +398,16 @@ int main(int argc, char** argv) {
             layout.crossMinute = true;
         else if (a == "--distinct-values")
             layout.distinctValues = true;
+        else if (a == "--row-seconds")
+            layout.rowSeconds = std::stoi(value());
+        else if (a == "--probe-seconds")
+            layout.probeSeconds = std::stoi(value());
+        else if (a == "--offsets") {
+            std::stringstream list(value());
+            for (std::string at; std::getline(list, at, ',');)
+                layout.offsets.push_back(std::stoi(at));
+        } else if (a == "--clock")
+            clock = value();
     }
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
@@ -428,7 +451,7 @@ int main(int argc, char** argv) {
                 SendReply("Enter PASSWORD:\r\n", habits);
             }
         } else if (line == "date") {
-            SendReply("Time is: 2016/04/03 14:30:00\r\n", habits);
+            SendReply("Time is: " + QByteArray::fromStdString(clock) + "\r\n", habits);
         } else if (line == "batt") {
             SendReply("Battery: 12.65V\r\n", habits);
         } else if (line == "config rsuid" && !mute) {

@@ -136,14 +136,31 @@ struct VdataLayout {
     // before its time (14:29:59), the rest at it.
     bool crossMinute = false;
     bool distinctValues = false;  // VdataSensorValue with distinct
+    // A slow round: each row stamped rowSeconds after the unit's row before
+    // it in the round (2: three probes' 36 rows take 70 seconds), and each
+    // probe read probeSeconds after the one before it.
+    int rowSeconds = 0;
+    int probeSeconds = 0;
+    // The reading times as seconds after 14:30:00 (14:30:30, 14:31:29 and
+    // 14:32:30: {30, 89, 150}); none: every 15 minutes (VdataTimeAt).
+    std::vector<int> offsets;
 };
 
-// The seconds the unit stamps a sensor's row on from its reading time.
-inline int VdataSecondsOf(const VdataLayout& layout, const VdataSensor& s) {
-    const int place = (s.temperature ? s.channel - 61 : s.channel - 1) % 6;
-    if (layout.secondsSplit) return s.temperature || place >= 4 ? 1 : 0;
-    if (layout.crossMinute) return !s.temperature && place < 3 ? -1 : 0;
-    return 0;
+// Reading time k of a layout, seconds on from it.
+inline QByteArray VdataLayoutTime(const VdataLayout& layout, int k, int seconds = 0) {
+    return layout.offsets.empty() ? VdataTimeAt(k, seconds)
+                                  : VdataTimeAt(0, layout.offsets[size_t(k)] + seconds);
+}
+
+// The seconds the unit stamps a sensor's row on from its reading time; the
+// sensor's place among its unit's (VdataSensors) for a slow round.
+inline int VdataSecondsOf(const VdataLayout& layout, const VdataSensor& s, int index = 0) {
+    const int channel = s.temperature ? s.channel - 61 : s.channel - 1;
+    const int place = channel % 6;
+    const int slow = layout.rowSeconds * index + layout.probeSeconds * (channel / 6);
+    if (layout.secondsSplit) return slow + (s.temperature || place >= 4 ? 1 : 0);
+    if (layout.crossMinute) return slow + (!s.temperature && place < 3 ? -1 : 0);
+    return slow;
 }
 
 // The table of units firstUnit, firstUnit + 1, ... read at 2016/04/03 at
@@ -175,16 +192,17 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
         for (int i = 0; i < inner; ++i) {
             const int t = layout.runPerUnit ? i : o;
             const int u = layout.runPerUnit ? o : i;
-            const QByteArray time = VdataTimeAt(t);
+            const QByteArray time = VdataLayoutTime(layout, t);
             int& row = layout.runPerUnit ? numbers[u] : numbers[0];
-            const auto rowOf = [&](const VdataSensor& s, int k) {
-                return VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
-                                VdataTimeAt(k, VdataSecondsOf(layout, s)).constData(),
-                                VdataSensorValue(s, k, layout.distinctValues).constData(),
-                                layout.unitsColumn);
-            };
             const std::vector<VdataSensor> sensors =
                 VdataSensors(firstUnit + u, layout.groups, layout.temperaturesFirst);
+            const auto rowOf = [&](const VdataSensor& s, int k) {
+                const int index = int(&s - sensors.data());
+                return VdataRow(
+                    ++row, s.address.constData(), s.kind, "2016/04/03",
+                    VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, index)).constData(),
+                    VdataSensorValue(s, k, layout.distinctValues).constData(), layout.unitsColumn);
+            };
             QByteArray reading;
             if (layout.bySensor) {
                 // The unit's rows sensor by sensor, each at every time: all of
@@ -223,6 +241,20 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
         if (layout.fromZero) table += " " + QByteArray::number(count) + " records\r\n";
     }
     return table;
+}
+
+// The hour and minute ("14:30") a readings line of probe group at reading
+// time k carries: those of its last moisture row in the table.
+inline QByteArray VdataLineMinute(const VdataLayout& layout, int k, int group) {
+    const std::vector<VdataSensor> sensors = VdataSensors(
+        2345, layout.groups > group ? layout.groups : group + 1, layout.temperaturesFirst);
+    QByteArray last;
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        const VdataSensor& s = sensors[i];
+        if (!s.temperature && (s.channel - 1) / 6 == group)
+            last = VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, int(i)));
+    }
+    return last.left(5);
 }
 
 // Where row number starts in a table, or -1: numbered with blanks before

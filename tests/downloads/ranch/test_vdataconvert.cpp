@@ -981,9 +981,9 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
          true,
          {5},
          SoundLine(2345, 0) + SoundLine(2345, 1)},
-        // Its time lost a byte: its reading is left out. The profile's
-        // reading of the next round came whole, and is written.
-        {"the same row damaged differently", unpadded, other, false, {}, SoundLine(2345, 1)},
+        // Its time lost a byte (01:30): its round reads as hours long, with
+        // no gap before the next, so neither of them is vouched for.
+        {"the same row damaged differently", unpadded, other, false, {}, {}},
         // One reading of 6726 at one time, whose rows another profile's row
         // parts: channels 7 and 8 in one line. A table of one reading time,
         // given the same by its second dump, but short of ten sensors with no
@@ -1255,8 +1255,9 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
 // A unit that reads its temperatures two minutes after its moistures reads
 // them in the same round: each reading has its temperatures, at the minute
 // of its moistures. Temperatures of a round in which their profile read no
-// moisture have no reading to go to: never whole, and nothing is written
-// without them.
+// moisture have no reading to go to (the next round's moistures would join
+// them, a round of a quarter of an hour with no gap before the next): never
+// whole, and nothing is written with them or without them.
 TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
     const auto rowsOf = [](const std::vector<std::pair<const char*, const char*>>& times) {
         QByteArray rows;
@@ -1286,7 +1287,7 @@ TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
          TwoLines(kFullLine6726)},
         {"a round of temperatures only",
          rowsOf({{"14:30:00", "14:30:00"}, {nullptr, "14:45:00"}, {"15:00:00", "15:00:00"}}), false,
-         kFullLine6726},
+         "<missing>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1311,15 +1312,16 @@ qint64 ProfileOfGroup(int g) {
     return g == 0 ? 2345 : 6725 + g;
 }
 
-// The line the fixture's table of unit 2345 gives profile at reading time k
-// (VdataTable, with distinct values when told): the reading time's date,
-// hour and minute, and each value its own sensor's.
-QByteArray TableLine(qint64 profile, int k, bool distinct = true) {
+// The line the fixture's table of unit 2345 in layout gives profile at
+// reading time k (VdataTable, with distinct values when told): the date,
+// hour and minute of its last moisture row, and each value its own
+// sensor's.
+QByteArray TableLine(qint64 profile, int k, bool distinct = true, const VdataLayout& layout = {}) {
     const int group = profile > 5000 ? int((profile - 5000) % 5) : 0;
     Reading r;
     r.date = QDate(2016, 4, 3);
-    r.time =
-        QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)), QStringLiteral("HH:mm"));
+    r.time = QTime::fromString(QString::fromLatin1(VdataLineMinute(layout, k, group)),
+                               QStringLiteral("HH:mm"));
     for (const VdataSensor& s : VdataSensors(2345, group + 1)) {
         const int place = s.temperature ? s.channel - 61 : s.channel - 1;
         if (place / 6 != group) continue;
@@ -1334,10 +1336,12 @@ QByteArray TableLine(qint64 profile, int k, bool distinct = true) {
 
 // Every line of the table of unit 2345 with groups probes at times reading
 // times.
-QSet<QByteArray> TableLines(int groups, int times, bool distinct = true) {
+QSet<QByteArray> TableLines(int groups, int times, bool distinct = true,
+                            const VdataLayout& layout = {}) {
     QSet<QByteArray> lines;
     for (int g = 0; g < groups; ++g)
-        for (int k = 0; k < times; ++k) lines.insert(TableLine(ProfileOfGroup(g), k, distinct));
+        for (int k = 0; k < times; ++k)
+            lines.insert(TableLine(ProfileOfGroup(g), k, distinct, layout));
     return lines;
 }
 
@@ -1677,5 +1681,220 @@ TEST_F(VdataTest, ReadingsAMinuteApartStayApartWhateverTheirSeconds) {
                 EXPECT_EQ(times, (QStringList{"14:30", "14:31", "14:32"}));
             }
         }
+    }
+}
+
+// A unit's rounds are told by its rows, however long a round takes: three
+// probes whose 36 rows are stamped 2 seconds apart (a round of 70 seconds),
+// probes read 29 or 30 seconds apart, one probe read 59 and 61 seconds
+// apart in three minutes, one probe whose rows take 66 seconds. In time
+// order each is whole at its first dump, gives one line per profile and
+// round at the minute of its last moisture row with every value the
+// unit's, and names no probe absent; sorted by sensor, at its second
+// identical dump.
+TEST_F(VdataTest, ARoundIsTheUnitsWhateverItsPace) {
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+    } cases[] = {
+        {"a round of 70 seconds", {.groups = 3, .times = 2, .rowSeconds = 2}},
+        {"a round of 70 seconds, temperatures first",
+         {.groups = 3, .times = 2, .temperaturesFirst = true, .rowSeconds = 2}},
+        {"a round of 70 seconds, sensor by sensor",
+         {.groups = 3, .times = 2, .bySensor = true, .rowSeconds = 2}},
+        {"probes 30 seconds apart", {.groups = 3, .times = 2, .probeSeconds = 30}},
+        {"probes 29 seconds apart", {.groups = 3, .times = 2, .probeSeconds = 29}},
+        {"readings 59 and 61 seconds apart", {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
+        {"readings 59 and 61 seconds apart, sensor by sensor",
+         {.groups = 1, .times = 3, .bySensor = true, .offsets = {30, 89, 150}}},
+        {"one probe whose rows take 66 seconds", {.groups = 1, .times = 2, .rowSeconds = 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VdataLayout layout = c.layout;
+        layout.distinctValues = true;
+        const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+        const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
+            EXPECT_EQ(converter.wholeTable(), dump == 2 || !layout.bySensor);
+            EXPECT_TRUE(converter.missingRowsText().isEmpty())
+                << converter.missingRowsText().toStdString();
+            EXPECT_TRUE(converter.heldBackText().isEmpty())
+                << converter.heldBackText().toStdString();
+            if (converter.wholeTable()) EXPECT_EQ(written, lines);
+        }
+    }
+}
+
+// A sensor whose rows are lost at every reading time leaves no reading short
+// of it beside its profile's others: the rows of 6727's temperature channel
+// 78 lost at 14:30 (row 36, a gap) and at 14:45 (row 72, right before the
+// closing line), or with a burst of 68 bytes that joins rows 29 and 30, at
+// one dump and at two in a row. No line with a 0 in its place is written;
+// the clean dump after stores every reading.
+TEST_F(VdataTest, ASensorLostAtEveryReadingTimeIsNeverWrittenAs0) {
+    const VdataLayout layout{.groups = 3, .times = 2, .distinctValues = true};
+    const QByteArray clean = VdataTable(2345, 1, layout);
+    QByteArray lost = clean;
+    ApplyVdataFault(lost, VdataFault::RowLost, 72);
+    QByteArray burst = lost;
+    ApplyVdataFault(lost, VdataFault::RowLost, 36);
+    LoseVdataBytes(burst, 29, 30, 68);
+    const QSet<QByteArray> lines = TableLines(3, 2);
+    for (const auto& [name, damaged] : {std::pair{"rows 36 and 72 lost", lost},
+                                        std::pair{"rows 29 and 30 joined, row 72 lost", burst}}) {
+        for (int times : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + ", dumps: " + std::to_string(times));
+            clearFolder();
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            for (int dump = 0; dump < times; ++dump) {
+                EXPECT_TRUE(converter.ConvertVdataText(damaged + ":/>"));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+            }
+            EXPECT_TRUE(converter.ConvertVdataText(clean + ":/>"));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+}
+
+// A probe short of a sensor at every round (a unit with no such sensor) is
+// written with 0 in its place where a round the table shows whole, with rows
+// after it, gives it so: at the first dump of two rounds. A table of one
+// round cannot show it (its last rows can go without a trace, also at two
+// dumps): its reading is held back and named, and the logger is not
+// cleared; once a dump of this run showed the probe whole so, a table of one
+// round (after a clear) is written at its second identical dump.
+TEST_F(VdataTest, AProbeShortOfASensorIsWrittenOnlyWhereARoundShownWholeGivesItSo) {
+    // Unit 2345's three probes, 6727 without temperature channel 78.
+    const auto withoutChannel78 = [](int times) {
+        QByteArray table = kVdataHeader + kVdataDashes;
+        int row = 0;
+        for (int k = 0; k < times; ++k)
+            for (const VdataSensor& s : VdataSensors(2345, 3))
+                if (s.channel != 78)
+                    table += VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
+                                      VdataTimeAt(k).constData(), s.hex.constData());
+        return table + kVdataDashes + ":/>";
+    };
+    const auto short6727 = [](int k) {
+        QByteArray line = TableLine(6727, k, false);
+        const qsizetype last = line.lastIndexOf("22.222,0\"");
+        return line.replace(last, 6, "0") + "\r\n";
+    };
+    const QByteArray oneRound = withoutChannel78(1);
+    const QByteArray twoRounds = withoutChannel78(2);
+
+    VdataRepeats dumps;
+    clearFolder();
+    {
+        VdataConverter converter(folder());
+        converter.useRepeats(&dumps);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            EXPECT_TRUE(converter.ConvertVdataText(oneRound));
+            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_EQ(file(QStringLiteral("6727.CSV")), QByteArray("<missing>"));
+            if (dump == 2) {
+                EXPECT_EQ(converter.linesWritten(), 2);
+                EXPECT_TRUE(converter.heldBackText().contains(
+                    LoadText(2063).arg(6727).arg("2016/04/03 14:30", LoadText(2023).arg(6))))
+                    << converter.heldBackText().toStdString();
+            }
+        }
+        EXPECT_TRUE(converter.ConvertVdataText(twoRounds));
+        EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+        EXPECT_EQ(converter.linesWritten(), 6);
+        EXPECT_EQ(file(QStringLiteral("6727.CSV")), short6727(0) + short6727(1));
+    }
+    // After a clear: one round, the probe known from the dump before.
+    clearFolder();
+    VdataConverter converter(folder());
+    converter.useRepeats(&dumps);
+    EXPECT_TRUE(converter.ConvertVdataText(oneRound));
+    EXPECT_TRUE(converter.ConvertVdataText(oneRound));
+    EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+    EXPECT_EQ(file(QStringLiteral("6727.CSV")), short6727(0));
+}
+
+// Rounds less than a minute apart give two readings of one profile in one
+// minute, which the season cannot both hold: neither is written, and both
+// are named, in a table that came whole; the other minutes are written.
+TEST_F(VdataTest, TwoReadingsOfAProfileInOneMinuteAreNamed) {
+    const VdataLayout layout{
+        .groups = 2, .times = 3, .distinctValues = true, .offsets = {5, 50, 900}};
+    VdataConverter converter(folder());
+    EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+    EXPECT_TRUE(converter.arrivedWhole());
+    EXPECT_FALSE(converter.wholeTable());
+    EXPECT_FALSE(converter.awaitsSecondDump());
+    EXPECT_EQ(converter.linesWritten(), 2);
+    const QString named = converter.heldBackText();
+    for (const auto& [profile, rows] : {std::pair{2345, "1, 25"}, std::pair{6726, "13, 37"}})
+        EXPECT_TRUE(named.contains(LoadText(2062)
+                                       .arg(profile)
+                                       .arg("2016/04/03 14:30")
+                                       .arg(2)
+                                       .arg(QString::fromLatin1(rows))))
+            << named.toStdString();
+    EXPECT_TRUE(named.contains(LoadText(2066)));
+}
+
+// The unit's clock says where its table should end. Rounds every 15 minutes,
+// the last at 14:45: with the clock at 15:01 the table is whole; at 15:02 it
+// may have lost its last round, and waits for a second identical dump (its
+// readings are written), which vouches for it. A table that lost its last
+// round whole on the line (15:00) is thus never cleared from one dump with
+// the clock at 15:05; without the clock it could not be told.
+TEST_F(VdataTest, ATableEndingLongBeforeTheUnitsClockWaitsForASecondIdenticalDump) {
+    const VdataLayout layout{.groups = 2, .times = 2};
+    const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+    const QDate day(2016, 4, 3);
+    for (const auto& [clock, doubted] :
+         {std::pair{QTime(15, 1), false}, std::pair{QTime(15, 2), true}}) {
+        SCOPED_TRACE(clock.toString().toStdString());
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(day, clock));
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+        EXPECT_EQ(converter.wholeTable(), !doubted);
+        EXPECT_EQ(converter.awaitsSecondDump(), doubted);
+        EXPECT_EQ(converter.linesWritten(), 4);
+        if (doubted)
+            EXPECT_EQ(converter.secondDumpText(), LoadText(2060)
+                                                      .arg(4)
+                                                      .arg("2016/04/03 " + clock.toString("HH:mm"),
+                                                           QStringLiteral("2016/04/03 14:45"))
+                                                      .arg(15));
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+        EXPECT_TRUE(converter.wholeTable());
+    }
+    // Three rounds, the last lost whole before the closing line.
+    const VdataLayout three{.groups = 2, .times = 3};
+    const QByteArray whole = VdataTable(2345, 1, three);
+    QByteArray lost = whole;
+    lost.remove(VdataRowAt(lost, 49), lost.lastIndexOf("\n---") + 1 - VdataRowAt(lost, 49));
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "the clock known" : "no clock");
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        if (known) converter.setUnitClock(QDateTime(day, QTime(15, 5)));
+        EXPECT_TRUE(converter.ConvertVdataText(lost + ":/>"));
+        EXPECT_EQ(converter.wholeTable(), !known);
+        EXPECT_TRUE(converter.ConvertVdataText(whole + ":/>"));
+        EXPECT_TRUE(converter.wholeTable());
     }
 }

@@ -2,13 +2,15 @@
 // writes a value the unit did not print for that profile, channel and time,
 // and the clear is offered only when every reading of the unit's table is
 // stored with the unit's values. Seeded random damage (a byte lost or doubled
-// anywhere, bursts of 1-150 bytes, lost lines, a cut, two faults in one dump,
-// the same damaged dump twice in a row) on tables in time order, of one
-// probe, sorted by sensor, stamped with two seconds or across a minute, and of
-// one reading time; the damaged dumps and clean ones are converted, imported
-// and checked in the window's order. What the README names as out of the
-// table's reach is counted apart and reported, never hidden; nothing else may
-// break the promise.
+// anywhere, bursts of 1-150 bytes, lost lines, a cut, a sensor's rows lost at
+// every reading time, the last reading time lost whole, two faults in one
+// dump, the same damaged dump twice in a row) on tables in time order, of one
+// probe, sorted by sensor, stamped with two seconds or across a minute, read
+// in slow rounds or a minute apart, and of one reading time; the unit's clock
+// two minutes after its last row. The damaged dumps and clean ones are
+// converted, imported and checked in the window's order. What the README
+// names as out of the table's reach is counted apart and reported, never
+// hidden; nothing else may break the promise.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,12 @@ const Table kTables[] = {
      {.groups = 2, .times = 2, .bySensor = true, .crossMinute = true}},
     {"one reading time", {.groups = 3, .times = 1}},
     {"one reading time, stamped with two seconds", {.groups = 2, .times = 1, .secondsSplit = true}},
+    {"a round of 70 seconds", {.groups = 3, .times = 2, .rowSeconds = 2}},
+    {"a round of 70 seconds, sorted by sensor",
+     {.groups = 3, .times = 2, .bySensor = true, .rowSeconds = 2}},
+    {"probes 30 seconds apart", {.groups = 3, .times = 3, .probeSeconds = 30}},
+    {"one probe read 59 and 61 seconds apart", {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
+    {"one probe whose rows take 66 seconds", {.groups = 1, .times = 3, .rowSeconds = 6}},
 };
 
 qint64 ProfileOfGroup(int g) {
@@ -75,37 +83,55 @@ struct Truth {
 
 Truth TruthOf(const VdataLayout& layout) {
     Truth truth;
-    for (int g = 0; g < layout.groups; ++g) {
-        const qint64 profile = ProfileOfGroup(g);
-        for (int k = 0; k < layout.times; ++k) {
-            Reading r;
-            r.date = QDate(2016, 4, 3);
-            r.time = QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)),
-                                       QStringLiteral("HH:mm"));
+    const std::vector<VdataSensor> sensors =
+        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
+    for (int k = 0; k < layout.times; ++k) {
+        std::map<int, Reading> readings;
+        for (int g = 0; g < layout.groups; ++g) {
+            readings[g].date = QDate(2016, 4, 3);
+            readings[g].time = QTime::fromString(QString::fromLatin1(VdataLineMinute(layout, k, g)),
+                                                 QStringLiteral("HH:mm"));
+        }
+        for (size_t i = 0; i < sensors.size(); ++i) {
+            const VdataSensor& s = sensors[i];
+            const int place = s.temperature ? s.channel - 61 : s.channel - 1;
+            Reading& r = readings[place / 6];
+            const QByteArray key = KeyOf(ProfileOfGroup(place / 6), r.date, r.time);
+            const QByteArray hex = VdataSensorValue(s, k, true);
+            const qint64 raw = hex.toLongLong(nullptr, 16);
+            if (s.temperature)
+                r.temp[size_t(place % 6)] = VdataTemperature(raw);
+            else
+                r.depth[size_t(place % 6)] = VdataMoisture(raw);
+            // The row as the unit prints it, found by its address, time and
+            // value (the row number aside).
+            const QByteArray time = VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, int(i)));
+            const QByteArray row = VdataRow(0, s.address.constData(), s.kind, "2016/04/03",
+                                            time.constData(), hex.constData(), layout.unitsColumn);
+            truth.rows[{key, (s.temperature ? 6 : 0) + place % 6}] =
+                row.mid(5).chopped(2);  // without its number and CR LF
+        }
+        for (const auto& [g, r] : readings) {
+            const qint64 profile = ProfileOfGroup(g);
             const QByteArray key = KeyOf(profile, r.date, r.time);
-            for (const VdataSensor& s : VdataSensors(2345, g + 1)) {
-                const int place = s.temperature ? s.channel - 61 : s.channel - 1;
-                if (place / 6 != g) continue;
-                const QByteArray hex = VdataSensorValue(s, k, true);
-                const qint64 raw = hex.toLongLong(nullptr, 16);
-                if (s.temperature)
-                    r.temp[size_t(place % 6)] = VdataTemperature(raw);
-                else
-                    r.depth[size_t(place % 6)] = VdataMoisture(raw);
-                // The row as the unit prints it, found by its address, time and
-                // value (the row number aside).
-                const QByteArray time = VdataTimeAt(k, VdataSecondsOf(layout, s));
-                const QByteArray row =
-                    VdataRow(0, s.address.constData(), s.kind, "2016/04/03", time.constData(),
-                             hex.constData(), layout.unitsColumn);
-                truth.rows[{key, (s.temperature ? 6 : 0) + place % 6}] =
-                    row.mid(5).chopped(2);  // without its number and CR LF
-            }
             truth.readings[key] = {profile, r};
             truth.lines[key] = FormatReadingsCsvLine(r, profile, true);
         }
     }
     return truth;
+}
+
+// The unit's clock when it is dumped: two minutes after its last row.
+QDateTime ClockOf(const VdataLayout& layout) {
+    const std::vector<VdataSensor> sensors =
+        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
+    int last = 0;
+    for (size_t i = 0; i < sensors.size(); ++i)
+        last = std::max(last, VdataSecondsOf(layout, sensors[i], int(i)));
+    const QTime at =
+        QTime::fromString(QString::fromLatin1(VdataLayoutTime(layout, layout.times - 1, last)),
+                          QStringLiteral("HH:mm:ss"));
+    return QDateTime(QDate(2016, 4, 3), at).addSecs(120);
 }
 
 // ---- damage on the line ----------------------------------------------------------
@@ -120,15 +146,28 @@ qsizetype Uniform(std::mt19937& rng, qsizetype from, qsizetype to) {
     return std::uniform_int_distribution<qsizetype>(from, to)(rng);
 }
 
-// One or two faults on the table as the unit printed it (before its prompt).
-Damaged Damage(const QByteArray& table, std::mt19937& rng) {
+// The lines of the table whose text holds one of needles.
+void RemoveLinesHolding(QByteArray& table, const QList<QByteArray>& needles) {
+    QByteArray kept;
+    for (const QByteArray& line : table.split('\n')) {
+        bool hit = false;
+        for (const QByteArray& needle : needles) hit = hit || line.contains(needle);
+        if (!hit) kept += line + '\n';
+    }
+    kept.chop(1);
+    table = kept;
+}
+
+// One or two faults on the table of layout as the unit printed it (before
+// its prompt).
+Damaged Damage(const QByteArray& table, const VdataLayout& layout, std::mt19937& rng) {
     Damaged d;
     QByteArray t = table;
     bool cut = false;
     const int faults = Uniform(rng, 1, 4) == 1 ? 2 : 1;
     for (int f = 0; f < faults && !t.isEmpty(); ++f) {
         const qsizetype at = Uniform(rng, 0, t.size() - 1);
-        switch (Uniform(rng, 0, 5)) {
+        switch (Uniform(rng, 0, 7)) {
             case 0:
                 t.remove(at, 1);
                 d.what += "byte " + std::to_string(at) + " lost; ";
@@ -163,6 +202,29 @@ Damaged Damage(const QByteArray& table, std::mt19937& rng) {
                 d.what += "the last " + std::to_string(n) + " lines before the closing one lost; ";
                 break;
             }
+            case 5: {
+                // One sensor's rows at every reading time.
+                const std::vector<VdataSensor> sensors = VdataSensors(2345, layout.groups);
+                const VdataSensor& s =
+                    sensors[size_t(Uniform(rng, 0, qsizetype(sensors.size()) - 1))];
+                RemoveLinesHolding(t, {s.address + ' '});
+                d.what += "the rows of " + s.address.toStdString() + " lost at every time; ";
+                break;
+            }
+            case 6: {
+                // The rows of the last reading time, every probe's.
+                // Each sensor's row of the last time: its last line in the table.
+                for (const VdataSensor& s : VdataSensors(2345, layout.groups)) {
+                    const QByteArray address = s.address + ' ';
+                    const qsizetype hit = t.lastIndexOf(address);
+                    if (hit < 0) continue;
+                    const qsizetype from = t.lastIndexOf('\n', hit) + 1;
+                    const qsizetype lf = t.indexOf('\n', hit);
+                    t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
+                }
+                d.what += "the last reading time lost whole; ";
+                break;
+            }
             default:
                 t.truncate(at);
                 cut = true;
@@ -185,17 +247,15 @@ Damaged Damage(const QByteArray& table, std::mt19937& rng) {
 
 enum class Hole {
     None,
-    // The same damage in two dumps in a row: a row damaged the same way is
-    // taken for the unit's own; the same rows lost are not seen where the
-    // table needs a second dump to vouch for it (one reading time, rows
-    // sorted by sensor).
+    // The same damage in two dumps in a row: a row both dumps hold damaged
+    // the same way is taken for the unit's own (a value, or the minute of a
+    // line, from it); the same rows lost twice are not seen where the table
+    // needs a second dump to vouch for it (one reading time, rows sorted by
+    // sensor, an end the unit's clock doubts), and the clear deletes them.
     SameDamageTwice,
     // A value whose digits changed while it kept its width and its row kept
     // its length, in a table of two reading times or more.
     ValueChangedInPlace,
-    // The table's last reading times, every probe's rows of them, lost whole
-    // right before its closing line: no gap, no reading short of a row.
-    LastReadingTimesLost,
 };
 
 // A line of capture that is row (without its number), but for bytes inside
@@ -269,12 +329,10 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);
         converter.useRepeats(&repeats);
+        converter.setUnitClock(ClockOf(table.layout));
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
-        // A row damaged the same way twice is taken for the unit's own; the
-        // same rows lost twice are not seen only where the table needs a
-        // second dump.
-        const bool sameDamageHole = sameAsBefore && (converter.needsSecondDump() ||
-                                                     !OnlyWholeLinesLost(clean, dump.capture));
+        // Rows the dump holds damaged, not just lost, as the dump before.
+        const bool rowsDamagedTwice = sameAsBefore && !OnlyWholeLinesLost(clean, dump.capture);
 
         // No value the unit did not print for that profile, channel and time.
         for (const VdataWrittenLine& w : converter.writtenLines()) {
@@ -285,22 +343,33 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
             const auto truthLine = truth.lines.find(key);
             if (truthLine != truth.lines.end() && truthLine->second == w.line) continue;
             Hole hole = Hole::None;
-            if (sameDamageHole) {
-                hole = Hole::SameDamageTwice;
-            } else if (truthLine != truth.lines.end() && table.layout.times > 1) {
-                // Every value that differs came from its row changed in place.
+            if (truthLine == truth.lines.end()) {
+                // A minute the profile was never read at: only from a row's
+                // time both dumps hold damaged the same way.
+                if (rowsDamagedTwice) hole = Hole::SameDamageTwice;
+            } else {
+                // Each value that differs came from a row of its sensor: one
+                // both dumps hold damaged the same way, or one changed in
+                // place. A 0 in a slot no row filled is never allowed.
                 const Reading& unit = truth.readings.at(key).second;
-                bool inPlace = true;
+                bool fromRowsDamagedTwice = true, inPlace = table.layout.times > 1;
                 for (int slot = 0; slot < 12; ++slot) {
                     const double given =
                         slot < 6 ? r.depth[size_t(slot)] : r.temp[size_t(slot - 6)];
                     const double printed =
                         slot < 6 ? unit.depth[size_t(slot)] : unit.temp[size_t(slot - 6)];
-                    if (given != printed)
-                        inPlace = inPlace && RowWithValueChangedInPlace(dump.capture,
-                                                                        truth.rows.at({key, slot}));
+                    if (given == printed) continue;
+                    const bool filled = slot < 6 ? (w.moistureSlots >> slot) & 1u
+                                                 : (w.temperatureSlots >> (slot - 6)) & 1u;
+                    const QByteArray& row = truth.rows.at({key, slot});
+                    fromRowsDamagedTwice = fromRowsDamagedTwice && filled && sameAsBefore &&
+                                           !dump.capture.contains(row);
+                    inPlace = inPlace && filled && RowWithValueChangedInPlace(dump.capture, row);
                 }
-                if (inPlace) hole = Hole::ValueChangedInPlace;
+                if (fromRowsDamagedTwice)
+                    hole = Hole::SameDamageTwice;
+                else if (inPlace)
+                    hole = Hole::ValueChangedInPlace;
             }
             wrongLines[key] = hole;
             if (hole == Hole::None) {
@@ -336,29 +405,13 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
             if (CompareWithStored(db, reading.first, reading.second, kTwelve).state !=
                 StoredComparison::State::Same)
                 notStored.insert(key);
-        // The readings of the last reading times of which the dump holds no
-        // row at all, of any probe.
-        QSet<QByteArray> lastTimesLost;
-        for (int k = table.layout.times - 1; k >= 0; --k) {
-            const QTime time = QTime::fromString(QString::fromLatin1(VdataTimeAt(k).left(5)),
-                                                 QStringLiteral("HH:mm"));
-            QSet<QByteArray> keys;
-            bool anyRow = false;
-            for (int g = 0; g < table.layout.groups; ++g) {
-                const QByteArray key = KeyOf(ProfileOfGroup(g), QDate(2016, 4, 3), time);
-                keys.insert(key);
-                for (int slot = 0; slot < 12; ++slot)
-                    anyRow = anyRow || dump.capture.contains(truth.rows.at({key, slot}));
-            }
-            if (anyRow) break;
-            lastTimesLost += keys;
-        }
+        // A reading missing from the season after two dumps in a row that
+        // lost or damaged the same rows: the second vouched for the first.
         for (const QByteArray& key : std::as_const(notStored)) {
             const auto wrong = wrongLines.find(key);
-            const Hole hole = wrong != wrongLines.end()     ? wrong->second
-                              : sameDamageHole              ? Hole::SameDamageTwice
-                              : lastTimesLost.contains(key) ? Hole::LastReadingTimesLost
-                                                            : Hole::None;
+            const Hole hole = wrong != wrongLines.end() ? wrong->second
+                              : sameAsBefore            ? Hole::SameDamageTwice
+                                                        : Hole::None;
             if (hole == Hole::None) {
                 ++tally.breaks;
                 ADD_FAILURE() << "cleared without " << key.constData()
@@ -380,7 +433,7 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
 // Seeded: the same trials at every run.
 TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBeforeAllIsStored) {
     constexpr unsigned kSeed = 48;
-    constexpr int kTrials = 600;
+    constexpr int kTrials = 800;
     std::mt19937 rng(kSeed);
     Tally tally;
     for (int t = 0; t < kTrials; ++t) {
@@ -392,7 +445,7 @@ TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
         const QByteArray clean = sound + ":/>";
         // The window's order: a damaged dump, then clean ones; two damaged
         // dumps in a row, the same or not; a clean dump before a damaged one.
-        const Damaged first = Damage(sound, rng);
+        const Damaged first = Damage(sound, layout, rng);
         const Damaged cleanDump{clean, VdataConverter::CaptureEnd::Prompt, "clean"};
         std::vector<Damaged> dumps;
         switch (t / int(std::size(kTables)) % 4) {
@@ -403,7 +456,7 @@ TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
                 dumps = {first, first, cleanDump, cleanDump};
                 break;
             case 2:
-                dumps = {first, Damage(sound, rng), cleanDump, cleanDump};
+                dumps = {first, Damage(sound, layout, rng), cleanDump, cleanDump};
                 break;
             default:
                 dumps = {cleanDump, first, cleanDump, cleanDump};
@@ -420,12 +473,9 @@ TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
               << "  Named in the README: the same damage in two dumps in a row "
               << tally.holes[Hole::SameDamageTwice]
               << ", a value changed in place in a table of several times "
-              << tally.holes[Hole::ValueChangedInPlace]
-              << ", the last reading times lost whole before the closing line "
-              << tally.holes[Hole::LastReadingTimesLost] << ".\n"
+              << tally.holes[Hole::ValueChangedInPlace] << ".\n"
               << "  Outside them: " << tally.breaks << ".\n";
     RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
     RecordProperty("valueChangedInPlace", tally.holes[Hole::ValueChangedInPlace]);
-    RecordProperty("lastReadingTimesLost", tally.holes[Hole::LastReadingTimesLost]);
     EXPECT_EQ(tally.breaks, 0);
 }

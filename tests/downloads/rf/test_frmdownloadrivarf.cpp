@@ -52,6 +52,7 @@ class RfWindow : public tilmtest::EnvTest {
     }
     void TearDown() override {
         window.reset();
+        SetSteadyForTesting(std::nullopt);
         CloseDatabaseConnection();
     }
 
@@ -1329,21 +1330,60 @@ TEST_F(RfWindow, TheCheckBeforeTheClearSaysWhyItDidNotClear) {
     }
 }
 
-// The reply timeout is 4000 ms to the millisecond: a station that answers
-// each event 3.9 s after its request is dumped whole. Two such replies (a
-// timer left coarse runs out up to 200 ms early on some of them).
+// The reply timeout is 4000 ms to the millisecond, measured from the request
+// on the program's steady clock, which here moves only when the test moves
+// it: each event's request moves it on to 1 ms short of the timeout as it
+// goes out, so every reply comes just within the timeout as the program
+// measures it, however slow the machine. Each is taken, and the dump is
+// whole. A reply that has not come when the clock reaches the timeout is
+// given up then, and not before: the clock is the one the timeout keeps.
 TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
-    RfStation station(
-        config({{QStringLiteral("events"), events(2, 1)},
-                {QStringLiteral("chunks"), QStringLiteral("whole")},
-                {QStringLiteral("pause_ms"), 0},
-                {QStringLiteral("reply_delay_ms"), 3900},
-                {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*EVENT")}}}));
-    ASSERT_TRUE(station.ok());
-    openConnected();
-    EXPECT_EQ(dump(60000), true);
-    EXPECT_EQ(window->download().receivedCount(), 2);
-    EXPECT_TRUE(messageTexts().isEmpty());
+    const struct {
+        const char* name;
+        QJsonObject habits;
+        bool whole;
+    } cases[] = {
+        {"every event answered", {}, true},
+        {"the second event's reply lost", {{QStringLiteral("lose_reply"), 1}}, false},
+    };
+    // The station's reply time, as the program must keep it.
+    constexpr int kReplyTimeMs = 4000;
+    SetSteadyForTesting(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject habits{{QStringLiteral("events"), events(2, 1)},
+                           {QStringLiteral("chunks"), QStringLiteral("whole")},
+                           {QStringLiteral("pause_ms"), 0}};
+        for (auto it = c.habits.begin(); it != c.habits.end(); ++it) habits[it.key()] = it.value();
+        RfStation station(config(habits));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QStringList requests;
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) {
+                             if (!line.startsWith("*EVENT")) return;
+                             requests << QString::fromLatin1(line);
+                             AdvanceSteadyForTesting(kReplyTimeMs - 1);
+                         });
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        if (c.whole) {
+            ASSERT_TRUE(done.wait(30000));
+            EXPECT_TRUE(done.at(0).at(0).toBool());
+            EXPECT_EQ(window->download().receivedCount(), 2);
+            EXPECT_TRUE(messageTexts().isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 30000));
+            EXPECT_EQ(done.count(), 0);  // the clock stands 1 ms short
+            AdvanceSteadyForTesting(1);
+            ASSERT_EQ(done.count(), 1);  // at once, not when a timer wakes
+            EXPECT_FALSE(done.at(0).at(0).toBool());
+            EXPECT_EQ(window->download().receivedCount(), 1);
+            TakeShownMessages();
+        }
+        window.reset();
+    }
 }
 
 // The clear belongs to the station that was dumped: a new connection (another

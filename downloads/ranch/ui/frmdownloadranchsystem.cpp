@@ -549,9 +549,8 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
 }
 
 bool frmDownloadRanchSystem::confirmClear() {
-    return CheckPortIsOpen() &&
-           askYesNo(QStringLiteral("Clear Logger"),
-                    QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?'));
+    // In the farmer's language, as the import's question before it is.
+    return CheckPortIsOpen() && askYesNo(LoadText(286), LoadText(2429));
 }
 
 void frmDownloadRanchSystem::cmdRFClear_Click() {

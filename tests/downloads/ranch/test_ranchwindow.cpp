@@ -250,6 +250,37 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     EXPECT_TRUE(w.queue().isEmpty());
 }
 
+// Clear Logger asks in the farmer's language, as the import's question before
+// it does.
+TEST_F(RanchWindowTest, ClearLoggerAsksInTheFarmersLanguage) {
+    const struct {
+        int language;
+        const char* title;
+        const char* question;
+    } cases[] = {
+        {kLangEnglish, "Clear Logger", "Are you sure you want to clear the logger?"},
+        {kLangFrench, "Effacer l'enregistreur", "Voulez-vous vraiment effacer l'enregistreur ?"},
+        {kLangPortuguese, "Apagar registador", "Tem a certeza de que quer apagar o registador?"},
+        {kLangSpanish, "Borrar registrador", "¿Está seguro de que desea borrar el registrador?"},
+    };
+    startConsole({});
+    frmDownloadRanchSystem w;
+    waitConnected(w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetCurrentLanguage(c.language);
+        QStringList asked;
+        w.askYesNo = [&](const QString& title, const QString& text) {
+            asked << title << text;
+            return false;
+        };
+        QTest::mouseClick(w.cmdRFClear, Qt::LeftButton);
+        EXPECT_EQ(asked, (QStringList{QString::fromUtf8(c.title), QString::fromUtf8(c.question)}));
+    }
+    SetCurrentLanguage(kLangEnglish);
+    EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+}
+
 // The unit's table holds one reading time: its first dump cannot vouch for
 // it, converts nothing and says so; the second, identical, is whole.
 TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {

@@ -416,22 +416,29 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
 }
 
 // The import ends in the farmer's language: its summary box while a file of
-// the dump is left, and its question before the clear.
+// the dump is left, its question before the clear, and Clear Logger's own
+// question.
 TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
     const struct {
         int language;
         const char* finished;
         const char* title;
         const char* question;
+        const char* clearTitle;
+        const char* clearQuestion;
     } cases[] = {
         {kLangEnglish, "Finished with import.", "Import Finished",
-         "Do you want to clear the logger?"},
+         "Do you want to clear the logger?", "Clear Logger",
+         "Are you sure you want to clear the logger?"},
         {kLangFrench, "L'importation est terminée.", "Importation terminée",
-         "Voulez-vous effacer l'enregistreur ?"},
+         "Voulez-vous effacer l'enregistreur ?", "Effacer l'enregistreur",
+         "Voulez-vous vraiment effacer l'enregistreur ?"},
         {kLangPortuguese, "A importação terminou.", "Importação concluída",
-         "Quer apagar o registador?"},
+         "Quer apagar o registador?", "Apagar registador",
+         "Tem a certeza de que quer apagar o registador?"},
         {kLangSpanish, "La importación ha terminado.", "Importación terminada",
-         "¿Desea borrar el registrador?"},
+         "¿Desea borrar el registrador?", "Borrar registrador",
+         "¿Está seguro de que desea borrar el registrador?"},
     };
     answer = false;
     for (const auto& c : cases) {
@@ -464,6 +471,11 @@ TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
             << askedTexts[0].toStdString();
         EXPECT_TRUE(askedTexts[0].endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.question)))
             << askedTexts[0].toStdString();
+
+        window->cmdRFClear->click();
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[1], QString::fromUtf8(c.clearTitle));
+        EXPECT_EQ(askedTexts[1], QString::fromUtf8(c.clearQuestion));
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9002));

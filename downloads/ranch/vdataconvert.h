@@ -160,6 +160,8 @@ class VdataConverter {
     // rows of their sensor): only a second dump that gives its rows the same
     // vouches for it, whatever this one's verdict.
     bool needsSecondDump() const { return m_needsProof; }
+    // The capture holds a dashed line: the unit began to print a table.
+    bool tableBegan() const { return m_dashedLines > 0; }
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump

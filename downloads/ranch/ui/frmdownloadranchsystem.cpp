@@ -87,8 +87,11 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
             });
     connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
-    connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this,
-            &frmDownloadRanchSystem::tmrTimeout_Timer);
+    // A login that failed is no connection, whatever was shown before it.
+    connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this, [this] {
+        showConnection(false);
+        tmrTimeout_Timer();
+    });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
@@ -530,6 +533,11 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
+    else if (!converter.tableBegan() && !m_protocol.unitAnswered())
+        // Not a table cut short: a unit that is not logged in (one locked
+        // out after failed logins, say) answers every line alike, so
+        // dumping again cannot help.
+        ShowUserMessage(MessageIcon::Warning, LoadText(282), LoadText(2040));
     else if (converter.awaitsSecondDump())
         // A table of one reading time, or one that ends with all the rows
         // of a sensor, whole as far as one dump can tell.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "messages.h"
+#include "mlstrings.h"
 #include "ranchlogs.h"
 
 namespace tilm {
@@ -111,6 +112,10 @@ bool RanchConsoleProtocol::answerRequest(const LoggerCommand* answered) {
 }
 
 void RanchConsoleProtocol::LogInFirst() {
+    ReadsFirst(true);
+}
+
+void RanchConsoleProtocol::ReadsFirst(bool withPassword) {
     if (!m_queue) return;
     std::deque<LoggerCommand> queued = m_queue->TakeQueuedCommands();
     // The unit was not read since the login: another unit may be on the
@@ -123,7 +128,7 @@ void RanchConsoleProtocol::LogInFirst() {
                          [&](const LoggerCommand& c) { return c.command == command; }))
             queued.push_front({command, true, {}});
     }
-    queued.push_front({m_sentPassword, true, {}});
+    if (withPassword) queued.push_front({m_sentPassword, true, {}});
     for (auto it = queued.rbegin(); it != queued.rend(); ++it)
         m_queue->InsertCommandFirst(it->command, it->withoutArguments, it->arguments);
 }
@@ -137,9 +142,17 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     // The command this reply answers, when it is the reply that just came.
     const std::optional<LoggerCommand> answered =
         m_replyJustCompleted ? std::exchange(m_lastSent, std::nullopt) : std::nullopt;
+    RanchLogin::Answered what = RanchLogin::Answered::Unknown;
+    if (answered)
+        what = isPassword(*answered)            ? RanchLogin::Answered::Password
+               : IsRanchRead(answered->command) ? RanchLogin::Answered::Read
+                                                : RanchLogin::Answered::Other;
+    // A read answered with its label: the unit is logged in.
+    const bool labelled = info.dateTime || info.unitId || info.battery;
     bool wanted = false;
-    switch (m_login.onReply(info)) {
+    switch (m_login.onReply(info, what)) {
         case RanchLogin::Step::SendPassword:
+            m_unitAnswered = false;
             if (m_request != Request::Held) {
                 m_request = Request::Open;
                 m_requestStood = false;
@@ -149,16 +162,41 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
         case RanchLogin::Step::Failed:
             // The unit still asks: the next command set answers it first.
             if (m_request != Request::Held) m_request = Request::Open;
+            m_unitAnswered = false;
+            m_loginFailed = true;
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             QStringLiteral("Login Failed after 3 attempts!"));
             emit loginFailed();
             break;
+        case RanchLogin::Step::NotLoggedIn: {
+            // The unit asks no more, but does not answer as logged in
+            // either: it may have locked itself out. No password goes to it
+            // unless it asks again.
+            if (m_request == Request::Open) m_request = Request::None;
+            m_unitAnswered = false;
+            m_loginFailed = true;
+            const QString failed = m_login.failedAfter() >= 3
+                                       ? QStringLiteral("Login Failed after 3 attempts!")
+                                       : LoadText(2038);
+            ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
+                            failed + QStringLiteral("\n\n") + LoadText(2039));
+            emit loginFailed();
+            break;
+        }
+        case RanchLogin::Step::LoggedIn:
         case RanchLogin::Step::None:
             // At its prompt, the unit asks for nothing.
             if (info.prompt && m_request == Request::Open) m_request = Request::None;
             break;
     }
-    if (info.prompt && !info.passwordRequest) emit connected();
+    if (labelled && !info.passwordRequest) {
+        m_unitAnswered = true;
+        m_loginFailed = false;
+    }
+    // A login not taken is never shown as a connection: after a password,
+    // only a read answered as by a unit that is logged in shows it.
+    if (info.prompt && !info.passwordRequest && !m_login.unconfirmed() && !m_loginFailed)
+        emit connected();
     // The queue sends its next command right after this parse, if it has one.
     const bool done =
         m_replyJustCompleted && m_queue && m_queue->isEmpty() && m_request != Request::Held;
@@ -168,7 +206,14 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
 }
 
 void RanchConsoleProtocol::CommandSetStarting() {
-    if (!m_queue || m_queue->isEmpty() || m_request == Request::None) return;
+    if (!m_queue || m_queue->isEmpty()) return;
+    if (m_request == Request::None) {
+        // A login whose password went out and whose reads were cut short
+        // (a Cancel, a timeout): the unit shows whether it took it before
+        // anything else goes out.
+        if (m_login.unconfirmed()) ReadsFirst(false);
+        return;
+    }
     if (m_request == Request::Held) {
         // The farmer is being asked: the new commands wait with the others.
         for (LoggerCommand& c : m_queue->TakeQueuedCommands()) m_held.push_back(std::move(c));
@@ -201,6 +246,9 @@ void RanchConsoleProtocol::DropHeldCommands() {
 
 void RanchConsoleProtocol::OtherUnit() {
     if (m_request == Request::Open) m_request = Request::None;
+    m_login.onOtherUnit();
+    m_loginFailed = false;
+    m_unitAnswered = false;
 }
 
 void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
@@ -236,7 +284,10 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
         m_capture.setFileName(m_capturePath);
         if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
     }
-    if (secret) KnowPassword(m_sentPassword);
+    if (secret) {
+        KnowPassword(m_sentPassword);
+        m_login.onPasswordSent();
+    }
     if (!m_logs) return;
     const QByteArray shown = secret ? MaskedPasswordLine(line, m_sentPassword) : line;
     m_logs->AppendC(shown);

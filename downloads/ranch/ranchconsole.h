@@ -5,7 +5,11 @@
 // A command is a text line ended by CR LF; a reply is complete when the
 // console's prompt ":/>" has arrived. A reply asking for the password puts
 // the unit password at the head of the queue, at most three times in a row;
-// the fourth request ends the login ("Login Failed after 3 attempts!").
+// the fourth request ends the login ("Login Failed after 3 attempts!"). A
+// password is taken only once a read after it is answered with its label:
+// a unit that locked itself out after failed logins asks no more and
+// answers every line alike, so a read answered otherwise ends the login as
+// failed too, and a login not taken is never shown as a connection.
 // An empty password is never sent: when none is known, the commands queued
 // are held back until the farmer gives one (passwordWanted), and the
 // command the unit answered with its request goes again after the login.
@@ -61,6 +65,10 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // Closes a capture in progress without handing it on (Cancel, timeout).
     void EndCapture();
     int loginAttempts() const { return m_login.attempts(); }
+    // On this connection the unit answered a read with its label, and has
+    // neither asked for its password nor failed a login since: it is
+    // logged in, or needs no login.
+    bool unitAnswered() const { return m_unitAnswered; }
     // The unit asked for its password and none is known: the commands queued
     // behind are held while the farmer is asked (passwordWanted). Given, the
     // held commands go back to the queue, and the next command set sends the
@@ -106,9 +114,12 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // text: as the label shows it; whole: as the unit gave it.
     void unitIdRead(const QString& text, const QString& whole);
     void batteryRead(const QString& text);
-    // A reply with the prompt and without a password request.
+    // A reply with the prompt and without a password request, while no
+    // login waits to be shown taken and none failed.
     void connected();
-    // The fourth password request in a row (after its message).
+    // The login failed (after its message): the fourth password request in
+    // a row, or a read after a password answered neither with its label
+    // nor with a request.
     void loginFailed();
     // The unit asks for its password and none is known (awaitingPassword()).
     void passwordWanted();
@@ -137,6 +148,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // connect reads (the unit's clock, battery and id) before the click's
     // own commands.
     void LogInFirst();
+    // The reads a connect makes go first (with the password before them).
+    void ReadsFirst(bool withPassword);
 
     CommandQueue* m_queue = nullptr;
     RanchLogs* m_logs = nullptr;
@@ -148,6 +161,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     std::deque<LoggerCommand> m_held;         // queued behind the password wanted
     std::optional<LoggerCommand> m_lastSent;  // the command whose reply is awaited
     bool m_replyPending = false;
+    bool m_unitAnswered = false;        // unitAnswered()
+    bool m_loginFailed = false;         // on this connection, and no label since
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;
     QString m_capturePath;

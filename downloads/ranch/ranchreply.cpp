@@ -85,13 +85,30 @@ RanchReplyInfo ParseRanchReply(QByteArrayView reply) {
     return info;
 }
 
-RanchLogin::Step RanchLogin::onReply(const RanchReplyInfo& reply) {
+RanchLogin::Step RanchLogin::onReply(const RanchReplyInfo& reply, Answered answered) {
     if (reply.passwordRequest) {
+        // The unit asks (again): a password sent before was not taken.
+        m_unconfirmed = false;
         if (++m_attempts > 3) {
             m_attempts = 0;
             return Step::Failed;
         }
         return Step::SendPassword;
+    }
+    if (m_unconfirmed) {
+        // Only a unit that is logged in answers a read with its label.
+        if (reply.dateTime || reply.battery || reply.unitId) {
+            m_unconfirmed = false;
+            m_attempts = 0;
+            return Step::LoggedIn;
+        }
+        if (answered == Answered::Read && reply.prompt) {
+            m_unconfirmed = false;
+            m_failedAfter = m_attempts;
+            m_attempts = 0;
+            return Step::NotLoggedIn;
+        }
+        return Step::None;
     }
     if (reply.prompt) m_attempts = 0;  // a login succeeded or was not needed
     return Step::None;
@@ -99,6 +116,11 @@ RanchLogin::Step RanchLogin::onReply(const RanchReplyInfo& reply) {
 
 void RanchLogin::onStandingRequest() {
     if (m_attempts == 0) m_attempts = 1;
+}
+
+bool IsRanchRead(const QString& command) {
+    return command == QLatin1String("date") || command == QLatin1String("batt") ||
+           command == QLatin1String("config rsuid");
 }
 
 QByteArray RanchCommandLine(const QString& command, bool withoutArguments,

@@ -35,15 +35,35 @@ qsizetype FindRanchPrompt(QByteArrayView text, qsizetype from = 0);
 RanchReplyInfo ParseRanchReply(QByteArrayView reply);
 
 // The login attempt counter: a password request is answered three times in
-// a row, the fourth ends the login.
+// a row, the fourth ends the login. A password sent is taken only once the
+// unit answers a read of its clock, battery or id as a unit that is logged
+// in (with its label): a unit that locks itself out after failed logins
+// stops asking, and answers every line alike, whatever its words. The reply
+// to the password itself shows nothing either way; the reply to the next
+// read decides.
 class RanchLogin {
   public:
     enum class Step {
-        None,          // no password request
+        None,          // nothing to do
         SendPassword,  // put the password at the head of the queue
         Failed,        // "Login Failed after 3 attempts!"
+        LoggedIn,      // a password sent was taken: the unit answers as logged in
+        NotLoggedIn,   // a password sent was not taken, though the unit asks no more
     };
-    Step onReply(const RanchReplyInfo& reply);
+    // What a reply answered: the password, a read of the unit (its clock,
+    // battery or id), another command, or not known (the reply was parsed
+    // after its wait had ended).
+    enum class Answered { Password, Read, Other, Unknown };
+    Step onReply(const RanchReplyInfo& reply, Answered answered = Answered::Unknown);
+    // The password went out: whether the unit took it is not known yet.
+    void onPasswordSent() { m_unconfirmed = true; }
+    // A password went out and no read has shown the unit logged in since.
+    bool unconfirmed() const { return m_unconfirmed; }
+    // A new connection: what the unit made of a password says nothing of
+    // the unit it reaches.
+    void onOtherUnit() { m_unconfirmed = false; }
+    // The tries the last login that was not taken had made (NotLoggedIn).
+    int failedAfter() const { return m_failedAfter; }
     // The unit still waits on a request no password answered (none was
     // given, or the login failed on it), and a new command set answers it:
     // counted already, or after a failed login the first of three tries
@@ -55,7 +75,13 @@ class RanchLogin {
 
   private:
     int m_attempts = 0;
+    bool m_unconfirmed = false;
+    int m_failedAfter = 0;
 };
+
+// The read commands a connect sends (and a login inside a click), each
+// answered by a unit that is logged in with its label.
+bool IsRanchRead(const QString& command);
 
 // The line sent for a command: the text (then "," and the argument when it
 // has one) and CR LF.

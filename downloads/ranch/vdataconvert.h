@@ -196,6 +196,8 @@ class VdataConverter {
     // holds one), and readings short of a sensor that no round shown whole
     // gives the probe without. Empty when none.
     QString heldBackText() const;
+    // The capture holds a dashed line: the unit began to print a table.
+    bool tableBegan() const { return m_dashedLines > 0; }
     // A whole table without a row: the unit holds no readings.
     bool emptyTable() const { return wholeTable() && !m_rowsCame; }
     // Rows judged damaged that came byte for byte the same in the dump

@@ -105,8 +105,11 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
             });
     connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
-    connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this,
-            &frmDownloadRanchSystem::tmrTimeout_Timer);
+    // A login that failed is no connection, whatever was shown before it.
+    connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this, [this] {
+        showConnection(false);
+        tmrTimeout_Timer();
+    });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
@@ -562,6 +565,11 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
             FileErrorText(CapturePath(), QStringLiteral("There was a major error in file ")));
+    else if (!converter.tableBegan() && !m_protocol.unitAnswered())
+        // Not a table cut short: a unit that is not logged in (one locked
+        // out after failed logins, say) answers every line alike, so
+        // dumping again cannot help.
+        ShowUserMessage(MessageIcon::Warning, LoadText(282), LoadText(2040));
     else if (converter.awaitsSecondDump())
         // A table of one reading time, or one that ends with all the rows
         // of a sensor, whole as far as one dump can tell.
@@ -584,9 +592,8 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
 }
 
 bool frmDownloadRanchSystem::confirmClear() {
-    return CheckPortIsOpen() &&
-           askYesNo(QStringLiteral("Clear Logger"),
-                    QStringLiteral("Are you sure you want to clear the logger") + QLatin1Char('?'));
+    // In the farmer's language, as the import's question before it is.
+    return CheckPortIsOpen() && askYesNo(LoadText(286), LoadText(2429));
 }
 
 void frmDownloadRanchSystem::cmdRFClear_Click() {

@@ -514,10 +514,10 @@ void frmDownloadRivaRF::cmdResetTime_Click() {
 bool frmDownloadRivaRF::confirmClear() {
     // After a dump that rested on records some events gave between them,
     // the question names them: clearing may delete a reading never given.
-    QString question = QStringLiteral("Are you sure you want to clear the logger?");
+    // In the farmer's language, as the import's question before it is.
+    QString question = LoadText(2429);
     if (!m_clearNote.text.isEmpty()) question += crlf() + crlf() + m_clearNote.text;
-    return !WarnIfPortClosed() &&
-           AskYesNo()(this, QStringLiteral("Clear Logger"), question, m_clearNote.details);
+    return !WarnIfPortClosed() && AskYesNo()(this, LoadText(286), question, m_clearNote.details);
 }
 
 void frmDownloadRivaRF::cmdRFClear_Click() {

@@ -116,15 +116,13 @@ frmProgressImport::frmProgressImport(QWidget* parent)
     ProgressTimer->setInterval(1000);
     BallTimer = new QTimer(this);
     BallTimer->setInterval(20);
-    tmrTimeout = new QTimer(this);
-    // 4000 ms to the millisecond: a timer left coarse may run out up to 5%
-    // early, and cut short a station that answers within its time.
-    tmrTimeout->setTimerType(Qt::PreciseTimer);
-    tmrTimeout->setInterval(kReplyTimeoutMs);
-    tmrTimeout->setSingleShot(true);
+    // 4000 ms to the millisecond, on the steady clock: a timer may wake
+    // early (one left coarse by up to 5%), and must not cut short a station
+    // that answers within its time.
+    tmrTimeout = new SteadyTimeout(kReplyTimeoutMs, this);
     connect(ProgressTimer, &QTimer::timeout, this, &frmProgressImport::ProgressTimer_Timer);
     connect(BallTimer, &QTimer::timeout, this, &frmProgressImport::BallTimer_Timer);
-    connect(tmrTimeout, &QTimer::timeout, this, &frmProgressImport::tmrTimeout_Timer);
+    connect(tmrTimeout, &SteadyTimeout::timeout, this, &frmProgressImport::tmrTimeout_Timer);
     connect(LanguageBroadcast::instance(), &LanguageBroadcast::languageChanged, this,
             [this](int, const QString&) { ApplyCaptions(); });
 

@@ -2,14 +2,15 @@
 
 // The busy window shown while a command waits for its reply: elapsed time,
 // the command sent, a ball moving to and fro, Cancel, and the reply timeout
-// (tmrTimeout, 4000 ms; tests shorten its interval). Shown window-modal
-// without a nested event loop; it stays up through a batch, each command
-// timed from when it went out, and the command queue hides it with the reply
-// that leaves nothing to send. The timeout runs whether or not the program has the focus. A
-// wait the caller holds up between commands also shows its step, and the
-// window takes the step's width as the step is shown. It is a framed
-// window of its own, centred on the window it waits for from the moment it
-// shows, and stays centred as its size or that window's place changes.
+// (tmrTimeout, 4000 ms on the steady clock; tests shorten its interval).
+// Shown window-modal without a nested event loop; it stays up through a
+// batch, each command timed from when it went out, and the command queue
+// hides it with the reply that leaves nothing to send. The timeout runs
+// whether or not the program has the focus. A wait the caller holds up
+// between commands also shows its step, and the window takes the step's
+// width as the step is shown. It is a framed window of its own, centred on
+// the window it waits for from the moment it shows, and stays centred as its
+// size or that window's place changes.
 
 #include <QDialog>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include "commandqueue.h"
+#include "steadytimeout.h"
 
 namespace tilm {
 
@@ -59,7 +61,7 @@ class frmProgressImport : public QDialog, public ReplyWait {
     QPushButton* CancelProgress = nullptr;
     QTimer* ProgressTimer = nullptr;
     QTimer* BallTimer = nullptr;
-    QTimer* tmrTimeout = nullptr;
+    SteadyTimeout* tmrTimeout = nullptr;
 
     void CancelProgress_Click();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <vector>
 
 #include "ranchconsole.h"
 #include "ranchreply.h"
@@ -117,4 +118,81 @@ TEST(RanchCommand, LinesAndPassword) {
     EXPECT_EQ(MaskedPasswordLine("123456789012\r\n", QStringLiteral("123456789012")),
               "********\r\n");
     EXPECT_EQ(MaskedPasswordLine("date\r\n", QString()), "date\r\n");
+}
+
+// A password is taken only once a read after it is answered with its label.
+// A read answered with neither its label nor a request ends the login as
+// failed, whatever the unit's words (one locked out after failed logins);
+// a unit that refuses in silence and asks again at the next line still gets
+// three tries in all.
+TEST(RanchLogin, APasswordIsTakenOnlyWhenAReadShowsTheUnitLoggedIn) {
+    using Step = RanchLogin::Step;
+    using Answered = RanchLogin::Answered;
+    // 'a' asks for the password, 'p' is a prompt only ("Login OK", "Locked
+    // out"), 'l' a read's label, 'n' text without the prompt.
+    struct Reply {
+        char kind;
+        Answered answered;
+        Step step;
+    };
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;
+        int failedAfter;  // -1: no login failed
+    } cases[] = {
+        {"taken",
+         {{'a', Answered::Other, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'l', Answered::Read, Step::LoggedIn}},
+         -1},
+        {"locked out at the third try",
+         {{'a', Answered::Other, Step::SendPassword},
+          {'a', Answered::Password, Step::SendPassword},
+          {'a', Answered::Password, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'p', Answered::Read, Step::NotLoggedIn}},
+         3},
+        {"locked out at the first try",
+         {{'a', Answered::Other, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'p', Answered::Read, Step::NotLoggedIn}},
+         1},
+        {"refused in silence, asked at the next read",
+         {{'a', Answered::Other, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'a', Answered::Read, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'a', Answered::Read, Step::SendPassword},
+          {'p', Answered::Password, Step::None},
+          {'a', Answered::Read, Step::Failed}},
+         -1},
+        {"decided by a read only",
+         {{'a', Answered::Other, Step::SendPassword},
+          {'p', Answered::Unknown, Step::None},
+          {'p', Answered::Other, Step::None},
+          {'n', Answered::Read, Step::None},
+          {'l', Answered::Unknown, Step::LoggedIn}},
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RanchLogin login;
+        for (size_t i = 0; i < c.replies.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Reply& r = c.replies[i];
+            RanchReplyInfo info;
+            info.prompt = r.kind != 'n';
+            info.passwordRequest = r.kind == 'a';
+            if (r.kind == 'l') info.dateTime = QStringLiteral("2016/04/03 14:30:00");
+            const Step step = login.onReply(info, r.answered);
+            EXPECT_EQ(step, r.step);
+            // The password goes out, and the unit's taking it is not known.
+            if (step == Step::SendPassword) login.onPasswordSent();
+        }
+        EXPECT_FALSE(login.unconfirmed());
+        EXPECT_EQ(login.attempts(), 0);
+        if (c.failedAfter >= 0) {
+            EXPECT_EQ(login.failedAfter(), c.failedAfter);
+        }
+    }
 }

@@ -250,6 +250,86 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     EXPECT_TRUE(w.queue().isEmpty());
 }
 
+// A unit that locks itself out after failed logins stops asking for its
+// password and answers every line alike, in words of its own: a login whose
+// password was not taken is said to have failed, with what to do, and the
+// unit is never shown connected. No password goes to it unasked, and Dump
+// Logger then says the unit sent no table and is not logged in, in place of
+// asking for a dump that cannot come whole.
+TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
+    struct Case {
+        const char* name;
+        QString lockOutAfter;
+        QStringList sent;  // while the window opens
+        QString failed;    // the message's first part
+    } cases[] = {
+        {"locked out at the third try",
+         QStringLiteral("3"),
+         {QString(), kPassword, kPassword, kPassword, QStringLiteral("date")},
+         QStringLiteral("Login Failed after 3 attempts!")},
+        {"locked out at the first try",
+         QStringLiteral("1"),
+         {QString(), kPassword, QStringLiteral("date")},
+         LoadText(2038)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all"),
+                      QStringLiteral("--lock-out-after"), c.lockOutAfter});
+        frmDownloadRanchSystem w;
+        const QList<UserMessage> shown = waitForMessages();
+        EXPECT_EQ(titles(shown),
+                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(shown.value(0).text, c.failed + QStringLiteral("\n\n") + LoadText(2039));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        EXPECT_EQ(recorded(), c.sent);
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        for (int i : {2, 4, 7}) EXPECT_EQ(w.lblRF[i]->text(), QStringLiteral("N/A")) << i;
+
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> dumped = waitForMessages();
+        ASSERT_EQ(dumped.size(), 1);
+        EXPECT_EQ(dumped[0].text, LoadText(2040));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        EXPECT_EQ(recorded().mid(c.sent.size()), QStringList{QStringLiteral("vdata")});
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        EXPECT_EQ(w.lstProfiles->count(), 0);
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// Clear Logger asks in the farmer's language, as the import's question before
+// it does.
+TEST_F(RanchWindowTest, ClearLoggerAsksInTheFarmersLanguage) {
+    const struct {
+        int language;
+        const char* title;
+        const char* question;
+    } cases[] = {
+        {kLangEnglish, "Clear Logger", "Are you sure you want to clear the logger?"},
+        {kLangFrench, "Effacer l'enregistreur", "Voulez-vous vraiment effacer l'enregistreur ?"},
+        {kLangPortuguese, "Apagar registador", "Tem a certeza de que quer apagar o registador?"},
+        {kLangSpanish, "Borrar registrador", "¿Está seguro de que desea borrar el registrador?"},
+    };
+    startConsole({});
+    frmDownloadRanchSystem w;
+    waitConnected(w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetCurrentLanguage(c.language);
+        QStringList asked;
+        w.askYesNo = [&](const QString& title, const QString& text) {
+            asked << title << text;
+            return false;
+        };
+        QTest::mouseClick(w.cmdRFClear, Qt::LeftButton);
+        EXPECT_EQ(asked, (QStringList{QString::fromUtf8(c.title), QString::fromUtf8(c.question)}));
+    }
+    SetCurrentLanguage(kLangEnglish);
+    EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+}
+
 // The unit's table holds one reading time: its first dump cannot vouch for
 // it, converts nothing and says so; the second, identical, is whole.
 TEST_F(RanchWindowTest, DumpConvertsImportsAndClearsOnceAllIsStored) {

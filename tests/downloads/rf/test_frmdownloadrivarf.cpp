@@ -52,6 +52,7 @@ class RfWindow : public tilmtest::EnvTest {
     }
     void TearDown() override {
         window.reset();
+        SetSteadyForTesting(std::nullopt);
         CloseDatabaseConnection();
     }
 
@@ -415,22 +416,29 @@ TEST_F(RfWindow, DumpInRandomChunksWritesTheReadingsFiles) {
 }
 
 // The import ends in the farmer's language: its summary box while a file of
-// the dump is left, and its question before the clear.
+// the dump is left, its question before the clear, and Clear Logger's own
+// question.
 TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
     const struct {
         int language;
         const char* finished;
         const char* title;
         const char* question;
+        const char* clearTitle;
+        const char* clearQuestion;
     } cases[] = {
         {kLangEnglish, "Finished with import.", "Import Finished",
-         "Do you want to clear the logger?"},
+         "Do you want to clear the logger?", "Clear Logger",
+         "Are you sure you want to clear the logger?"},
         {kLangFrench, "L'importation est terminée.", "Importation terminée",
-         "Voulez-vous effacer l'enregistreur ?"},
+         "Voulez-vous effacer l'enregistreur ?", "Effacer l'enregistreur",
+         "Voulez-vous vraiment effacer l'enregistreur ?"},
         {kLangPortuguese, "A importação terminou.", "Importação concluída",
-         "Quer apagar o registador?"},
+         "Quer apagar o registador?", "Apagar registador",
+         "Tem a certeza de que quer apagar o registador?"},
         {kLangSpanish, "La importación ha terminado.", "Importación terminada",
-         "¿Desea borrar el registrador?"},
+         "¿Desea borrar el registrador?", "Borrar registrador",
+         "¿Está seguro de que desea borrar el registrador?"},
     };
     answer = false;
     for (const auto& c : cases) {
@@ -463,6 +471,11 @@ TEST_F(RfWindow, TheImportEndsInTheFarmersLanguage) {
             << askedTexts[0].toStdString();
         EXPECT_TRUE(askedTexts[0].endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.question)))
             << askedTexts[0].toStdString();
+
+        window->cmdRFClear->click();
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[1], QString::fromUtf8(c.clearTitle));
+        EXPECT_EQ(askedTexts[1], QString::fromUtf8(c.clearQuestion));
         window.reset();
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
         DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9002));
@@ -1329,21 +1342,60 @@ TEST_F(RfWindow, TheCheckBeforeTheClearSaysWhyItDidNotClear) {
     }
 }
 
-// The reply timeout is 4000 ms to the millisecond: a station that answers
-// each event 3.9 s after its request is dumped whole. Two such replies (a
-// timer left coarse runs out up to 200 ms early on some of them).
+// The reply timeout is 4000 ms to the millisecond, measured from the request
+// on the program's steady clock, which here moves only when the test moves
+// it: each event's request moves it on to 1 ms short of the timeout as it
+// goes out, so every reply comes just within the timeout as the program
+// measures it, however slow the machine. Each is taken, and the dump is
+// whole. A reply that has not come when the clock reaches the timeout is
+// given up then, and not before: the clock is the one the timeout keeps.
 TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
-    RfStation station(
-        config({{QStringLiteral("events"), events(2, 1)},
-                {QStringLiteral("chunks"), QStringLiteral("whole")},
-                {QStringLiteral("pause_ms"), 0},
-                {QStringLiteral("reply_delay_ms"), 3900},
-                {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*EVENT")}}}));
-    ASSERT_TRUE(station.ok());
-    openConnected();
-    EXPECT_EQ(dump(60000), true);
-    EXPECT_EQ(window->download().receivedCount(), 2);
-    EXPECT_TRUE(messageTexts().isEmpty());
+    const struct {
+        const char* name;
+        QJsonObject habits;
+        bool whole;
+    } cases[] = {
+        {"every event answered", {}, true},
+        {"the second event's reply lost", {{QStringLiteral("lose_reply"), 1}}, false},
+    };
+    // The station's reply time, as the program must keep it.
+    constexpr int kReplyTimeMs = 4000;
+    SetSteadyForTesting(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        QJsonObject habits{{QStringLiteral("events"), events(2, 1)},
+                           {QStringLiteral("chunks"), QStringLiteral("whole")},
+                           {QStringLiteral("pause_ms"), 0}};
+        for (auto it = c.habits.begin(); it != c.habits.end(); ++it) habits[it.key()] = it.value();
+        RfStation station(config(habits));
+        ASSERT_TRUE(station.ok());
+        openConnected();
+        QStringList requests;
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) {
+                             if (!line.startsWith("*EVENT")) return;
+                             requests << QString::fromLatin1(line);
+                             AdvanceSteadyForTesting(kReplyTimeMs - 1);
+                         });
+        QSignalSpy done(&window->download(), &RfEventDownload::finished);
+        window->cmdRFDump->click();
+        if (c.whole) {
+            ASSERT_TRUE(done.wait(30000));
+            EXPECT_TRUE(done.at(0).at(0).toBool());
+            EXPECT_EQ(window->download().receivedCount(), 2);
+            EXPECT_TRUE(messageTexts().isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 30000));
+            EXPECT_EQ(done.count(), 0);  // the clock stands 1 ms short
+            AdvanceSteadyForTesting(1);
+            ASSERT_EQ(done.count(), 1);  // at once, not when a timer wakes
+            EXPECT_FALSE(done.at(0).at(0).toBool());
+            EXPECT_EQ(window->download().receivedCount(), 1);
+            TakeShownMessages();
+        }
+        window.reset();
+    }
 }
 
 // The clear belongs to the station that was dumped: a new connection (another

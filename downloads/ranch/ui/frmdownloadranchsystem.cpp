@@ -95,7 +95,7 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     // The unit's clock says where its table should end.
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, this, [this](const QString& text) {
         m_unitClock = UnitClockOf(text);
-        m_unitClockReadAt = Now();
+        m_unitClockReadAt = SteadyMs();
     });
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, lblRF[4], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::unitIdRead, this,
@@ -511,7 +511,7 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     converter.useRepeats(&RanchRunRepeats());
     // The unit's clock as read on this connection, moved on to now.
     if (m_unitClock.isValid())
-        converter.setUnitClock(m_unitClock.addSecs(m_unitClockReadAt.secsTo(Now())));
+        converter.setUnitClock(m_unitClock.addSecs((SteadyMs() - m_unitClockReadAt) / 1000));
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one
@@ -571,8 +571,9 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         // dumping again cannot help.
         ShowUserMessage(MessageIcon::Warning, LoadText(282), LoadText(2040));
     else if (converter.awaitsSecondDump())
-        // A table of one reading time, or one that ends with all the rows
-        // of a sensor, whole as far as one dump can tell.
+        // A table of one reading time, one that ends with all the rows of a
+        // sensor, or one that ends long before the unit's clock: whole as
+        // far as one dump can tell.
         ShowUserMessage(MessageIcon::Information, LoadText(282),
                         withAsPrinted(converter.secondDumpText()));
     else if (heldBack)

@@ -174,9 +174,10 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // The table waits for its second dump because it ends long before the
     // unit's clock.
     bool m_endDoubted = false;
-    // The unit's clock as read on this connection, and when it was read.
+    // The unit's clock as read on this connection, and when it was read (on
+    // the program's steady clock).
     QDateTime m_unitClock;
-    QDateTime m_unitClockReadAt;
+    qint64 m_unitClockReadAt = 0;
     // Connections made in this window, and the one the last dump was asked
     // on: a dump whose reply came after a new connection is not offered.
     int m_connections = 0;

@@ -1697,6 +1697,35 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
              waitConnected(w);
          },
          2027},
+        {"a table ending long before the unit's clock",
+         twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 15:05:00")}),
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             const QList<UserMessage> shown = waitForMessages();
+             ASSERT_EQ(shown.size(), 1);
+             EXPECT_EQ(shown[0].text.toStdString(), LoadText(2060)
+                                                        .arg(8)
+                                                        .arg("2016/04/03 15:05", "2016/04/03 14:45")
+                                                        .arg(15)
+                                                        .toStdString());
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+         },
+         2065},
+        {"readings of one profile in one minute",
+         {QStringLiteral("--times"), QStringLiteral("3"), QStringLiteral("--offsets"),
+          QStringLiteral("5,50,900")},
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             const QList<UserMessage> shown = waitForMessages();
+             ASSERT_EQ(shown.size(), 1);
+             EXPECT_TRUE(shown[0].text.startsWith(LoadText(2061).left(30)))
+                 << shown[0].text.toStdString();
+             EXPECT_TRUE(shown[0].text.contains(
+                 LoadText(2062).arg(2345).arg("2016/04/03 14:30").arg(2).arg("1, 49")))
+                 << shown[0].text.toStdString();
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+         },
+         2064},
         {"files of the dump not imported", twoTimes(),
          [this](frmDownloadRanchSystem& w) {
              dump(w, 4);
@@ -1819,4 +1848,90 @@ TEST_F(RanchWindowTest, AReadingWhoseRowsCarryTwoSecondsIsStoredWholeAndCleared)
         stopConsole(true);
         for (qint64 p : c.profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
     }
+}
+
+// A unit's rounds are its own however long they take: rows 2 seconds apart
+// (a round of 70 seconds), probes read 30 seconds apart, readings 59 and 61
+// seconds apart in three minutes. The first dump is whole, names no probe
+// absent, stores every reading at the minute of its last moisture row, and
+// Yes, Yes clears the unit.
+TEST_F(RanchWindowTest, AUnitReadInSlowRoundsIsStoredWholeAndCleared) {
+    const QList<qint64> profiles = {2345, 6726, 6727, 2346, 6731, 6732};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        tilmtest::VdataLayout layout;
+    } cases[] = {
+        {"a round of 70 seconds",
+         {QStringLiteral("--groups"), QStringLiteral("3"), QStringLiteral("--times"),
+          QStringLiteral("2"), QStringLiteral("--row-seconds"), QStringLiteral("2")},
+         {.groups = 3, .times = 2, .rowSeconds = 2}},
+        {"probes 30 seconds apart",
+         {QStringLiteral("--groups"), QStringLiteral("3"), QStringLiteral("--times"),
+          QStringLiteral("2"), QStringLiteral("--probe-seconds"), QStringLiteral("30")},
+         {.groups = 3, .times = 2, .probeSeconds = 30}},
+        {"readings 59 and 61 seconds apart",
+         {QStringLiteral("--groups"), QStringLiteral("1"), QStringLiteral("--times"),
+          QStringLiteral("3"), QStringLiteral("--offsets"), QStringLiteral("30,89,150")},
+         {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<qint64> read;
+        for (qint64 p : profiles)
+            if ((p > 5000 ? int((p - 5000) % 5) : 0) < c.layout.groups) read << p;
+        startConsole(c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        dump(w, int(read.size()));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : read) {
+            const int group = p > 5000 ? int((p - 5000) % 5) : 0;
+            std::string expected;
+            for (int k = 0; k < c.layout.times; ++k) {
+                std::string reading = tableReading(p, 0);
+                reading.replace(
+                    11, 8, tilmtest::VdataLineMinute(c.layout, k, group).toStdString() + ":00");
+                expected += (k ? ";" : "") + reading;
+            }
+            EXPECT_EQ(stored(p), expected) << p;
+        }
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        w.reject();
+        stopConsole(true);
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        RanchRunRepeats().clear();
+    }
+}
+
+// A unit whose clock reads 15:05 while its table ends with the readings of
+// 14:45, every 15 minutes: the table may have lost its readings of 15:00 on
+// the line. The first dump stores what it holds and offers no clear; the
+// second gives the same table, and its import offers the clear.
+TEST_F(RanchWindowTest, ATableEndingLongBeforeTheUnitsClockIsClearedAtItsSecondIdenticalDump) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    startConsole(twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 15:05:00")}));
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    dump(w, 4);
+    EXPECT_EQ(titles(TakeShownMessages()), QStringList{LoadText(282)});
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    TakeShownMessages();
+    for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
 }

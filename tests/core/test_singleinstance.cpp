@@ -169,7 +169,9 @@ qint64 inodeOf(const QString& path) {
 // Two starts released at the same instant, over a lock file that no running
 // copy holds: an empty one (a power cut while a start wrote it) and one
 // naming a copy that ended. Every time exactly one takes the lock, and the
-// other ends without a word.
+// other ends without a word. One of the two starts up to 31 microseconds
+// after the release, a little later each round, so that the rounds meet at
+// many moments of each other's work.
 TEST_F(EnvTest, TwoStartsAtOnceNeverBothTakeTheLock) {
     QTemporaryDir place;
     const QString barrier = place.filePath(QStringLiteral("barrier"));

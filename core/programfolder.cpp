@@ -1,7 +1,9 @@
 #include "programfolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,12 +251,105 @@ QString lockNotRemoved(const QString& lockFile, int error) {
     return LoadText(1911).arg(ProgramFolder(), lockFile, reason);
 }
 
+// Whether a process has the file (device, inode) open for reading and
+// writing: the lock makes its file so and keeps it open while held, so a
+// copy that has just made it, before it could lock it or write its id,
+// shows here. Readers of the file (a start looking who holds it) open it
+// for reading only.
+bool openForWritingByAProcess(dev_t device, ino_t inode) {
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return false;
+    bool found = false;
+    while (const dirent* process = ::readdir(processes)) {
+        const char* pid = process->d_name;
+        if (*pid < '1' || *pid > '9') continue;
+        const QByteArray fdFolder = QByteArray("/proc/") + pid + "/fd";
+        DIR* fds = ::opendir(fdFolder.constData());
+        if (!fds) continue;  // ended, or another user's
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] < '0' || fd->d_name[0] > '9') continue;
+            struct stat st {};
+            if (::stat((fdFolder + '/' + fd->d_name).constData(), &st) != 0 ||
+                st.st_dev != device || st.st_ino != inode)
+                continue;
+            QFile info(QString::fromLatin1(QByteArray("/proc/") + pid + "/fdinfo/" + fd->d_name));
+            if (!info.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : info.readAll().split('\n')) {
+                if (!line.startsWith("flags:")) continue;
+                bool ok = false;
+                const int flags = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok && (flags & O_ACCMODE) == O_RDWR) found = true;
+            }
+            if (found) break;
+        }
+        ::closedir(fds);
+        if (found) break;
+    }
+    ::closedir(processes);
+    return found;
+}
+
+enum class Removal {
+    Removed,  // it is gone: the lock can be taken
+    Gone,     // another removed or replaced it meanwhile: look again
+    Held,     // a live process holds it, or is replacing it
+    Refused,  // the system would not let it be removed (error says why)
+};
+
+// Removes the lock file at path, which names no copy that runs here, unless
+// a live process holds it. The lock file is only ever removed by one who
+// holds its lock: the lock of a stale file, taken here as the lock's own
+// removal takes it (under the same guard, so the two never remove one file
+// at once), then the file removed only while it is still the one locked.
+// Nothing is removed to learn why it cannot be: the removal's own refusal
+// says why.
+Removal removeUnheldLock(const QString& path, int* error) {
+    // The lock's own removal of a stale file holds this guard; while another
+    // start holds it, that start is replacing the lock and takes it.
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0) && guard.error() == QLockFile::LockFailedError) return Removal::Held;
+    // Without a guard (a folder where it cannot be made), no lock's own
+    // removal runs either.
+
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Removal::Gone;
+        *error = errno;
+        return Removal::Refused;
+    }
+    Removal result = Removal::Removed;
+    struct stat locked {};
+    struct stat now {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        result = Removal::Held;
+    } else if (::fstat(fd, &locked) != 0 || ::stat(name.constData(), &now) != 0 ||
+               locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
+        // Removed, or replaced by another's, since it was opened.
+        result = Removal::Gone;
+    } else {
+        // A copy may have written its id since the file was read: looked
+        // at again from the top.
+        const LockOwner owner = lockOwner(QLockFile(path));
+        if (heldByRunningCopy(owner) || (owner.known && !onThisComputer(owner))) {
+            result = Removal::Gone;
+        } else if (openForWritingByAProcess(locked.st_dev, locked.st_ino)) {
+            result = Removal::Held;
+        } else if (::unlink(name.constData()) != 0) {
+            *error = errno;
+            result = *error == ENOENT ? Removal::Gone : Removal::Refused;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
     lock.setStaleLockTime(0);
-    const QByteArray lockFile = QFile::encodeName(lock.fileName());
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // Each new attempt follows another's removal or replacement of the file.
+    for (int attempt = 0; attempt < 16; ++attempt) {
         if (lock.tryLock(0)) return ProgramLock::Taken;
         if (lock.error() == QLockFile::PermissionError) {
             if (reason) *reason = LoadText(1713);
@@ -273,14 +368,20 @@ ProgramLock TakeProgramLock(QLockFile& lock, QString* reason) {
             }
             return ProgramLock::Refused;
         }
-        // No copy holds it: a copy that ended without removing it, or a
-        // file that names none. Removed the way the lock removes a stale
-        // one (two copies started at once never both take it); only when
-        // that fails is the system asked why.
-        if (lock.removeStaleLockFile()) continue;
-        if (::unlink(lockFile.constData()) != 0 && errno != ENOENT) {
-            if (reason) *reason = lockNotRemoved(lock.fileName(), errno);
-            return ProgramLock::Refused;
+        // It names no copy that runs: a copy that ended without removing
+        // it, or a file that names none (a copy stopped, or cut off by a
+        // power cut, before it wrote its id). Only a file no live process
+        // holds goes.
+        int error = 0;
+        switch (removeUnheldLock(lock.fileName(), &error)) {
+            case Removal::Removed:
+            case Removal::Gone:
+                continue;
+            case Removal::Held:
+                return ProgramLock::OtherInstance;
+            case Removal::Refused:
+                if (reason) *reason = lockNotRemoved(lock.fileName(), error);
+                return ProgramLock::Refused;
         }
     }
     if (reason) *reason = LoadText(1714);

@@ -39,11 +39,12 @@ enum class ProgramLock {
                     // whole message, with what holds the folder and what to do
 };
 // Takes the lock file. A lock left by a copy that no longer runs, or an
-// empty or garbled lock file, is replaced; only a copy running on this
-// computer keeps it, and the start ends without a word. A lock that names
-// another computer (its copy may run there) or that cannot be removed (a
-// read-only folder, a lock file the system will not let be changed) is
-// named with its reason and what to do.
+// empty or garbled lock file, is replaced, unless a live process holds it
+// (whatever it names: a copy that has made it but not yet written its id
+// holds it too); a copy running on this computer keeps it, and the start
+// ends without a word. A lock that names another computer (its copy may run
+// there) or that cannot be removed (a read-only folder, a lock file the
+// system will not let be changed) is named with its reason and what to do.
 ProgramLock TakeProgramLock(QLockFile& lock, QString* reason);
 
 // What the start of the program found in its program folder, before any

@@ -157,7 +157,9 @@ void WriteBackupArchive(SqliteDb& db, const QString& entryName, const QString& d
     } catch (...) {
         QFile::remove(snapshot);
         QFile::remove(temporary);
-        ForgetTemporary(temporary);
+        // Recorded until it is gone: one on a stick pulled out is removed
+        // by the start that finds it again.
+        RemoveRecordedArchive(temporary);
         throw;
     }
 }

@@ -114,14 +114,22 @@ bool isArchiveOrUnwritten(const QString& path) {
            head == QByteArrayLiteral("PK\x05\x06");
 }
 
+// Removes path; false when it is still there.
+bool removed(const QString& path) {
+    return QFile::remove(path) || !entryExists(path);
+}
+
 // Removes the regular files of folder whose names match and that are ours
 // by their content; then the journals of those names whose file is gone.
-void removeFiles(const QString& folder, const QRegularExpression& names,
+// False when one of them would not go.
+bool removeFiles(const QString& folder, const QRegularExpression& names,
                  bool (*ours)(const QString& path)) {
+    bool allGone = true;
     const QStringList all = namesIn(folder);
     for (const QString& name : all) {
         const QString path = folder + QLatin1Char('/') + name;
-        if (names.match(name).hasMatch() && isRegularFile(path) && ours(path)) QFile::remove(path);
+        if (names.match(name).hasMatch() && isRegularFile(path) && ours(path))
+            allGone = removed(path) && allGone;
     }
     const QString suffix = QStringLiteral("-journal");
     for (const QString& name : all) {
@@ -130,8 +138,16 @@ void removeFiles(const QString& folder, const QRegularExpression& names,
         const QString file = name.chopped(suffix.size());
         if (names.match(file).hasMatch() && isRegularFile(path) &&
             !entryExists(folder + QLatin1Char('/') + file))
-            QFile::remove(path);
+            allGone = removed(path) && allGone;
     }
+    return allGone;
+}
+
+// A folder that is there to be looked in: not one on a disk that is away
+// (a USB stick taken out, its folder gone with it).
+bool folderIsThere(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0 &&
+           QFileInfo(folder).isDir();
 }
 
 QRegularExpression workFolderNames(const QString& stem) {
@@ -166,16 +182,37 @@ const QString kTemporaryName = QStringLiteral("^\\..+\\.%1[0-9a-f]{16}\\.part$")
 
 // A backup archive recorded as ours, written anywhere: it goes, with the
 // ZIP library's temporary file of its name, when still a ZIP file (or
-// holding nothing yet) under our temporary name; a link never.
-void removeRecordedArchive(const QString& path) {
+// holding nothing yet) under our temporary name; a link never. True when
+// nothing of ours is left under its name, in a folder that is there: its
+// record may go. A folder that is away (a USB stick taken out) or a file
+// that would not go (a write-protected stick) keeps it recorded, so the
+// start that finds it again removes it.
+bool removeRecordedArchive(const QString& path) {
     const QFileInfo fi(path);
     const QString name = fi.fileName();
-    if (!QRegularExpression(kTemporaryName.arg(kTemporaryMark)).match(name).hasMatch()) return;
-    removeFiles(
+    if (!QRegularExpression(kTemporaryName.arg(kTemporaryMark)).match(name).hasMatch()) return true;
+    if (!folderIsThere(fi.absolutePath())) return false;
+    return removeFiles(
         fi.absolutePath(),
         QRegularExpression(
             QStringLiteral("^%1(\\.[A-Za-z0-9]{6})?$").arg(QRegularExpression::escape(name))),
         &isArchiveOrUnwritten);
+}
+
+// Whether the record of the work folder at path may go: it is gone, or what
+// has its name is no folder of ours, in a folder that is there. One of ours
+// that would not go, or one in a folder that is away, stays recorded.
+bool recordedFolderIsGone(const QString& path) {
+    if (!folderIsThere(QFileInfo(path).absolutePath())) return false;
+    if (!isRealFolder(path)) return true;
+    for (const WorkFolderKind kind :
+         {WorkFolderKind::Extracted, WorkFolderKind::Merge, WorkFolderKind::Backup}) {
+        const QString stem = stemOf(kind);
+        if (workFolderNames(stem).match(QFileInfo(path).fileName()).hasMatch() &&
+            (hasOurMark(path, stem) || holdsNothingOfAnyone(path, stem)))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -239,17 +276,23 @@ QString WorkFolder::errorString() const {
     return m_error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(m_error));
 }
 
+void RemoveRecordedArchive(const QString& path) {
+    if (removeRecordedArchive(path)) ForgetTemporary(path);
+}
+
 void RemoveInterruptedLeftovers(const QString& programFolder) {
     // What runs that no longer run recorded: archives wherever they were
     // written, and the work folders they were making.
     RemoveInterruptedRecordCopies();
     const std::vector<RecordedTemporary> recorded = TemporariesOfEndedRuns();
+    // What is taken out of the record: only what is gone.
+    std::vector<RecordedTemporary> gone;
     QStringList recordedFolders;
     for (const RecordedTemporary& r : recorded) {
-        if (r.kind == TemporaryKind::Archive)
-            removeRecordedArchive(r.path);
-        else
+        if (r.kind != TemporaryKind::Archive)
             recordedFolders << QDir::cleanPath(r.path);
+        else if (removeRecordedArchive(r.path))
+            gone.push_back(r);
     }
 
     const QString part = QStringLiteral("\\.%1[0-9a-f]{16}\\.part").arg(kTemporaryMark);
@@ -280,7 +323,9 @@ void RemoveInterruptedLeftovers(const QString& programFolder) {
                 QRegularExpression(QStringLiteral("^\\..+\\.mdb%1$").arg(part),
                                    QRegularExpression::CaseInsensitiveOption),
                 &IsOwnDatabaseFile);
-    ForgetTemporaries(recorded);
+    for (const RecordedTemporary& r : recorded)
+        if (r.kind == TemporaryKind::Folder && recordedFolderIsGone(r.path)) gone.push_back(r);
+    ForgetTemporaries(gone);
 }
 
 }  // namespace tilm

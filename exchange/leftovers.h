@@ -42,6 +42,14 @@ class WorkFolder {
     bool m_autoRemove = true;
 };
 
+// Removes the backup archive that this run was writing at path under a
+// temporary name of ours (see TemporaryNameBeside, RecordTemporary), and the
+// ZIP library's file of its name, as a start removes those of a run that
+// ended; it is taken out of the record only once nothing of it is left. One
+// that would not go, or whose folder is away (a USB stick pulled out), stays
+// recorded for the next start.
+void RemoveRecordedArchive(const QString& path);
+
 // Removes, in programFolder, the leftovers of our own interrupted work:
 // - in a marked Extracted-XXXXXX/, the database unpacked from an archive;
 // - in a marked Merge-XXXXXX/, imported-copy.mdb, the private copy of a
@@ -64,8 +72,10 @@ class WorkFolder {
 // too: removing it deletes nothing. Other folders and files without our
 // mark (a user's, an empty folder the user gave a work folder's name, or
 // those of an older version) stay. The record's entries of runs that ended
-// are then taken out. Run at start-up while this copy of the program holds
-// the program folder's lock, so no other copy is writing them.
+// are then taken out, but for those still there to be removed: in a folder
+// that is away (a USB stick taken out) or that would not let them go (a
+// write-protected stick), they stay recorded until a start removes them. Run at start-up while this
+// copy of the program holds the program folder's lock, so no other copy is writing them.
 void RemoveInterruptedLeftovers(const QString& programFolder);
 
 }  // namespace tilm

@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include "backupimport.h"
 #include "exchangefixture.h"
+#include "filesystemfaults.h"
+#include "leftovers.h"
 #include "mlstrings.h"
 
 using namespace tilm;
@@ -337,6 +341,38 @@ TEST_F(ArchiveTest, ArchiveIsFlushedBeforeAndItsFolderAfterTheRename) {
     EXPECT_FALSE(flushes[0].named);
     EXPECT_EQ(flushes[1].path, QFileInfo(archive).absolutePath());
     EXPECT_TRUE(flushes[1].named);
+}
+
+// A backup to a USB stick whose write switch is flipped once its archive is
+// written, before the archive takes its name: the backup fails, and the
+// archive under its temporary name, which the stick would not let go, stays
+// in the record; the first start with the stick writable again removes it
+// and takes it out of the record.
+TEST_F(ArchiveTest, AnArchiveAFailedBackupCouldNotRemoveStaysRecordedUntilItGoes) {
+    ASSERT_TRUE(QDir().mkpath(work()));
+    QTemporaryDir media;
+    const QString stick = media.path();
+    SmallDisk disk(stick, 4 * 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a disk cannot be mounted here: " << disk.why().toStdString();
+    const QString record = env.config() + QStringLiteral("/Tilmarvex/temporary-files.txt");
+    SetFileSyncObserverForTesting([&](const QString& path) {
+        if (QFileInfo(path).absolutePath() == stick) ASSERT_TRUE(disk.setReadOnly(true));
+    });
+    EXPECT_THROW(WriteBackupArchive(db, QStringLiteral("2023.mdb"),
+                                    stick + QStringLiteral("/2023.tvb"), work()),
+                 ExchangeError);
+    SetFileSyncObserverForTesting(nullptr);
+    const QStringList left = QDir(stick).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString temporary = stick + QLatin1Char('/') + left[0];
+    EXPECT_TRUE(left[0].startsWith(QLatin1String(".2023.tvb.tilmarvex-"))) << left[0].toStdString();
+    EXPECT_TRUE(FileBytes(record).contains(QUrl::toPercentEncoding(temporary)));
+
+    ASSERT_TRUE(disk.setReadOnly(false));
+    RemoveInterruptedLeftovers(env.home());
+    EXPECT_TRUE(QDir(stick).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(FileBytes(record).contains(QUrl::toPercentEncoding(temporary)));
 }
 
 TEST(AutoBackupNames, ExactFormOnly) {

@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
+#include <memory>
 
 #include "exchangefixture.h"
+#include "filesystemfaults.h"
 #include "leftovers.h"
 
 using namespace tilm;
@@ -234,6 +237,74 @@ TEST_F(EnvTest, ABackupStoppedInAFolderTheFarmerChoseLeavesNothingThere) {
     // Only the other computer's entry is still recorded.
     EXPECT_EQ(FileBytes(record).count('\n'), 1);
     EXPECT_TRUE(FileBytes(record).contains("field-office-pc"));
+}
+
+// A backup stopped while it wrote to a USB stick, and a merge stopped in a
+// program folder on it: a start while the stick is out (its folder gone with
+// it) or write-protected cannot remove what they left, and keeps it in the
+// record, start after start; the first start with the stick back, writable,
+// removes it and only then takes it out of the record.
+TEST_F(EnvTest, WhatAStopLeftOnAStickThatIsAwayGoesWhenItIsBack) {
+    ASSERT_TRUE(EnsureProgramFolders());
+    const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
+    const QString zip = env.path(QStringLiteral("zip.tvb"));
+    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", FileBytes(season)}}));
+    const QByteArray archive = FileBytes(zip);
+    QFile::remove(zip);
+    const QString record = env.config() + QStringLiteral("/Tilmarvex/temporary-files.txt");
+    const auto recorded = [&](const QString& path) {
+        return FileBytes(record).contains(QUrl::toPercentEncoding(path));
+    };
+
+    QTemporaryDir media;
+    struct Case {
+        const char* name;
+        bool writeProtected;  // else taken out
+    };
+    for (const Case& c : {Case{"taken out", false}, Case{"write-protected", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString stick = media.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(stick));
+        std::unique_ptr<SmallDisk> disk;
+        if (c.writeProtected) {
+            disk = std::make_unique<SmallDisk>(stick, 4 * 1024 * 1024);
+            if (!disk->isMounted())
+                GTEST_SKIP() << "a disk cannot be mounted here: " << disk->why().toStdString();
+        }
+        const QString atItsRoot = TemporaryNameBeside(stick + QStringLiteral("/2023.tvb"));
+        const QString inAFolder = TemporaryNameBeside(stick + QStringLiteral("/Backups/2023.tvb"));
+        const QString merge = leftWorkFolder(stick, WorkFolderKind::Merge);
+        const QStringList files = {atItsRoot, atItsRoot + QStringLiteral(".aB3dE9"), inAFolder,
+                                   merge + QStringLiteral("/imported-copy.mdb")};
+        for (const QString& path : files)
+            writeFile(path, path.endsWith(QLatin1String(".mdb")) ? FileBytes(season) : archive);
+        for (const QString& path : {atItsRoot, inAFolder})
+            RecordTemporary(TemporaryKind::Archive, path);
+        const QStringList entries = {atItsRoot, inAFolder, merge};
+
+        const QString away = media.filePath(QStringLiteral("elsewhere"));
+        if (c.writeProtected)
+            ASSERT_TRUE(disk->setReadOnly(true));
+        else
+            ASSERT_TRUE(QDir().rename(stick, away));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            RemoveInterruptedLeftovers(env.home());
+            for (const QString& path : entries) EXPECT_TRUE(recorded(path)) << path.toStdString();
+        }
+        if (c.writeProtected)
+            ASSERT_TRUE(disk->setReadOnly(false));
+        else
+            ASSERT_TRUE(QDir().rename(away, stick));
+        for (const QString& path : files)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+        RemoveInterruptedLeftovers(env.home());
+        for (const QString& path : files)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(merge));
+        for (const QString& path : entries) EXPECT_FALSE(recorded(path)) << path.toStdString();
+    }
 }
 
 }  // namespace

@@ -25,6 +25,14 @@ void writeFile(const QString& path, const QByteArray& content = "data") {
     f.write(content);
 }
 
+// A backup archive holding the season file at season, as its bytes.
+QByteArray ArchiveOf(const QString& season, const QString& scratch) {
+    EXPECT_TRUE(MakeZip(scratch, {{"2023.mdb", FileBytes(season)}}));
+    const QByteArray archive = FileBytes(scratch);
+    QFile::remove(scratch);
+    return archive;
+}
+
 // A work folder of ours left behind by a run that was stopped.
 QString leftWorkFolder(const QString& programFolder, WorkFolderKind kind) {
     WorkFolder work(programFolder, kind);
@@ -37,10 +45,7 @@ TEST_F(EnvTest, InterruptedWorkLeavesNothingForGood) {
     ASSERT_TRUE(EnsureProgramFolders());
     const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
     const QByteArray copy = FileBytes(season);
-    const QString zip = env.path(QStringLiteral("zip.tvb"));
-    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", copy}}));
-    const QByteArray archive = FileBytes(zip);
-    QFile::remove(zip);
+    const QByteArray archive = ArchiveOf(season, env.path(QStringLiteral("zip.tvb")));
 
     // What our own interrupted work left, in its marked folders and under
     // its marked names.
@@ -189,10 +194,7 @@ TEST_F(EnvTest, WorkFoldersAreMarkedAndGoWhenDone) {
 TEST_F(EnvTest, ABackupStoppedInAFolderTheFarmerChoseLeavesNothingThere) {
     ASSERT_TRUE(EnsureProgramFolders());
     const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
-    const QString zip = env.path(QStringLiteral("zip.tvb"));
-    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", FileBytes(season)}}));
-    const QByteArray archive = FileBytes(zip);
-    QFile::remove(zip);
+    const QByteArray archive = ArchiveOf(season, env.path(QStringLiteral("zip.tvb")));
 
     QTemporaryDir chosen;
     const QString ours = TemporaryNameBeside(chosen.filePath(QStringLiteral("2023.tvb")));
@@ -247,10 +249,7 @@ TEST_F(EnvTest, ABackupStoppedInAFolderTheFarmerChoseLeavesNothingThere) {
 TEST_F(EnvTest, WhatAStopLeftOnAStickThatIsAwayGoesWhenItIsBack) {
     ASSERT_TRUE(EnsureProgramFolders());
     const QString season = env.makeSeasonFile(QStringLiteral("2023.mdb"));
-    const QString zip = env.path(QStringLiteral("zip.tvb"));
-    ASSERT_TRUE(MakeZip(zip, {{"2023.mdb", FileBytes(season)}}));
-    const QByteArray archive = FileBytes(zip);
-    QFile::remove(zip);
+    const QByteArray archive = ArchiveOf(season, env.path(QStringLiteral("zip.tvb")));
     const QString record = env.config() + QStringLiteral("/Tilmarvex/temporary-files.txt");
     const auto recorded = [&](const QString& path) {
         return FileBytes(record).contains(QUrl::toPercentEncoding(path));

@@ -1360,6 +1360,34 @@ QSet<QByteArray> ExpectOnlyTableLines(const VdataConverter& converter,
     return written;
 }
 
+// Two dumps in a row of the table of unit 2345 in layout, every value its
+// own: each writes only the unit's lines (one per profile and round, at the
+// minute of its last moisture row) and names nothing; the table is whole at
+// the first dump when wholeAtFirst, at the second in any case, and then
+// every line is written.
+void ExpectStoredWhole(const QString& folder, VdataLayout layout, bool wholeAtFirst) {
+    layout.distinctValues = true;
+    const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+    const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
+    VdataConverter converter(folder);
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    for (int dump : {1, 2}) {
+        SCOPED_TRACE(dump);
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+        const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
+        EXPECT_EQ(converter.wholeTable(), dump == 2 || wholeAtFirst);
+        EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
+        EXPECT_TRUE(converter.missingRowsText().isEmpty())
+            << converter.missingRowsText().toStdString();
+        EXPECT_TRUE(converter.heldBackText().isEmpty()) << converter.heldBackText().toStdString();
+        if (converter.wholeTable()) {
+            EXPECT_EQ(written, lines);
+            EXPECT_EQ(converter.linesWritten(), lines.size());
+        }
+    }
+}
+
 }  // namespace
 
 // A unit that stamps each row with the second it read it (moisture 1-4 at
@@ -1390,24 +1418,7 @@ TEST_F(VdataTest, AReadingWhoseRowsCarryTwoSecondsGivesOneLine) {
                 VdataLayout layout = c.layout;
                 layout.groups = groups;
                 layout.times = times;
-                layout.distinctValues = true;
-                const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
-                const QSet<QByteArray> lines = TableLines(groups, times);
-                const bool wholeAtFirst = times > 1 && !layout.bySensor;
-                VdataConverter converter(folder());
-                VdataRepeats dumps;
-                converter.useRepeats(&dumps);
-                for (int dump : {1, 2}) {
-                    SCOPED_TRACE(dump);
-                    EXPECT_TRUE(converter.ConvertVdataText(table));
-                    const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
-                    EXPECT_EQ(converter.wholeTable(), dump == 2 || wholeAtFirst);
-                    EXPECT_TRUE(converter.rowsAsPrinted().isEmpty());
-                    if (converter.wholeTable()) {
-                        EXPECT_EQ(written, lines);
-                        EXPECT_EQ(converter.linesWritten(), lines.size());
-                    }
-                }
+                ExpectStoredWhole(folder(), layout, times > 1 && !layout.bySensor);
             }
         }
     }
@@ -1711,25 +1722,7 @@ TEST_F(VdataTest, ARoundIsTheUnitsWhateverItsPace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VdataLayout layout = c.layout;
-        layout.distinctValues = true;
-        const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
-        const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
-        clearFolder();
-        VdataConverter converter(folder());
-        VdataRepeats dumps;
-        converter.useRepeats(&dumps);
-        for (int dump : {1, 2}) {
-            SCOPED_TRACE(dump);
-            EXPECT_TRUE(converter.ConvertVdataText(table));
-            const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
-            EXPECT_EQ(converter.wholeTable(), dump == 2 || !layout.bySensor);
-            EXPECT_TRUE(converter.missingRowsText().isEmpty())
-                << converter.missingRowsText().toStdString();
-            EXPECT_TRUE(converter.heldBackText().isEmpty())
-                << converter.heldBackText().toStdString();
-            if (converter.wholeTable()) EXPECT_EQ(written, lines);
-        }
+        ExpectStoredWhole(folder(), c.layout, !c.layout.bySensor);
     }
 }
 

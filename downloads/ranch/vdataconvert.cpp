@@ -425,22 +425,29 @@ void VdataConverter::NumberRounds() {
     const size_t sensors = size_t(m_sensorIds->count());
     // A unit whose rows follow a row of their own sensor more often than
     // another's prints them sorted by sensor.
-    std::vector<int> lastSensor(units, -1), same(units, 0), other(units, 0);
+    std::vector<int> lastSensor(units, -1), same(units, 0), rowsOfUnit(units, 0);
     for (const Row& r : m_rows) {
         const size_t u = size_t(r.sensor.unit);
-        if (lastSensor[u] >= 0) ++(lastSensor[u] == r.sensor.id ? same : other)[u];
+        same[u] += lastSensor[u] == r.sensor.id;
+        ++rowsOfUnit[u];
         lastSensor[u] = r.sensor.id;
     }
     m_unitSorted.assign(units, false);
-    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > other[u];
+    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > rowsOfUnit[u] - 1 - same[u];
     // Each row's round within its unit: in time order a sensor found in the
     // round being read begins the next; sorted by sensor, a sensor's k-th
-    // row is of round k.
-    std::vector<int> roundOf(m_rows.size()), rounds(units, 0), current(units, 0);
+    // row is of round k. The rows of each round and its first and last
+    // date and time are gathered unit by unit.
+    struct Round {
+        int first = -1, last = -1;
+        qint64 firstSeconds = std::numeric_limits<qint64>::max();
+        qint64 lastSeconds = std::numeric_limits<qint64>::min();
+    };
+    std::vector<std::vector<Round>> roundsOf(units);
+    std::vector<int> current(units, 0);
     std::vector<int> seen(sensors, -1);  // time order: the round last found in; sorted: rows so far
-    std::vector<std::pair<int, int>> unitRows(units, {-1, -1});
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row& r = m_rows[i];
+        Row& r = m_rows[i];
         const size_t u = size_t(r.sensor.unit);
         const size_t s = size_t(r.sensor.id);
         int k;
@@ -450,41 +457,41 @@ void VdataConverter::NumberRounds() {
             if (seen[s] == current[u]) ++current[u];
             k = seen[s] = current[u];
         }
-        roundOf[i] = k;
-        rounds[u] = std::max(rounds[u], k + 1);
-        if (unitRows[u].first < 0) unitRows[u].first = int(i);
-        unitRows[u].second = int(i);
+        r.readingTime = k;  // within its unit until all are numbered
+        std::vector<Round>& rounds = roundsOf[u];
+        if (size_t(k) == rounds.size()) rounds.emplace_back();
+        Round& round = rounds[size_t(k)];
+        if (round.first < 0) round.first = int(i);
+        round.last = int(i);
+        if (r.stamp >= 0) {
+            const qint64 seconds = m_secondsOfTime[size_t(r.stamp)];
+            round.firstSeconds = std::min(round.firstSeconds, seconds);
+            round.lastSeconds = std::max(round.lastSeconds, seconds);
+        }
     }
     // The rounds numbered unit after unit, with the rows each spans: its
     // own in time order, all its unit's when sorted by sensor.
     std::vector<int> base(units + 1, 0);
-    for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + rounds[u];
+    for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + int(roundsOf[u].size());
     m_readingTimeCount = base[units];
     m_unitOfReadingTime.resize(size_t(m_readingTimeCount));
-    m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
-    for (size_t u = 0; u < units; ++u)
-        for (int k = base[u]; k < base[u + 1]; ++k) {
-            m_unitOfReadingTime[size_t(k)] = int(u);
-            if (m_unitSorted[u]) m_roundRows[size_t(k)] = unitRows[u];
+    m_roundRows.resize(size_t(m_readingTimeCount));
+    m_roundSeconds.resize(size_t(m_readingTimeCount));
+    for (size_t u = 0; u < units; ++u) {
+        // A unit's first row is of its first round either way.
+        std::pair<int, int> unitRows{roundsOf[u].front().first, -1};
+        for (const Round& round : roundsOf[u])
+            unitRows.second = std::max(unitRows.second, round.last);
+        for (size_t k = 0; k < roundsOf[u].size(); ++k) {
+            const Round& round = roundsOf[u][k];
+            const size_t at = size_t(base[u]) + k;
+            m_unitOfReadingTime[at] = int(u);
+            m_roundRows[at] = m_unitSorted[u] ? unitRows : std::make_pair(round.first, round.last);
+            m_roundSeconds[at] = {round.firstSeconds, round.lastSeconds};
         }
-    // Each round's rows, and its first and last date and time.
-    m_roundSeconds.assign(size_t(m_readingTimeCount),
-                          {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()});
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row& r = m_rows[i];
-        const size_t u = size_t(r.sensor.unit);
-        r.readingTime = base[u] + roundOf[i];
-        if (r.stamp >= 0) {
-            auto& [first, last] = m_roundSeconds[size_t(r.readingTime)];
-            const qint64 seconds = m_secondsOfTime[size_t(r.stamp)];
-            first = std::min(first, seconds);
-            last = std::max(last, seconds);
-        }
-        if (m_unitSorted[u]) continue;
-        auto& span = m_roundRows[size_t(r.readingTime)];
-        if (span.first < 0) span.first = int(i);
-        span.second = int(i);
     }
+    if (units > 1)
+        for (Row& r : m_rows) r.readingTime += base[size_t(r.sensor.unit)];
 }
 
 void VdataConverter::MakePieces() {
@@ -644,6 +651,9 @@ struct VdataConverter::TableShape {
     qsizetype column = 0;
     bool columnsLineUp = false;
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
+    // For each kind: where most of its rows end, and whether all of them
+    // (two at least) end there.
+    std::vector<std::pair<qsizetype, bool>> endOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
     // The rounds of the unit that has most, of more than one row each.
@@ -657,18 +667,28 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
     t.rowsAtTime.assign(size_t(m_readingTimeCount), 0);
+    // A sensor's address and kind are its: its kind is looked for once.
+    std::vector<int> kindOfSensor(size_t(m_sensorIds->count()), -1);
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
         columns.add(r.f[5].data() - r.line.data());
-        size_t kind = 0;
-        while (kind < t.endsOfKind.size() && t.endsOfKind[kind].first != r.f[2]) ++kind;
-        if (kind == t.endsOfKind.size()) t.endsOfKind.emplace_back(r.f[2], ValueCounts());
-        t.endsOfKind[kind].second.add(EndOfText(r.line));
-        t.kindOf[size_t(i)] = int(kind);
+        int& kind = kindOfSensor[size_t(r.sensor.id)];
+        if (kind < 0) {
+            kind = 0;
+            while (size_t(kind) < t.endsOfKind.size() && t.endsOfKind[size_t(kind)].first != r.f[2])
+                ++kind;
+            if (size_t(kind) == t.endsOfKind.size())
+                t.endsOfKind.emplace_back(r.f[2], ValueCounts());
+        }
+        t.endsOfKind[size_t(kind)].second.add(EndOfText(r.line));
+        t.kindOf[size_t(i)] = kind;
         ++t.rowsAtTime[size_t(r.readingTime)];
         t.timeOf[size_t(i)] = r.readingTime;
     }
+    for (const auto& [text, ends] : t.endsOfKind)
+        t.endOfKind.emplace_back(ends.mostCommon().first,
+                                 ends.distinct() == 1 && ends.mostCommon().second >= 2);
     t.width = widths.mostCommon().first;
     int columnRows = 0;
     std::tie(t.column, columnRows) = columns.mostCommon();
@@ -705,10 +725,9 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     // after its value, and maybe the value's own last digits. A line of 73
     // characters or less is no whole row, unless every row of its kind is so
     // (a sensor whose last columns the unit leaves blank).
-    const ValueCounts& ends = t.endsOfKind[size_t(t.kindOf[size_t(i)])].second;
-    const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
-    const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
-                           (r.line.size() <= kShortLine && !kindAllAlike);
+    const auto [kindEnd, kindAllAlike] = t.endOfKind[size_t(t.kindOf[size_t(i)])];
+    const bool endsShort =
+        EndOfText(r.line) < kindEnd || (r.line.size() <= kShortLine && !kindAllAlike);
     // As wide as the others, in their column, in a round with other rows
     // (a row whose date was not read is left out and told of already): else
     // the row came odd, damaged on the line or printed so.
@@ -966,28 +985,44 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     // that reading whole (the last profile's rows right before the closing
     // line leave no gap). No dump vouches for it either, and the table is
     // not whole.
-    QHash<QByteArrayView, QSet<int>> timesOfUnit;  // reading times with moisture rows
-    QHash<qint64, QSet<int>> timesOfProfile;
-    QHash<qint64, QByteArrayView> unitOfProfile;
-    QHash<int, int> lineTimeAt;  // reading time -> a date and time of it
-    for (const Reading& reading : m_readings) {
+    // The rounds of a unit are numbered one after the other, and each is of
+    // the unit its rows are of: a profile is of the unit of its last
+    // reading, and is looked for at that unit's rounds with moisture rows.
+    std::vector<int> firstRoundOf(size_t(m_unitIds.size()) + 1, m_readingTimeCount);
+    for (int k = m_readingTimeCount - 1; k >= 0; --k)
+        firstRoundOf[size_t(m_unitOfReadingTime[size_t(k)])] = k;
+    std::vector<char> moistureAt(size_t(m_readingTimeCount), 0);
+    std::vector<int> lineTimeAt(size_t(m_readingTimeCount), 0);  // a date and time of each
+    std::vector<std::tuple<qint64, int, int>> roundsOfProfile;   // profile, round, reading
+    for (int k = 0; k < int(m_readings.size()); ++k) {
+        const Reading& reading = m_readings[size_t(k)];
         if (reading.profile == 0 || reading.time < 0 || reading.from == reading.to) continue;
-        const QByteArrayView unit = UnitOf(m_rows[size_t(m_members[size_t(reading.from)])].f[1]);
-        unitOfProfile.insert(reading.profile, unit);
-        timesOfProfile[reading.profile].insert(reading.time);
+        roundsOfProfile.emplace_back(reading.profile, reading.time, k);
         if (reading.moisture) {
-            timesOfUnit[unit].insert(reading.time);
-            lineTimeAt.insert(reading.time, reading.lineTime);
+            moistureAt[size_t(reading.time)] = 1;
+            lineTimeAt[size_t(reading.time)] = reading.lineTime;
         }
     }
-    QList<std::pair<qint64, int>> absent;  // profile, reading time
-    for (auto p = unitOfProfile.constBegin(); p != unitOfProfile.constEnd(); ++p)
-        for (int time : timesOfUnit.value(p.value()))
-            if (!timesOfProfile.value(p.key()).contains(time)) absent.append({p.key(), time});
-    std::sort(absent.begin(), absent.end());
+    std::sort(roundsOfProfile.begin(), roundsOfProfile.end());
+    std::vector<std::pair<qint64, int>> absent;  // profile, reading time
+    for (size_t a = 0, b = 0; a < roundsOfProfile.size(); a = b) {
+        const qint64 profile = std::get<0>(roundsOfProfile[a]);
+        size_t last = a;
+        for (b = a; b < roundsOfProfile.size() && std::get<0>(roundsOfProfile[b]) == profile; ++b)
+            if (std::get<2>(roundsOfProfile[b]) > std::get<2>(roundsOfProfile[last])) last = b;
+        const int unit = m_unitOfReadingTime[size_t(std::get<1>(roundsOfProfile[last]))];
+        size_t at = a;  // the profile's rounds, in order
+        for (int time = firstRoundOf[size_t(unit)];
+             time < m_readingTimeCount && m_unitOfReadingTime[size_t(time)] == unit; ++time) {
+            if (!moistureAt[size_t(time)]) continue;
+            while (at < b && std::get<1>(roundsOfProfile[at]) < time) ++at;
+            if (at == b || std::get<1>(roundsOfProfile[at]) != time)
+                absent.emplace_back(profile, time);
+        }
+    }
     for (const auto& [profile, time] : absent) {
         ++m_unvouched;
-        const QByteArray when = LineDateTimeText(lineTimeAt.value(time));
+        const QByteArray when = LineDateTimeText(lineTimeAt[size_t(time)]);
         const QByteArray lacked = '\x01' + QByteArray::number(profile) + ' ' + when;
         if (m_repeats && m_repeats->contains(lacked))
             missingAgain << LoadText(2036).arg(profile).arg(QString::fromLatin1(when));
@@ -1066,13 +1101,15 @@ void VdataConverter::JudgeSensorPlaces() {
         signed char& whole = roundWhole[size_t(reading.time)];
         if (whole < 0) whole = RoundShownWhole(reading.time) ? 1 : 0;
         if (!whole) continue;
-        const auto at = shown.constFind(reading.profile);
-        if (at != shown.constEnd() && *at != filled[k]) twoShown.insert(reading.profile);
-        shown.insert(reading.profile, filled[k]);
+        // A reading's slots are never none (it has a moisture row): 0 is a
+        // profile not shown yet.
+        unsigned& places = shown[reading.profile];
+        if (places != 0 && places != filled[k]) twoShown.insert(reading.profile);
+        places = filled[k];
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (!Vouched(reading) || filled[k] == kAllSlots) continue;
+        if (filled[k] == kAllSlots || !Vouched(reading)) continue;
         const auto at = shown.constFind(reading.profile);
         if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
             continue;
@@ -1103,23 +1140,28 @@ void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
     std::vector<Reading*> lines;
-    QHash<QPair<qint64, qint64>, QList<Reading*>> linesAt;  // profile and minute -> lines
+    std::vector<std::tuple<qint64, qint64, Reading*>> linesAt;  // profile, minute, line
     for (Reading& reading : m_readings) {
         if (!Vouched(reading)) continue;
         lines.push_back(&reading);
-        linesAt[{reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60}].append(&reading);
+        linesAt.emplace_back(reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60,
+                             &reading);
     }
     // Two readings of one profile in one minute (rounds less than a minute
     // apart) would give two lines of one date and time, and the season
-    // holds one: neither is written, and the farmer is told of both.
-    QList<std::pair<qint64, qint64>> twice;
-    for (auto at = linesAt.constBegin(); at != linesAt.constEnd(); ++at)
-        if (at.value().size() > 1) twice.append({at.key().first, at.key().second});
-    std::sort(twice.begin(), twice.end());
-    for (const auto& [profile, minute] : std::as_const(twice)) {
+    // holds one: neither is written, and the farmer is told of both. Sorted,
+    // the lines of one profile and minute stand together, in table order.
+    std::sort(linesAt.begin(), linesAt.end());
+    for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
+        const auto [profile, minute, first] = linesAt[a];
+        b = a + 1;
+        while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
+               std::get<1>(linesAt[b]) == minute)
+            ++b;
+        if (b - a < 2) continue;
         QList<qint64> firstRows;
-        const QList<Reading*>& readings = linesAt.value({profile, minute});
-        for (Reading* reading : readings) {
+        for (size_t k = a; k < b; ++k) {
+            Reading* reading = std::get<2>(linesAt[k]);
             reading->heldBack = true;
             firstRows << m_rows[size_t(m_members[size_t(reading->from)])].number;
         }
@@ -1128,8 +1170,8 @@ void VdataConverter::WriteReadings() {
         for (qint64 row : std::as_const(firstRows)) rows << QString::number(row);
         m_heldBack << LoadText(2062)
                           .arg(profile)
-                          .arg(QString::fromLatin1(LineDateTimeText(readings.front()->lineTime)))
-                          .arg(readings.size())
+                          .arg(QString::fromLatin1(LineDateTimeText(first->lineTime)))
+                          .arg(qsizetype(b - a))
                           .arg(rows.join(QStringLiteral(", ")));
         m_sameMinute = true;
     }

@@ -134,11 +134,20 @@ struct VdataConverter::Row {
     bool brokenAfter = false;
 };
 
+// What the passes over the whole table read of a row, kept apart from the
+// rows, which are large: its sensor and unit, its date and time, and what
+// came right before it.
+struct VdataConverter::RowKey {
+    int sensor = -1, unit = -1, stamp = -1;
+    bool afterDashes = false, brokenBefore = false, badDate = false;
+};
+
 // Consecutive rows of one profile at one date and time.
 struct VdataConverter::Piece {
     qint64 profile = 0;
     int group = 0;
     int first = 0;         // its first row
+    int rows = 0;          // how many rows joined it
     int readingTime = -1;  // the round of its rows
     bool ended = false;    // by another piece or a dashed line
     bool spoiled = false;  // a broken line beside it, or a date not read
@@ -163,6 +172,11 @@ struct VdataConverter::Reading {
     bool strayTemperatures = false;  // temperatures at a time without moistures
     bool unconfirmed = false;        // of a table of one reading time, not given again yet
     bool heldBack = false;           // whole, but not written (heldBackText())
+    // The slots its rows fill (bits 0-5: moisture, 8-13: temperature), but
+    // for its moisture rows without a channel number, and how many of
+    // those it has (SlotsOf).
+    unsigned filled = 0;
+    int unnumbered = 0;
 };
 
 // A readings file appended to in whole lines only: lines gather in memory
@@ -184,7 +198,8 @@ class VdataConverter::ProfileFile {
 };
 
 bool VdataRepeats::contains(QByteArrayView row) const {
-    return !m_rows.isEmpty() && m_rows.contains(row.toByteArray());
+    // Looked up in place, without a copy of the row.
+    return !m_rows.isEmpty() && m_rows.contains(QByteArray::fromRawData(row.data(), row.size()));
 }
 
 VdataRepeats& RanchRunRepeats() {
@@ -223,8 +238,10 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
-    // About one row in every 90 bytes of a table; room for more grows.
-    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 90, 1 << 18)));
+    // A row takes some 80 bytes of a table: room for one in every 64 bytes,
+    // so the rows are not moved as they come; room for more grows.
+    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 64, 1 << 18)));
+    m_rowKeys.reserve(m_rows.capacity());
     const char* p = capture.data();
     const char* const end = p + capture.size();
     bool terminated = true;
@@ -386,6 +403,8 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
             m_afterBrokenRow = true;
         }
     }
+    m_rowKeys.push_back(
+        {sensor.id, sensor.unit, row.stamp, row.afterDashes, row.brokenBefore, row.badDate});
     m_rows.push_back(row);
 }
 
@@ -420,17 +439,18 @@ QByteArray VdataConverter::LineDateTimeText(int time) const {
 
 // ---- 2. readings: one profile at one round of its unit ---------------------------
 
-void VdataConverter::NumberRounds() {
+std::vector<int> VdataConverter::NumberRounds() {
     const size_t units = size_t(m_unitIds.size());
     const size_t sensors = size_t(m_sensorIds->count());
+    const std::vector<RowKey>& keys = m_rowKeys;
     // A unit whose rows follow a row of their own sensor more often than
     // another's prints them sorted by sensor.
     std::vector<int> lastSensor(units, -1), same(units, 0), rowsOfUnit(units, 0);
-    for (const Row& r : m_rows) {
-        const size_t u = size_t(r.sensor.unit);
-        same[u] += lastSensor[u] == r.sensor.id;
+    for (const RowKey& r : keys) {
+        const size_t u = size_t(r.unit);
+        same[u] += lastSensor[u] == r.sensor;
         ++rowsOfUnit[u];
-        lastSensor[u] = r.sensor.id;
+        lastSensor[u] = r.sensor;
     }
     m_unitSorted.assign(units, false);
     for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > rowsOfUnit[u] - 1 - same[u];
@@ -444,27 +464,25 @@ void VdataConverter::NumberRounds() {
         qint64 lastSeconds = std::numeric_limits<qint64>::min();
     };
     std::vector<std::vector<Round>> roundsOf(units);
-    std::vector<int> current(units, 0);
+    std::vector<int> roundOf(keys.size()), current(units, 0);
     std::vector<int> seen(sensors, -1);  // time order: the round last found in; sorted: rows so far
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row& r = m_rows[i];
-        const size_t u = size_t(r.sensor.unit);
-        const size_t s = size_t(r.sensor.id);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int s = keys[i].sensor, u = keys[i].unit, stamp = keys[i].stamp;
         int k;
-        if (m_unitSorted[u]) {
-            k = ++seen[s];
+        if (m_unitSorted[size_t(u)]) {
+            k = ++seen[size_t(s)];
         } else {
-            if (seen[s] == current[u]) ++current[u];
-            k = seen[s] = current[u];
+            if (seen[size_t(s)] == current[size_t(u)]) ++current[size_t(u)];
+            k = seen[size_t(s)] = current[size_t(u)];
         }
-        r.readingTime = k;  // within its unit until all are numbered
-        std::vector<Round>& rounds = roundsOf[u];
+        roundOf[i] = k;
+        std::vector<Round>& rounds = roundsOf[size_t(u)];
         if (size_t(k) == rounds.size()) rounds.emplace_back();
         Round& round = rounds[size_t(k)];
         if (round.first < 0) round.first = int(i);
         round.last = int(i);
-        if (r.stamp >= 0) {
-            const qint64 seconds = m_secondsOfTime[size_t(r.stamp)];
+        if (stamp >= 0) {
+            const qint64 seconds = m_secondsOfTime[size_t(stamp)];
             round.firstSeconds = std::min(round.firstSeconds, seconds);
             round.lastSeconds = std::max(round.lastSeconds, seconds);
         }
@@ -490,14 +508,15 @@ void VdataConverter::NumberRounds() {
             m_roundSeconds[at] = {round.firstSeconds, round.lastSeconds};
         }
     }
-    if (units > 1)
-        for (Row& r : m_rows) r.readingTime += base[size_t(r.sensor.unit)];
+    for (size_t i = 0; i < keys.size(); ++i) roundOf[i] += base[size_t(keys[i].unit)];
+    return roundOf;
 }
 
-void VdataConverter::MakePieces() {
+void VdataConverter::MakePieces(const std::vector<int>& roundOf) {
     // Consecutive rows of one profile in one round. A broken line ends no
     // piece, but spoils the piece it follows and the one the next row
-    // begins, which it may have been a row of.
+    // begins, which it may have been a row of. Each row takes its round
+    // here (NumberRounds).
     int current = -1;
     const auto endPiece = [&] {
         if (current >= 0) m_pieces[size_t(current)].ended = true;
@@ -506,6 +525,7 @@ void VdataConverter::MakePieces() {
     m_pieces.reserve(m_rows.size() / 4 + 1);
     for (int i = 0; i < int(m_rows.size()); ++i) {
         Row& r = m_rows[size_t(i)];
+        r.readingTime = roundOf[size_t(i)];
         if (r.afterDashes) endPiece();
         r.before = current;
         if (current >= 0) {
@@ -526,6 +546,7 @@ void VdataConverter::MakePieces() {
                 current = int(m_pieces.size()) - 1;
             }
             r.piece = current;
+            ++m_pieces[size_t(current)].rows;
             if (r.badDate) m_pieces[size_t(current)].spoiled = true;
         }
         if (r.brokenAfter && current >= 0) m_pieces[size_t(current)].spoiled = true;
@@ -536,8 +557,7 @@ void VdataConverter::MakePieces() {
 }
 
 void VdataConverter::GroupReadings() {
-    NumberRounds();
-    MakePieces();
+    MakePieces(NumberRounds());
     QHash<quint64, int> readingAt;  // profile and round -> reading
     m_readings.reserve(m_pieces.size());
     for (size_t p = 0; p < m_pieces.size(); ++p) {
@@ -580,8 +600,7 @@ void VdataConverter::GroupReadings() {
             m_profilesLeftOut.insert(piece.profile);
     // Each reading's rows, in the order of the table.
     std::vector<int> count(m_readings.size() + 1, 0);
-    for (const Row& r : m_rows)
-        if (r.piece >= 0) ++count[size_t(m_pieces[size_t(r.piece)].reading) + 1];
+    for (const Piece& piece : m_pieces) count[size_t(piece.reading) + 1] += piece.rows;
     for (size_t k = 0; k < m_readings.size(); ++k) {
         count[k + 1] += count[k];
         m_readings[k].from = m_readings[k].to = count[k];
@@ -595,6 +614,13 @@ void VdataConverter::GroupReadings() {
         reading.moisture = reading.moisture || (r.sensor.moisture && !r.badDate);
         if (r.sensor.moisture && r.time >= 0) reading.lineTime = r.time;
         reading.temperature = reading.temperature || r.sensor.temperature;
+        const Sensor& s = r.sensor;
+        if (s.moisture && s.slot < 0)
+            ++reading.unnumbered;
+        else if (s.moisture)
+            reading.filled |= 1u << s.slot;
+        else if (s.temperature && s.group == reading.group && s.slot >= 0)
+            reading.filled |= 1u << (s.slot + 8);
     }
     // Temperatures read at a time when their profile read no moisture have
     // no reading to go to: their values would be lost, and the profile's
@@ -656,6 +682,7 @@ struct VdataConverter::TableShape {
     std::vector<std::pair<qsizetype, bool>> endOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
+    std::vector<int> runEnds;  // the last row of each run of rows numbered one on
     // The rounds of the unit that has most, of more than one row each.
     int readingTimes = 0;
 };
@@ -667,13 +694,22 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
     t.rowsAtTime.assign(size_t(m_readingTimeCount), 0);
+    // A sensor comes once a reading, so a time other than the one it was
+    // last found at is another.
+    const size_t sensors = size_t(m_sensorIds->count());
+    t.timesOfSensor.assign(sensors, 0);
+    t.firstOfSensor.assign(sensors, -1);
+    t.lastOfSensor.assign(sensors, -1);
+    t.rowsOfSensor.assign(sensors, 0);
+    std::vector<int> lastTimeOfSensor(sensors, -1);
     // A sensor's address and kind are its: its kind is looked for once.
-    std::vector<int> kindOfSensor(size_t(m_sensorIds->count()), -1);
+    std::vector<int> kindOfSensor(sensors, -1);
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
         columns.add(r.f[5].data() - r.line.data());
-        int& kind = kindOfSensor[size_t(r.sensor.id)];
+        const size_t sensor = size_t(r.sensor.id);
+        int& kind = kindOfSensor[sensor];
         if (kind < 0) {
             kind = 0;
             while (size_t(kind) < t.endsOfKind.size() && t.endsOfKind[size_t(kind)].first != r.f[2])
@@ -685,7 +721,16 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
         t.kindOf[size_t(i)] = kind;
         ++t.rowsAtTime[size_t(r.readingTime)];
         t.timeOf[size_t(i)] = r.readingTime;
+        if (lastTimeOfSensor[sensor] != r.readingTime) {
+            lastTimeOfSensor[sensor] = r.readingTime;
+            ++t.timesOfSensor[sensor];
+        }
+        if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
+        t.lastOfSensor[sensor] = i;
+        ++t.rowsOfSensor[sensor];
+        if (i > 0 && r.number != m_rows[size_t(i - 1)].number + 1) t.runEnds.push_back(i - 1);
     }
+    if (rows > 0) t.runEnds.push_back(rows - 1);
     for (const auto& [text, ends] : t.endsOfKind)
         t.endOfKind.emplace_back(ends.mostCommon().first,
                                  ends.distinct() == 1 && ends.mostCommon().second >= 2);
@@ -698,24 +743,6 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     for (size_t time = 0; time < t.rowsAtTime.size(); ++time)
         if (t.rowsAtTime[time] > 1) ++timesOfUnit[size_t(m_unitOfReadingTime[time])];
     t.readingTimes = *std::max_element(timesOfUnit.begin(), timesOfUnit.end());
-    // A sensor comes once a reading, so a time other than the one it was
-    // last found at is another.
-    const size_t sensors = size_t(m_sensorIds->count());
-    t.timesOfSensor.assign(sensors, 0);
-    t.firstOfSensor.assign(sensors, -1);
-    t.lastOfSensor.assign(sensors, -1);
-    t.rowsOfSensor.assign(sensors, 0);
-    std::vector<int> lastTimeOfSensor(sensors, -1);
-    for (int i = 0; i < rows; ++i) {
-        const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
-        if (lastTimeOfSensor[sensor] != t.timeOf[size_t(i)]) {
-            lastTimeOfSensor[sensor] = t.timeOf[size_t(i)];
-            ++t.timesOfSensor[sensor];
-        }
-        if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
-        t.lastOfSensor[sensor] = i;
-        ++t.rowsOfSensor[sensor];
-    }
     return t;
 }
 
@@ -746,11 +773,10 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
     // lose their last ones with no gap left in the numbers. Where these are
     // every row of their sensor (rows printed sensor by sensor), the sensor
     // may have been lost at every reading time, and no reading shows it.
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (i + 1 < m_rows.size() && m_rows[i + 1].number == m_rows[i].number + 1) continue;
-        const size_t sensor = size_t(m_rows[i].sensor.id);
-        if (t.lastOfSensor[sensor] == int(i) &&
-            int(i) - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
+    for (const int i : t.runEnds) {
+        const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
+        if (t.lastOfSensor[sensor] == i &&
+            i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
             return true;
     }
     return false;
@@ -808,11 +834,14 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // same.
     const bool endDoubted = !needsProof && EndBeforeUnitClock();
     bool sameTable = false;
+    if (needsProof) j.judged.reserve(rows);  // every row is kept
     if (needsProof || endDoubted) {
         // Whether the table closed is part of it: the rows of a dump broken
         // off after row n are those of one that lost every row after row n
-        // before its closing line, and neither vouches for the other.
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        // before its closing line, and neither vouches for the other. (The
+        // digest is only compared within the run: BLAKE2b takes a long
+        // table in a quarter of SHA-256's time.)
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
         digest.addData(QByteArrayView(closedTable() ? "closed\n" : "open\n"));
         for (const Row& r : m_rows) {
             digest.addData(r.line);
@@ -1044,11 +1073,12 @@ bool VdataConverter::RoundShownWhole(int round) const {
     // on. A round at the end of its run may have lost its last rows.
     const auto [first, last] = m_roundRows[size_t(round)];
     if (first < 0 || size_t(last) + 1 >= m_rows.size()) return false;
-    const Row& next = m_rows[size_t(last) + 1];
-    if (next.afterDashes || next.brokenBefore || next.number != m_rows[size_t(last)].number + 1)
+    const RowKey& next = m_rowKeys[size_t(last) + 1];
+    if (next.afterDashes || next.brokenBefore ||
+        m_rows[size_t(last) + 1].number != m_rows[size_t(last)].number + 1)
         return false;
     for (int i = first; i <= last; ++i) {
-        const Row& r = m_rows[size_t(i)];
+        const RowKey& r = m_rowKeys[size_t(i)];
         if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return false;
     }
     return true;
@@ -1064,24 +1094,16 @@ bool VdataConverter::Vouched(const Reading& reading) const {
 }
 
 unsigned VdataConverter::SlotsOf(const Reading& reading) const {
-    unsigned moisture = 0, temperature = 0;
-    int unnumbered = 0;
-    for (int m = reading.from; m < reading.to; ++m) {
-        const Sensor& s = m_rows[size_t(m_members[size_t(m)])].sensor;
-        if (s.moisture && s.slot < 0)
-            ++unnumbered;
-        else if (s.moisture)
-            moisture |= 1u << s.slot;
-        else if (s.temperature && s.group == reading.group && s.slot >= 0)
-            temperature |= 1u << s.slot;
-    }
-    // A moisture row without a channel number takes the first free slot.
+    // The slots its rows name (GroupReadings); a moisture row without a
+    // channel number takes the first free slot.
+    unsigned filled = reading.filled;
+    int unnumbered = reading.unnumbered;
     for (int slot = 0; slot < 6 && unnumbered > 0; ++slot)
-        if (!(moisture & (1u << slot))) {
-            moisture |= 1u << slot;
+        if (!(filled & (1u << slot))) {
+            filled |= 1u << slot;
             --unnumbered;
         }
-    return moisture | temperature << 8;
+    return filled;
 }
 
 void VdataConverter::JudgeSensorPlaces() {
@@ -1091,14 +1113,19 @@ void VdataConverter::JudgeSensorPlaces() {
     // run, whose last rows can go without a trace, and whose other rounds
     // lost the same sensor's rows in gaps) may have lost it on the line.
     std::vector<unsigned> filled(m_readings.size(), 0);
-    std::vector<signed char> roundWhole(size_t(m_readingTimeCount), -1);
+    // Whether a round is shown whole depends on the rows it spans only, told
+    // by the first of them: the rounds of a unit sorted by sensor all span
+    // the unit's rows, which are looked at once.
+    std::vector<signed char> wholeFrom(m_rows.size(), -1);
     QHash<qint64, unsigned> shown;
     QSet<qint64> twoShown;  // profiles shown with two sets of sensors: none is known
     for (size_t k = 0; k < m_readings.size(); ++k) {
         const Reading& reading = m_readings[k];
         if (!Vouched(reading)) continue;
         filled[k] = SlotsOf(reading);
-        signed char& whole = roundWhole[size_t(reading.time)];
+        const int first = m_roundRows[size_t(reading.time)].first;
+        if (first < 0) continue;  // never shown whole
+        signed char& whole = wholeFrom[size_t(first)];
         if (whole < 0) whole = RoundShownWhole(reading.time) ? 1 : 0;
         if (!whole) continue;
         // A reading's slots are never none (it has a moisture row): 0 is a
@@ -1311,6 +1338,7 @@ void VdataConverter::finish() {
     WriteReadings();
     closeFiles();
     m_rows.clear();
+    m_rowKeys.clear();
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();
@@ -1369,6 +1397,7 @@ void VdataConverter::reset() {
     m_sameMinute = false;
     m_shortOfSensor = false;
     m_rows.clear();
+    m_rowKeys.clear();
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();

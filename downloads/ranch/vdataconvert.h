@@ -213,6 +213,7 @@ class VdataConverter {
   private:
     class ProfileFile;
     struct Row;
+    struct RowKey;
     struct Piece;
     struct Reading;
     struct Judgement;
@@ -243,8 +244,8 @@ class VdataConverter {
     QByteArray LineDateTimeText(int time) const;
     // The rounds of each unit, the pieces of the rows and the readings the
     // pieces make.
-    void NumberRounds();
-    void MakePieces();
+    std::vector<int> NumberRounds();
+    void MakePieces(const std::vector<int>& roundOf);
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
@@ -334,6 +335,7 @@ class VdataConverter {
     // the piece the table ends in without a dashed line (-1: none); the
     // readings of the pieces, and the rows of each reading, in table order.
     std::vector<Row> m_rows;
+    std::vector<RowKey> m_rowKeys;  // what the passes over all rows read, row by row
     std::vector<Piece> m_pieces;
     int m_open = -1;
     std::vector<Reading> m_readings;

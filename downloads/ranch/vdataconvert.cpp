@@ -456,59 +456,54 @@ std::vector<int> VdataConverter::NumberRounds() {
     for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > rowsOfUnit[u] - 1 - same[u];
     // Each row's round within its unit: in time order a sensor found in the
     // round being read begins the next; sorted by sensor, a sensor's k-th
-    // row is of round k. The rows of each round and its first and last
-    // date and time are gathered unit by unit.
-    struct Round {
-        int first = -1, last = -1;
-        qint64 firstSeconds = std::numeric_limits<qint64>::max();
-        qint64 lastSeconds = std::numeric_limits<qint64>::min();
-    };
-    std::vector<std::vector<Round>> roundsOf(units);
-    std::vector<int> roundOf(keys.size()), current(units, 0);
+    // row is of round k.
+    std::vector<int> roundOf(keys.size()), current(units, 0), rounds(units, 0);
     std::vector<int> seen(sensors, -1);  // time order: the round last found in; sorted: rows so far
     for (size_t i = 0; i < keys.size(); ++i) {
-        const int s = keys[i].sensor, u = keys[i].unit, stamp = keys[i].stamp;
+        const size_t s = size_t(keys[i].sensor), u = size_t(keys[i].unit);
         int k;
-        if (m_unitSorted[size_t(u)]) {
-            k = ++seen[size_t(s)];
+        if (m_unitSorted[u]) {
+            k = ++seen[s];
         } else {
-            if (seen[size_t(s)] == current[size_t(u)]) ++current[size_t(u)];
-            k = seen[size_t(s)] = current[size_t(u)];
+            if (seen[s] == current[u]) ++current[u];
+            k = seen[s] = current[u];
         }
         roundOf[i] = k;
-        std::vector<Round>& rounds = roundsOf[size_t(u)];
-        if (size_t(k) == rounds.size()) rounds.emplace_back();
-        Round& round = rounds[size_t(k)];
-        if (round.first < 0) round.first = int(i);
-        round.last = int(i);
-        if (stamp >= 0) {
-            const qint64 seconds = m_secondsOfTime[size_t(stamp)];
-            round.firstSeconds = std::min(round.firstSeconds, seconds);
-            round.lastSeconds = std::max(round.lastSeconds, seconds);
-        }
+        rounds[u] = std::max(rounds[u], k + 1);
     }
     // The rounds numbered unit after unit, with the rows each spans: its
-    // own in time order, all its unit's when sorted by sensor.
+    // own in time order, all its unit's when sorted by sensor; and each
+    // round's first and last date and time.
     std::vector<int> base(units + 1, 0);
-    for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + int(roundsOf[u].size());
+    for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + rounds[u];
     m_readingTimeCount = base[units];
     m_unitOfReadingTime.resize(size_t(m_readingTimeCount));
-    m_roundRows.resize(size_t(m_readingTimeCount));
-    m_roundSeconds.resize(size_t(m_readingTimeCount));
-    for (size_t u = 0; u < units; ++u) {
-        // A unit's first row is of its first round either way.
-        std::pair<int, int> unitRows{roundsOf[u].front().first, -1};
-        for (const Round& round : roundsOf[u])
-            unitRows.second = std::max(unitRows.second, round.last);
-        for (size_t k = 0; k < roundsOf[u].size(); ++k) {
-            const Round& round = roundsOf[u][k];
-            const size_t at = size_t(base[u]) + k;
-            m_unitOfReadingTime[at] = int(u);
-            m_roundRows[at] = m_unitSorted[u] ? unitRows : std::make_pair(round.first, round.last);
-            m_roundSeconds[at] = {round.firstSeconds, round.lastSeconds};
+    for (size_t u = 0; u < units; ++u)
+        std::fill(m_unitOfReadingTime.begin() + base[u], m_unitOfReadingTime.begin() + base[u + 1],
+                  int(u));
+    m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
+    m_roundSeconds.assign(size_t(m_readingTimeCount),
+                          {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()});
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int round = roundOf[i] += base[size_t(keys[i].unit)];
+        auto& [first, last] = m_roundRows[size_t(round)];
+        if (first < 0) first = int(i);
+        last = int(i);
+        if (keys[i].stamp >= 0) {
+            auto& [firstSeconds, lastSeconds] = m_roundSeconds[size_t(round)];
+            const qint64 seconds = m_secondsOfTime[size_t(keys[i].stamp)];
+            firstSeconds = std::min(firstSeconds, seconds);
+            lastSeconds = std::max(lastSeconds, seconds);
         }
     }
-    for (size_t i = 0; i < keys.size(); ++i) roundOf[i] += base[size_t(keys[i].unit)];
+    for (size_t u = 0; u < units; ++u) {
+        if (!m_unitSorted[u]) continue;
+        // Its first row is of its first round.
+        std::pair<int, int> unitRows{m_roundRows[size_t(base[u])].first, -1};
+        for (int k = base[u]; k < base[u + 1]; ++k)
+            unitRows.second = std::max(unitRows.second, m_roundRows[size_t(k)].second);
+        std::fill(m_roundRows.begin() + base[u], m_roundRows.begin() + base[u + 1], unitRows);
+    }
     return roundOf;
 }
 
@@ -927,7 +922,7 @@ void VdataConverter::JudgeReadings(Judgement& j) {
         bySensor.clear();
         for (int m = reading.from; m < reading.to; ++m) {
             const int i = m_members[size_t(m)];
-            bySensor.emplace_back(m_rows[size_t(i)].sensor.id, i);
+            bySensor.emplace_back(m_rowKeys[size_t(i)].sensor, i);
         }
         std::sort(bySensor.begin(), bySensor.end());
         for (size_t n = 0; n < bySensor.size(); ++n) {
@@ -1174,6 +1169,7 @@ void VdataConverter::WriteReadings() {
         linesAt.emplace_back(reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60,
                              &reading);
     }
+    m_writtenLines.reserve(qsizetype(lines.size()));
     // Two readings of one profile in one minute (rounds less than a minute
     // apart) would give two lines of one date and time, and the season
     // holds one: neither is written, and the farmer is told of both. Sorted,

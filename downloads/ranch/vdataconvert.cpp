@@ -924,7 +924,8 @@ void VdataConverter::JudgeReadings(Judgement& j) {
             const int i = m_members[size_t(m)];
             bySensor.emplace_back(m_rowKeys[size_t(i)].sensor, i);
         }
-        std::sort(bySensor.begin(), bySensor.end());
+        if (!std::is_sorted(bySensor.begin(), bySensor.end()))
+            std::sort(bySensor.begin(), bySensor.end());
         for (size_t n = 0; n < bySensor.size(); ++n) {
             if (n > 0 && bySensor[n].first == bySensor[n - 1].first) {
                 // Which of the two values is the sensor's cannot be told.

@@ -238,9 +238,11 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
-    // A row takes some 80 bytes of a table: room for one in every 64 bytes,
-    // so the rows are not moved as they come; room for more grows.
-    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 64, 1 << 18)));
+    // A row takes some 80 bytes of a table, and few take less than 48: room
+    // for one in every 48 bytes, so the rows are not moved as they come
+    // (pages of the room left unused are never touched); room for more
+    // grows.
+    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 48, 1 << 18)));
     m_rowKeys.reserve(m_rows.capacity());
     const char* p = capture.data();
     const char* const end = p + capture.size();

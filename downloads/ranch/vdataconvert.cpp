@@ -134,11 +134,20 @@ struct VdataConverter::Row {
     bool brokenAfter = false;
 };
 
+// What the passes over the whole table read of a row, kept apart from the
+// rows, which are large: its sensor and unit, its date and time, and what
+// came right before it.
+struct VdataConverter::RowKey {
+    int sensor = -1, unit = -1, stamp = -1;
+    bool afterDashes = false, brokenBefore = false, badDate = false;
+};
+
 // Consecutive rows of one profile at one date and time.
 struct VdataConverter::Piece {
     qint64 profile = 0;
     int group = 0;
     int first = 0;         // its first row
+    int rows = 0;          // how many rows joined it
     int readingTime = -1;  // the round of its rows
     bool ended = false;    // by another piece or a dashed line
     bool spoiled = false;  // a broken line beside it, or a date not read
@@ -163,6 +172,11 @@ struct VdataConverter::Reading {
     bool strayTemperatures = false;  // temperatures at a time without moistures
     bool unconfirmed = false;        // of a table of one reading time, not given again yet
     bool heldBack = false;           // whole, but not written (heldBackText())
+    // The slots its rows fill (bits 0-5: moisture, 8-13: temperature), but
+    // for its moisture rows without a channel number, and how many of
+    // those it has (SlotsOf).
+    unsigned filled = 0;
+    int unnumbered = 0;
 };
 
 // A readings file appended to in whole lines only: lines gather in memory
@@ -184,7 +198,8 @@ class VdataConverter::ProfileFile {
 };
 
 bool VdataRepeats::contains(QByteArrayView row) const {
-    return !m_rows.isEmpty() && m_rows.contains(row.toByteArray());
+    // Looked up in place, without a copy of the row.
+    return !m_rows.isEmpty() && m_rows.contains(QByteArray::fromRawData(row.data(), row.size()));
 }
 
 VdataRepeats& RanchRunRepeats() {
@@ -223,8 +238,12 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
-    // About one row in every 90 bytes of a table; room for more grows.
-    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 90, 1 << 18)));
+    // A row takes some 80 bytes of a table, and few take less than 48: room
+    // for one in every 48 bytes, so the rows are not moved as they come
+    // (pages of the room left unused are never touched); room for more
+    // grows.
+    m_rows.reserve(size_t(std::min<qsizetype>(capture.size() / 48, 1 << 18)));
+    m_rowKeys.reserve(m_rows.capacity());
     const char* p = capture.data();
     const char* const end = p + capture.size();
     bool terminated = true;
@@ -386,6 +405,8 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
             m_afterBrokenRow = true;
         }
     }
+    m_rowKeys.push_back(
+        {sensor.id, sensor.unit, row.stamp, row.afterDashes, row.brokenBefore, row.badDate});
     m_rows.push_back(row);
 }
 
@@ -420,29 +441,28 @@ QByteArray VdataConverter::LineDateTimeText(int time) const {
 
 // ---- 2. readings: one profile at one round of its unit ---------------------------
 
-void VdataConverter::NumberRounds() {
+std::vector<int> VdataConverter::NumberRounds() {
     const size_t units = size_t(m_unitIds.size());
     const size_t sensors = size_t(m_sensorIds->count());
+    const std::vector<RowKey>& keys = m_rowKeys;
     // A unit whose rows follow a row of their own sensor more often than
     // another's prints them sorted by sensor.
-    std::vector<int> lastSensor(units, -1), same(units, 0), other(units, 0);
-    for (const Row& r : m_rows) {
-        const size_t u = size_t(r.sensor.unit);
-        if (lastSensor[u] >= 0) ++(lastSensor[u] == r.sensor.id ? same : other)[u];
-        lastSensor[u] = r.sensor.id;
+    std::vector<int> lastSensor(units, -1), same(units, 0), rowsOfUnit(units, 0);
+    for (const RowKey& r : keys) {
+        const size_t u = size_t(r.unit);
+        same[u] += lastSensor[u] == r.sensor;
+        ++rowsOfUnit[u];
+        lastSensor[u] = r.sensor;
     }
     m_unitSorted.assign(units, false);
-    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > other[u];
+    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > rowsOfUnit[u] - 1 - same[u];
     // Each row's round within its unit: in time order a sensor found in the
     // round being read begins the next; sorted by sensor, a sensor's k-th
     // row is of round k.
-    std::vector<int> roundOf(m_rows.size()), rounds(units, 0), current(units, 0);
+    std::vector<int> roundOf(keys.size()), current(units, 0), rounds(units, 0);
     std::vector<int> seen(sensors, -1);  // time order: the round last found in; sorted: rows so far
-    std::vector<std::pair<int, int>> unitRows(units, {-1, -1});
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row& r = m_rows[i];
-        const size_t u = size_t(r.sensor.unit);
-        const size_t s = size_t(r.sensor.id);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const size_t s = size_t(keys[i].sensor), u = size_t(keys[i].unit);
         int k;
         if (m_unitSorted[u]) {
             k = ++seen[s];
@@ -452,45 +472,48 @@ void VdataConverter::NumberRounds() {
         }
         roundOf[i] = k;
         rounds[u] = std::max(rounds[u], k + 1);
-        if (unitRows[u].first < 0) unitRows[u].first = int(i);
-        unitRows[u].second = int(i);
     }
     // The rounds numbered unit after unit, with the rows each spans: its
-    // own in time order, all its unit's when sorted by sensor.
+    // own in time order, all its unit's when sorted by sensor; and each
+    // round's first and last date and time.
     std::vector<int> base(units + 1, 0);
     for (size_t u = 0; u < units; ++u) base[u + 1] = base[u] + rounds[u];
     m_readingTimeCount = base[units];
     m_unitOfReadingTime.resize(size_t(m_readingTimeCount));
-    m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
     for (size_t u = 0; u < units; ++u)
-        for (int k = base[u]; k < base[u + 1]; ++k) {
-            m_unitOfReadingTime[size_t(k)] = int(u);
-            if (m_unitSorted[u]) m_roundRows[size_t(k)] = unitRows[u];
-        }
-    // Each round's rows, and its first and last date and time.
+        std::fill(m_unitOfReadingTime.begin() + base[u], m_unitOfReadingTime.begin() + base[u + 1],
+                  int(u));
+    m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
     m_roundSeconds.assign(size_t(m_readingTimeCount),
                           {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()});
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row& r = m_rows[i];
-        const size_t u = size_t(r.sensor.unit);
-        r.readingTime = base[u] + roundOf[i];
-        if (r.stamp >= 0) {
-            auto& [first, last] = m_roundSeconds[size_t(r.readingTime)];
-            const qint64 seconds = m_secondsOfTime[size_t(r.stamp)];
-            first = std::min(first, seconds);
-            last = std::max(last, seconds);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int round = roundOf[i] += base[size_t(keys[i].unit)];
+        auto& [first, last] = m_roundRows[size_t(round)];
+        if (first < 0) first = int(i);
+        last = int(i);
+        if (keys[i].stamp >= 0) {
+            auto& [firstSeconds, lastSeconds] = m_roundSeconds[size_t(round)];
+            const qint64 seconds = m_secondsOfTime[size_t(keys[i].stamp)];
+            firstSeconds = std::min(firstSeconds, seconds);
+            lastSeconds = std::max(lastSeconds, seconds);
         }
-        if (m_unitSorted[u]) continue;
-        auto& span = m_roundRows[size_t(r.readingTime)];
-        if (span.first < 0) span.first = int(i);
-        span.second = int(i);
     }
+    for (size_t u = 0; u < units; ++u) {
+        if (!m_unitSorted[u]) continue;
+        // Its first row is of its first round.
+        std::pair<int, int> unitRows{m_roundRows[size_t(base[u])].first, -1};
+        for (int k = base[u]; k < base[u + 1]; ++k)
+            unitRows.second = std::max(unitRows.second, m_roundRows[size_t(k)].second);
+        std::fill(m_roundRows.begin() + base[u], m_roundRows.begin() + base[u + 1], unitRows);
+    }
+    return roundOf;
 }
 
-void VdataConverter::MakePieces() {
+void VdataConverter::MakePieces(const std::vector<int>& roundOf) {
     // Consecutive rows of one profile in one round. A broken line ends no
     // piece, but spoils the piece it follows and the one the next row
-    // begins, which it may have been a row of.
+    // begins, which it may have been a row of. Each row takes its round
+    // here (NumberRounds).
     int current = -1;
     const auto endPiece = [&] {
         if (current >= 0) m_pieces[size_t(current)].ended = true;
@@ -499,6 +522,7 @@ void VdataConverter::MakePieces() {
     m_pieces.reserve(m_rows.size() / 4 + 1);
     for (int i = 0; i < int(m_rows.size()); ++i) {
         Row& r = m_rows[size_t(i)];
+        r.readingTime = roundOf[size_t(i)];
         if (r.afterDashes) endPiece();
         r.before = current;
         if (current >= 0) {
@@ -519,6 +543,7 @@ void VdataConverter::MakePieces() {
                 current = int(m_pieces.size()) - 1;
             }
             r.piece = current;
+            ++m_pieces[size_t(current)].rows;
             if (r.badDate) m_pieces[size_t(current)].spoiled = true;
         }
         if (r.brokenAfter && current >= 0) m_pieces[size_t(current)].spoiled = true;
@@ -529,8 +554,7 @@ void VdataConverter::MakePieces() {
 }
 
 void VdataConverter::GroupReadings() {
-    NumberRounds();
-    MakePieces();
+    MakePieces(NumberRounds());
     QHash<quint64, int> readingAt;  // profile and round -> reading
     m_readings.reserve(m_pieces.size());
     for (size_t p = 0; p < m_pieces.size(); ++p) {
@@ -573,8 +597,7 @@ void VdataConverter::GroupReadings() {
             m_profilesLeftOut.insert(piece.profile);
     // Each reading's rows, in the order of the table.
     std::vector<int> count(m_readings.size() + 1, 0);
-    for (const Row& r : m_rows)
-        if (r.piece >= 0) ++count[size_t(m_pieces[size_t(r.piece)].reading) + 1];
+    for (const Piece& piece : m_pieces) count[size_t(piece.reading) + 1] += piece.rows;
     for (size_t k = 0; k < m_readings.size(); ++k) {
         count[k + 1] += count[k];
         m_readings[k].from = m_readings[k].to = count[k];
@@ -588,6 +611,13 @@ void VdataConverter::GroupReadings() {
         reading.moisture = reading.moisture || (r.sensor.moisture && !r.badDate);
         if (r.sensor.moisture && r.time >= 0) reading.lineTime = r.time;
         reading.temperature = reading.temperature || r.sensor.temperature;
+        const Sensor& s = r.sensor;
+        if (s.moisture && s.slot < 0)
+            ++reading.unnumbered;
+        else if (s.moisture)
+            reading.filled |= 1u << s.slot;
+        else if (s.temperature && s.group == reading.group && s.slot >= 0)
+            reading.filled |= 1u << (s.slot + 8);
     }
     // Temperatures read at a time when their profile read no moisture have
     // no reading to go to: their values would be lost, and the profile's
@@ -644,8 +674,12 @@ struct VdataConverter::TableShape {
     qsizetype column = 0;
     bool columnsLineUp = false;
     std::vector<std::pair<QByteArrayView, ValueCounts>> endsOfKind;
+    // For each kind: where most of its rows end, and whether all of them
+    // (two at least) end there.
+    std::vector<std::pair<qsizetype, bool>> endOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
+    std::vector<int> runEnds;  // the last row of each run of rows numbered one on
     // The rounds of the unit that has most, of more than one row each.
     int readingTimes = 0;
 };
@@ -657,18 +691,46 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     t.kindOf.resize(size_t(rows));
     t.timeOf.resize(size_t(rows));
     t.rowsAtTime.assign(size_t(m_readingTimeCount), 0);
+    // A sensor comes once a reading, so a time other than the one it was
+    // last found at is another.
+    const size_t sensors = size_t(m_sensorIds->count());
+    t.timesOfSensor.assign(sensors, 0);
+    t.firstOfSensor.assign(sensors, -1);
+    t.lastOfSensor.assign(sensors, -1);
+    t.rowsOfSensor.assign(sensors, 0);
+    std::vector<int> lastTimeOfSensor(sensors, -1);
+    // A sensor's address and kind are its: its kind is looked for once.
+    std::vector<int> kindOfSensor(sensors, -1);
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         widths.add(r.f[5].size());
         columns.add(r.f[5].data() - r.line.data());
-        size_t kind = 0;
-        while (kind < t.endsOfKind.size() && t.endsOfKind[kind].first != r.f[2]) ++kind;
-        if (kind == t.endsOfKind.size()) t.endsOfKind.emplace_back(r.f[2], ValueCounts());
-        t.endsOfKind[kind].second.add(EndOfText(r.line));
-        t.kindOf[size_t(i)] = int(kind);
+        const size_t sensor = size_t(r.sensor.id);
+        int& kind = kindOfSensor[sensor];
+        if (kind < 0) {
+            kind = 0;
+            while (size_t(kind) < t.endsOfKind.size() && t.endsOfKind[size_t(kind)].first != r.f[2])
+                ++kind;
+            if (size_t(kind) == t.endsOfKind.size())
+                t.endsOfKind.emplace_back(r.f[2], ValueCounts());
+        }
+        t.endsOfKind[size_t(kind)].second.add(EndOfText(r.line));
+        t.kindOf[size_t(i)] = kind;
         ++t.rowsAtTime[size_t(r.readingTime)];
         t.timeOf[size_t(i)] = r.readingTime;
+        if (lastTimeOfSensor[sensor] != r.readingTime) {
+            lastTimeOfSensor[sensor] = r.readingTime;
+            ++t.timesOfSensor[sensor];
+        }
+        if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
+        t.lastOfSensor[sensor] = i;
+        ++t.rowsOfSensor[sensor];
+        if (i > 0 && r.number != m_rows[size_t(i - 1)].number + 1) t.runEnds.push_back(i - 1);
     }
+    if (rows > 0) t.runEnds.push_back(rows - 1);
+    for (const auto& [text, ends] : t.endsOfKind)
+        t.endOfKind.emplace_back(ends.mostCommon().first,
+                                 ends.distinct() == 1 && ends.mostCommon().second >= 2);
     t.width = widths.mostCommon().first;
     int columnRows = 0;
     std::tie(t.column, columnRows) = columns.mostCommon();
@@ -678,24 +740,6 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     for (size_t time = 0; time < t.rowsAtTime.size(); ++time)
         if (t.rowsAtTime[time] > 1) ++timesOfUnit[size_t(m_unitOfReadingTime[time])];
     t.readingTimes = *std::max_element(timesOfUnit.begin(), timesOfUnit.end());
-    // A sensor comes once a reading, so a time other than the one it was
-    // last found at is another.
-    const size_t sensors = size_t(m_sensorIds->count());
-    t.timesOfSensor.assign(sensors, 0);
-    t.firstOfSensor.assign(sensors, -1);
-    t.lastOfSensor.assign(sensors, -1);
-    t.rowsOfSensor.assign(sensors, 0);
-    std::vector<int> lastTimeOfSensor(sensors, -1);
-    for (int i = 0; i < rows; ++i) {
-        const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
-        if (lastTimeOfSensor[sensor] != t.timeOf[size_t(i)]) {
-            lastTimeOfSensor[sensor] = t.timeOf[size_t(i)];
-            ++t.timesOfSensor[sensor];
-        }
-        if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
-        t.lastOfSensor[sensor] = i;
-        ++t.rowsOfSensor[sensor];
-    }
     return t;
 }
 
@@ -705,10 +749,9 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     // after its value, and maybe the value's own last digits. A line of 73
     // characters or less is no whole row, unless every row of its kind is so
     // (a sensor whose last columns the unit leaves blank).
-    const ValueCounts& ends = t.endsOfKind[size_t(t.kindOf[size_t(i)])].second;
-    const bool kindAllAlike = ends.distinct() == 1 && ends.mostCommon().second >= 2;
-    const bool endsShort = EndOfText(r.line) < ends.mostCommon().first ||
-                           (r.line.size() <= kShortLine && !kindAllAlike);
+    const auto [kindEnd, kindAllAlike] = t.endOfKind[size_t(t.kindOf[size_t(i)])];
+    const bool endsShort =
+        EndOfText(r.line) < kindEnd || (r.line.size() <= kShortLine && !kindAllAlike);
     // As wide as the others, in their column, in a round with other rows
     // (a row whose date was not read is left out and told of already): else
     // the row came odd, damaged on the line or printed so.
@@ -727,11 +770,10 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
     // lose their last ones with no gap left in the numbers. Where these are
     // every row of their sensor (rows printed sensor by sensor), the sensor
     // may have been lost at every reading time, and no reading shows it.
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (i + 1 < m_rows.size() && m_rows[i + 1].number == m_rows[i].number + 1) continue;
-        const size_t sensor = size_t(m_rows[i].sensor.id);
-        if (t.lastOfSensor[sensor] == int(i) &&
-            int(i) - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
+    for (const int i : t.runEnds) {
+        const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
+        if (t.lastOfSensor[sensor] == i &&
+            i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
             return true;
     }
     return false;
@@ -789,11 +831,14 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // same.
     const bool endDoubted = !needsProof && EndBeforeUnitClock();
     bool sameTable = false;
+    if (needsProof) j.judged.reserve(rows);  // every row is kept
     if (needsProof || endDoubted) {
         // Whether the table closed is part of it: the rows of a dump broken
         // off after row n are those of one that lost every row after row n
-        // before its closing line, and neither vouches for the other.
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        // before its closing line, and neither vouches for the other. (The
+        // digest is only compared within the run: BLAKE2b takes a long
+        // table in a quarter of SHA-256's time.)
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
         digest.addData(QByteArrayView(closedTable() ? "closed\n" : "open\n"));
         for (const Row& r : m_rows) {
             digest.addData(r.line);
@@ -892,9 +937,10 @@ void VdataConverter::JudgeReadings(Judgement& j) {
         bySensor.clear();
         for (int m = reading.from; m < reading.to; ++m) {
             const int i = m_members[size_t(m)];
-            bySensor.emplace_back(m_rows[size_t(i)].sensor.id, i);
+            bySensor.emplace_back(m_rowKeys[size_t(i)].sensor, i);
         }
-        std::sort(bySensor.begin(), bySensor.end());
+        if (!std::is_sorted(bySensor.begin(), bySensor.end()))
+            std::sort(bySensor.begin(), bySensor.end());
         for (size_t n = 0; n < bySensor.size(); ++n) {
             if (n > 0 && bySensor[n].first == bySensor[n - 1].first) {
                 // Which of the two values is the sensor's cannot be told.
@@ -979,28 +1025,44 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     // that reading whole (the last profile's rows right before the closing
     // line leave no gap). No dump vouches for it either, and the table is
     // not whole.
-    QHash<QByteArrayView, QSet<int>> timesOfUnit;  // reading times with moisture rows
-    QHash<qint64, QSet<int>> timesOfProfile;
-    QHash<qint64, QByteArrayView> unitOfProfile;
-    QHash<int, int> lineTimeAt;  // reading time -> a date and time of it
-    for (const Reading& reading : m_readings) {
+    // The rounds of a unit are numbered one after the other, and each is of
+    // the unit its rows are of: a profile is of the unit of its last
+    // reading, and is looked for at that unit's rounds with moisture rows.
+    std::vector<int> firstRoundOf(size_t(m_unitIds.size()) + 1, m_readingTimeCount);
+    for (int k = m_readingTimeCount - 1; k >= 0; --k)
+        firstRoundOf[size_t(m_unitOfReadingTime[size_t(k)])] = k;
+    std::vector<char> moistureAt(size_t(m_readingTimeCount), 0);
+    std::vector<int> lineTimeAt(size_t(m_readingTimeCount), 0);  // a date and time of each
+    std::vector<std::tuple<qint64, int, int>> roundsOfProfile;   // profile, round, reading
+    for (int k = 0; k < int(m_readings.size()); ++k) {
+        const Reading& reading = m_readings[size_t(k)];
         if (reading.profile == 0 || reading.time < 0 || reading.from == reading.to) continue;
-        const QByteArrayView unit = UnitOf(m_rows[size_t(m_members[size_t(reading.from)])].f[1]);
-        unitOfProfile.insert(reading.profile, unit);
-        timesOfProfile[reading.profile].insert(reading.time);
+        roundsOfProfile.emplace_back(reading.profile, reading.time, k);
         if (reading.moisture) {
-            timesOfUnit[unit].insert(reading.time);
-            lineTimeAt.insert(reading.time, reading.lineTime);
+            moistureAt[size_t(reading.time)] = 1;
+            lineTimeAt[size_t(reading.time)] = reading.lineTime;
         }
     }
-    QList<std::pair<qint64, int>> absent;  // profile, reading time
-    for (auto p = unitOfProfile.constBegin(); p != unitOfProfile.constEnd(); ++p)
-        for (int time : timesOfUnit.value(p.value()))
-            if (!timesOfProfile.value(p.key()).contains(time)) absent.append({p.key(), time});
-    std::sort(absent.begin(), absent.end());
+    std::sort(roundsOfProfile.begin(), roundsOfProfile.end());
+    std::vector<std::pair<qint64, int>> absent;  // profile, reading time
+    for (size_t a = 0, b = 0; a < roundsOfProfile.size(); a = b) {
+        const qint64 profile = std::get<0>(roundsOfProfile[a]);
+        size_t last = a;
+        for (b = a; b < roundsOfProfile.size() && std::get<0>(roundsOfProfile[b]) == profile; ++b)
+            if (std::get<2>(roundsOfProfile[b]) > std::get<2>(roundsOfProfile[last])) last = b;
+        const int unit = m_unitOfReadingTime[size_t(std::get<1>(roundsOfProfile[last]))];
+        size_t at = a;  // the profile's rounds, in order
+        for (int time = firstRoundOf[size_t(unit)];
+             time < m_readingTimeCount && m_unitOfReadingTime[size_t(time)] == unit; ++time) {
+            if (!moistureAt[size_t(time)]) continue;
+            while (at < b && std::get<1>(roundsOfProfile[at]) < time) ++at;
+            if (at == b || std::get<1>(roundsOfProfile[at]) != time)
+                absent.emplace_back(profile, time);
+        }
+    }
     for (const auto& [profile, time] : absent) {
         ++m_unvouched;
-        const QByteArray when = LineDateTimeText(lineTimeAt.value(time));
+        const QByteArray when = LineDateTimeText(lineTimeAt[size_t(time)]);
         const QByteArray lacked = '\x01' + QByteArray::number(profile) + ' ' + when;
         if (m_repeats && m_repeats->contains(lacked))
             missingAgain << LoadText(2036).arg(profile).arg(QString::fromLatin1(when));
@@ -1022,11 +1084,12 @@ bool VdataConverter::RoundShownWhole(int round) const {
     // on. A round at the end of its run may have lost its last rows.
     const auto [first, last] = m_roundRows[size_t(round)];
     if (first < 0 || size_t(last) + 1 >= m_rows.size()) return false;
-    const Row& next = m_rows[size_t(last) + 1];
-    if (next.afterDashes || next.brokenBefore || next.number != m_rows[size_t(last)].number + 1)
+    const RowKey& next = m_rowKeys[size_t(last) + 1];
+    if (next.afterDashes || next.brokenBefore ||
+        m_rows[size_t(last) + 1].number != m_rows[size_t(last)].number + 1)
         return false;
     for (int i = first; i <= last; ++i) {
-        const Row& r = m_rows[size_t(i)];
+        const RowKey& r = m_rowKeys[size_t(i)];
         if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return false;
     }
     return true;
@@ -1042,24 +1105,16 @@ bool VdataConverter::Vouched(const Reading& reading) const {
 }
 
 unsigned VdataConverter::SlotsOf(const Reading& reading) const {
-    unsigned moisture = 0, temperature = 0;
-    int unnumbered = 0;
-    for (int m = reading.from; m < reading.to; ++m) {
-        const Sensor& s = m_rows[size_t(m_members[size_t(m)])].sensor;
-        if (s.moisture && s.slot < 0)
-            ++unnumbered;
-        else if (s.moisture)
-            moisture |= 1u << s.slot;
-        else if (s.temperature && s.group == reading.group && s.slot >= 0)
-            temperature |= 1u << s.slot;
-    }
-    // A moisture row without a channel number takes the first free slot.
+    // The slots its rows name (GroupReadings); a moisture row without a
+    // channel number takes the first free slot.
+    unsigned filled = reading.filled;
+    int unnumbered = reading.unnumbered;
     for (int slot = 0; slot < 6 && unnumbered > 0; ++slot)
-        if (!(moisture & (1u << slot))) {
-            moisture |= 1u << slot;
+        if (!(filled & (1u << slot))) {
+            filled |= 1u << slot;
             --unnumbered;
         }
-    return moisture | temperature << 8;
+    return filled;
 }
 
 void VdataConverter::JudgeSensorPlaces() {
@@ -1069,23 +1124,30 @@ void VdataConverter::JudgeSensorPlaces() {
     // run, whose last rows can go without a trace, and whose other rounds
     // lost the same sensor's rows in gaps) may have lost it on the line.
     std::vector<unsigned> filled(m_readings.size(), 0);
-    std::vector<signed char> roundWhole(size_t(m_readingTimeCount), -1);
+    // Whether a round is shown whole depends on the rows it spans only, told
+    // by the first of them: the rounds of a unit sorted by sensor all span
+    // the unit's rows, which are looked at once.
+    std::vector<signed char> wholeFrom(m_rows.size(), -1);
     QHash<qint64, unsigned> shown;
     QSet<qint64> twoShown;  // profiles shown with two sets of sensors: none is known
     for (size_t k = 0; k < m_readings.size(); ++k) {
         const Reading& reading = m_readings[k];
         if (!Vouched(reading)) continue;
         filled[k] = SlotsOf(reading);
-        signed char& whole = roundWhole[size_t(reading.time)];
+        const int first = m_roundRows[size_t(reading.time)].first;
+        if (first < 0) continue;  // never shown whole
+        signed char& whole = wholeFrom[size_t(first)];
         if (whole < 0) whole = RoundShownWhole(reading.time) ? 1 : 0;
         if (!whole) continue;
-        const auto at = shown.constFind(reading.profile);
-        if (at != shown.constEnd() && *at != filled[k]) twoShown.insert(reading.profile);
-        shown.insert(reading.profile, filled[k]);
+        // A reading's slots are never none (it has a moisture row): 0 is a
+        // profile not shown yet.
+        unsigned& places = shown[reading.profile];
+        if (places != 0 && places != filled[k]) twoShown.insert(reading.profile);
+        places = filled[k];
     }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (!Vouched(reading) || filled[k] == kAllSlots) continue;
+        if (filled[k] == kAllSlots || !Vouched(reading)) continue;
         const auto at = shown.constFind(reading.profile);
         if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
             continue;
@@ -1116,23 +1178,29 @@ void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
     std::vector<Reading*> lines;
-    QHash<QPair<qint64, qint64>, QList<Reading*>> linesAt;  // profile and minute -> lines
+    std::vector<std::tuple<qint64, qint64, Reading*>> linesAt;  // profile, minute, line
     for (Reading& reading : m_readings) {
         if (!Vouched(reading)) continue;
         lines.push_back(&reading);
-        linesAt[{reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60}].append(&reading);
+        linesAt.emplace_back(reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60,
+                             &reading);
     }
+    m_writtenLines.reserve(qsizetype(lines.size()));
     // Two readings of one profile in one minute (rounds less than a minute
     // apart) would give two lines of one date and time, and the season
-    // holds one: neither is written, and the farmer is told of both.
-    QList<std::pair<qint64, qint64>> twice;
-    for (auto at = linesAt.constBegin(); at != linesAt.constEnd(); ++at)
-        if (at.value().size() > 1) twice.append({at.key().first, at.key().second});
-    std::sort(twice.begin(), twice.end());
-    for (const auto& [profile, minute] : std::as_const(twice)) {
+    // holds one: neither is written, and the farmer is told of both. Sorted,
+    // the lines of one profile and minute stand together, in table order.
+    std::sort(linesAt.begin(), linesAt.end());
+    for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
+        const auto [profile, minute, first] = linesAt[a];
+        b = a + 1;
+        while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
+               std::get<1>(linesAt[b]) == minute)
+            ++b;
+        if (b - a < 2) continue;
         QList<qint64> firstRows;
-        const QList<Reading*>& readings = linesAt.value({profile, minute});
-        for (Reading* reading : readings) {
+        for (size_t k = a; k < b; ++k) {
+            Reading* reading = std::get<2>(linesAt[k]);
             reading->heldBack = true;
             firstRows << m_rows[size_t(m_members[size_t(reading->from)])].number;
         }
@@ -1141,8 +1209,8 @@ void VdataConverter::WriteReadings() {
         for (qint64 row : std::as_const(firstRows)) rows << QString::number(row);
         m_heldBack << LoadText(2062)
                           .arg(profile)
-                          .arg(QString::fromLatin1(LineDateTimeText(readings.front()->lineTime)))
-                          .arg(readings.size())
+                          .arg(QString::fromLatin1(LineDateTimeText(first->lineTime)))
+                          .arg(qsizetype(b - a))
                           .arg(rows.join(QStringLiteral(", ")));
         m_sameMinute = true;
     }
@@ -1282,6 +1350,7 @@ void VdataConverter::finish() {
     WriteReadings();
     closeFiles();
     m_rows.clear();
+    m_rowKeys.clear();
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();
@@ -1340,6 +1409,7 @@ void VdataConverter::reset() {
     m_sameMinute = false;
     m_shortOfSensor = false;
     m_rows.clear();
+    m_rowKeys.clear();
     m_pieces.clear();
     m_readings.clear();
     m_members.clear();

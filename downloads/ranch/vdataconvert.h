@@ -215,6 +215,7 @@ class VdataConverter {
   private:
     class ProfileFile;
     struct Row;
+    struct RowKey;
     struct Piece;
     struct Reading;
     struct Judgement;
@@ -245,8 +246,8 @@ class VdataConverter {
     QByteArray LineDateTimeText(int time) const;
     // The rounds of each unit, the pieces of the rows and the readings the
     // pieces make.
-    void NumberRounds();
-    void MakePieces();
+    std::vector<int> NumberRounds();
+    void MakePieces(const std::vector<int>& roundOf);
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
@@ -336,6 +337,7 @@ class VdataConverter {
     // the piece the table ends in without a dashed line (-1: none); the
     // readings of the pieces, and the rows of each reading, in table order.
     std::vector<Row> m_rows;
+    std::vector<RowKey> m_rowKeys;  // what the passes over all rows read, row by row
     std::vector<Piece> m_pieces;
     int m_open = -1;
     std::vector<Reading> m_readings;
@@ -358,7 +360,7 @@ class VdataConverter {
     std::vector<int> m_unitOfReadingTime;
     std::vector<std::pair<int, int>> m_roundRows;
     std::vector<std::pair<qint64, qint64>> m_roundSeconds;
-    std::vector<bool> m_unitSorted;
+    std::vector<char> m_unitSorted;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 

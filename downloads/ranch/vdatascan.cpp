@@ -472,29 +472,37 @@ std::size_t SensorCache::SlotOf(QByteArrayView address, QByteArrayView kind) {
 }
 
 bool SensorCache::Find(QByteArrayView address, QByteArrayView kind, Sensor& sensor) const {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return false;
-    const Slot& slot = m_slots[SlotOf(address, kind)];
-    if (slot.size != address.size() || slot.kindSize != kind.size() ||
-        !SameBytes(slot.text, address.data(), address.size()) ||
-        !SameBytes(slot.kind, kind.data(), kind.size()))
-        return false;
-    sensor = slot.sensor;
-    return true;
+    if (!Fits(address, kind)) return false;
+    // The block is never more than half full: a free slot ends the search.
+    for (std::size_t i = SlotOf(address, kind);; i = (i + 1) % kSlots) {
+        const Slot& slot = m_slots[i];
+        if (slot.size < 0) return false;
+        if (slot.size == address.size() && slot.kindSize == kind.size() &&
+            SameBytes(slot.text, address.data(), address.size()) &&
+            SameBytes(slot.kind, kind.data(), kind.size())) {
+            sensor = slot.sensor;
+            return true;
+        }
+    }
 }
 
 void SensorCache::Keep(QByteArrayView address, QByteArrayView kind, const Sensor& sensor) {
-    if (address.size() < 8 || address.size() > kTextSize || kind.isEmpty() ||
-        kind.size() > kKindSize)
-        return;
-    Slot& slot = m_slots[SlotOf(address, kind)];
+    // Kept only after Find did not find it.
+    if (!Fits(address, kind) || 2 * m_kept >= kSlots) return;
+    std::size_t i = SlotOf(address, kind);
+    while (m_slots[i].size >= 0) i = (i + 1) % kSlots;
+    Slot& slot = m_slots[i];
     std::memcpy(slot.text, address.data(), std::size_t(address.size()));
     std::memcpy(slot.kind, kind.data(), std::size_t(kind.size()));
     slot.size = int(address.size());
     slot.kindSize = int(kind.size());
     slot.sensor = sensor;
+    ++m_kept;
 }
+
+// The cache stays well below the size at which the C library maps pages
+// of their own for a block (128 KiB).
+static_assert(sizeof(SensorCache) <= 64 * 1024);
 
 quint64 PairIds::hashOf(QByteArrayView a, QByteArrayView b) {
     quint64 h = WordOf(a, false) * 0x9E3779B97F4A7C15ull ^ WordOf(a, true) * 0xC2B2AE3D27D4EB4Full;

@@ -142,8 +142,13 @@ class PairIds {
     std::vector<int> m_slots;  // index + 1 into m_pairs, 0: free
 };
 
-// The sensors of the rows read last, by their address and kind texts: a
-// unit's table repeats the same few addresses at every reading.
+// The sensors of the table's rows, by their address and kind texts: a
+// unit's table repeats the same few addresses at every reading. Open
+// addressing in a fixed block of 512 slots (36 KiB: small enough to come
+// from the heap, where a larger block gets pages mapped for it at every
+// conversion); a sensor kept is never pushed out by another. A sensor that
+// finds the block half full is not kept, and is decoded again at each of
+// its rows.
 class SensorCache {
   public:
     bool Find(QByteArrayView address, QByteArrayView kind, Sensor& sensor) const;
@@ -152,28 +157,35 @@ class SensorCache {
   private:
     static constexpr int kTextSize = 24;
     static constexpr int kKindSize = 8;
-    static constexpr int kSlotBits = 11;
+    static constexpr int kSlotBits = 9;
+    static constexpr int kSlots = 1 << kSlotBits;
+    static bool Fits(QByteArrayView address, QByteArrayView kind) {
+        return address.size() >= 8 && address.size() <= kTextSize && !kind.isEmpty() &&
+               kind.size() <= kKindSize;
+    }
     static std::size_t SlotOf(QByteArrayView address, QByteArrayView kind);
     struct Slot {
         char text[kTextSize];
         char kind[kKindSize];
-        int size = -1;
+        int size = -1;  // -1: free
         int kindSize = 0;
         Sensor sensor;
     };
-    std::array<Slot, 1 << kSlotBits> m_slots{};
+    std::array<Slot, kSlots> m_slots{};
+    int m_kept = 0;
 };
 
 // How often each value comes, for the few values a table's columns take.
 class ValueCounts {
   public:
-    void add(qsizetype value) {
+    // Counted in line, as it is for every row; a new value is added aside.
+    Q_ALWAYS_INLINE void add(qsizetype value) {
         for (auto& [v, n] : m_counts)
             if (v == value) {
                 ++n;
                 return;
             }
-        m_counts.emplace_back(value, 1);
+        addNew(value);
     }
     // The value seen most often, and how often.
     std::pair<qsizetype, int> mostCommon() const {
@@ -186,6 +198,7 @@ class ValueCounts {
     int distinct() const { return int(m_counts.size()); }
 
   private:
+    Q_NEVER_INLINE void addNew(qsizetype value) { m_counts.emplace_back(value, 1); }
     std::vector<std::pair<qsizetype, int>> m_counts;
 };
 

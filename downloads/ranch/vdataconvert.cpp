@@ -484,8 +484,15 @@ std::vector<int> VdataConverter::NumberRounds() {
         std::fill(m_unitOfReadingTime.begin() + base[u], m_unitOfReadingTime.begin() + base[u + 1],
                   int(u));
     m_roundRows.assign(size_t(m_readingTimeCount), {-1, -1});
-    m_roundSeconds.assign(size_t(m_readingTimeCount),
-                          {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()});
+    // The widest gap between two of a round's dates and times that follow
+    // each other: read as the rows come, sorted only for a round whose rows
+    // do not come in the order of time.
+    constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    m_roundSeconds.assign(size_t(m_readingTimeCount), {std::numeric_limits<qint64>::max(), kNone});
+    m_roundGap.assign(size_t(m_readingTimeCount), 0);
+    std::vector<qint64> previous(size_t(m_readingTimeCount), kNone);
+    std::vector<char> unordered(size_t(m_readingTimeCount), 0);
+    bool anyUnordered = false;
     for (size_t i = 0; i < keys.size(); ++i) {
         const int round = roundOf[i] += base[size_t(keys[i].unit)];
         auto& [first, last] = m_roundRows[size_t(round)];
@@ -496,6 +503,28 @@ std::vector<int> VdataConverter::NumberRounds() {
             const qint64 seconds = m_secondsOfTime[size_t(keys[i].stamp)];
             firstSeconds = std::min(firstSeconds, seconds);
             lastSeconds = std::max(lastSeconds, seconds);
+            qint64& before = previous[size_t(round)];
+            if (before != kNone && seconds < before) {
+                unordered[size_t(round)] = 1;
+                anyUnordered = true;
+            } else if (before != kNone) {
+                m_roundGap[size_t(round)] = std::max(m_roundGap[size_t(round)], seconds - before);
+            }
+            before = seconds;
+        }
+    }
+    if (anyUnordered) {
+        std::vector<std::vector<qint64>> secondsOf(unordered.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (unordered[size_t(roundOf[i])] && keys[i].stamp >= 0)
+                secondsOf[size_t(roundOf[i])].push_back(m_secondsOfTime[size_t(keys[i].stamp)]);
+        for (size_t k = 0; k < secondsOf.size(); ++k) {
+            if (!unordered[k]) continue;
+            std::vector<qint64>& seconds = secondsOf[k];
+            std::sort(seconds.begin(), seconds.end());
+            m_roundGap[k] = 0;
+            for (size_t g = 1; g < seconds.size(); ++g)
+                m_roundGap[k] = std::max(m_roundGap[k], seconds[g] - seconds[g - 1]);
         }
     }
     for (size_t u = 0; u < units; ++u) {
@@ -902,26 +931,18 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     // rows of the next or the one before (a round that lost the row it
     // begins with takes that row of the next round), and its values may be
     // of another time: neither round is vouched for.
-    std::vector<std::vector<qint64>> secondsOf(static_cast<size_t>(m_readingTimeCount));
-    for (const Row& r : m_rows)
-        if (r.stamp >= 0)
-            secondsOf[size_t(r.readingTime)].push_back(m_secondsOfTime[size_t(r.stamp)]);
-    std::vector<qint64> widestGap(size_t(m_readingTimeCount), 0);
-    for (size_t k = 0; k < secondsOf.size(); ++k) {
-        std::vector<qint64>& seconds = secondsOf[k];
-        std::sort(seconds.begin(), seconds.end());
-        for (size_t i = 1; i < seconds.size(); ++i)
-            widestGap[k] = std::max(widestGap[k], seconds[i] - seconds[i - 1]);
-    }
     std::vector<bool> blurred(size_t(m_readingTimeCount), false);
-    for (size_t k = 0; k + 1 < secondsOf.size(); ++k) {
-        if (m_unitOfReadingTime[k] != m_unitOfReadingTime[k + 1] || secondsOf[k].empty() ||
-            secondsOf[k + 1].empty())
+    bool anyBlurred = false;
+    for (size_t k = 0; k + 1 < m_roundSeconds.size(); ++k) {
+        const auto [first, last] = m_roundSeconds[k];
+        const auto [nextFirst, nextLast] = m_roundSeconds[k + 1];
+        if (m_unitOfReadingTime[k] != m_unitOfReadingTime[k + 1] || first > last ||
+            nextFirst > nextLast)
             continue;
-        const qint64 between = secondsOf[k + 1].front() - secondsOf[k].back();
-        if (between <= std::max(widestGap[k], widestGap[k + 1])) blurred[k] = blurred[k + 1] = true;
+        if (nextFirst - last <= std::max(m_roundGap[k], m_roundGap[k + 1]))
+            anyBlurred = blurred[k] = blurred[k + 1] = true;
     }
-    for (size_t k = 0; k < m_readings.size(); ++k) {
+    for (size_t k = 0; anyBlurred && k < m_readings.size(); ++k) {
         if (!blurred[size_t(m_readings[k].time)]) continue;
         ++m_unvouched;
         LeaveOut(int(k));
@@ -1427,6 +1448,7 @@ void VdataConverter::reset() {
     m_unitOfReadingTime.clear();
     m_roundRows.clear();
     m_roundSeconds.clear();
+    m_roundGap.clear();
     m_unitSorted.clear();
     // Sensors and times are numbered per table: the tables forget the last
     // one's.

@@ -360,6 +360,7 @@ class VdataConverter {
     std::vector<int> m_unitOfReadingTime;
     std::vector<std::pair<int, int>> m_roundRows;
     std::vector<std::pair<qint64, qint64>> m_roundSeconds;
+    std::vector<qint64> m_roundGap;  // the widest gap between its rows' dates and times
     std::vector<char> m_unitSorted;
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;

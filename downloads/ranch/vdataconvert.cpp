@@ -33,8 +33,9 @@
 //      profile at one round of its unit, the rows the unit printed when it
 //      read its probes once. The rows show the rounds, never their clock:
 //      in time order a sensor that comes again begins the unit's next
-//      round; sorted by sensor, each sensor's k-th row is of the k-th
-//      round. A round may take minutes. A piece is consecutive rows of one
+//      round (a unit with one sensor is read so); sorted by sensor, each
+//      sensor's k-th row is of the k-th round. A round may take minutes,
+//      and the unit's clock may be set back between two. A piece is consecutive rows of one
 //      profile in one round; the rows of another profile end it, and so do
 //      a dashed line and the next round. The pieces of a profile in one
 //      round are one reading wherever the table gives them (a unit that
@@ -56,21 +57,24 @@
 //      show a row lost before its closing line, nor can one whose last rows
 //      are all the rows of their sensor (sorted by sensor): its readings
 //      wait for a second dump that gives its rows the same. A reading that
-//      holds one sensor twice with two values is never written.
+//      holds one sensor, or one sensor's place, twice with two values is
+//      never written.
 //      A reading short of one of its probe's twelve sensors is written only
 //      where a round the table shows whole (no row lost in or around it,
 //      its run going on after it) gives the probe with the same sensors, in
 //      this dump or an earlier one of the run (JudgeSensorPlaces): else its
-//      0 might stand for a sensor whose rows were lost at every round. The
-//      unit's clock says where the table should end: a table whose last
-//      round is older than the clock by more than its interval between
-//      rounds may have lost its end, and is cleared only after a second
-//      dump gives it the same.
+//      0 might stand for a sensor whose rows were lost at every round; a row
+//      converted as printed that fills no sensor's place may be that
+//      sensor's. The unit's clock says where every table should end: one
+//      whose last round is older than the clock by more than its interval
+//      between rounds, or later than the clock, may have lost its end, and
+//      is cleared only after a second dump gives it the same (the same
+//      capture, where the clock doubts either).
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
-//      in whole lines, every value in the slot its channel names. Two
-//      readings of one profile in one minute cannot both be stored: neither
-//      is written, and both are named. A profile still being collected
+//      in whole lines, every value in the slot its channel names. Of two
+//      readings of one profile in one minute the one read first is written;
+//      the others are named with their values, which no dump can store. A profile still being collected
 //      where the capture ends, or stops on an error, may lack rows at any of
 //      its readings (its rows may come sorted by sensor): none of its
 //      readings is written, unless they came in time order.
@@ -105,6 +109,25 @@ constexpr qint64 kClockSlack = 60;
 
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
+
+// The digest of what the unit printed in a capture: its lines without their
+// CRs and the blanks at their ends, leaving out lines of line noise only
+// (no printable character), such as a console sends between replies, which
+// may fall before or after the reply's bytes as the line's timing has it.
+QByteArray CaptureDigest(QByteArrayView capture) {
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    for (qsizetype at = 0; at < capture.size();) {
+        qsizetype lf = capture.indexOf('\n', at);
+        if (lf < 0) lf = capture.size();
+        QByteArrayView line = TrimBlanksAndCrs(capture.sliced(at, lf - at));
+        at = lf + 1;
+        if (std::none_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; }))
+            continue;
+        digest.addData(line);
+        digest.addData(QByteArrayView("\n"));
+    }
+    return digest.result();
+}
 
 }  // namespace
 
@@ -238,6 +261,7 @@ bool VdataConverter::ConvertVdataText(QByteArrayView capture, CaptureEnd end) {
 }
 
 bool VdataConverter::convert(QByteArrayView capture) {
+    m_capture = capture;
     // A row takes some 80 bytes of a table, and few take less than 48: room
     // for one in every 48 bytes, so the rows are not moved as they come
     // (pages of the room left unused are never touched); room for more
@@ -446,16 +470,21 @@ std::vector<int> VdataConverter::NumberRounds() {
     const size_t sensors = size_t(m_sensorIds->count());
     const std::vector<RowKey>& keys = m_rowKeys;
     // A unit whose rows follow a row of their own sensor more often than
-    // another's prints them sorted by sensor.
+    // another's prints them sorted by sensor; a unit with one sensor always
+    // does so, and is read in time order: each of its rows is a round.
     std::vector<int> lastSensor(units, -1), same(units, 0), rowsOfUnit(units, 0);
+    std::vector<char> sensorSeen(sensors, 0);
+    m_unitSensors.assign(units, 0);
     for (const RowKey& r : keys) {
         const size_t u = size_t(r.unit);
         same[u] += lastSensor[u] == r.sensor;
         ++rowsOfUnit[u];
         lastSensor[u] = r.sensor;
+        if (!std::exchange(sensorSeen[size_t(r.sensor)], 1)) ++m_unitSensors[u];
     }
     m_unitSorted.assign(units, false);
-    for (size_t u = 0; u < units; ++u) m_unitSorted[u] = same[u] > rowsOfUnit[u] - 1 - same[u];
+    for (size_t u = 0; u < units; ++u)
+        m_unitSorted[u] = m_unitSensors[u] > 1 && same[u] > rowsOfUnit[u] - 1 - same[u];
     // Each row's round within its unit: in time order a sensor found in the
     // round being read begins the next; sorted by sensor, a sensor's k-th
     // row is of round k.
@@ -670,6 +699,8 @@ void VdataConverter::GroupReadings() {
 struct VdataConverter::Judgement {
     QSet<QByteArray> judged;  // rows the next dump may give again as the unit's own
     QByteArray table;         // a table of one reading time: the digest of its rows
+    QByteArray capture;       // and of its whole capture
+    bool doubted = false;     // the unit's clock doubts where it ends
     QSet<qint64> asPrinted;   // rows judged damaged and given so at the dump before
     // The row came byte for byte the same in the dump before; kept for the
     // next dump either way.
@@ -686,10 +717,13 @@ void VdataConverter::JudgeTable() {
     Judgement j;
     if (!m_rows.empty()) {
         JudgeRows(j);
+        std::sort(m_hidingRows.begin(), m_hidingRows.end());
         JudgeReadings(j);
         JudgeSensorPlaces();
     }
-    if (m_repeats) m_repeats->replace(std::move(j.judged), std::move(j.table));
+    if (m_repeats)
+        m_repeats->replace(std::move(j.judged), std::move(j.table), std::move(j.capture),
+                           j.doubted);
     m_asPrinted = j.asPrinted.values();
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
 }
@@ -764,10 +798,12 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     int columnRows = 0;
     std::tie(t.column, columnRows) = columns.mostCommon();
     t.columnsLineUp = 2 * columnRows > rows;
-    // The rounds of the unit that has most.
+    // The rounds of the unit that has most (a round of a unit with one
+    // sensor is one row).
     std::vector<int> timesOfUnit(size_t(m_unitIds.size()) + 1, 0);
     for (size_t time = 0; time < t.rowsAtTime.size(); ++time)
-        if (t.rowsAtTime[time] > 1) ++timesOfUnit[size_t(m_unitOfReadingTime[time])];
+        if (t.rowsAtTime[time] >= RowsOfARound(m_unitOfReadingTime[time]))
+            ++timesOfUnit[size_t(m_unitOfReadingTime[time])];
     t.readingTimes = *std::max_element(timesOfUnit.begin(), timesOfUnit.end());
     return t;
 }
@@ -786,7 +822,8 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     // the row came odd, damaged on the line or printed so.
     if (r.f[5].size() != t.width ||
         (t.columnsLineUp && r.f[5].data() - r.line.data() != t.column) || endsShort ||
-        (t.readingTimes >= 1 && !r.badDate && t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < 2))
+        (t.readingTimes >= 1 && !r.badDate &&
+         t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < RowsOfARound(r.sensor.unit)))
         return Damage::Odd;
     // A sensor found in another round too: else its rows of the other
     // rounds were lost, or its address came damaged into another's.
@@ -800,6 +837,9 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
     // every row of their sensor (rows printed sensor by sensor), the sensor
     // may have been lost at every reading time, and no reading shows it.
     for (const int i : t.runEnds) {
+        // A unit with one sensor gives a round a row: its last rows lost
+        // are its last rounds lost, which only its clock can show.
+        if (m_unitSensors[size_t(m_rows[size_t(i)].sensor.unit)] == 1) continue;
         const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
         if (t.lastOfSensor[sensor] == i &&
             i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
@@ -813,8 +853,13 @@ bool VdataConverter::EndBeforeUnitClock() {
     const qint64 clock =
         m_unitClock.date().toJulianDay() * 86400 + m_unitClock.time().msecsSinceStartOfDay() / 1000;
     const auto& spans = m_roundSeconds;
-    // Each unit: its rounds in the order of time, the usual interval
-    // between their starts (the middle one), and the longest round.
+    // Each unit: its rounds in the order it printed them, which is the
+    // order it read them in (its clock may have been set back between
+    // two), the usual interval between their starts (the middle one of
+    // those that go forward), and the longest round. Its last round is the
+    // one printed last. A unit of one round shows no interval: its clock
+    // doubts a table that ends longer before it than the round and the
+    // slack.
     bool doubted = false;
     for (int k = 0; k < m_readingTimeCount;) {
         const int unit = m_unitOfReadingTime[size_t(k)];
@@ -826,16 +871,23 @@ bool VdataConverter::EndBeforeUnitClock() {
             starts.push_back(first);
             longest = std::max(longest, last - first);
         }
-        if (starts.size() < 2) continue;
-        std::sort(starts.begin(), starts.end());
+        if (starts.empty()) continue;
         std::vector<qint64> gaps;
-        for (size_t g = 1; g < starts.size(); ++g) gaps.push_back(starts[g] - starts[g - 1]);
-        std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
-        const qint64 interval = gaps[gaps.size() / 2];
-        if (interval <= 0 || clock <= starts.back() + interval + longest + kClockSlack) continue;
+        for (size_t g = 1; g < starts.size(); ++g)
+            if (starts[g] > starts[g - 1]) gaps.push_back(starts[g] - starts[g - 1]);
+        qint64 interval = 0;
+        if (!gaps.empty()) {
+            std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
+            interval = gaps[gaps.size() / 2];
+        }
+        // A table that ends after the clock (set back since) is not placed
+        // by it either: the rounds after the step back may be lost unseen.
+        const bool afterClock = clock + kClockSlack < starts.back();
+        if (!afterClock && clock <= starts.back() + interval + longest + kClockSlack) continue;
         if (!doubted || starts.back() < m_lastRoundSeconds) {
             m_lastRoundSeconds = starts.back();
             m_roundInterval = interval;
+            m_endAfterClock = afterClock;
         }
         doubted = true;
     }
@@ -857,15 +909,18 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // A table whose last round is older than the unit's clock by more than
     // its interval may have lost its last rounds whole: its readings are
     // written, but it is cleared only after a second dump that gives it the
-    // same.
-    const bool endDoubted = !needsProof && EndBeforeUnitClock();
+    // same. The clock is asked of every table: two dumps that lost the same
+    // last rounds give the same rows, so where the clock doubts the end of
+    // either, only the same capture, byte for byte, vouches for it (two
+    // that differ elsewhere show a line that damages what it carries).
+    const bool endDoubted = EndBeforeUnitClock();
     bool sameTable = false;
     if (needsProof) j.judged.reserve(rows);  // every row is kept
     if (needsProof || endDoubted) {
         // Whether the table closed is part of it: the rows of a dump broken
         // off after row n are those of one that lost every row after row n
         // before its closing line, and neither vouches for the other. (The
-        // digest is only compared within the run: BLAKE2b takes a long
+        // digests are only compared within the run: BLAKE2b takes a long
         // table in a quarter of SHA-256's time.)
         QCryptographicHash digest(QCryptographicHash::Blake2b_256);
         digest.addData(QByteArrayView(closedTable() ? "closed\n" : "open\n"));
@@ -874,10 +929,14 @@ void VdataConverter::JudgeRows(Judgement& j) {
             digest.addData(QByteArrayView("\n"));
         }
         j.table = digest.result();
-        sameTable = m_repeats && m_repeats->sameTable(j.table);
+        j.capture = CaptureDigest(m_capture);
+        j.doubted = endDoubted;
+        sameTable = m_repeats && m_repeats->sameTable(j.table, j.capture, endDoubted);
     }
+    m_sameTable = sameTable;
     m_endUnconfirmed = endDoubted && !sameTable;
 
+    m_hidingRound.assign(size_t(m_readingTimeCount), 0);
     for (int i = 0; i < rows; ++i) {
         const Row& r = m_rows[size_t(i)];
         const Damage damage = RowCameDamaged(shape, i);
@@ -892,6 +951,15 @@ void VdataConverter::JudgeRows(Judgement& j) {
             // A row found at one reading time only was printed as it came;
             // the readings without its sensor are left out (JudgeReadings).
             if (damage == Damage::Odd) j.asPrinted.insert(r.number);
+            // One that fills no sensor's place (its address or kind no
+            // sensor's of the table) may be a sensor's row damaged the same
+            // way twice: its round shows no probe's sensors, and a reading
+            // of it short of a sensor is not written (JudgeSensorPlaces).
+            const Sensor& s = r.sensor;
+            if (damage != Damage::None && !s.moisture && !(s.temperature && s.slot >= 0)) {
+                m_hidingRound[size_t(r.readingTime)] = 1;
+                m_hidingRows << r.number;
+            }
             continue;
         }
         if (damage == Damage::None) {
@@ -930,7 +998,11 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     // than any between the rows of either. Where it is not, a round holds
     // rows of the next or the one before (a round that lost the row it
     // begins with takes that row of the next round), and its values may be
-    // of another time: neither round is vouched for.
+    // of another time: neither round is vouched for. A round stamped wholly
+    // before the one printed before it is the unit's clock set back (a
+    // clock that ran fast corrected, the end of summer time): the gap is
+    // then the one back to it, and only rounds whose times overlap are one
+    // in the other.
     std::vector<bool> blurred(size_t(m_readingTimeCount), false);
     bool anyBlurred = false;
     for (size_t k = 0; k + 1 < m_roundSeconds.size(); ++k) {
@@ -939,7 +1011,10 @@ void VdataConverter::JudgeReadings(Judgement& j) {
         if (m_unitOfReadingTime[k] != m_unitOfReadingTime[k + 1] || first > last ||
             nextFirst > nextLast)
             continue;
-        if (nextFirst - last <= std::max(m_roundGap[k], m_roundGap[k + 1]))
+        const qint64 apart = nextFirst > last   ? nextFirst - last
+                             : nextLast < first ? first - nextLast
+                                                : 0;
+        if (apart <= std::max(m_roundGap[k], m_roundGap[k + 1]))
             anyBlurred = blurred[k] = blurred[k + 1] = true;
     }
     for (size_t k = 0; anyBlurred && k < m_readings.size(); ++k) {
@@ -948,7 +1023,9 @@ void VdataConverter::JudgeReadings(Judgement& j) {
         LeaveOut(int(k));
     }
     QStringList missingAgain;  // readings that lack a sensor as at the dump before
-    // Each reading's sensors, and whether one came twice with two values.
+    // Each reading's sensors, and whether one came twice with two values,
+    // or one sensor's place did (an address damaged into another sensor's
+    // of the reading, whose text differs but names the same place).
     std::vector<int> sensorList;
     sensorList.reserve(m_members.size());
     std::vector<size_t> from(m_readings.size() + 1, 0);
@@ -956,9 +1033,22 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
         bySensor.clear();
+        std::array<QByteArrayView, 12> valueAt{};
+        std::array<bool, 12> placeTaken{};
         for (int m = reading.from; m < reading.to; ++m) {
             const int i = m_members[size_t(m)];
             bySensor.emplace_back(m_rowKeys[size_t(i)].sensor, i);
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            int place = -1;
+            if (s.moisture && s.slot >= 0)
+                place = s.slot;
+            else if (s.temperature && s.group == reading.group && s.slot >= 0)
+                place = 6 + s.slot;
+            if (place < 0) continue;
+            const QByteArrayView value = m_rows[size_t(i)].f[5];
+            if (std::exchange(placeTaken[size_t(place)], true) && valueAt[size_t(place)] != value)
+                reading.twoValues = true;
+            valueAt[size_t(place)] = value;
         }
         if (!std::is_sorted(bySensor.begin(), bySensor.end()))
             std::sort(bySensor.begin(), bySensor.end());
@@ -1098,22 +1188,31 @@ void VdataConverter::JudgeReadings(Judgement& j) {
     }
 }
 
-bool VdataConverter::RoundShownWhole(int round) const {
+VdataConverter::NotShown VdataConverter::RoundNotShown(int round) const {
     // No row of the round can have been lost unseen: no line lost or broken
     // among or right around its rows (for a unit sorted by sensor, all its
     // rows), no date unread, and its run going on after it, numbered one
-    // on. A round at the end of its run may have lost its last rows.
+    // on. A round at the end of its run may have lost its last rows, unless
+    // a second identical dump vouched for the table of a unit sorted by
+    // sensor (the loss of its last sensor's rows in both dumps is not seen).
+    // A row converted as printed that fills no sensor's place may be one of
+    // the round's sensors.
     const auto [first, last] = m_roundRows[size_t(round)];
-    if (first < 0 || size_t(last) + 1 >= m_rows.size()) return false;
-    const RowKey& next = m_rowKeys[size_t(last) + 1];
-    if (next.afterDashes || next.brokenBefore ||
-        m_rows[size_t(last) + 1].number != m_rows[size_t(last)].number + 1)
-        return false;
+    if (first < 0) return NotShown::Damaged;
+    if (m_hidingRound[size_t(round)]) return NotShown::Hidden;
     for (int i = first; i <= last; ++i) {
         const RowKey& r = m_rowKeys[size_t(i)];
-        if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return false;
+        if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return NotShown::Damaged;
     }
-    return true;
+    if (size_t(last) + 1 < m_rows.size()) {
+        const RowKey& next = m_rowKeys[size_t(last) + 1];
+        if (next.brokenBefore) return NotShown::Damaged;
+        if (!next.afterDashes && m_rows[size_t(last) + 1].number == m_rows[size_t(last)].number + 1)
+            return NotShown::No;
+    }
+    const bool endVouched =
+        m_needsProof && m_sameTable && m_unitSorted[size_t(m_unitOfReadingTime[size_t(round)])];
+    return endVouched ? NotShown::No : NotShown::AtEnd;
 }
 
 bool VdataConverter::Vouched(const Reading& reading) const {
@@ -1143,23 +1242,41 @@ void VdataConverter::JudgeSensorPlaces() {
     // shown by a round the table gives whole, where no row can have been
     // lost unseen; a reading short of a sensor elsewhere (at the end of its
     // run, whose last rows can go without a trace, and whose other rounds
-    // lost the same sensor's rows in gaps) may have lost it on the line.
+    // lost the same sensor's rows in gaps) may have lost it on the line, and
+    // so may one beside a row converted as printed that fills no sensor's
+    // place, wherever its probe was shown.
     std::vector<unsigned> filled(m_readings.size(), 0);
-    // Whether a round is shown whole depends on the rows it spans only, told
-    // by the first of them: the rounds of a unit sorted by sensor all span
-    // the unit's rows, which are looked at once.
-    std::vector<signed char> wholeFrom(m_rows.size(), -1);
+    // What a round shows depends on the rows it spans only, told by the
+    // first of them (the rounds of a unit sorted by sensor all span the
+    // unit's rows, which are looked at once), and on a row that hides a
+    // sensor in it.
+    std::vector<signed char> spanFrom(m_rows.size(), -1);
+    const auto notShown = [&](int round) {
+        if (m_hidingRound[size_t(round)]) return NotShown::Hidden;
+        const int first = m_roundRows[size_t(round)].first;
+        if (first < 0) return NotShown::Damaged;
+        signed char& span = spanFrom[size_t(first)];
+        if (span < 0) span = static_cast<signed char>(RoundNotShown(round));
+        return static_cast<NotShown>(span);
+    };
     QHash<qint64, unsigned> shown;
     QSet<qint64> twoShown;  // profiles shown with two sets of sensors: none is known
+    // Why a profile's rounds did not show it, the one a dump mends least
+    // first: a row that hides a sensor, damage on the line, the end of the
+    // run.
+    QHash<qint64, NotShown> whyNot;
+    const auto rank = [](NotShown why) {
+        return why == NotShown::Hidden ? 3 : why == NotShown::Damaged ? 2 : 1;
+    };
     for (size_t k = 0; k < m_readings.size(); ++k) {
         const Reading& reading = m_readings[k];
         if (!Vouched(reading)) continue;
         filled[k] = SlotsOf(reading);
-        const int first = m_roundRows[size_t(reading.time)].first;
-        if (first < 0) continue;  // never shown whole
-        signed char& whole = wholeFrom[size_t(first)];
-        if (whole < 0) whole = RoundShownWhole(reading.time) ? 1 : 0;
-        if (!whole) continue;
+        if (const NotShown why = notShown(reading.time); why != NotShown::No) {
+            NotShown& worst = whyNot[reading.profile];
+            if (worst == NotShown::No || rank(why) > rank(worst)) worst = why;
+            continue;
+        }
         // A reading's slots are never none (it has a moisture row): 0 is a
         // profile not shown yet.
         unsigned& places = shown[reading.profile];
@@ -1169,23 +1286,32 @@ void VdataConverter::JudgeSensorPlaces() {
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
         if (filled[k] == kAllSlots || !Vouched(reading)) continue;
-        const auto at = shown.constFind(reading.profile);
-        if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
-            continue;
-        if (at == shown.constEnd() && m_repeats &&
-            m_repeats->sensorsOf(reading.profile) == filled[k])
-            continue;
+        const bool hidden = m_hidingRound[size_t(reading.time)];
+        if (!hidden) {
+            const auto at = shown.constFind(reading.profile);
+            if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
+                continue;
+            if (at == shown.constEnd() && m_repeats &&
+                m_repeats->sensorsOf(reading.profile) == filled[k])
+                continue;
+        }
         reading.heldBack = true;
         QStringList places;
         for (int slot = 0; slot < 6; ++slot)
             if (!(filled[k] & (1u << slot))) places << LoadText(2022).arg(slot + 1);
         for (int slot = 0; slot < 6; ++slot)
             if (!(filled[k] & (1u << (slot + 8)))) places << LoadText(2023).arg(slot + 1);
-        m_heldBack << LoadText(2063)
-                          .arg(reading.profile)
-                          .arg(QString::fromLatin1(LineDateTimeText(reading.lineTime)))
-                          .arg(places.join(QStringLiteral(", ")));
-        m_shortOfSensor = true;
+        const NotShown why = hidden ? NotShown::Hidden : whyNot.value(reading.profile);
+        QString line = LoadText(2063)
+                           .arg(reading.profile)
+                           .arg(QString::fromLatin1(LineDateTimeText(reading.lineTime)))
+                           .arg(places.join(QStringLiteral(", ")));
+        // Where no dump may store it, the farmer writes its values down.
+        if (why == NotShown::Hidden) line += QStringLiteral(": ") + ValuesText(reading);
+        m_heldBack[why == NotShown::Hidden    ? HiddenAsPrinted
+                   : why == NotShown::Damaged ? DamageBeside
+                                              : AfterNextReading]
+            << line;
     }
     // What a round shown whole gave is known for the dumps after this one.
     if (m_repeats)
@@ -1207,9 +1333,10 @@ void VdataConverter::WriteReadings() {
                              &reading);
     }
     m_writtenLines.reserve(qsizetype(lines.size()));
-    // Two readings of one profile in one minute (rounds less than a minute
-    // apart) would give two lines of one date and time, and the season
-    // holds one: neither is written, and the farmer is told of both. Sorted,
+    // Two readings of one profile in one minute (a clock set back, rounds
+    // less than a minute apart) would give two lines of one date and time,
+    // and the season holds one: the one read first is written, and the
+    // others are named with their values, which no dump can store. Sorted,
     // the lines of one profile and minute stand together, in table order.
     std::sort(linesAt.begin(), linesAt.end());
     for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
@@ -1218,22 +1345,17 @@ void VdataConverter::WriteReadings() {
         while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
                std::get<1>(linesAt[b]) == minute)
             ++b;
-        if (b - a < 2) continue;
-        QList<qint64> firstRows;
-        for (size_t k = a; k < b; ++k) {
+        for (size_t k = a + 1; k < b; ++k) {
             Reading* reading = std::get<2>(linesAt[k]);
-            reading->heldBack = true;
-            firstRows << m_rows[size_t(m_members[size_t(reading->from)])].number;
+            // Named once: one held back for a sensor it lacks is named so.
+            if (std::exchange(reading->heldBack, true)) continue;
+            m_heldBack[SameMinute]
+                << LoadText(2062)
+                       .arg(profile)
+                       .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
+                       .arg(m_rows[size_t(m_members[size_t(reading->from)])].number)
+                       .arg(ValuesText(*reading));
         }
-        std::sort(firstRows.begin(), firstRows.end());
-        QStringList rows;
-        for (qint64 row : std::as_const(firstRows)) rows << QString::number(row);
-        m_heldBack << LoadText(2062)
-                          .arg(profile)
-                          .arg(QString::fromLatin1(LineDateTimeText(first->lineTime)))
-                          .arg(qsizetype(b - a))
-                          .arg(rows.join(QStringLiteral(", ")));
-        m_sameMinute = true;
     }
     for (const Reading* reading : lines) {
         if (!reading->heldBack) {
@@ -1254,15 +1376,38 @@ void VdataConverter::WriteReadings() {
 }
 
 QString VdataConverter::heldBackText() const {
-    if (m_heldBack.isEmpty()) return QString();
+    if (!heldBackAny()) return QString();
+    // Each reason's readings, then why and the way on that works for them.
     constexpr qsizetype kNamed = 10;
-    QString list = m_heldBack.mid(0, kNamed).join(QLatin1Char('\n'));
-    if (m_heldBack.size() > kNamed)
-        list += QLatin1Char('\n') + LoadText(2035).arg(m_heldBack.size() - kNamed);
-    QString text = LoadText(2061).arg(list);
-    if (m_sameMinute) text += QLatin1Char('\n') + LoadText(2066);
-    if (m_shortOfSensor) text += QLatin1Char('\n') + LoadText(2067);
-    return text + QLatin1Char('\n') + LoadText(2068);
+    const QString rows = RowNumbersText(m_hidingRows);
+    const QString why[HeldBackWays] = {LoadText(2066), LoadText(2067), LoadText(2070),
+                                       LoadText(2071).arg(rows)};
+    QStringList parts;
+    for (int way = 0; way < HeldBackWays; ++way) {
+        const QStringList& lines = m_heldBack[size_t(way)];
+        if (lines.isEmpty()) continue;
+        QString list = lines.mid(0, kNamed).join(QLatin1Char('\n'));
+        if (lines.size() > kNamed)
+            list += QLatin1Char('\n') + LoadText(2035).arg(lines.size() - kNamed);
+        parts << LoadText(2061).arg(list) + QLatin1Char('\n') + why[way];
+    }
+    return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + LoadText(2068);
+}
+
+QString VdataConverter::heldBackDetails() const {
+    QStringList parts;
+    for (const QStringList& lines : m_heldBack)
+        if (!lines.isEmpty()) parts << LoadText(2061).arg(lines.join(QLatin1Char('\n')));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString VdataConverter::heldBackClearText() const {
+    if (!heldBackAny()) return QString();
+    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075};
+    QString text = LoadText(2064);
+    for (int way = 0; way < HeldBackWays; ++way)
+        if (!m_heldBack[size_t(way)].isEmpty()) text += QLatin1Char(' ') + LoadText(ways[way]);
+    return text;
 }
 
 QString VdataConverter::secondDumpText() const {
@@ -1274,6 +1419,8 @@ QString VdataConverter::secondDumpText() const {
         };
         const qint64 clock = m_unitClock.date().toJulianDay() * 86400 +
                              m_unitClock.time().msecsSinceStartOfDay() / 1000;
+        if (m_endAfterClock)
+            return LoadText(2003).arg(m_lines).arg(textOf(clock), textOf(m_lastRoundSeconds));
         return LoadText(2060)
             .arg(m_lines)
             .arg(textOf(clock), textOf(m_lastRoundSeconds))
@@ -1282,10 +1429,10 @@ QString VdataConverter::secondDumpText() const {
     return LoadText(m_oneTime ? 2031 : 2032).arg(m_lines);
 }
 
-bool VdataConverter::WriteProfileLine(const Reading& reading) {
-    tilm::Reading line;
-    unsigned moistTaken = 0, tempTaken = 0;  // bit k: slot k holds its sensor's value
-    QList<const Row*> unnumbered;            // moisture rows without a channel number
+bool VdataConverter::ValuesOf(const Reading& reading, tilm::Reading& line, unsigned& moistTaken,
+                              unsigned& tempTaken) {
+    moistTaken = tempTaken = 0;
+    QList<const Row*> unnumbered;  // moisture rows without a channel number
     for (int m = reading.from; m < reading.to; ++m) {
         const Row& r = m_rows[size_t(m_members[size_t(m)])];
         const Sensor& s = r.sensor;
@@ -1299,18 +1446,12 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
                 continue;
             }
             if (moistTaken & (1u << s.slot)) continue;
-            if (!ParseHexValue(r.f[5], raw)) {
-                fail(QStringLiteral("A value is not a hexadecimal number"));
-                return false;
-            }
+            if (!ParseHexValue(r.f[5], raw)) return false;
             line.depth[size_t(s.slot)] = MoistureOf(raw);
             moistTaken |= 1u << s.slot;
         } else if (s.temperature && s.group == reading.group && s.slot >= 0 &&
                    !(tempTaken & (1u << s.slot))) {
-            if (!ParseHexValue(r.f[5], raw)) {
-                fail(QStringLiteral("A value is not a hexadecimal number"));
-                return false;
-            }
+            if (!ParseHexValue(r.f[5], raw)) return false;
             line.temp[size_t(s.slot)] = CelsiusOf(raw);
             tempTaken |= 1u << s.slot;
         }
@@ -1322,12 +1463,37 @@ bool VdataConverter::WriteProfileLine(const Reading& reading) {
         while (slot < 6 && (moistTaken & (1u << slot))) ++slot;
         if (slot == 6) break;
         qint64 raw = 0;
-        if (!ParseHexValue(r->f[5], raw)) {
-            fail(QStringLiteral("A value is not a hexadecimal number"));
-            return false;
-        }
+        if (!ParseHexValue(r->f[5], raw)) return false;
         line.depth[size_t(slot)] = MoistureOf(raw);
         moistTaken |= 1u << slot;
+    }
+    return true;
+}
+
+QString VdataConverter::ValuesText(const Reading& reading) {
+    tilm::Reading line;
+    unsigned moist = 0, temp = 0;
+    if (!ValuesOf(reading, line, moist, temp)) return QString();
+    QStringList values;
+    // In the farmer's decimal form, as the readings window shows them.
+    const auto number = [](double v) { return ToLocalDecimal(QVariant(v)); };
+    for (int slot = 0; slot < 6; ++slot)
+        if (moist & (1u << slot))
+            values << LoadText(2069).arg(LoadText(2022).arg(slot + 1),
+                                         number(line.depth[size_t(slot)]));
+    for (int slot = 0; slot < 6; ++slot)
+        if (temp & (1u << slot))
+            values << LoadText(2069).arg(LoadText(2023).arg(slot + 1),
+                                         number(line.temp[size_t(slot)]));
+    return values.join(QStringLiteral(", "));
+}
+
+bool VdataConverter::WriteProfileLine(const Reading& reading) {
+    tilm::Reading line;
+    unsigned moistTaken = 0, tempTaken = 0;  // bit k: slot k holds its sensor's value
+    if (!ValuesOf(reading, line, moistTaken, tempTaken)) {
+        fail(QStringLiteral("A value is not a hexadecimal number"));
+        return false;
     }
     // The date and time of its last moisture row, to the minute.
     const auto [dateText, timeText] = m_timeIds->pairOf(reading.lineTime);
@@ -1377,6 +1543,7 @@ void VdataConverter::finish() {
     m_members.clear();
     m_unitIds.clear();
     m_copies.clear();
+    m_capture = {};
 }
 
 // ---- the conversion's state and files ------------------------------------------
@@ -1425,10 +1592,13 @@ void VdataConverter::reset() {
     m_endUnconfirmed = false;
     m_lastRoundSeconds = 0;
     m_roundInterval = 0;
+    m_endAfterClock = false;
     m_missingRows.clear();
-    m_heldBack.clear();
-    m_sameMinute = false;
-    m_shortOfSensor = false;
+    for (QStringList& lines : m_heldBack) lines.clear();
+    m_hidingRound.clear();
+    m_hidingRows.clear();
+    m_sameTable = false;
+    m_capture = {};
     m_rows.clear();
     m_rowKeys.clear();
     m_pieces.clear();

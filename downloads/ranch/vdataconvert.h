@@ -16,13 +16,16 @@
 // A reading is one profile at one round of its unit: the rows the unit
 // printed when it read its probes once. The table shows its rounds by its
 // rows, never by their clock: in time order, a sensor that comes again
-// begins the unit's next round; sorted by sensor, each sensor's k-th row is
-// of the unit's k-th round. A round may take minutes (a probe read after
-// another, each row stamped with its own second), so a unit with one probe
-// gives one line per round, and a unit that prints its rows sensor by sensor
-// gives each reading whole. A reading's line carries the date and minute of
-// its last moisture row; two readings of one profile in one minute cannot
-// both be stored, and are named instead.
+// begins the unit's next round (a unit with one sensor gives a round a
+// row); sorted by sensor, each sensor's k-th row is of the unit's k-th
+// round. A round may take minutes (a probe read after another, each row
+// stamped with its own second), so a unit with one probe gives one line per
+// round, and a unit that prints its rows sensor by sensor gives each
+// reading whole; a round stamped before the one printed before it is the
+// unit's clock set back, not an overlap. A reading's line carries the date
+// and minute of its last moisture row; of two readings of one profile in
+// one minute the season holds one: the one read first is written, the
+// other named with its values.
 //
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
@@ -50,11 +53,14 @@
 // rows the same, and closes as it did. A slot is left 0 only where the unit
 // has no sensor: a reading short of one of its probe's twelve is written
 // only when a round the table shows whole (no row lost in or around it, the
-// run going on after it) gives the probe with the same sensors, here or at
-// an earlier dump of this run. The unit's clock says where its table
-// should end: a table whose last round is older than the clock by more
-// than its own interval between rounds may have lost its end, and gets no
-// clear before a second dump gives it the same.
+// run going on after it, or a table sorted by sensor given the same by a
+// second dump) gives the probe with the same sensors, here or at an earlier
+// dump of this run, and no row converted as printed that fills no sensor's
+// place may stand for the sensor it lacks. The unit's clock says where its
+// table should end, for every table: one whose last round is older than
+// the clock by more than its own interval between rounds, or later than
+// the clock (set back since), may have lost its end, and gets no clear
+// before a second dump gives it the same capture.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -73,6 +79,8 @@
 class QFile;
 
 namespace tilm {
+
+struct Reading;
 
 namespace vdatascan {
 class PairIds;
@@ -97,12 +105,20 @@ struct VdataWrittenLine {
 class VdataRepeats {
   public:
     bool contains(QByteArrayView row) const;
-    bool sameTable(const QByteArray& digest) const {
-        return !digest.isEmpty() && digest == m_table;
+    // The dump before gave the same rows (table: their digest), and ended
+    // where this one does: where the unit's clock doubted the end of either
+    // (doubted), only the same capture, byte for byte, vouches for it.
+    bool sameTable(const QByteArray& table, const QByteArray& capture = {},
+                   bool doubted = false) const {
+        return !table.isEmpty() && table == m_table &&
+               ((!doubted && !m_doubted) || (!capture.isEmpty() && capture == m_capture));
     }
-    void replace(QSet<QByteArray> rows, QByteArray table = {}) {
+    void replace(QSet<QByteArray> rows, QByteArray table = {}, QByteArray capture = {},
+                 bool doubted = false) {
         m_rows = std::move(rows);
         m_table = std::move(table);
+        m_capture = std::move(capture);
+        m_doubted = doubted;
     }
     // The sensors of a probe as a round the table showed whole gave them
     // (bits 0-5: moisture slots, 8-13: temperature slots), learned at any
@@ -112,12 +128,16 @@ class VdataRepeats {
     void clear() {
         m_rows.clear();
         m_table.clear();
+        m_capture.clear();
+        m_doubted = false;
         m_sensors.clear();
     }
 
   private:
     QSet<QByteArray> m_rows;
     QByteArray m_table;
+    QByteArray m_capture;
+    bool m_doubted = false;
     QHash<qint64, unsigned> m_sensors;
 };
 
@@ -172,7 +192,7 @@ class VdataConverter {
     // The capture held the whole table and every reading of it was written:
     // nothing waits for a second dump, nothing was held back.
     bool wholeTable() const {
-        return arrivedWhole() && m_unconfirmed == 0 && !m_endUnconfirmed && m_heldBack.isEmpty();
+        return arrivedWhole() && m_unconfirmed == 0 && !m_endUnconfirmed && !heldBackAny();
     }
     // The table came whole as far as one dump can tell, but holds one
     // reading time, or ends with all the rows of a sensor (its readings wait
@@ -191,11 +211,25 @@ class VdataConverter {
     // rows of their sensor): only a second dump that gives its rows the same
     // vouches for it, whatever this one's verdict.
     bool needsSecondDump() const { return m_needsProof; }
+    // The clock doubts the table's end because the table ends after it (the
+    // clock was set back since its last readings).
+    bool endAfterUnitClock() const { return m_endAfterClock; }
     // Readings the table holds whole that were not written, and why, for
-    // the farmer: two readings of one profile in one minute (the season
-    // holds one), and readings short of a sensor that no round shown whole
-    // gives the probe without. Empty when none.
+    // the farmer, each reason with the way on that works for it: a reading
+    // of a profile in a minute that has one already (the season holds one
+    // per minute: the one read first is written; no dump stores the others,
+    // named with their values), and readings short of a sensor that no
+    // round shown whole gives the probe without (a dump after the unit's
+    // next reading stores them, or one without the damage beside them, or,
+    // beside a row converted as printed that names no sensor, a dump that
+    // brings that row whole). Empty when none.
     QString heldBackText() const;
+    // Every one of them, values and all, where heldBackText() names the
+    // first few of each reason: for the farmer to write down.
+    QString heldBackDetails() const;
+    // What the import says of them when it offers no clear: the way on of
+    // each reason. Empty when none.
+    QString heldBackClearText() const;
     // The capture holds a dashed line: the unit began to print a table.
     bool tableBegan() const { return m_dashedLines > 0; }
     // A whole table without a row: the unit holds no readings.
@@ -258,7 +292,16 @@ class VdataConverter {
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void JudgeSensorPlaces();
-    bool RoundShownWhole(int round) const;
+    // Why a round does not show its probes' sensors: none (it does), a row
+    // converted as printed that fills no sensor's place, a line lost or
+    // broken in or beside it, or the end of its run, where rows can go
+    // without a trace (a table a second identical dump vouched for shows
+    // the end of a unit sorted by sensor).
+    enum class NotShown { No, Hidden, Damaged, AtEnd };
+    NotShown RoundNotShown(int round) const;
+    // The fewest rows a round of the unit has: two, or one for a unit with
+    // one sensor.
+    int RowsOfARound(int unit) const { return m_unitSensors[size_t(unit)] == 1 ? 1 : 2; }
     void LeaveOut(int reading);
     // The table vouches for the reading: whole, ended, every row of it as
     // the unit printed it.
@@ -269,6 +312,12 @@ class VdataConverter {
     // Writing what it vouches for.
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
+    // The values of a reading's rows, each in its sensor's place (bit k of
+    // moistTaken, tempTaken: slot k holds one); false when one is no number.
+    bool ValuesOf(const Reading& reading, tilm::Reading& line, unsigned& moistTaken,
+                  unsigned& tempTaken);
+    // Its values as the farmer writes them down.
+    QString ValuesText(const Reading& reading);
     void finish();
 
     void reset();
@@ -293,15 +342,27 @@ class VdataConverter {
     // the dump before did not give it the same.
     bool m_endUnconfirmed = false;
     QDateTime m_unitClock;
+    QByteArrayView m_capture;  // the capture being converted
     // Why the clear waits for a second dump of a table whose end the
     // clock doubts: its last round's date and time, and its interval.
     qint64 m_lastRoundSeconds = 0, m_roundInterval = 0;
+    bool m_endAfterClock = false;  // it ends after the clock: set back since
     QString m_missingRows;
-    // The farmer's lines naming readings held back (heldBackText()), and
-    // whether they are of one minute, or short of a sensor.
-    QStringList m_heldBack;
-    bool m_sameMinute = false;
-    bool m_shortOfSensor = false;
+    // The farmer's lines naming readings held back (heldBackText()), by
+    // why they were (HeldBack).
+    enum HeldBack { SameMinute, AfterNextReading, DamageBeside, HiddenAsPrinted, HeldBackWays };
+    std::array<QStringList, HeldBackWays> m_heldBack;
+    bool heldBackAny() const {
+        for (const QStringList& lines : m_heldBack)
+            if (!lines.isEmpty()) return true;
+        return false;
+    }
+    // Rows converted as printed that fill no sensor's place, by round: each
+    // may stand for a sensor the round's readings lack.
+    std::vector<char> m_hidingRound;
+    QList<qint64> m_hidingRows;
+    // The dump before gave the table the same and vouched for its end.
+    bool m_sameTable = false;
 
     // Where the scan is in the capture.
     bool m_cutOff = false;   // the capture ends part way
@@ -362,6 +423,7 @@ class VdataConverter {
     std::vector<std::pair<qint64, qint64>> m_roundSeconds;
     std::vector<qint64> m_roundGap;  // the widest gap between its rows' dates and times
     std::vector<char> m_unitSorted;
+    std::vector<int> m_unitSensors;  // how many sensors each unit has in the table
     // Lines with CRs inside, read into copies that live as long as the rows.
     std::deque<QByteArray> m_copies;
 

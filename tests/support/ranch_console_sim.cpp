@@ -108,7 +108,8 @@
 //                    the reading times A, B, ... seconds after 14:30:00
 //                    rather than every 15 minutes.
 //
-// Its clock: "date" answers "Time is: 2016/04/03 14:30:00" unless --clock
+// Its clock: "date" answers "Time is: " and the date and time of its table's
+// last reading time (2016/04/03 14:30:00 for a table of one) unless --clock
 // TEXT gives the date and time it reads.
 //
 // Faults of the line, each in one table only: the first, or table N of
@@ -146,6 +147,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -256,7 +258,7 @@ struct Fault {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string port, password = "4821", record, clock = "2016/04/03 14:30:00";
+    std::string port, password = "4821", record, clock;
     bool locked = false, rejectAll = false, openTable = false;
     int firstUnit = 2345, units = 2, garbledRow = 0;
     qsizetype cutOnce = -1, breakOnce = -1;
@@ -409,6 +411,10 @@ int main(int argc, char** argv) {
         } else if (a == "--clock")
             clock = value();
     }
+    // A unit's clock reads no earlier than its last reading.
+    if (clock.empty())
+        clock = "2016/04/03 " +
+                tilmtest::VdataLayoutTime(layout, std::max(layout.times, 1) - 1).toStdString();
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
     termios tio{};

@@ -532,10 +532,12 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     } else if (converter.awaitsSecondDump()) {
         m_noClear = NoClear::AwaitsSecondDump;
         m_endDoubted = !converter.needsSecondDump();
+        m_endAfterClock = m_endDoubted && converter.endAfterUnitClock();
     } else if (converted && !converter.missingRowsText().isEmpty()) {
         m_noClear = NoClear::MissingRows;
     } else if (heldBack) {
         m_noClear = NoClear::HeldBack;
+        m_heldBackWhy = converter.heldBackClearText();
     } else if (!whole || converter.badDateRows() > 0)
         m_noClear = NoClear::NotWhole;
     else if (converter.emptyTable())
@@ -561,6 +563,9 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     const auto withAsPrinted = [&](const QString& text) {
         return asPrinted.isEmpty() ? text : text + QStringLiteral("\n\n") + asPrinted;
     };
+    // Every reading held back, values and all, behind "Show Details...": the
+    // farmer may have to write them down before a clear.
+    const QString details = converted ? converter.heldBackDetails() : QString();
     if (!converted)
         ShowUserMessage(
             MessageIcon::Information, QStringLiteral("Errors in file!"),
@@ -575,21 +580,21 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         // sensor, or one that ends long before the unit's clock: whole as
         // far as one dump can tell.
         ShowUserMessage(MessageIcon::Information, LoadText(282),
-                        withAsPrinted(converter.secondDumpText()));
+                        withAsPrinted(converter.secondDumpText()), details);
     else if (heldBack)
         // Every row arrived: the readings named were not written for what
         // they are, not for the line.
-        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted);
+        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted, details);
     else if (!whole)
         ShowUserMessage(MessageIcon::Warning, LoadText(282),
-                        withAsPrinted(LoadText(2000).arg(converter.linesWritten())));
+                        withAsPrinted(LoadText(2000).arg(converter.linesWritten())), details);
     else if (converter.badDateRows() > 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Errors in file!"),
-                        withAsPrinted(LoadText(1606).arg(converter.badDateRows())));
+                        withAsPrinted(LoadText(1606).arg(converter.badDateRows())), details);
     else if (converter.emptyTable())
         ShowUserMessage(MessageIcon::Information, LoadText(282), LoadText(2013));
     else if (!asPrinted.isEmpty())
-        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted);
+        ShowUserMessage(MessageIcon::Information, LoadText(282), asPrinted, details);
 }
 
 bool frmDownloadRanchSystem::confirmClear() {
@@ -694,9 +699,9 @@ QString frmDownloadRanchSystem::whyNoClearOffered() const {
         case NoClear::NotWhole:
             return LoadText(2025);
         case NoClear::AwaitsSecondDump:
-            return LoadText(m_endDoubted ? 2065 : 2026);
+            return LoadText(m_endAfterClock ? 2004 : m_endDoubted ? 2065 : 2026);
         case NoClear::HeldBack:
-            return LoadText(2064);
+            return m_heldBackWhy;
         case NoClear::MissingRows:
             return LoadText(2037);
         case NoClear::Connection:

@@ -171,9 +171,14 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
         Done
     };
     NoClear m_noClear = NoClear::NoDump;
+    // Why readings of the last dump were held back, with the way on of each
+    // reason (NoClear::HeldBack).
+    QString m_heldBackWhy;
     // The table waits for its second dump because it ends long before the
     // unit's clock.
     bool m_endDoubted = false;
+    // It ends after the unit's clock, which was set back since.
+    bool m_endAfterClock = false;
     // The unit's clock as read on this connection, and when it was read (on
     // the program's steady clock).
     QDateTime m_unitClock;

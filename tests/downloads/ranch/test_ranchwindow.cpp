@@ -1579,7 +1579,7 @@ TEST_F(RanchWindowTest, APasswordGivenAtDumpReadsTheUnitBeforeTheDump) {
               (QStringList{QString(), kPassword, QStringLiteral("date"), QStringLiteral("batt"),
                            QStringLiteral("config rsuid"), QStringLiteral("vdata")}));
     EXPECT_EQ(w.lblRF[4]->text(), QStringLiteral("2345"));
-    EXPECT_EQ(w.lblRF[2]->text(), QStringLiteral("2016/04/03 14:30:00"));
+    EXPECT_EQ(w.lblRF[2]->text(), QStringLiteral("2016/04/03 14:45:00"));
     EXPECT_EQ(w.lblRF[7]->text(), QStringLiteral("12.65V"));
     EXPECT_TRUE(TakeShownMessages().isEmpty());
 
@@ -1648,6 +1648,7 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         std::function<void(frmDownloadRanchSystem&)> before;
         int why;
         int language = kLangEnglish;  // the box's, counts and all
+        int way = 0;                  // the way on said after it, if any
     } cases[] = {
         {"no dump in this window", twoTimes(), [](frmDownloadRanchSystem&) {}, 2029},
         {"no dump in this window, in French", twoTimes(), [](frmDownloadRanchSystem&) {}, 2029,
@@ -1720,12 +1721,37 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
              ASSERT_EQ(shown.size(), 1);
              EXPECT_TRUE(shown[0].text.startsWith(LoadText(2061).left(30)))
                  << shown[0].text.toStdString();
-             EXPECT_TRUE(shown[0].text.contains(
-                 LoadText(2062).arg(2345).arg("2016/04/03 14:30").arg(2).arg("1, 49")))
-                 << shown[0].text.toStdString();
+             // The one read second, with its values, to write down.
+             QStringList values;
+             for (int k = 1; k <= 6; ++k)
+                 values << LoadText(2069).arg(LoadText(2022).arg(k), QString::number(k / 10.0));
+             for (int k = 1; k <= 6; ++k)
+                 values << LoadText(2069).arg(LoadText(2023).arg(k), QStringLiteral("22.222"));
+             const QString named = LoadText(2062)
+                                       .arg(2345)
+                                       .arg("2016/04/03 14:30")
+                                       .arg(49)
+                                       .arg(values.join(QStringLiteral(", ")));
+             EXPECT_TRUE(shown[0].text.contains(named)) << shown[0].text.toStdString();
+             EXPECT_TRUE(shown[0].details.contains(named)) << shown[0].details.toStdString();
+             EXPECT_TRUE(shown[0].text.contains(LoadText(2066)));
              ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
          },
-         2064},
+         2064,
+         kLangEnglish,
+         2072},
+        {"a table ending after the unit's clock, set back since",
+         twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 13:50:00")}),
+         [this](frmDownloadRanchSystem& w) {
+             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+             const QList<UserMessage> shown = waitForMessages();
+             ASSERT_EQ(shown.size(), 1);
+             EXPECT_EQ(
+                 shown[0].text.toStdString(),
+                 LoadText(2003).arg(8).arg("2016/04/03 13:50", "2016/04/03 14:45").toStdString());
+             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+         },
+         2004},
         {"files of the dump not imported", twoTimes(),
          [this](frmDownloadRanchSystem& w) {
              dump(w, 4);
@@ -1755,7 +1781,9 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         const QList<UserMessage> shown = TakeShownMessages();
         ASSERT_EQ(titles(shown), QStringList{LoadText(2427)});
         EXPECT_TRUE(shown[0].text.startsWith(LoadText(2426) + QStringLiteral("\r\n")));
-        EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + LoadText(c.why)))
+        const QString why =
+            LoadText(c.why) + (c.way ? QLatin1Char(' ') + LoadText(c.way) : QString());
+        EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + why))
             << shown[0].text.toStdString();
         w.reject();
         stopConsole(true);

@@ -1820,27 +1820,258 @@ TEST_F(VdataTest, AProbeShortOfASensorIsWrittenOnlyWhereARoundShownWholeGivesItS
     EXPECT_EQ(file(QStringLiteral("6727.CSV")), short6727(0));
 }
 
-// Rounds less than a minute apart give two readings of one profile in one
-// minute, which the season cannot both hold: neither is written, and both
-// are named, in a table that came whole; the other minutes are written.
-TEST_F(VdataTest, TwoReadingsOfAProfileInOneMinuteAreNamed) {
-    const VdataLayout layout{
-        .groups = 2, .times = 3, .distinctValues = true, .offsets = {5, 50, 900}};
+namespace {
+
+// What a held-back reading of profile at reading time k of layout is named
+// with: each value the unit printed, in its sensor's place.
+QString NamedValues(qint64 profile, int k) {
+    const int group = profile > 5000 ? int((profile - 5000) % 5) : 0;
+    QStringList moist, temp;
+    for (const VdataSensor& s : VdataSensors(2345, group + 1)) {
+        const int place = s.temperature ? s.channel - 61 : s.channel - 1;
+        if (place / 6 != group) continue;
+        const qint64 raw = VdataSensorValue(s, k, true).toLongLong(nullptr, 16);
+        const QString value =
+            QString::number(s.temperature ? VdataTemperature(raw) : VdataMoisture(raw), 'g', 10);
+        (s.temperature ? temp : moist)
+            << LoadText(2069).arg(LoadText(s.temperature ? 2023 : 2022).arg(place % 6 + 1), value);
+    }
+    return (moist + temp).join(QStringLiteral(", "));
+}
+
+// The reading times of a day, as seconds after 14:30:00 (VdataLayout::offsets).
+int At(int hour, int minute, int second = 0) {
+    return hour * 3600 + minute * 60 + second - (14 * 3600 + 30 * 60);
+}
+
+}  // namespace
+
+// A unit whose clock is set back between its readings (a clock that ran fast
+// corrected, or the end of summer time) prints rounds stamped earlier than
+// the one before: a step back is no overlap. Three probes read at 14:30 and
+// 14:45, then at 14:00 and 14:15 (the same at night), are whole at the first
+// dump, with the unit's clock or without, and every reading is written at
+// its own minute. Where the step back gives a profile a second reading in a
+// minute (01:00 to 01:45 on both sides of the end of summer time), and for a
+// unit that reads more often than once a minute, the reading read first is
+// written, the others are named with their values, and the way on is
+// "Clear Logger": no dump stores them.
+TEST_F(VdataTest, AClockSetBackIsReadAsTheRowsShowIt) {
+    const QDate day(2016, 4, 3);
+    struct Case {
+        const char* name;
+        std::vector<int> offsets;
+        QTime clock;
+    } cases[] = {
+        {"set back an hour", {At(14, 30), At(14, 45), At(14, 0), At(14, 15)}, QTime(14, 17)},
+        {"set back an hour at night", {At(1, 30), At(1, 45), At(1, 0), At(1, 15)}, QTime(1, 17)},
+    };
+    for (const Case& c : cases) {
+        for (const bool clockKnown : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clockKnown ? ", the clock known" : ""));
+            const VdataLayout layout{.groups = 3,
+                                     .times = int(c.offsets.size()),
+                                     .distinctValues = true,
+                                     .offsets = c.offsets};
+            const QSet<QByteArray> lines = TableLines(3, layout.times, true, layout);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            if (clockKnown) converter.setUnitClock(QDateTime(day, c.clock));
+            EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+            EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+
+    struct SameMinute {
+        const char* name;
+        std::vector<int> offsets;
+        int groups;
+        QList<int> firstRead, readAgain;  // reading times written, and named
+        QTime clock;
+    } sameMinute[] = {
+        {"the end of summer time",
+         {At(1, 0), At(1, 15), At(1, 30), At(1, 45), At(1, 0), At(1, 15), At(1, 30), At(1, 45)},
+         3,
+         {0, 1, 2, 3},
+         {4, 5, 6, 7},
+         QTime(1, 47)},
+        {"rounds 45 seconds apart", {5, 50, 900}, 2, {0, 2}, {1}, QTime(14, 46)},
+    };
+    for (const SameMinute& c : sameMinute) {
+        SCOPED_TRACE(c.name);
+        const VdataLayout layout{.groups = c.groups,
+                                 .times = int(c.offsets.size()),
+                                 .distinctValues = true,
+                                 .offsets = c.offsets};
+        const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(day, c.clock));
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            EXPECT_TRUE(converter.ConvertVdataText(table));
+            EXPECT_TRUE(converter.arrivedWhole());
+            EXPECT_FALSE(converter.wholeTable());
+            EXPECT_FALSE(converter.awaitsSecondDump());
+            QSet<QByteArray> first;
+            for (int g = 0; g < c.groups; ++g)
+                for (int k : c.firstRead)
+                    first.insert(TableLine(ProfileOfGroup(g), k, true, layout));
+            EXPECT_EQ(ExpectOnlyTableLines(converter, first), first);
+            // All of them, values and all, in the details; the first ten in
+            // the text.
+            const QString named = converter.heldBackDetails();
+            EXPECT_TRUE(converter.heldBackText().contains(named.section(QLatin1Char('\n'), 0, 10)))
+                << converter.heldBackText().toStdString();
+            for (int g = 0; g < c.groups; ++g) {
+                for (int k : c.readAgain) {
+                    const int firstRow = 12 * c.groups * k + 12 * g + 1;
+                    EXPECT_TRUE(named.contains(
+                        LoadText(2062)
+                            .arg(ProfileOfGroup(g))
+                            .arg("2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, g)))
+                            .arg(firstRow)
+                            .arg(NamedValues(ProfileOfGroup(g), k))))
+                        << named.toStdString();
+                }
+            }
+            EXPECT_TRUE(converter.heldBackText().contains(LoadText(2066)));
+            EXPECT_FALSE(converter.heldBackText().contains(LoadText(2067)));
+            EXPECT_EQ(converter.heldBackClearText(),
+                      LoadText(2064) + QLatin1Char(' ') + LoadText(2072));
+        }
+    }
+}
+
+// A unit with one sensor gives each reading a row: its rows are in time
+// order, each a round, and the table of three such rows is whole at its
+// first dump, each reading written with 0 where the probe has no sensor.
+// A table sorted by sensor whose probe lacks a sensor at every reading time
+// (2345 without moisture 6, 70 rows) is stored, with 0 in its place, at the
+// second identical dump, as every table sorted by sensor is.
+TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
+    const auto line = [](const char* time, const char* value) {
+        return QByteArray("\"2016/04/03 ") + time + ",2345," + value +
+               ",0,0,0,0,0,0,0,0,0,0,0,0\",0\",0\"";
+    };
+    QByteArray oneSensor = kVdataHeader + kVdataDashes;
+    int row = 0;
+    for (const char* time : {"14:30:00", "14:45:00", "15:00:00"})
+        oneSensor += VdataRow(++row, "2345:S.01.1301", "SM", "2016/04/03", time,
+                              QByteArray::number(12300 + row, 16).rightJustified(8, '0'));
+    oneSensor += kVdataDashes + ":/>";
+    for (const bool clockKnown : {false, true}) {
+        SCOPED_TRACE(clockKnown ? "the clock known" : "no clock");
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        if (clockKnown) converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(15, 1)));
+        EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
+        EXPECT_TRUE(converter.wholeTable())
+            << converter.heldBackText().toStdString() << converter.secondDumpText().toStdString();
+        QList<QByteArray> written;
+        for (const VdataWrittenLine& w : converter.writtenLines()) written << w.line;
+        EXPECT_EQ(written, (QList<QByteArray>{line("14:30", "1.23"), line("14:45", "1.23"),
+                                              line("15:00", "1.23")}));
+    }
+
+    // Three probes at two times, sensor by sensor, 2345 without moisture 6.
+    QByteArray sorted = kVdataHeader + kVdataDashes;
+    row = 0;
+    for (const VdataSensor& s : VdataSensors(2345, 3))
+        if (s.channel != 6)
+            for (int k = 0; k < 2; ++k)
+                sorted += VdataRow(++row, s.address.constData(), s.kind, "2016/04/03",
+                                   VdataTimeAt(k).constData(), VdataSensorValue(s, k, true));
+    ASSERT_EQ(row, 70);
+    sorted += kVdataDashes + ":/>";
+    QSet<QByteArray> lines = TableLines(3, 2);
+    for (int k = 0; k < 2; ++k) {
+        QByteArray full = TableLine(2345, k);
+        lines.remove(full);
+        QList<QByteArray> fields = full.split(',');
+        fields[7] = "0";
+        lines.insert(fields.join(','));
+    }
     VdataConverter converter(folder());
-    EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
-    EXPECT_TRUE(converter.arrivedWhole());
-    EXPECT_FALSE(converter.wholeTable());
-    EXPECT_FALSE(converter.awaitsSecondDump());
-    EXPECT_EQ(converter.linesWritten(), 2);
-    const QString named = converter.heldBackText();
-    for (const auto& [profile, rows] : {std::pair{2345, "1, 25"}, std::pair{6726, "13, 37"}})
-        EXPECT_TRUE(named.contains(LoadText(2062)
-                                       .arg(profile)
-                                       .arg("2016/04/03 14:30")
-                                       .arg(2)
-                                       .arg(QString::fromLatin1(rows))))
-            << named.toStdString();
-    EXPECT_TRUE(named.contains(LoadText(2066)));
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    EXPECT_TRUE(converter.ConvertVdataText(sorted));
+    EXPECT_TRUE(converter.awaitsSecondDump());
+    EXPECT_EQ(converter.linesWritten(), 0);
+    EXPECT_TRUE(converter.ConvertVdataText(sorted));
+    EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+    EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+}
+
+// A row taken as the unit printed it (it came damaged the same way at two
+// dumps in a row) that fills no sensor's place may be a sensor's row: the
+// address of 2345's moisture 2 with a byte doubled at both rounds of three
+// probes, and the address of one probe's temperature 6 short a byte in its
+// first round, in a table of 66-second rounds cut off in its last round. No
+// dump writes the reading short of that sensor with a 0 in its place; the
+// second names it with its values and the ways on; the clean dump after
+// stores every reading.
+TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
+    const QDate day(2016, 4, 3);
+    struct Case {
+        const char* name;
+        VdataLayout layout;
+        QList<int> rows;  // the rows damaged
+        VdataFault fault;
+        int cutAtRow;  // 0: closed
+        QTime clock;
+        QString lacked;  // what the reading of 2345 at 14:30 lacks
+    } cases[] = {
+        {"moisture 2's address with a byte doubled",
+         {.groups = 3, .times = 2, .distinctValues = true},
+         {2, 38},
+         VdataFault::ByteDoubled,
+         0,
+         QTime(14, 47),
+         LoadText(2022).arg(2)},
+        {"temperature 6's address short a byte, the table cut off",
+         {.groups = 1, .times = 2, .distinctValues = true, .rowSeconds = 6},
+         {12},
+         VdataFault::ByteLost,
+         20,
+         QTime(14, 48),
+         LoadText(2023).arg(6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray clean = VdataTable(2345, 1, c.layout) + ":/>";
+        QByteArray damaged = clean;
+        for (int r : c.rows) ApplyVdataFault(damaged, c.fault, r, 20);
+        if (c.cutAtRow > 0) damaged = damaged.left(VdataRowAt(damaged, c.cutAtRow)) + ":/>";
+        const QSet<QByteArray> lines = TableLines(c.layout.groups, c.layout.times, true, c.layout);
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(day, c.clock));
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            EXPECT_TRUE(converter.ConvertVdataText(damaged));
+            ExpectOnlyTableLines(converter, lines);
+            EXPECT_FALSE(converter.wholeTable());
+            if (dump == 2) {
+                QList<qint64> rows(c.rows.begin(), c.rows.end());
+                const QString named = converter.heldBackText();
+                EXPECT_TRUE(named.contains(LoadText(2071).arg(RowNumbersText(rows))))
+                    << named.toStdString();
+                EXPECT_TRUE(named.contains(
+                    LoadText(2063).arg(2345).arg("2016/04/03 14:30", c.lacked) + ": "))
+                    << named.toStdString();
+                EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
+            }
+        }
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+    }
 }
 
 // The unit's clock says where its table should end. Rounds every 15 minutes,
@@ -1889,5 +2120,43 @@ TEST_F(VdataTest, ATableEndingLongBeforeTheUnitsClockWaitsForASecondIdenticalDum
         EXPECT_EQ(converter.wholeTable(), !known);
         EXPECT_TRUE(converter.ConvertVdataText(whole + ":/>"));
         EXPECT_TRUE(converter.wholeTable());
+    }
+}
+
+// Two dumps that lost the same last round (two rounds, the 14:45 one lost
+// whole before the closing line) give the same rows: where the unit's clock
+// doubts the table's end (14:47, 17 minutes after it), the second vouches
+// for the first only as the same capture, byte for byte, not when the line
+// damaged it elsewhere (its title short a byte). With the clock at 14:31,
+// which doubts neither, the same rows vouch for each other.
+TEST_F(VdataTest, DumpsThatLostTheSameEndVouchForItOnlyWhereTheClockDoesNot) {
+    const VdataLayout layout{.groups = 2, .times = 2, .distinctValues = true};
+    QByteArray lost = VdataTable(2345, 1, layout);
+    lost.remove(VdataRowAt(lost, 25), lost.lastIndexOf("\n---") + 1 - VdataRowAt(lost, 25));
+    lost += ":/>";
+    QByteArray titleShort = lost;
+    titleShort.remove(titleShort.indexOf("ADDRESS"), 1);
+    struct Case {
+        const char* name;
+        QTime clock;
+        QByteArray second;
+        bool vouched;
+    } cases[] = {
+        {"the clock doubts, the title short a byte", QTime(14, 47), titleShort, false},
+        {"the clock doubts, the same capture", QTime(14, 47), lost, true},
+        {"the clock doubts neither", QTime(14, 31), titleShort, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), c.clock));
+        EXPECT_TRUE(converter.ConvertVdataText(lost));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_TRUE(converter.ConvertVdataText(c.second));
+        EXPECT_EQ(converter.wholeTable(), c.vouched);
+        EXPECT_EQ(converter.linesWritten(), c.vouched ? 2 : 0);
     }
 }

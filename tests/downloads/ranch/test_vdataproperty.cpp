@@ -6,8 +6,9 @@
 // every reading time, the last reading time lost whole, two faults in one
 // dump, the same damaged dump twice in a row) on tables in time order, of one
 // probe, sorted by sensor, stamped with two seconds or across a minute, read
-// in slow rounds or a minute apart, and of one reading time; the unit's clock
-// two minutes after its last row. The damaged dumps and clean ones are
+// in slow rounds or a minute apart, with the unit's clock set back between
+// two, and of one reading time; the unit's clock two minutes after its last
+// row. The damaged dumps and clean ones are
 // converted, imported and checked in the window's order. What the README
 // names as out of the table's reach is counted apart and reported, never
 // hidden; nothing else may break the promise.
@@ -59,6 +60,7 @@ const Table kTables[] = {
     {"probes 30 seconds apart", {.groups = 3, .times = 3, .probeSeconds = 30}},
     {"one probe read 59 and 61 seconds apart", {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
     {"one probe whose rows take 66 seconds", {.groups = 1, .times = 3, .rowSeconds = 6}},
+    {"the clock set back an hour", {.groups = 3, .times = 4, .offsets = {0, 900, -1800, -900}}},
 };
 
 qint64 ProfileOfGroup(int g) {
@@ -297,7 +299,25 @@ struct Tally {
 
 }  // namespace
 
-class VdataPropertyTest : public ImportTest {
+// The seeds the property is tried at: fixed ones, and one drawn at each run
+// (printed; TILMARVEX_PROPERTY_SEED gives it again).
+struct Seed {
+    const char* name;
+    unsigned seed;  // 0: drawn at the run
+};
+
+void PrintTo(const Seed& s, std::ostream* os) {
+    *os << s.name;
+}
+
+unsigned SeedOf(const Seed& s) {
+    if (s.seed != 0) return s.seed;
+    const QByteArray given = qgetenv("TILMARVEX_PROPERTY_SEED");
+    if (!given.isEmpty()) return given.toUInt();
+    return std::random_device()() | 1u;
+}
+
+class VdataPropertyTest : public ImportTest, public ::testing::WithParamInterface<Seed> {
   protected:
     void SetUp() override {
         ImportTest::SetUp();
@@ -345,12 +365,17 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
             Hole hole = Hole::None;
             if (truthLine == truth.lines.end()) {
                 // A minute the profile was never read at: only from a row's
-                // time both dumps hold damaged the same way.
-                if (rowsDamagedTwice) hole = Hole::SameDamageTwice;
+                // time both dumps hold damaged the same way, or where both
+                // dumps of a table sorted by sensor lost the same rows (its
+                // last moisture rows, whose minute the line would take).
+                if (rowsDamagedTwice || (sameAsBefore && table.layout.bySensor))
+                    hole = Hole::SameDamageTwice;
             } else {
                 // Each value that differs came from a row of its sensor: one
                 // both dumps hold damaged the same way, or one changed in
-                // place. A 0 in a slot no row filled is never allowed.
+                // place. A 0 in a slot no row filled is allowed only where a
+                // table sorted by sensor lost that sensor's rows whole in both
+                // dumps, which a second identical dump cannot show.
                 const Reading& unit = truth.readings.at(key).second;
                 bool fromRowsDamagedTwice = true, inPlace = table.layout.times > 1;
                 for (int slot = 0; slot < 12; ++slot) {
@@ -362,8 +387,10 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
                     const bool filled = slot < 6 ? (w.moistureSlots >> slot) & 1u
                                                  : (w.temperatureSlots >> (slot - 6)) & 1u;
                     const QByteArray& row = truth.rows.at({key, slot});
-                    fromRowsDamagedTwice = fromRowsDamagedTwice && filled && sameAsBefore &&
+                    const bool lostTwice = !filled && table.layout.bySensor && sameAsBefore &&
                                            !dump.capture.contains(row);
+                    fromRowsDamagedTwice = fromRowsDamagedTwice && sameAsBefore &&
+                                           (filled || lostTwice) && !dump.capture.contains(row);
                     inPlace = inPlace && filled && RowWithValueChangedInPlace(dump.capture, row);
                 }
                 if (fromRowsDamagedTwice)
@@ -430,10 +457,13 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
     }
 }
 
-// Seeded: the same trials at every run.
-TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBeforeAllIsStored) {
-    constexpr unsigned kSeed = 48;
+// Seeded: the same trials at every run for a fixed seed; the seed drawn at
+// the run is printed, and named in every failure.
+TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBeforeAllIsStored) {
+    const unsigned kSeed = SeedOf(GetParam());
     constexpr int kTrials = 800;
+    SCOPED_TRACE("seed " + std::to_string(kSeed));
+    std::cout << "Ranch conversion property: seed " << kSeed << "\n";
     std::mt19937 rng(kSeed);
     Tally tally;
     for (int t = 0; t < kTrials; ++t) {
@@ -479,3 +509,10 @@ TEST_F(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
     RecordProperty("valueChangedInPlace", tally.holes[Hole::ValueChangedInPlace]);
     EXPECT_EQ(tally.breaks, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VdataPropertyTest,
+                         ::testing::Values(Seed{"Seed2", 2}, Seed{"Seed12", 12}, Seed{"Seed48", 48},
+                                           Seed{"FromTheRun", 0}),
+                         [](const ::testing::TestParamInfo<Seed>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -48,6 +48,9 @@ class RfProtocol : public LoggerProtocol {
     bool EndsReply(QByteArrayView buffer) const override { return EndsWithTerminator(buffer); }
     bool HoldsReply(QByteArrayView buffer, qsizetype newFrom) const override;
     void ParseReplies(QByteArray& buffer) override;
+    // A reply after its timeout is no answer: the station's replies carry no
+    // request, so a late one would pass for the answer to the next.
+    bool DropsLateReplies() const override { return true; }
 
     // The last reply begun in the text is complete: its "@" is followed by a
     // "#". What comes after that "#" (line ends, noise, an echo) is no

@@ -46,8 +46,47 @@ void CommandQueue::SendCommands() {
     m_stopNow = false;
     m_busy = true;
     m_setStarting = true;
+    if (m_lateOwed && !m_queue.empty()) {
+        // The owed reply would pass for this set's answer: the set waits
+        // for it to come and be dropped, or for the line to stay quiet for
+        // a reply timeout.
+        m_setHeldForLate = true;
+        m_wait.ShowCommand(m_protocol.ShownCommand(m_queue.front()));
+        if (!m_wait.IsWaiting()) {
+            m_wait.BeginWait();
+        } else {
+            m_wait.ResetTimeout();
+            m_wait.RestartElapsed();
+        }
+        return;
+    }
     SendNextCommand();
     finishIfIdle();
+}
+
+void CommandQueue::SendHeldSet() {
+    m_setHeldForLate = false;
+    const quint64 sentBefore = m_commandsSent;
+    SendNextCommand();
+    // Emptied meanwhile: nothing awaits a reply, and only a caller's hold
+    // keeps the wait up.
+    if (m_commandsSent == sentBefore && !m_holding) m_wait.StopWait();
+    finishIfIdle();
+}
+
+qsizetype CommandQueue::TakeLateReply(QByteArrayView bytes) {
+    const qsizetype before = m_late.size();
+    m_late.append(bytes.data(), bytes.size());
+    if (!m_protocol.HoldsReply(m_late, before)) return bytes.size();
+    // The late reply ends within these bytes: at the first byte that
+    // completes it. What follows came after it.
+    qsizetype took = 1;
+    while (took < bytes.size() &&
+           !m_protocol.HoldsReply(QByteArrayView(m_late).first(before + took), before))
+        ++took;
+    m_late.clear();
+    m_lateOwed = false;
+    return took;
 }
 
 void CommandQueue::RemoveFirstCommand() {
@@ -91,6 +130,27 @@ void CommandQueue::SendNextCommand() {
 }
 
 void CommandQueue::ReceiveData(QByteArrayView bytes) {
+    if (m_lateOwed) {
+        // The reply to a command whose timeout ran out answers nothing: it
+        // is never parsed.
+        const qsizetype took = TakeLateReply(bytes);
+        m_protocol.ChunkReceived(bytes.first(took));
+        bytes = bytes.sliced(took);
+        if (m_lateOwed) {
+            // A set held back waits for a quiet line.
+            if (m_setHeldForLate) m_wait.ResetTimeout();
+            return;
+        }
+        if (m_setHeldForLate) {
+            // What came after the late reply came before the set's first
+            // command: it is no answer to it.
+            m_protocol.ChunkReceived(bytes);
+            m_buffer.append(bytes.data(), bytes.size());
+            SendHeldSet();
+            return;
+        }
+        if (bytes.isEmpty()) return;
+    }
     const qsizetype newFrom = m_buffer.size();
     // Room grows by doubling, so a long reply (a data dump in small chunks)
     // is copied a bounded number of times.
@@ -132,9 +192,26 @@ void CommandQueue::ReceiveData(QByteArrayView bytes) {
 }
 
 void CommandQueue::TimedOut() {
+    if (m_setHeldForLate) {
+        // The line stayed quiet for a reply timeout: the owed reply is not
+        // coming, and the set goes out.
+        m_lateOwed = false;
+        m_late.clear();
+        SendHeldSet();
+        return;
+    }
+    const bool unanswered = m_awaitingReply;
+    if (unanswered && m_protocol.DropsLateReplies()) {
+        // Its reply, should it still come, is owed and dropped; what
+        // arrived of it so far goes with it.
+        m_lateOwed = true;
+        m_late = std::exchange(m_buffer, QByteArray());
+        m_replyFrom = 0;
+        m_awaitingReply = false;
+    }
     ClearCommandQueue();
     m_wait.StopWait();
-    finish(m_awaitingReply ? BatchEnd::NoReply : BatchEnd::RanEmpty);
+    finish(unanswered ? BatchEnd::NoReply : BatchEnd::RanEmpty);
 }
 
 void CommandQueue::Cancel() {
@@ -165,7 +242,8 @@ void CommandQueue::HoldWait(const QString& step) {
         m_stopNow = false;
         m_wait.BeginWait();
     }
-    if (!m_awaitingReply) m_wait.StopTimeout();
+    // A set held back for an owed reply keeps its quiet-line timeout.
+    if (!m_awaitingReply && !m_setHeldForLate) m_wait.StopTimeout();
 }
 
 void CommandQueue::finishIfIdle() {
@@ -174,6 +252,7 @@ void CommandQueue::finishIfIdle() {
 
 void CommandQueue::finish(BatchEnd how) {
     m_holding = false;
+    m_setHeldForLate = false;
     if (!m_busy) return;
     m_busy = false;
     m_wait.ShowStep(QString());

@@ -69,6 +69,11 @@ class LoggerProtocol {
     // hold it back (TakeQueuedCommands) until the logger has what it waits
     // for.
     virtual void CommandSetStarting() {}
+    // True: a reply that comes after its command's reply timeout ran out is
+    // no answer: it is dropped unparsed, and the next command set waits for
+    // it (or for a quiet line) so it cannot pass for that set's answer.
+    // False: a late reply stays in the buffer and is parsed with the next.
+    virtual bool DropsLateReplies() const { return false; }
 };
 
 // How a wait for a reply is shown; it owns the reply timeout, whose expiry
@@ -136,6 +141,16 @@ class CommandQueue : public QObject {
 
     // The wait's reply timeout ran out / the user pressed Cancel: the
     // queue is emptied and the batch ends (Cancel also sets StopNow).
+    //
+    // With a protocol that drops late replies, a timeout that finds a
+    // command awaiting its reply leaves that reply owed: the bytes that
+    // arrive from then on are kept apart and never parsed, and the complete
+    // reply among them is dropped, which ends the debt (what follows it is
+    // received as usual). A command set started while a reply is owed
+    // waits, its wait shown and its Cancel working, until the owed reply
+    // has come and been dropped, or until the line stayed quiet for one
+    // more reply timeout (the wait's timeout running out then ends the debt
+    // and sends the set).
     void TimedOut();
     void Cancel();
     // The caller awaits no further reply (nothing is queued): the wait
@@ -182,6 +197,11 @@ class CommandQueue : public QObject {
   private:
     void RemoveFirstCommand();
     void ParseReplyBuffer();
+    // Received bytes while a late reply is owed: keeps them apart until the
+    // late reply is complete, drops it and gives how many of bytes it took.
+    qsizetype TakeLateReply(QByteArrayView bytes);
+    // The command set held back for the owed reply goes out.
+    void SendHeldSet();
     void finishIfIdle();
     void finish(BatchEnd how = BatchEnd::RanEmpty);
 
@@ -194,9 +214,12 @@ class CommandQueue : public QObject {
     qsizetype m_replyFrom = 0;  // where the reply to the last command begins
     bool m_stopNow = false;
     bool m_busy = false;
-    bool m_awaitingReply = false;  // a command went out and no reply has completed since
-    bool m_holding = false;        // the caller holds the wait up (HoldWait)
-    bool m_setStarting = false;    // SendCommands: the next send begins a batch
+    bool m_awaitingReply = false;   // a command went out and no reply has completed since
+    bool m_holding = false;         // the caller holds the wait up (HoldWait)
+    bool m_setStarting = false;     // SendCommands: the next send begins a batch
+    bool m_lateOwed = false;        // a command's timeout ran out before its reply came
+    bool m_setHeldForLate = false;  // a command set waits for the owed reply or a quiet line
+    QByteArray m_late;              // what arrived of the owed reply
     quint64 m_commandsSent = 0;
     BatchEnd m_lastEnd = BatchEnd::RanEmpty;
 };

@@ -278,10 +278,13 @@ void frmProgressImport::BallTimer_Timer() {
 }
 
 void frmProgressImport::tmrTimeout_Timer() {
-    // No complete reply in time: the rest of the batch is dropped.
-    stopTimers();
-    if (isVisible()) hide();
-    if (m_queue) m_queue->TimedOut();
+    // No complete reply in time: the queue drops the rest of the batch and
+    // takes the window down. A set that only waited for a quiet line goes
+    // out then, and the window stays up for it.
+    if (m_queue)
+        m_queue->TimedOut();
+    else
+        StopMe();
 }
 
 void frmProgressImport::CancelProgress_Click() {

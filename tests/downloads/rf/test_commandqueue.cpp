@@ -2,7 +2,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
+#include "clock.h"
 #include "commandqueue.h"
 #include "fakeseriallink.h"
 #include "frmprogressimport.h"
@@ -173,7 +175,7 @@ TEST_F(QueueTest, EmptyQueueParsesTheBufferWithoutWaiting) {
     EXPECT_TRUE(sent().isEmpty());
 }
 
-TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
+TEST_F(QueueTest, TimeoutAndCancelDropTheRest) {
     queue.AddCommand(QStringLiteral("*VER?"));
     queue.AddCommand(QStringLiteral("*TIME?"));
     queue.SendCommands();
@@ -183,8 +185,9 @@ TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
     EXPECT_FALSE(queue.StopNow());
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+    // The reply that comes after the timeout answers nothing (see below).
     link.feed(QStringLiteral("@VER,A,B,C#"));
-    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
+    EXPECT_TRUE(handler.calls.isEmpty());
     EXPECT_EQ(sent().size(), 1);
 
     queue.AddCommand(QStringLiteral("*CLEAR"));
@@ -205,6 +208,115 @@ TEST_F(QueueTest, TimeoutAndCancelDropTheRestAndLateRepliesStillParse) {
     queue.TimedOut();
     EXPECT_EQ(finished.count(), 3);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+}
+
+// The RF protocol with the queue's old habit: a late reply stays in the
+// buffer and is parsed with the next (as the Ranch console's protocol keeps
+// it).
+class KeepsLateReplies : public RfProtocol {
+  public:
+    using RfProtocol::RfProtocol;
+    bool DropsLateReplies() const override { return false; }
+};
+
+// A reply that comes after its command's timeout ran out is no answer: it is
+// dropped unparsed, however it arrives, and a command set started before it
+// came waits for it (its wait shown) and goes out only once it is dropped,
+// or once the line stayed quiet for a reply timeout, so the late reply never
+// passes for that set's answer. What follows the late reply is received as
+// usual. Cancel ends the waiting set, not the debt.
+TEST_F(QueueTest, AReplyAfterItsTimeoutIsDroppedAndNeverAnswersTheNextSet) {
+    enum class Next { AfterIt, BeforeIt, BeforeItCancelled, BeforeItLineQuiet };
+    const struct {
+        const char* name;
+        const char* before;  // what came of the reply before the timeout
+        QStringList late;    // the rest of it, chunk by chunk, after
+        Next next;           // when "*TIME?" is asked
+        QStringList parsed;  // the replies parsed when the late chunks are in
+    } cases[] = {
+        {"whole, nothing asked since", "", {"@VER,A,B,C#"}, Next::AfterIt, {}},
+        {"begun before the timeout", "\r\n@VER,A", {",B,", "C#\r\n"}, Next::AfterIt, {}},
+        {"a byte at a time", "", {"@", "V", "E", "R", ",A,B,C", "#"}, Next::BeforeIt, {}},
+        {"before the next set's request", "", {"@VER,A,B,C#"}, Next::BeforeIt, {}},
+        {"a copy behind it, in the same chunk",
+         "",
+         {"@VER,A,B,C#@VER,A,B,C#"},
+         Next::BeforeIt,
+         {"VER A|B|C"}},
+        {"the next set cancelled before it", "", {"@VER,A,B,C#"}, Next::BeforeItCancelled, {}},
+        {"never, the line quiet", "", {}, Next::BeforeItLineQuiet, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.calls.clear();
+        link.written.clear();
+        QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+        queue.AddCommand(QStringLiteral("*VER?"));
+        queue.AddCommand(QStringLiteral("*Group?"), false, QStringLiteral("1"));
+        queue.SendCommands();
+        link.feed(QLatin1String(c.before));
+        queue.TimedOut();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+        EXPECT_FALSE(wait.waiting);
+
+        if (c.next != Next::AfterIt) {
+            queue.AddCommand(QStringLiteral("*TIME?"));
+            queue.SendCommands();
+            // It waits, its wait shown, its command not sent.
+            EXPECT_TRUE(wait.waiting);
+            EXPECT_TRUE(queue.isBusy());
+            EXPECT_EQ(wait.shown.last(), QStringLiteral("TIME?"));
+            EXPECT_EQ(sent(), QList<QByteArray>{"*VER?#"});
+            if (c.next == Next::BeforeItCancelled) {
+                queue.Cancel();
+                EXPECT_EQ(finished.count(), 2);
+                EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+            }
+            if (c.next == Next::BeforeItLineQuiet) queue.TimedOut();  // the wait's timeout
+        }
+        const int resets = wait.resets;
+        for (const QString& chunk : c.late) link.feed(chunk);
+        EXPECT_EQ(handler.calls, c.parsed);
+        // Each late chunk before its end restarts a waiting set's quiet time,
+        // and the set's command, sent at its end, its reply timeout.
+        if (c.next == Next::BeforeIt) {
+            EXPECT_EQ(wait.resets, resets + c.late.size());
+        }
+
+        if (c.next == Next::AfterIt || c.next == Next::BeforeItCancelled) {
+            EXPECT_EQ(sent(), QList<QByteArray>{"*VER?#"});
+            queue.AddCommand(QStringLiteral("*TIME?"));
+            queue.SendCommands();  // nothing owed: it goes out at once
+        }
+        EXPECT_EQ(sent(), (QList<QByteArray>{"*VER?#", "*TIME?#"}));
+        EXPECT_TRUE(wait.waiting);
+        EXPECT_EQ(finished.count(), c.next == Next::BeforeItCancelled ? 2 : 1);
+        link.feed(QStringLiteral("@TIME,2403151030#"));
+        EXPECT_EQ(handler.calls, c.parsed + QStringList{QStringLiteral("TIME 2403151030")});
+        EXPECT_FALSE(queue.isBusy());
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    }
+}
+
+// A protocol that keeps late replies (the Ranch console's) parses them with
+// the next reply, and its next set goes out at once.
+TEST(LateReplies, AProtocolThatKeepsThemParsesThem) {
+    RecordingHandler handler;
+    KeepsLateReplies protocol(&handler);
+    FakeWait wait;
+    tilmtest::FakeSerialLink link;
+    link.open(1);
+    CommandQueue queue(protocol, wait);
+    queue.setLink(&link);
+    queue.AddCommand(QStringLiteral("*VER?"));
+    queue.SendCommands();
+    queue.TimedOut();
+    queue.AddCommand(QStringLiteral("*TIME?"));
+    queue.SendCommands();
+    EXPECT_EQ(link.written, (QList<QByteArray>{"*VER?#", "*TIME?#"}));
+    link.feed(QStringLiteral("@VER,A,B,C#"));
+    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
 }
 
 TEST(RfProtocolText, LinesAndArguments) {
@@ -410,6 +522,83 @@ TEST_F(BusyWindow, AHeldWaitStaysUpUntilItsCallerTheTimeoutOrCancelEndsIt) {
     EXPECT_EQ(finished.count(), 4);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
     EXPECT_FALSE(busy.isVisible());
+}
+
+// A set held back for a late reply waits in the busy window, also a wait
+// its caller holds (a dump's first request after a dump cut short): the
+// window stays up until the late reply is dropped or the line stayed quiet
+// for one reply timeout on the steady clock (a late chunk starts the quiet
+// time again), and the set goes out in the same window. Cancel ends it.
+TEST_F(BusyWindow, ASetHeldForALateReplyWaitsInTheBusyWindow) {
+    enum class Then { LateReply, QuietLine, Cancel };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"the late reply comes", Then::LateReply},
+                 {"the line stays quiet", Then::QuietLine},
+                 {"Cancel", Then::Cancel}};
+    // The steady clock moves only when the test moves it.
+    struct StandingClock {
+        StandingClock() { SetSteadyForTesting(0); }
+        ~StandingClock() { SetSteadyForTesting(std::nullopt); }
+    } standing;
+    constexpr int kTimeoutMs = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.calls.clear();
+        link.written.clear();
+        queue.HoldWait(QStringLiteral("Reading 5 of 9"));
+        queue.AddCommand(QStringLiteral("*EVENT"), false, QStringLiteral("4"));
+        queue.SendCommands();
+        AdvanceSteadyForTesting(kTimeoutMs);
+        ASSERT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::NoReply);
+        ASSERT_FALSE(busy.isVisible());
+
+        const int before = finished.count();
+        ShowsAndHides seen(&busy);
+        queue.HoldWait(QStringLiteral("Reading 1 of 9"));
+        queue.AddCommand(QStringLiteral("*LOAD?"));
+        queue.SendCommands();
+        EXPECT_TRUE(busy.isVisible());
+        EXPECT_TRUE(busy.CancelProgress->isEnabled());
+        EXPECT_TRUE(busy.tmrTimeout->isActive());
+        EXPECT_EQ(link.written, QList<QByteArray>{"*EVENT,4#"});
+        AdvanceSteadyForTesting(kTimeoutMs - 1);
+        link.feed(QStringLiteral("@LOAD,7,2401010000,"));
+        AdvanceSteadyForTesting(kTimeoutMs - 1);
+        EXPECT_EQ(link.written, QList<QByteArray>{"*EVENT,4#"});
+        switch (c.then) {
+            case Then::LateReply:
+                link.feed(QStringLiteral("1,2,3#"));
+                break;
+            case Then::QuietLine:
+                AdvanceSteadyForTesting(1);
+                break;
+            case Then::Cancel:
+                QTest::mouseClick(busy.CancelProgress, Qt::LeftButton);
+                link.feed(QStringLiteral("1,2,3#"));
+                EXPECT_EQ(finished.count(), before + 1);
+                EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+                EXPECT_FALSE(busy.isVisible());
+                EXPECT_EQ(link.written, QList<QByteArray>{"*EVENT,4#"});
+                EXPECT_TRUE(handler.calls.isEmpty());
+                continue;
+        }
+        // The set went out in the window that waited for it.
+        EXPECT_EQ(link.written, (QList<QByteArray>{"*EVENT,4#", "*LOAD?#"}));
+        EXPECT_TRUE(handler.calls.isEmpty());
+        EXPECT_TRUE(busy.isVisible());
+        EXPECT_EQ(seen.hides, 0);
+        EXPECT_EQ(busy.lblCommand->text(), QStringLiteral("LOAD?"));
+        EXPECT_TRUE(busy.tmrTimeout->isActive());
+        EXPECT_EQ(finished.count(), before);
+        link.feed(QStringLiteral("@LOAD?,9#"));
+        EXPECT_EQ(handler.calls, QStringList{QStringLiteral("LOAD? 9")});
+        queue.EndWait();
+        EXPECT_FALSE(busy.isVisible());
+        EXPECT_EQ(finished.count(), before + 1);
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    }
 }
 
 }  // namespace

@@ -1398,6 +1398,85 @@ TEST_F(RfWindow, AStationThatAnswersJustWithinTheReplyTimeIsDumpedWhole) {
     }
 }
 
+// A station that answers "*VER?" only after the reply timeout ran out (the
+// steady clock is moved on past the timeout long before the reply goes out):
+// its late reply is no answer. The window says once that the station did
+// not answer and stays Not Connected when the late reply comes, and nothing
+// is dumped or cleared. A Refresh made before the late reply came is not
+// answered by it: its request goes out only once the late reply has come and
+// been dropped, and its own reply connects.
+TEST_F(RfWindow, AReplyAfterItsTimeoutRanOutIsNoAnswer) {
+    const struct {
+        const char* name;
+        bool refresh;
+    } cases[] = {{"left alone", false}, {"Refresh before the late reply", true}};
+    const QByteArray versionReply = "@VER,RF Base 2,SW 1.4,00417#";
+    SetSteadyForTesting(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        RfStation station(
+            config({{QStringLiteral("logger_id"), QStringLiteral("00417")},
+                    {QStringLiteral("events"), events(3, 1)},
+                    {QStringLiteral("reply_delay_ms"), 4100},
+                    {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*VER?")}}}));
+        ASSERT_TRUE(station.ok());
+        window = std::make_unique<frmDownloadRivaRF>();
+        QByteArray received;
+        QObject::connect(&window->link(), &SerialLink::received, window.get(),
+                         [&](const QByteArray& bytes) { received += bytes; });
+        QList<QByteArray> sent;
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window.get(),
+                         [&](const QByteArray& line) { sent << line; });
+        auto notConnected = [&] {
+            EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Not Connected"));
+            for (int i : {2, 4, 6, 8}) EXPECT_EQ(window->lblRF[i]->text(), QStringLiteral("N/A"));
+        };
+        window->show();
+        ASSERT_EQ(sent, QList<QByteArray>{"*VER?#"});
+        AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
+        EXPECT_FALSE(window->queue().isBusy());
+        EXPECT_FALSE(window->busyWindow()->isVisible());
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+        notConnected();
+
+        if (c.refresh) {
+            // Refresh reopens the port: the first request must have reached
+            // the station (its reply is then 4.1 s away) or it would be lost.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
+            ASSERT_FALSE(received.contains(versionReply));
+            window->cmdRefreshRF->click();
+            // It waits for the late reply, in the busy window.
+            EXPECT_TRUE(window->queue().isBusy());
+            EXPECT_TRUE(window->busyWindow()->isVisible());
+            EXPECT_EQ(sent, QList<QByteArray>{"*VER?#"});
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(versionReply); }, 20000));
+        notConnected();
+        EXPECT_TRUE(messageTexts().isEmpty());
+        if (!c.refresh) {
+            EXPECT_EQ(sent, QList<QByteArray>{"*VER?#"});
+            EXPECT_FALSE(window->queue().isBusy());
+            EXPECT_EQ(window->lstProfiles->count(), 0);
+            EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 3);
+            window.reset();
+            continue;
+        }
+        // The Refresh's own request went out once the late reply was in.
+        EXPECT_EQ(sent, (QList<QByteArray>{"*VER?#", "*VER?#"}));
+        ASSERT_TRUE(waitBatch());
+        EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+        EXPECT_EQ(received.count(versionReply), 2);
+        EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+        EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
+        EXPECT_EQ(window->lblRF[2]->text(), QStringLiteral("2024/03/15 10:30"));
+        EXPECT_EQ(window->groups().members().size(), 10);
+        EXPECT_TRUE(messageTexts().isEmpty());
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 3);
+        window.reset();
+    }
+}
+
 // The clear belongs to the station that was dumped: a new connection (another
 // port, Refresh with another station on the port) ends the offer, and a
 // station that turns out to be another one just before the clear is not

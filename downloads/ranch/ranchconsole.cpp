@@ -164,9 +164,10 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
             if (m_request != Request::Held) m_request = Request::Open;
             m_unitAnswered = false;
             m_loginFailed = true;
+            // The wait ends before the message: one failure, one message.
+            emit loginFailed();
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             QStringLiteral("Login Failed after 3 attempts!"));
-            emit loginFailed();
             break;
         case RanchLogin::Step::NotLoggedIn: {
             // The unit asks no more, but does not answer as logged in
@@ -178,9 +179,9 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
             const QString failed = m_login.failedAfter() >= 3
                                        ? QStringLiteral("Login Failed after 3 attempts!")
                                        : LoadText(2038);
+            emit loginFailed();
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             failed + QStringLiteral("\n\n") + LoadText(2039));
-            emit loginFailed();
             break;
         }
         case RanchLogin::Step::LoggedIn:

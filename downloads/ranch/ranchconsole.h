@@ -117,9 +117,10 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // A reply with the prompt and without a password request, while no
     // login waits to be shown taken and none failed.
     void connected();
-    // The login failed (after its message): the fourth password request in
-    // a row, or a read after a password answered neither with its label
-    // nor with a request.
+    // The login failed, just before its message: the fourth password
+    // request in a row, or a read after a password answered neither with its
+    // label nor with a request. The wait ends here, so that no reply timeout
+    // runs out while the message is up.
     void loginFailed();
     // The unit asks for its password and none is known (awaitingPassword()).
     void passwordWanted();

@@ -106,9 +106,10 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
     // A login that failed is no connection, whatever was shown before it.
+    // Its own message follows and says all: the wait ends without a word.
     connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this, [this] {
         showConnection(false);
-        tmrTimeout_Timer();
+        EndWaitWithoutReply(false);
     });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
@@ -785,20 +786,25 @@ void frmDownloadRanchSystem::BallTimer_Timer() {
 }
 
 void frmDownloadRanchSystem::tmrTimeout_Timer() {
+    EndWaitWithoutReply(true);
+}
+
+void frmDownloadRanchSystem::EndWaitWithoutReply(bool tell) {
     // A dump whose table stopped part way and went silent is not the unit
     // being busy: what arrived whole is converted, and the dump says it did
     // not receive the whole table.
-    const bool dumpCut = m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
+    const bool dumpCut = tell && m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
     // A unit silent in the check before the clear is told of once, below.
-    if (!dumpCut && m_clearCheckAsks == 0)
+    if (tell && !dumpCut && m_clearCheckAsks == 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
                         QStringLiteral("Logger is busy at the moment!"));
+    // Stops the reply timeout too: it never runs out after this.
     m_queue.TimedOut();
     m_protocol.EndCapture();
     if (m_clearCheckAsks > 0) {
         // The unit did not tell its id before the clear after an import.
         endClearingOffer();
-        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
+        if (tell) ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
     }
     // Silent for the whole timeout (or refused): no reply will come.
     m_protocol.AbandonReply();

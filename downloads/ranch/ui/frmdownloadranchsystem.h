@@ -48,6 +48,10 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void frmProgress_Activate();
     void frmProgress_Deactivate();
     void tmrTimeout_Timer();
+    // The reply awaited will not come: the queue is emptied, the wait hidden
+    // and the capture ended. tell: the farmer is told (a timeout); a failed
+    // login says it in its own message.
+    void EndWaitWithoutReply(bool tell);
     // The dump's reply, as it arrived, is converted and the files listed;
     // a reply cut off part way is never a whole table.
     void EndDumpProcess(QByteArrayView reply,

@@ -13,6 +13,7 @@
 #include "importfixture.h"
 #include "localsettings.h"
 #include "memorysecrets.h"
+#include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "ranchsettings.h"
@@ -56,6 +57,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         }
         qunsetenv("TILMARVEX_COMM6");
         qunsetenv("TILMARVEX_COMM7");
+        SetMessagePresenter(nullptr);
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
     }
@@ -243,11 +245,76 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     ASSERT_TRUE(waitFor([&] { return recorded().size() == 4 && w.frmProgress->isHidden(); }));
     EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
     const auto shown = TakeShownMessages();
-    EXPECT_EQ(titles(shown),
-              (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+    EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
     EXPECT_EQ(shown.value(0).text, QStringLiteral("Login Failed after 3 attempts!"));
     EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
     EXPECT_TRUE(w.queue().isEmpty());
+}
+
+// A failed login says so once: its own message, and no "busy" message for
+// the wait it ends. A message box is modal and runs an event loop of its own
+// while the farmer reads it; here the box stays up until another unit, on
+// port 7, has printed its table slowly, far longer than the reply timeout,
+// and no timeout of the failed login runs out meanwhile.
+TEST_F(RanchWindowTest, AFailedLoginSaysSoOnceAndNoWaitRunsOutAfterIt) {
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("ranchsystemcomm"), QStringLiteral("7"));
+    startOtherConsole(
+        twoTimes({QStringLiteral("--unit"), QStringLiteral("3456"), QStringLiteral("--chunk"),
+                  QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")}));
+    frmDownloadRanchSystem other;  // connects to port 7, with the usual timeout
+    waitConnected(other);
+    const auto idle = [](frmDownloadRanchSystem& w) {
+        return w.frmProgress->isHidden() && !w.queue().isBusy();
+    };
+    int boxes = 0;
+    SetMessagePresenter([&](const UserMessage&) {
+        ++boxes;
+        QTest::mouseClick(other.cmdRFDump, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return idle(other) && other.lstProfiles->count() > 0; }));
+    });
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("ranchsystemcomm"), QStringLiteral("6"));
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemTimeout"), QStringLiteral("400"));
+    struct Case {
+        const char* name;
+        QStringList options;
+        QStringList sent;
+        QString text;
+    } cases[] = {
+        {"every password refused",
+         {},
+         {QString(), kPassword, kPassword, kPassword},
+         QStringLiteral("Login Failed after 3 attempts!")},
+        {"locked out at the third try",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("3")},
+         {QString(), kPassword, kPassword, kPassword, QStringLiteral("date")},
+         QStringLiteral("Login Failed after 3 attempts!\n\n") + LoadText(2039)},
+        {"locked out at the first try",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("1")},
+         {QString(), kPassword, QStringLiteral("date")},
+         LoadText(2038) + QStringLiteral("\n\n") + LoadText(2039)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes = 0;
+        const qsizetype dumps = recorded(otherRecord).count(QStringLiteral("vdata"));
+        startConsole(QStringList{QStringLiteral("--locked"), QStringLiteral("--reject-all")}
+                     << c.options);
+        frmDownloadRanchSystem w;
+        ASSERT_TRUE(waitFor([&] { return boxes > 0 && idle(w) && recorded() == c.sent; }));
+        // The box was up while the other unit printed its whole table.
+        EXPECT_EQ(recorded(otherRecord).count(QStringLiteral("vdata")), dumps + 1);
+        const QList<UserMessage> shown = TakeShownMessages();
+        ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
+        EXPECT_EQ(shown[0].text, c.text);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        EXPECT_TRUE(w.queue().isEmpty());
+        w.reject();
+        stopConsole(true);
+    }
 }
 
 // A unit that locks itself out after failed logins stops asking for its
@@ -278,8 +345,7 @@ TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
                       QStringLiteral("--lock-out-after"), c.lockOutAfter});
         frmDownloadRanchSystem w;
         const QList<UserMessage> shown = waitForMessages();
-        EXPECT_EQ(titles(shown),
-                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(shown.value(0).text, c.failed + QStringLiteral("\n\n") + LoadText(2039));
         ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
         EXPECT_EQ(recorded(), c.sent);
@@ -1502,7 +1568,7 @@ TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
          {QStringLiteral("--reject-all")},
          QString(),
          {kPassword, kPassword, kPassword},
-         {QStringLiteral("Password Error"), QStringLiteral("Logger in use")}},
+         {QStringLiteral("Password Error")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1510,8 +1576,7 @@ TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         startConsole(twoTimes(QStringList{QStringLiteral("--locked")} + c.options));
         frmDownloadRanchSystem w;
-        EXPECT_EQ(titles(waitForMessages()),
-                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
         if (!c.typed.isEmpty()) w.txtPassw->setText(c.typed);
 

@@ -111,6 +111,13 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
         showConnection(false);
         EndWaitWithoutReply(false);
     });
+    // A unit that answered its reads, none with its label, is not connected
+    // either: said as a failed login is, with what to do.
+    connect(&m_protocol, &RanchConsoleProtocol::notConnected, this, [this] {
+        showConnection(false);
+        ShowUserMessage(MessageIcon::Critical, LoadText(2042),
+                        LoadText(2041) + QStringLiteral("\n\n") + LoadText(2039));
+    });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {

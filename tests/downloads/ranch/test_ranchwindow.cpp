@@ -58,6 +58,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         qunsetenv("TILMARVEX_COMM6");
         qunsetenv("TILMARVEX_COMM7");
         SetMessagePresenter(nullptr);
+        SetCurrentLanguage(kLangEnglish);
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
     }
@@ -360,6 +361,61 @@ TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
         EXPECT_EQ(recorded().mid(c.sent.size()), QStringList{QStringLiteral("vdata")});
         EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
         EXPECT_EQ(w.lstProfiles->count(), 0);
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// Refresh on a unit that locked itself out: it asks for no password and
+// answers every line alike, so no read is answered with its label. It is
+// shown not connected and said so once, in the farmer's language, with what
+// to do; Dump Logger still says it sent no table.
+TEST_F(RanchWindowTest, RefreshOnAUnitThatLockedItselfOutShowsItNotConnected) {
+    const struct {
+        const char* name;
+        const char* lockOutAfter;
+        int language;
+        const char* opens;  // the message, in the farmer's language
+    } cases[] = {
+        {"locked out at the third try, in English", "3", kLangEnglish, "The unit answered, but"},
+        {"locked out at the first try, in French", "1", kLangFrench, "L'unité a répondu, mais"},
+        {"locked out at the third try, in Spanish", "3", kLangSpanish, "La unidad respondió, pero"},
+        {"locked out at the first try, in Portuguese", "1", kLangPortuguese,
+         "A unidade respondeu, mas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentLanguage(c.language);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all"),
+                      QStringLiteral("--lock-out-after"), QString::fromLatin1(c.lockOutAfter)});
+        frmDownloadRanchSystem w;
+        const auto idle = [&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); };
+        EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
+        ASSERT_TRUE(waitFor(idle));
+        const qsizetype before = recorded().size();
+
+        QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return idle() && recorded().size() == before + 4; }));
+        EXPECT_EQ(recorded().mid(before),
+                  (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
+                               QStringLiteral("config rsuid")}));
+        const QList<UserMessage> shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].title, LoadText(2042));
+        EXPECT_EQ(shown[0].text, LoadText(2041) + QStringLiteral("\n\n") + LoadText(2039));
+        EXPECT_TRUE(shown[0].text.startsWith(QString::fromUtf8(c.opens)))
+            << shown[0].text.toStdString();
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        for (int i : {2, 4, 7}) EXPECT_EQ(w.lblRF[i]->text(), QStringLiteral("N/A")) << i;
+
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> dumped = waitForMessages();
+        ASSERT_TRUE(waitFor(idle));
+        ASSERT_EQ(dumped.size(), 1);
+        EXPECT_EQ(dumped[0].text, LoadText(2040));
+        EXPECT_EQ(recorded().mid(before + 4), QStringList{QStringLiteral("vdata")});
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
         w.reject();
         stopConsole(true);
     }

@@ -297,7 +297,10 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
     if (!secret && command.withoutArguments && m_captureRequested && !m_capture.isOpen() &&
         command.command == m_captureCommand) {
         m_capture.setFileName(m_capturePath);
-        if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
+        if (m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            emit captureStarted();
+        else
+            m_captureRequested = false;
     }
     if (secret) {
         KnowPassword(m_sentPassword);

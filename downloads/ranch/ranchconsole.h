@@ -132,6 +132,9 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     void loginFailed();
     // The unit asks for its password and none is known (awaitingPassword()).
     void passwordWanted();
+    // The command whose reply is captured is going out (the unit begins its
+    // table now).
+    void captureStarted();
     // The capture of a reply is complete and closed; reply is the reply as
     // it arrived, valid while the signal is handled.
     void captureComplete(const QByteArray& reply);

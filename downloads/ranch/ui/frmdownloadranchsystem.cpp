@@ -118,6 +118,10 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
         ShowUserMessage(MessageIcon::Critical, LoadText(2042),
                         LoadText(2041) + QStringLiteral("\n\n") + LoadText(2039));
     });
+    // The unit's clock is taken as it was when the dump was asked: a table
+    // that takes minutes to print has its end no later for it.
+    connect(&m_protocol, &RanchConsoleProtocol::captureStarted, this,
+            [this] { m_dumpAskedAt = SteadyMs(); });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
@@ -517,9 +521,10 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // A row judged damaged that comes the same as at the dump before is the
     // unit's own: the farmer may have closed the window in between.
     converter.useRepeats(&RanchRunRepeats());
-    // The unit's clock as read on this connection, moved on to now.
+    // The unit's clock as read on this connection, moved on to the moment
+    // "vdata" went out, never to the end of the print.
     if (m_unitClock.isValid())
-        converter.setUnitClock(m_unitClock.addSecs((SteadyMs() - m_unitClockReadAt) / 1000));
+        converter.setUnitClock(m_unitClock.addSecs((m_dumpAskedAt - m_unitClockReadAt) / 1000));
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one

@@ -182,6 +182,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // the program's steady clock).
     QDateTime m_unitClock;
     qint64 m_unitClockReadAt = 0;
+    // When the last dump's "vdata" went out, on the same clock.
+    qint64 m_dumpAskedAt = 0;
     // Connections made in this window, and the one the last dump was asked
     // on: a dump whose reply came after a new connection is not offered.
     int m_connections = 0;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "clock.h"
 #include "commportlist.h"
 #include "commports.h"
 #include "fakeseriallink.h"
@@ -58,6 +59,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         qunsetenv("TILMARVEX_COMM6");
         qunsetenv("TILMARVEX_COMM7");
         SetMessagePresenter(nullptr);
+        SetSteadyForTesting(std::nullopt);
         SetCurrentLanguage(kLangEnglish);
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
@@ -2055,4 +2057,72 @@ TEST_F(RanchWindowTest, ATableEndingLongBeforeTheUnitsClockIsClearedAtItsSecondI
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
     EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+// The unit's clock says where its table should end at the moment the dump
+// was asked: read at connect (14:59:30, the table ending at 14:45, every 15
+// minutes) and moved on by the time until "vdata" went out, never by the
+// time the table takes to print. A table printed over 125 seconds is whole
+// and cleared; a dump asked 125 seconds after the clock was read may have
+// lost its readings of 15:00.
+TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        qint64 beforeDump;  // ms the steady clock goes on before Dump Logger
+        qint64 whilePrinting;
+        bool whole;
+    } cases[] = {
+        {"a table printed over 125 seconds", 0, 125000, true},
+        {"a dump asked 125 seconds after the clock was read", 125000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSteadyForTesting(1000000);
+        // The unit prints slowly, so the table is still arriving when the
+        // clock goes on.
+        startConsole(twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 14:59:30"),
+                               QStringLiteral("--chunk"), QStringLiteral("16"),
+                               QStringLiteral("--pace"), QStringLiteral("3")}));
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        AdvanceSteadyForTesting(c.beforeDump);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+            [&] { return w.protocol().captureOpen() && w.queue().currentReply().size() > 1500; }));
+        AdvanceSteadyForTesting(c.whilePrinting);
+        ASSERT_TRUE(
+            waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 4; }));
+        const QList<UserMessage> shown = TakeShownMessages();
+        if (c.whole) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text.toStdString(), LoadText(2060)
+                                                       .arg(8)
+                                                       .arg("2016/04/03 15:01", "2016/04/03 14:45")
+                                                       .arg(15)
+                                                       .toStdString());
+        }
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
+        if (c.whole) {
+            EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+            ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+            EXPECT_TRUE(TakeShownMessages().value(0).text.endsWith(LoadText(2065)));
+        }
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        stopConsole(true);
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        RanchRunRepeats().clear();
+    }
 }

@@ -164,9 +164,10 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
             if (m_request != Request::Held) m_request = Request::Open;
             m_unitAnswered = false;
             m_loginFailed = true;
+            // The wait ends before the message: one failure, one message.
+            emit loginFailed();
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             QStringLiteral("Login Failed after 3 attempts!"));
-            emit loginFailed();
             break;
         case RanchLogin::Step::NotLoggedIn: {
             // The unit asks no more, but does not answer as logged in
@@ -178,9 +179,9 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
             const QString failed = m_login.failedAfter() >= 3
                                        ? QStringLiteral("Login Failed after 3 attempts!")
                                        : LoadText(2038);
+            emit loginFailed();
             ShowUserMessage(MessageIcon::Critical, QStringLiteral("Password Error"),
                             failed + QStringLiteral("\n\n") + LoadText(2039));
-            emit loginFailed();
             break;
         }
         case RanchLogin::Step::LoggedIn:
@@ -193,15 +194,27 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
         m_unitAnswered = true;
         m_loginFailed = false;
     }
-    // A login not taken is never shown as a connection: after a password,
-    // only a read answered as by a unit that is logged in shows it.
-    if (info.prompt && !info.passwordRequest && !m_login.unconfirmed() && !m_loginFailed)
+    // A unit that is not logged in answers a read as it answers any line.
+    if (what == RanchLogin::Answered::Read && info.prompt && !labelled && !info.passwordRequest)
+        m_readUnlabelled = true;
+    // Only a read answered with its label shows a connection: not the
+    // prompt alone (a unit locked out answers every line with it), nor a
+    // login not taken.
+    if (info.prompt && !info.passwordRequest && m_unitAnswered && !m_login.unconfirmed() &&
+        !m_loginFailed)
         emit connected();
     // The queue sends its next command right after this parse, if it has one.
     const bool done =
         m_replyJustCompleted && m_queue && m_queue->isEmpty() && m_request != Request::Held;
     m_replyJustCompleted = false;
     if (done) emit commandSetDone();
+    // Said once the wait has ended, and once a connection; a failed login
+    // has said it already.
+    if (done && m_readUnlabelled && !m_unitAnswered && !m_loginFailed &&
+        m_request == Request::None && !m_notConnectedTold) {
+        m_notConnectedTold = true;
+        emit notConnected();
+    }
     if (wanted) emit passwordWanted();
 }
 
@@ -249,6 +262,8 @@ void RanchConsoleProtocol::OtherUnit() {
     m_login.onOtherUnit();
     m_loginFailed = false;
     m_unitAnswered = false;
+    m_readUnlabelled = false;
+    m_notConnectedTold = false;
 }
 
 void RanchConsoleProtocol::ChunkReceived(QByteArrayView bytes) {
@@ -282,7 +297,10 @@ void RanchConsoleProtocol::CommandSending(const LoggerCommand& command, const QB
     if (!secret && command.withoutArguments && m_captureRequested && !m_capture.isOpen() &&
         command.command == m_captureCommand) {
         m_capture.setFileName(m_capturePath);
-        if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate)) m_captureRequested = false;
+        if (m_capture.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            emit captureStarted();
+        else
+            m_captureRequested = false;
     }
     if (secret) {
         KnowPassword(m_sentPassword);

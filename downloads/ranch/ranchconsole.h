@@ -9,7 +9,10 @@
 // password is taken only once a read after it is answered with its label:
 // a unit that locked itself out after failed logins asks no more and
 // answers every line alike, so a read answered otherwise ends the login as
-// failed too, and a login not taken is never shown as a connection.
+// failed too, and a login not taken is never shown as a connection. The
+// unit is connected only once a read of this connection was answered with
+// its label: a unit that answers every line alike (one that locked itself
+// out after failed logins and asks no more) is not, whatever its words.
 // An empty password is never sent: when none is known, the commands queued
 // are held back until the farmer gives one (passwordWanted), and the
 // command the unit answered with its request goes again after the login.
@@ -114,15 +117,24 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // text: as the label shows it; whole: as the unit gave it.
     void unitIdRead(const QString& text, const QString& whole);
     void batteryRead(const QString& text);
-    // A reply with the prompt and without a password request, while no
-    // login waits to be shown taken and none failed.
+    // A reply with the prompt and without a password request, once a read
+    // of this connection was answered with its label (unitAnswered()).
     void connected();
-    // The login failed (after its message): the fourth password request in
-    // a row, or a read after a password answered neither with its label
-    // nor with a request.
+    // The reads of this connection were answered at the prompt, none with
+    // its label nor with a password request, and no login failed: the unit
+    // answers every line alike and is not connected. Once a connection, when
+    // its command set is done.
+    void notConnected();
+    // The login failed, just before its message: the fourth password
+    // request in a row, or a read after a password answered neither with its
+    // label nor with a request. The wait ends here, so that no reply timeout
+    // runs out while the message is up.
     void loginFailed();
     // The unit asks for its password and none is known (awaitingPassword()).
     void passwordWanted();
+    // The command whose reply is captured is going out (the unit begins its
+    // table now).
+    void captureStarted();
     // The capture of a reply is complete and closed; reply is the reply as
     // it arrived, valid while the signal is handled.
     void captureComplete(const QByteArray& reply);
@@ -163,6 +175,8 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     bool m_replyPending = false;
     bool m_unitAnswered = false;        // unitAnswered()
     bool m_loginFailed = false;         // on this connection, and no label since
+    bool m_readUnlabelled = false;      // on this connection, a read answered without its label
+    bool m_notConnectedTold = false;    // notConnected() on this connection
     bool m_replyJustCompleted = false;  // from ReplyCompleted to the parse it causes
     bool m_captureRequested = false;
     QString m_capturePath;

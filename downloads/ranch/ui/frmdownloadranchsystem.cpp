@@ -106,10 +106,22 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     connect(&m_protocol, &RanchConsoleProtocol::batteryRead, lblRF[7], &QLabel::setText);
     connect(&m_protocol, &RanchConsoleProtocol::connected, this, [this] { showConnection(true); });
     // A login that failed is no connection, whatever was shown before it.
+    // Its own message follows and says all: the wait ends without a word.
     connect(&m_protocol, &RanchConsoleProtocol::loginFailed, this, [this] {
         showConnection(false);
-        tmrTimeout_Timer();
+        EndWaitWithoutReply(false);
     });
+    // A unit that answered its reads, none with its label, is not connected
+    // either: said as a failed login is, with what to do.
+    connect(&m_protocol, &RanchConsoleProtocol::notConnected, this, [this] {
+        showConnection(false);
+        ShowUserMessage(MessageIcon::Critical, LoadText(2042),
+                        LoadText(2041) + QStringLiteral("\n\n") + LoadText(2039));
+    });
+    // The unit's clock is taken as it was when the dump was asked: a table
+    // that takes minutes to print has its end no later for it.
+    connect(&m_protocol, &RanchConsoleProtocol::captureStarted, this,
+            [this] { m_dumpAskedAt = SteadyMs(); });
     connect(&m_protocol, &RanchConsoleProtocol::captureComplete, this,
             [this](const QByteArray& reply) { EndDumpProcess(reply); });
     connect(&m_protocol, &RanchConsoleProtocol::commandSetDone, this, [this] {
@@ -509,9 +521,10 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // A row judged damaged that comes the same as at the dump before is the
     // unit's own: the farmer may have closed the window in between.
     converter.useRepeats(&RanchRunRepeats());
-    // The unit's clock as read on this connection, moved on to now.
+    // The unit's clock as read on this connection, moved on to the moment
+    // "vdata" went out, never to the end of the print.
     if (m_unitClock.isValid())
-        converter.setUnitClock(m_unitClock.addSecs((SteadyMs() - m_unitClockReadAt) / 1000));
+        converter.setUnitClock(m_unitClock.addSecs((m_dumpAskedAt - m_unitClockReadAt) / 1000));
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one
@@ -790,20 +803,25 @@ void frmDownloadRanchSystem::BallTimer_Timer() {
 }
 
 void frmDownloadRanchSystem::tmrTimeout_Timer() {
+    EndWaitWithoutReply(true);
+}
+
+void frmDownloadRanchSystem::EndWaitWithoutReply(bool tell) {
     // A dump whose table stopped part way and went silent is not the unit
     // being busy: what arrived whole is converted, and the dump says it did
     // not receive the whole table.
-    const bool dumpCut = m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
+    const bool dumpCut = tell && m_protocol.captureOpen() && !m_queue.currentReply().isEmpty();
     // A unit silent in the check before the clear is told of once, below.
-    if (!dumpCut && m_clearCheckAsks == 0)
+    if (tell && !dumpCut && m_clearCheckAsks == 0)
         ShowUserMessage(MessageIcon::Information, QStringLiteral("Logger in use"),
                         QStringLiteral("Logger is busy at the moment!"));
+    // Stops the reply timeout too: it never runs out after this.
     m_queue.TimedOut();
     m_protocol.EndCapture();
     if (m_clearCheckAsks > 0) {
         // The unit did not tell its id before the clear after an import.
         endClearingOffer();
-        ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
+        if (tell) ShowUserMessage(MessageIcon::Warning, LoadText(286), LoadText(2011));
     }
     // Silent for the whole timeout (or refused): no reply will come.
     m_protocol.AbandonReply();

@@ -48,6 +48,10 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     void frmProgress_Activate();
     void frmProgress_Deactivate();
     void tmrTimeout_Timer();
+    // The reply awaited will not come: the queue is emptied, the wait hidden
+    // and the capture ended. tell: the farmer is told (a timeout); a failed
+    // login says it in its own message.
+    void EndWaitWithoutReply(bool tell);
     // The dump's reply, as it arrived, is converted and the files listed;
     // a reply cut off part way is never a whole table.
     void EndDumpProcess(QByteArrayView reply,
@@ -183,6 +187,8 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     // the program's steady clock).
     QDateTime m_unitClock;
     qint64 m_unitClockReadAt = 0;
+    // When the last dump's "vdata" went out, on the same clock.
+    qint64 m_dumpAskedAt = 0;
     // Connections made in this window, and the one the last dump was asked
     // on: a dump whose reply came after a new connection is not offered.
     int m_connections = 0;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <vector>
 
+#include "messages.h"
 #include "ranchconsole.h"
 #include "ranchreply.h"
 
@@ -194,5 +195,93 @@ TEST(RanchLogin, APasswordIsTakenOnlyWhenAReadShowsTheUnitLoggedIn) {
         if (c.failedAfter >= 0) {
             EXPECT_EQ(login.failedAfter(), c.failedAfter);
         }
+    }
+}
+
+namespace {
+
+// The wait as the queue sees it, without a window.
+class PlainWait : public ReplyWait {
+  public:
+    bool IsWaiting() const override { return m_waiting; }
+    void BeginWait() override { m_waiting = true; }
+    void ShowCommand(const QString&) override {}
+    void StopWait() override { m_waiting = false; }
+    void ResetTimeout() override {}
+
+  private:
+    bool m_waiting = false;
+};
+
+}  // namespace
+
+// A connect types an empty line, then reads the unit's clock, battery and id.
+// The unit is connected only once a read is answered with its label: not at
+// the prompt alone, which a unit locked out after failed logins gives to
+// every line. One read garbled on the line while another is labelled is
+// still a connection; reads all answered without their labels are said once,
+// after the command set is done (its wait ended). A login that failed has
+// said it already.
+TEST(RanchConsole, AConnectionIsShownOnlyOnceAReadIsAnsweredWithItsLabel) {
+    const QByteArray clock = "Time is: 2016/04/03 14:30:00\r\n:/> ";
+    const QByteArray battery = "Battery: 12.65V\r\n:/> ";
+    const QByteArray id = "rsuid: 2345\r\n:/> ";
+    const QByteArray asks = "Enter PASSWORD:\r\n:/> ";
+    const QByteArray lockedOut = "Locked out\r\n:/> ";
+    // Per reply, what it caused: C connected, F login failed, D command set
+    // done, N not connected.
+    const struct {
+        const char* name;
+        QList<QByteArray> replies;
+        QStringList events;
+    } cases[] = {
+        {"no password needed, every read labelled",
+         {":/> ", clock, battery, id},
+         {"", "C", "C", "CD"}},
+        {"the clock's label garbled by noise",
+         {":/> ", "Ti\x11me is: 2016/04/03 14:30:00\r\n:/> ", battery, id},
+         {"", "", "C", "CD"}},
+        {"the battery's and id's labels garbled",
+         {":/> ", clock, "Bat\x13tery: 12.65V\r\n:/> ", "rs\x11uid: 2345\r\n:/> "},
+         {"", "C", "C", "CD"}},
+        {"every line answered alike",
+         {lockedOut, lockedOut, lockedOut, lockedOut},
+         {"", "", "", "DN"}},
+        {"every line answered as unknown",
+         {":/> ", "Unknown command\r\n:/> ", "Unknown command\r\n:/> ", "Unknown command\r\n:/> "},
+         {"", "", "", "DN"}},
+        {"a password taken",
+         {asks, "Login OK\r\n:/> ", clock, battery, id},
+         {"", "", "C", "C", "CD"}},
+        {"locked out at the first try", {asks, lockedOut, lockedOut}, {"", "", "FD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RanchConsoleProtocol protocol;
+        PlainWait wait;
+        CommandQueue queue(protocol, wait);
+        protocol.setQueue(&queue);
+        protocol.password = [] { return QStringLiteral("4821"); };
+        QString events;
+        QObject::connect(&protocol, &RanchConsoleProtocol::connected, [&] { events += 'C'; });
+        QObject::connect(&protocol, &RanchConsoleProtocol::notConnected, [&] { events += 'N'; });
+        QObject::connect(&protocol, &RanchConsoleProtocol::commandSetDone, [&] { events += 'D'; });
+        // As the window does: the wait ends with the failed login.
+        QObject::connect(&protocol, &RanchConsoleProtocol::loginFailed, [&] {
+            events += 'F';
+            queue.TimedOut();
+        });
+        protocol.OtherUnit();
+        for (const char* line : {"", "date", "batt", "config rsuid"})
+            queue.AddCommand(QString::fromLatin1(line));
+        queue.SendCommands();
+        QStringList seen;
+        for (const QByteArray& reply : c.replies) {
+            events.clear();
+            queue.ReceiveData(reply);
+            seen << events;
+        }
+        EXPECT_EQ(seen, c.events);
+        TakeShownMessages();
     }
 }

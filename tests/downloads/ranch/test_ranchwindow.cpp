@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "clock.h"
 #include "commportlist.h"
 #include "commports.h"
 #include "fakeseriallink.h"
@@ -13,6 +14,7 @@
 #include "importfixture.h"
 #include "localsettings.h"
 #include "memorysecrets.h"
+#include "messages.h"
 #include "mlstrings.h"
 #include "moddb.h"
 #include "ranchsettings.h"
@@ -56,6 +58,9 @@ class RanchWindowTest : public tilmtest::ImportTest {
         }
         qunsetenv("TILMARVEX_COMM6");
         qunsetenv("TILMARVEX_COMM7");
+        SetMessagePresenter(nullptr);
+        SetSteadyForTesting(std::nullopt);
+        SetCurrentLanguage(kLangEnglish);
         SetSecretStore(nullptr);
         CloseDatabaseConnection();
     }
@@ -243,11 +248,76 @@ TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     ASSERT_TRUE(waitFor([&] { return recorded().size() == 4 && w.frmProgress->isHidden(); }));
     EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
     const auto shown = TakeShownMessages();
-    EXPECT_EQ(titles(shown),
-              (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+    EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
     EXPECT_EQ(shown.value(0).text, QStringLiteral("Login Failed after 3 attempts!"));
     EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
     EXPECT_TRUE(w.queue().isEmpty());
+}
+
+// A failed login says so once: its own message, and no "busy" message for
+// the wait it ends. A message box is modal and runs an event loop of its own
+// while the farmer reads it; here the box stays up until another unit, on
+// port 7, has printed its table slowly, far longer than the reply timeout,
+// and no timeout of the failed login runs out meanwhile.
+TEST_F(RanchWindowTest, AFailedLoginSaysSoOnceAndNoWaitRunsOutAfterIt) {
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("ranchsystemcomm"), QStringLiteral("7"));
+    startOtherConsole(
+        twoTimes({QStringLiteral("--unit"), QStringLiteral("3456"), QStringLiteral("--chunk"),
+                  QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")}));
+    frmDownloadRanchSystem other;  // connects to port 7, with the usual timeout
+    waitConnected(other);
+    const auto idle = [](frmDownloadRanchSystem& w) {
+        return w.frmProgress->isHidden() && !w.queue().isBusy();
+    };
+    int boxes = 0;
+    SetMessagePresenter([&](const UserMessage&) {
+        ++boxes;
+        QTest::mouseClick(other.cmdRFDump, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return idle(other) && other.lstProfiles->count() > 0; }));
+    });
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("ranchsystemcomm"), QStringLiteral("6"));
+    SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
+                QStringLiteral("RanchSystemTimeout"), QStringLiteral("400"));
+    struct Case {
+        const char* name;
+        QStringList options;
+        QStringList sent;
+        QString text;
+    } cases[] = {
+        {"every password refused",
+         {},
+         {QString(), kPassword, kPassword, kPassword},
+         QStringLiteral("Login Failed after 3 attempts!")},
+        {"locked out at the third try",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("3")},
+         {QString(), kPassword, kPassword, kPassword, QStringLiteral("date")},
+         QStringLiteral("Login Failed after 3 attempts!\n\n") + LoadText(2039)},
+        {"locked out at the first try",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("1")},
+         {QString(), kPassword, QStringLiteral("date")},
+         LoadText(2038) + QStringLiteral("\n\n") + LoadText(2039)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes = 0;
+        const qsizetype dumps = recorded(otherRecord).count(QStringLiteral("vdata"));
+        startConsole(QStringList{QStringLiteral("--locked"), QStringLiteral("--reject-all")}
+                     << c.options);
+        frmDownloadRanchSystem w;
+        ASSERT_TRUE(waitFor([&] { return boxes > 0 && idle(w) && recorded() == c.sent; }));
+        // The box was up while the other unit printed its whole table.
+        EXPECT_EQ(recorded(otherRecord).count(QStringLiteral("vdata")), dumps + 1);
+        const QList<UserMessage> shown = TakeShownMessages();
+        ASSERT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
+        EXPECT_EQ(shown[0].text, c.text);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        EXPECT_TRUE(w.queue().isEmpty());
+        w.reject();
+        stopConsole(true);
+    }
 }
 
 // A unit that locks itself out after failed logins stops asking for its
@@ -278,8 +348,7 @@ TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
                       QStringLiteral("--lock-out-after"), c.lockOutAfter});
         frmDownloadRanchSystem w;
         const QList<UserMessage> shown = waitForMessages();
-        EXPECT_EQ(titles(shown),
-                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(shown.value(0).text, c.failed + QStringLiteral("\n\n") + LoadText(2039));
         ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
         EXPECT_EQ(recorded(), c.sent);
@@ -294,6 +363,61 @@ TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
         EXPECT_EQ(recorded().mid(c.sent.size()), QStringList{QStringLiteral("vdata")});
         EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
         EXPECT_EQ(w.lstProfiles->count(), 0);
+        w.reject();
+        stopConsole(true);
+    }
+}
+
+// Refresh on a unit that locked itself out: it asks for no password and
+// answers every line alike, so no read is answered with its label. It is
+// shown not connected and said so once, in the farmer's language, with what
+// to do; Dump Logger still says it sent no table.
+TEST_F(RanchWindowTest, RefreshOnAUnitThatLockedItselfOutShowsItNotConnected) {
+    const struct {
+        const char* name;
+        const char* lockOutAfter;
+        int language;
+        const char* opens;  // the message, in the farmer's language
+    } cases[] = {
+        {"locked out at the third try, in English", "3", kLangEnglish, "The unit answered, but"},
+        {"locked out at the first try, in French", "1", kLangFrench, "L'unité a répondu, mais"},
+        {"locked out at the third try, in Spanish", "3", kLangSpanish, "La unidad respondió, pero"},
+        {"locked out at the first try, in Portuguese", "1", kLangPortuguese,
+         "A unidade respondeu, mas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentLanguage(c.language);
+        startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all"),
+                      QStringLiteral("--lock-out-after"), QString::fromLatin1(c.lockOutAfter)});
+        frmDownloadRanchSystem w;
+        const auto idle = [&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); };
+        EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
+        ASSERT_TRUE(waitFor(idle));
+        const qsizetype before = recorded().size();
+
+        QTest::mouseClick(w.cmdRefreshRF, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return idle() && recorded().size() == before + 4; }));
+        EXPECT_EQ(recorded().mid(before),
+                  (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
+                               QStringLiteral("config rsuid")}));
+        const QList<UserMessage> shown = TakeShownMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].title, LoadText(2042));
+        EXPECT_EQ(shown[0].text, LoadText(2041) + QStringLiteral("\n\n") + LoadText(2039));
+        EXPECT_TRUE(shown[0].text.startsWith(QString::fromUtf8(c.opens)))
+            << shown[0].text.toStdString();
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        for (int i : {2, 4, 7}) EXPECT_EQ(w.lblRF[i]->text(), QStringLiteral("N/A")) << i;
+
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> dumped = waitForMessages();
+        ASSERT_TRUE(waitFor(idle));
+        ASSERT_EQ(dumped.size(), 1);
+        EXPECT_EQ(dumped[0].text, LoadText(2040));
+        EXPECT_EQ(recorded().mid(before + 4), QStringList{QStringLiteral("vdata")});
+        EXPECT_EQ(w.lblRF[9]->text(), QStringLiteral("Not Connected"));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
         w.reject();
         stopConsole(true);
     }
@@ -1502,7 +1626,7 @@ TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
          {QStringLiteral("--reject-all")},
          QString(),
          {kPassword, kPassword, kPassword},
-         {QStringLiteral("Password Error"), QStringLiteral("Logger in use")}},
+         {QStringLiteral("Password Error")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1510,8 +1634,7 @@ TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         startConsole(twoTimes(QStringList{QStringLiteral("--locked")} + c.options));
         frmDownloadRanchSystem w;
-        EXPECT_EQ(titles(waitForMessages()),
-                  (QStringList{QStringLiteral("Password Error"), QStringLiteral("Logger in use")}));
+        EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
         if (!c.typed.isEmpty()) w.txtPassw->setText(c.typed);
 
@@ -1962,4 +2085,72 @@ TEST_F(RanchWindowTest, ATableEndingLongBeforeTheUnitsClockIsClearedAtItsSecondI
     QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
     EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
     ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+// The unit's clock says where its table should end at the moment the dump
+// was asked: read at connect (14:59:30, the table ending at 14:45, every 15
+// minutes) and moved on by the time until "vdata" went out, never by the
+// time the table takes to print. A table printed over 125 seconds is whole
+// and cleared; a dump asked 125 seconds after the clock was read may have
+// lost its readings of 15:00.
+TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        qint64 beforeDump;  // ms the steady clock goes on before Dump Logger
+        qint64 whilePrinting;
+        bool whole;
+    } cases[] = {
+        {"a table printed over 125 seconds", 0, 125000, true},
+        {"a dump asked 125 seconds after the clock was read", 125000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSteadyForTesting(1000000);
+        // The unit prints slowly, so the table is still arriving when the
+        // clock goes on.
+        startConsole(twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 14:59:30"),
+                               QStringLiteral("--chunk"), QStringLiteral("16"),
+                               QStringLiteral("--pace"), QStringLiteral("3")}));
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        AdvanceSteadyForTesting(c.beforeDump);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+            [&] { return w.protocol().captureOpen() && w.queue().currentReply().size() > 1500; }));
+        AdvanceSteadyForTesting(c.whilePrinting);
+        ASSERT_TRUE(
+            waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 4; }));
+        const QList<UserMessage> shown = TakeShownMessages();
+        if (c.whole) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].text.toStdString(), LoadText(2060)
+                                                       .arg(8)
+                                                       .arg("2016/04/03 15:01", "2016/04/03 14:45")
+                                                       .arg(15)
+                                                       .toStdString());
+        }
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731}) EXPECT_EQ(stored(p), tableReadings(p, 2)) << p;
+        if (c.whole) {
+            EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+            ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+            EXPECT_TRUE(TakeShownMessages().value(0).text.endsWith(LoadText(2065)));
+        }
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        stopConsole(true);
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        RanchRunRepeats().clear();
+    }
 }

@@ -15,6 +15,7 @@
 #include "benchseason.h"
 #include "commandqueue.h"
 #include "eventrecord.h"
+#include "fakeseriallink.h"
 #include "readingsimport.h"
 #include "rfdownload.h"
 #include "rfimport.h"
@@ -124,19 +125,6 @@ void BM_FromCharsFields(benchmark::State& state) {
 }
 
 // A wait that is shown from its first command on: the batch never ends by
-// itself.
-class SilentWait : public tilm::ReplyWait {
-  public:
-    bool IsWaiting() const override { return m_waiting; }
-    void BeginWait() override { m_waiting = true; }
-    void ShowCommand(const QString&) override {}
-    void StopWait() override { m_waiting = false; }
-    void ResetTimeout() override {}
-
-  private:
-    bool m_waiting = false;
-};
-
 // The program folder with profile 101 and its empty readings table.
 struct ImportSetUp {
     QTemporaryDir home;
@@ -165,7 +153,7 @@ void BM_RfDumpAndImport(benchmark::State& state) {
     ImportSetUp s;
     const auto& replies = theReplies();
     tilm::RfProtocol protocol;
-    SilentWait wait;
+    tilmtest::PlainWait wait;
     tilm::CommandQueue queue(protocol, wait);
     for (auto _ : state) {
         state.PauseTiming();

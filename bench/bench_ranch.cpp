@@ -13,6 +13,7 @@
 
 #include "benchratio.h"
 #include "commandqueue.h"
+#include "fakeseriallink.h"
 #include "ranchconsole.h"
 #include "ranchreply.h"
 #include "readingscsvline.h"
@@ -47,17 +48,6 @@ const QByteArray& Dump(int megabytes) {
     return *it;
 }
 
-// A wait that shows nothing.
-class NoWait : public tilm::ReplyWait {
-  public:
-    bool IsWaiting() const override { return waiting; }
-    void BeginWait() override { waiting = true; }
-    void ShowCommand(const QString&) override {}
-    void StopWait() override { waiting = false; }
-    void ResetTimeout() override {}
-    bool waiting = false;
-};
-
 // The same dump through the command queue and the console protocol, in the
 // chunks the serial link hands over, the "vdata" reply going into the
 // capture file.
@@ -66,7 +56,7 @@ void BM_RanchConsoleReceive(benchmark::State& state) {
     QTemporaryDir dir;
     for (auto _ : state) {
         tilm::RanchConsoleProtocol protocol;
-        NoWait wait;
+        tilmtest::PlainWait wait;
         tilm::CommandQueue queue(protocol, wait);
         protocol.setQueue(&queue);
         protocol.RequestCapture(dir.path() + QStringLiteral("/capture.txt"));

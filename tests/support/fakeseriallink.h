@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 
+#include "commandqueue.h"
 #include "seriallink.h"
 
 namespace tilmtest {
@@ -41,6 +42,17 @@ class FakeSerialLink : public tilm::SerialLink {
   private:
     bool m_open = false;
     int m_port = 0;
+};
+
+// A wait for a reply without a window: shown or not, and nothing else.
+class PlainWait : public tilm::ReplyWait {
+  public:
+    bool IsWaiting() const override { return waiting; }
+    void BeginWait() override { waiting = true; }
+    void ShowCommand(const QString&) override {}
+    void StopWait() override { waiting = false; }
+    void ResetTimeout() override {}
+    bool waiting = false;
 };
 
 }  // namespace tilmtest

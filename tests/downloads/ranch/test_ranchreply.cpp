@@ -3,6 +3,7 @@
 #include <QList>
 #include <vector>
 
+#include "fakeseriallink.h"
 #include "messages.h"
 #include "ranchconsole.h"
 #include "ranchreply.h"
@@ -198,23 +199,6 @@ TEST(RanchLogin, APasswordIsTakenOnlyWhenAReadShowsTheUnitLoggedIn) {
     }
 }
 
-namespace {
-
-// The wait as the queue sees it, without a window.
-class PlainWait : public ReplyWait {
-  public:
-    bool IsWaiting() const override { return m_waiting; }
-    void BeginWait() override { m_waiting = true; }
-    void ShowCommand(const QString&) override {}
-    void StopWait() override { m_waiting = false; }
-    void ResetTimeout() override {}
-
-  private:
-    bool m_waiting = false;
-};
-
-}  // namespace
-
 // A connect types an empty line, then reads the unit's clock, battery and id.
 // The unit is connected only once a read is answered with its label: not at
 // the prompt alone, which a unit locked out after failed logins gives to
@@ -258,7 +242,7 @@ TEST(RanchConsole, AConnectionIsShownOnlyOnceAReadIsAnsweredWithItsLabel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RanchConsoleProtocol protocol;
-        PlainWait wait;
+        tilmtest::PlainWait wait;
         CommandQueue queue(protocol, wait);
         protocol.setQueue(&queue);
         protocol.password = [] { return QStringLiteral("4821"); };

@@ -142,6 +142,14 @@ class RanchWindowTest : public tilmtest::ImportTest {
         ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
         EXPECT_EQ(w.lstProfiles->count(), 0);
     }
+    // Clicks Dump Logger and waits for the dump to end with one message, text.
+    void dumpSays(frmDownloadRanchSystem& w, const QString& text) {
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text.toStdString(), text.toStdString());
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    }
     // Clicks Dump Logger and Cancel once the table is half way.
     void dumpAndCancel(frmDownloadRanchSystem& w) {
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
@@ -1824,15 +1832,7 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         {"a table ending long before the unit's clock",
          twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 15:05:00")}),
          [this](frmDownloadRanchSystem& w) {
-             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-             const QList<UserMessage> shown = waitForMessages();
-             ASSERT_EQ(shown.size(), 1);
-             EXPECT_EQ(shown[0].text.toStdString(), LoadText(2060)
-                                                        .arg(8)
-                                                        .arg("2016/04/03 15:05", "2016/04/03 14:45")
-                                                        .arg(15)
-                                                        .toStdString());
-             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+             dumpSays(w, LoadText(2060).arg(8).arg("2016/04/03 15:05", "2016/04/03 14:45").arg(15));
          },
          2065},
         {"readings of one profile in one minute",
@@ -1866,13 +1866,7 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         {"a table ending after the unit's clock, set back since",
          twoTimes({QStringLiteral("--clock"), QStringLiteral("2016/04/03 13:50:00")}),
          [this](frmDownloadRanchSystem& w) {
-             QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-             const QList<UserMessage> shown = waitForMessages();
-             ASSERT_EQ(shown.size(), 1);
-             EXPECT_EQ(
-                 shown[0].text.toStdString(),
-                 LoadText(2003).arg(8).arg("2016/04/03 13:50", "2016/04/03 14:45").toStdString());
-             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+             dumpSays(w, LoadText(2003).arg(8).arg("2016/04/03 13:50", "2016/04/03 14:45"));
          },
          2004},
         {"files of the dump not imported", twoTimes(),

@@ -21,16 +21,6 @@ using namespace tilm;
 
 namespace {
 
-class OpenWait : public ReplyWait {
-  public:
-    bool IsWaiting() const override { return waiting; }
-    void BeginWait() override { waiting = true; }
-    void ShowCommand(const QString&) override {}
-    void StopWait() override { waiting = false; }
-    void ResetTimeout() override {}
-    bool waiting = false;
-};
-
 // The download fed "LOAD" replies directly, as the protocol hands them on.
 class RfDownloadTest : public ::testing::Test {
   protected:
@@ -102,7 +92,7 @@ class RfDownloadTest : public ::testing::Test {
 
     QTemporaryDir dir;
     RfProtocol protocol;
-    OpenWait wait;
+    tilmtest::PlainWait wait;
     tilmtest::FakeSerialLink link;
     CommandQueue queue;
 };

@@ -90,6 +90,17 @@ class RanchWindowTest : public tilmtest::ImportTest {
         console.waitForFinished(3000);
         if (forgetRecord) QFile::remove(record);
     }
+    // Ends a case of a test that runs several: the console and its record,
+    // the readings files and readings of the case, and the rows the run
+    // remembers from its dumps.
+    void forgetCase() {
+        stopConsole(true);
+        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
+            QFile::remove(dataFolder() + QLatin1Char('/') + name);
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+        RanchRunRepeats().clear();
+    }
     QStringList recorded() const { return recorded(record); }
     static QStringList recorded(const QString& path) {
         QFile f(path);
@@ -1903,12 +1914,7 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
         EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + why))
             << shown[0].text.toStdString();
         w.reject();
-        stopConsole(true);
-        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
-            QFile::remove(dataFolder() + QLatin1Char('/') + name);
-        for (qint64 p : {2345, 2346, 6726, 6731})
-            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
-        RanchRunRepeats().clear();
+        forgetCase();
     }
 }
 
@@ -2140,11 +2146,6 @@ TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
         }
         ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
         w.reject();
-        stopConsole(true);
-        for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
-            QFile::remove(dataFolder() + QLatin1Char('/') + name);
-        for (qint64 p : {2345, 2346, 6726, 6731})
-            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
-        RanchRunRepeats().clear();
+        forgetCase();
     }
 }

@@ -831,19 +831,21 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     return Damage::None;
 }
 
-bool VdataConverter::EndCanGoUnseen(const TableShape& t) const {
+bool VdataConverter::EndCanGoUnseen(const TableShape& t) {
     // The rows of a run (a unit's rows numbered one on from the other) may
     // lose their last ones with no gap left in the numbers. Where these are
     // every row of their sensor (rows printed sensor by sensor), the sensor
     // may have been lost at every reading time, and no reading shows it.
+    // A unit that shows one sensor may be one whose rows come sensor by
+    // sensor and that lost every other sensor's rows: its rows alone cannot
+    // tell it from a unit with one sensor.
     for (const int i : t.runEnds) {
-        // A unit with one sensor gives a round a row: its last rows lost
-        // are its last rounds lost, which only its clock can show.
-        if (m_unitSensors[size_t(m_rows[size_t(i)].sensor.unit)] == 1) continue;
         const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
         if (t.lastOfSensor[sensor] == i &&
-            i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor])
+            i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor]) {
+            m_endOfOneSensor = m_unitSensors[size_t(m_rows[size_t(i)].sensor.unit)] == 1;
             return true;
+        }
     }
     return false;
 }
@@ -1426,7 +1428,7 @@ QString VdataConverter::secondDumpText() const {
             .arg(textOf(clock), textOf(m_lastRoundSeconds))
             .arg((m_roundInterval + 59) / 60);
     }
-    return LoadText(m_oneTime ? 2031 : 2032).arg(m_lines);
+    return LoadText(m_oneTime ? 2031 : m_endOfOneSensor ? 2005 : 2032).arg(m_lines);
 }
 
 bool VdataConverter::ValuesOf(const Reading& reading, tilm::Reading& line, unsigned& moistTaken,
@@ -1589,6 +1591,7 @@ void VdataConverter::reset() {
     m_unconfirmed = 0;
     m_oneTime = false;
     m_needsProof = false;
+    m_endOfOneSensor = false;
     m_endUnconfirmed = false;
     m_lastRoundSeconds = 0;
     m_roundInterval = 0;

@@ -287,7 +287,7 @@ class VdataConverter {
     void JudgeTable();
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
-    bool EndCanGoUnseen(const TableShape& shape) const;
+    bool EndCanGoUnseen(const TableShape& shape);
     bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
@@ -338,6 +338,7 @@ class VdataConverter {
     int m_unconfirmed = 0;      // rows of a table that needs a second dump, not given again
     bool m_oneTime = false;     // the table holds one reading time
     bool m_needsProof = false;  // needsSecondDump()
+    bool m_endOfOneSensor = false;  // and its unit shows one sensor only
     // The table ends longer before the unit's clock than its interval, and
     // the dump before did not give it the same.
     bool m_endUnconfirmed = false;

@@ -1946,9 +1946,13 @@ TEST_F(VdataTest, AClockSetBackIsReadAsTheRowsShowIt) {
     }
 }
 
-// A unit with one sensor gives each reading a row: its rows are in time
-// order, each a round, and the table of three such rows is whole at its
-// first dump, each reading written with 0 where the probe has no sensor.
+// A unit with one sensor gives each reading a row, and its rows alone
+// cannot be told from the first sensor's rows of a unit that prints them
+// sorted by sensor and lost all its other rows before the closing line (two
+// probes read across a minute, 46 of 48 rows lost). Neither is written at
+// its first dump, which says why; the second identical dump of the unit with
+// one sensor stores each reading with 0 where the probe has no sensor, and
+// the clean dump after the damaged one stores every reading as printed.
 // A table sorted by sensor whose probe lacks a sensor at every reading time
 // (2345 without moisture 6, 70 rows) is stored, with 0 in its place, at the
 // second identical dump, as every table sorted by sensor is.
@@ -1970,12 +1974,45 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
         converter.useRepeats(&dumps);
         if (clockKnown) converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(15, 1)));
         EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_EQ(converter.secondDumpText(), LoadText(2005).arg(0));
+        EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
         EXPECT_TRUE(converter.wholeTable())
             << converter.heldBackText().toStdString() << converter.secondDumpText().toStdString();
         QList<QByteArray> written;
         for (const VdataWrittenLine& w : converter.writtenLines()) written << w.line;
         EXPECT_EQ(written, (QList<QByteArray>{line("14:30", "1.23"), line("14:45", "1.23"),
                                               line("15:00", "1.23")}));
+    }
+
+    // Two probes sorted by sensor, stamped across a minute: only the first
+    // sensor's two rows came, after a clean dump and with none before it.
+    const VdataLayout layout{
+        .groups = 2, .times = 2, .bySensor = true, .crossMinute = true, .distinctValues = true};
+    const QByteArray clean = VdataTable(2345, 1, layout) + ":/>";
+    QList<QByteArray> cleanLines = clean.split('\n');
+    ASSERT_GT(cleanLines.size(), 8);
+    // vdata, the column titles, dashes, two rows; the closing dashes and prompt.
+    const QByteArray firstSensor = (cleanLines.mid(0, 5) + cleanLines.mid(cleanLines.size() - 2))
+                                       .join('\n');
+    ASSERT_EQ(firstSensor.count("2345:"), 2);
+    const QSet<QByteArray> twoProbes = TableLines(2, 2, true, layout);
+    for (const bool cleanFirst : {true, false}) {
+        SCOPED_TRACE(cleanFirst ? "after a clean dump" : "at the first dump");
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(14, 47)));
+        if (cleanFirst) EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.ConvertVdataText(firstSensor));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_EQ(converter.secondDumpText(), LoadText(2005).arg(0));
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+        EXPECT_EQ(ExpectOnlyTableLines(converter, twoProbes), twoProbes);
     }
 
     // Three probes at two times, sensor by sensor, 2345 without moisture 6.

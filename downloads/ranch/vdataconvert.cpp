@@ -953,13 +953,12 @@ void VdataConverter::JudgeRows(Judgement& j) {
             // A row found at one reading time only was printed as it came;
             // the readings without its sensor are left out (JudgeReadings).
             if (damage == Damage::Odd) j.asPrinted.insert(r.number);
-            // One that fills no sensor's place (its address or kind no
-            // sensor's of the table) may be a sensor's row damaged the same
-            // way twice: its round shows no probe's sensors, and a reading
-            // of it short of a sensor is not written (JudgeSensorPlaces).
-            const Sensor& s = r.sensor;
-            if (damage != Damage::None && !s.moisture && !(s.temperature && s.slot >= 0)) {
-                m_hidingRound[size_t(r.readingTime)] = 1;
+            // One that may not be its own sensor's row may be another
+            // sensor's, damaged the same way twice: the rounds beside it
+            // show no probe's sensors, and a reading of them short of a
+            // sensor is not written (JudgeSensorPlaces).
+            if (damage != Damage::None && !StandsForItsOwnPlace(i)) {
+                HideRoundsBeside(i);
                 m_hidingRows << r.number;
             }
             continue;
@@ -980,6 +979,51 @@ void VdataConverter::JudgeRows(Judgement& j) {
             const Row& next = m_rows[size_t(i + 1)];
             if (next.piece >= 0 && m_pieces[size_t(next.piece)].first == i + 1)
                 LeaveOut(m_pieces[size_t(next.piece)].reading);
+        }
+    }
+}
+
+bool VdataConverter::StandsForItsOwnPlace(int i) const {
+    // A row the table calls damaged, taken as the unit printed it, stands
+    // for a sensor of its own only where it is of the probe of a row beside
+    // it and gives the one value of a place of that probe's reading, one
+    // with moisture rows. An address damaged into no sensor's, into another
+    // unit's (a unit number short a digit or with one doubled), into a
+    // channel 00 or into another place of its reading may be any sensor's.
+    const Row& r = m_rows[size_t(i)];
+    const Sensor& s = r.sensor;
+    const auto ofItsProbe = [&](int k) {
+        return k >= 0 && k < int(m_rows.size()) && m_rows[size_t(k)].sensor.accepted &&
+               m_rows[size_t(k)].sensor.profile == s.profile;
+    };
+    if (r.piece < 0 || s.group < 0 || !(ofItsProbe(i - 1) || ofItsProbe(i + 1))) return false;
+    const Reading& reading = m_readings[size_t(m_pieces[size_t(r.piece)].reading)];
+    const auto placeOf = [&](const Sensor& x) {
+        if (x.moisture && x.slot >= 0) return x.slot;
+        if (x.temperature && x.group == reading.group && x.slot >= 0) return 6 + x.slot;
+        return -1;
+    };
+    const int place = placeOf(s);
+    if (place < 0 || !reading.moisture) return false;
+    for (int m = reading.from; m < reading.to; ++m) {
+        const int other = m_members[size_t(m)];
+        if (other != i && placeOf(m_rows[size_t(other)].sensor) == place) return false;
+    }
+    return true;
+}
+
+void VdataConverter::HideRoundsBeside(int i) {
+    // The rounds of the row and of the rows either side of it: all of its
+    // unit's where the unit prints sensor by sensor (or shows one sensor),
+    // as a row there may be of any round.
+    for (int k = std::max(0, i - 1); k <= std::min(int(m_rows.size()) - 1, i + 1); ++k) {
+        const Row& r = m_rows[size_t(k)];
+        const int unit = r.sensor.unit;
+        if (m_unitSorted[size_t(unit)] || m_unitSensors[size_t(unit)] == 1) {
+            for (int round = 0; round < m_readingTimeCount; ++round)
+                if (m_unitOfReadingTime[size_t(round)] == unit) m_hidingRound[size_t(round)] = 1;
+        } else if (r.readingTime >= 0) {
+            m_hidingRound[size_t(r.readingTime)] = 1;
         }
     }
 }

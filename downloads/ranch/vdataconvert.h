@@ -288,6 +288,8 @@ class VdataConverter {
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);
+    bool StandsForItsOwnPlace(int row) const;
+    void HideRoundsBeside(int row);
     bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);

@@ -2045,13 +2045,16 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
 }
 
 // A row taken as the unit printed it (it came damaged the same way at two
-// dumps in a row) that fills no sensor's place may be a sensor's row: the
-// address of 2345's moisture 2 with a byte doubled at both rounds of three
-// probes, and the address of one probe's temperature 6 short a byte in its
-// first round, in a table of 66-second rounds cut off in its last round. No
-// dump writes the reading short of that sensor with a 0 in its place; the
-// second names it with its values and the ways on; the clean dump after
-// stores every reading.
+// dumps in a row) that does not surely fill its own sensor's place may be
+// another sensor's row: an address that names no sensor (2345's moisture
+// 2 with a byte doubled at both rounds of three probes; one probe's
+// temperature 6 short a byte in the first of its 66-second rounds, cut off
+// in its last), one damaged into another place of a probe (6726's moisture
+// 1 read as channel 00, which names 2345's moisture 6), or into another
+// unit (a unit number short a digit, in a table of one reading time, or
+// with a digit doubled). No dump writes the reading short of that sensor
+// with a 0 in its place; the second names it with its values and the ways
+// on; the clean dump after stores every reading.
 TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
     const QDate day(2016, 4, 3);
     struct Case {
@@ -2059,30 +2062,63 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
         VdataLayout layout;
         QList<int> rows;  // the rows damaged
         VdataFault fault;
+        qsizetype at;  // the byte of the row
         int cutAtRow;  // 0: closed
         QTime clock;
-        QString lacked;  // what the reading of 2345 at 14:30 lacks
+        qint64 profile;  // whose reading at 14:30 lacks (0: left out as damaged)
+        QString lacked;  // this
     } cases[] = {
         {"moisture 2's address with a byte doubled",
          {.groups = 3, .times = 2, .distinctValues = true},
          {2, 38},
          VdataFault::ByteDoubled,
+         20,
          0,
          QTime(14, 47),
+         2345,
          LoadText(2022).arg(2)},
         {"temperature 6's address short a byte, the table cut off",
          {.groups = 1, .times = 2, .distinctValues = true, .rowSeconds = 6},
          {12},
          VdataFault::ByteLost,
          20,
+         20,
          QTime(14, 48),
+         2345,
          LoadText(2023).arg(6)},
+        {"6726's moisture 1 read as channel 00",
+         {.groups = 3, .times = 2, .distinctValues = true},
+         {13, 49},
+         VdataFault::ByteDoubled,
+         14,
+         0,
+         QTime(14, 47),
+         6726,
+         LoadText(2022).arg(1)},
+        {"temperature 6's unit number short a digit, one reading time",
+         {.groups = 3, .times = 1, .distinctValues = true},
+         {12},
+         VdataFault::ByteLost,
+         8,
+         0,
+         QTime(14, 31),
+         2345,
+         LoadText(2023).arg(6)},
+        {"moisture 3's unit number with a digit doubled, rounds of 70 seconds",
+         {.groups = 3, .times = 2, .distinctValues = true, .rowSeconds = 2},
+         {3},
+         VdataFault::ByteDoubled,
+         8,
+         0,
+         QTime(14, 48),
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray clean = VdataTable(2345, 1, c.layout) + ":/>";
         QByteArray damaged = clean;
-        for (int r : c.rows) ApplyVdataFault(damaged, c.fault, r, 20);
+        for (int r : c.rows) ApplyVdataFault(damaged, c.fault, r, c.at);
         if (c.cutAtRow > 0) damaged = damaged.left(VdataRowAt(damaged, c.cutAtRow)) + ":/>";
         const QSet<QByteArray> lines = TableLines(c.layout.groups, c.layout.times, true, c.layout);
         VdataConverter converter(folder());
@@ -2099,13 +2135,16 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
                 const QString named = converter.heldBackText();
                 EXPECT_TRUE(named.contains(LoadText(2071).arg(RowNumbersText(rows))))
                     << named.toStdString();
-                EXPECT_TRUE(named.contains(
-                    LoadText(2063).arg(2345).arg("2016/04/03 14:30", c.lacked) + ": "))
-                    << named.toStdString();
+                if (c.profile != 0)
+                    EXPECT_TRUE(named.contains(
+                        LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                        << named.toStdString();
                 EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
             }
         }
-        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        // A table of one reading time is whole at the second clean dump.
+        for (int dump = c.layout.times == 1 ? 2 : 1; dump > 0; --dump)
+            EXPECT_TRUE(converter.ConvertVdataText(clean));
         EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
         EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
     }

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
@@ -253,7 +254,8 @@ enum class Hole {
     // the same way is taken for the unit's own (a value, or the minute of a
     // line, from it); the same rows lost twice are not seen where the table
     // needs a second dump to vouch for it (one reading time, rows sorted by
-    // sensor, an end the unit's clock doubts), and the clear deletes them.
+    // sensor, one sensor shown, an end the unit's clock doubts), and the
+    // clear deletes them. Two dumps are alike by their rows (RowsPart).
     SameDamageTwice,
     // A value whose digits changed while it kept its width and its row kept
     // its length, in a table of two reading times or more.
@@ -289,6 +291,25 @@ bool OnlyWholeLinesLost(const QByteArray& clean, const QByteArray& damaged) {
     for (const QByteArray& line : damaged.split('\n'))
         if (!lines.contains(line)) return false;
     return true;
+}
+
+// The table of a capture after its opening dashed line, each line without
+// its blanks and CRs, and lines without a printed character left out: two
+// dumps alike here lost or damaged the same rows, whatever came to the
+// title or as blanks.
+QList<QByteArray> RowsPart(const QByteArray& capture) {
+    QList<QByteArray> rows;
+    bool opened = false;
+    for (const QByteArray& raw : capture.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!opened) {
+            opened = line.startsWith("-----");
+            continue;
+        }
+        if (std::any_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; }))
+            rows << line;
+    }
+    return rows;
 }
 
 struct Tally {
@@ -344,7 +365,10 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
         SCOPED_TRACE("dump " + std::to_string(d + 1) + ": " + dumps[d].what);
         const Damaged& dump = dumps[d];
         const bool damaged = dump.capture != clean;
-        const bool sameAsBefore = d > 0 && damaged && dumps[d - 1].capture == dump.capture;
+        // The same loss or damage as the dump before: the same rows, the
+        // same way of ending.
+        const bool sameAsBefore = d > 0 && damaged && dumps[d - 1].end == dump.end &&
+                                  RowsPart(dumps[d - 1].capture) == RowsPart(dump.capture);
         ++tally.dumps;
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);

@@ -742,6 +742,7 @@ struct VdataConverter::TableShape {
     std::vector<std::pair<qsizetype, bool>> endOfKind;
     std::vector<int> kindOf, timeOf, rowsAtTime, timesOfSensor;
     std::vector<int> firstOfSensor, lastOfSensor, rowsOfSensor;
+    std::vector<int> rowsOfUnit;
     std::vector<int> runEnds;  // the last row of each run of rows numbered one on
     // The rounds of the unit that has most, of more than one row each.
     int readingTimes = 0;
@@ -761,6 +762,7 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     t.firstOfSensor.assign(sensors, -1);
     t.lastOfSensor.assign(sensors, -1);
     t.rowsOfSensor.assign(sensors, 0);
+    t.rowsOfUnit.assign(size_t(m_unitIds.size()) + 1, 0);
     std::vector<int> lastTimeOfSensor(sensors, -1);
     // A sensor's address and kind are its: its kind is looked for once.
     std::vector<int> kindOfSensor(sensors, -1);
@@ -788,6 +790,7 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
         if (t.firstOfSensor[sensor] < 0) t.firstOfSensor[sensor] = i;
         t.lastOfSensor[sensor] = i;
         ++t.rowsOfSensor[sensor];
+        ++t.rowsOfUnit[size_t(r.sensor.unit)];
         if (i > 0 && r.number != m_rows[size_t(i - 1)].number + 1) t.runEnds.push_back(i - 1);
     }
     if (rows > 0) t.runEnds.push_back(rows - 1);
@@ -825,6 +828,9 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
         (t.readingTimes >= 1 && !r.badDate &&
          t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < RowsOfARound(r.sensor.unit)))
         return Damage::Odd;
+    // A unit of one row beside other units' rows may be a row of another
+    // unit whose unit number came damaged.
+    if (t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(r.sensor.unit)] == 1) return Damage::Odd;
     // A sensor found in another round too: else its rows of the other
     // rounds were lost, or its address came damaged into another's.
     if (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2) return Damage::AtOneTime;

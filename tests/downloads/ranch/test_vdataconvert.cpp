@@ -2052,9 +2052,10 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
 // in its last), one damaged into another place of a probe (6726's moisture
 // 1 read as channel 00, which names 2345's moisture 6), or into another
 // unit (a unit number short a digit, in a table of one reading time, or
-// with a digit doubled). No dump writes the reading short of that sensor
-// with a 0 in its place; the second names it with its values and the ways
-// on; the clean dump after stores every reading.
+// with a digit doubled, also where the row seems a unit of its own). No
+// dump writes the reading short of that sensor with a 0 in its place; the
+// second names it with its values and the ways on; the clean dump after
+// stores every reading.
 TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
     const QDate day(2016, 4, 3);
     struct Case {
@@ -2067,6 +2068,7 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
         QTime clock;
         qint64 profile;  // whose reading at 14:30 lacks (0: left out as damaged)
         QString lacked;  // this
+        QList<qint64> named = {};  // the rows named as such (none: the rows damaged)
     } cases[] = {
         {"moisture 2's address with a byte doubled",
          {.groups = 3, .times = 2, .distinctValues = true},
@@ -2113,6 +2115,17 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          QTime(14, 48),
          0,
          {}},
+        // Row 2 reads as the one row of unit 22345, and row 1 as all of 2345.
+        {"one probe, moisture 2's unit number with a digit doubled, the table cut off",
+         {.groups = 1, .times = 4, .distinctValues = true},
+         {2},
+         VdataFault::ByteDoubled,
+         8,
+         3,
+         QTime(15, 17),
+         0,
+         {},
+         {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2131,7 +2144,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
             ExpectOnlyTableLines(converter, lines);
             EXPECT_FALSE(converter.wholeTable());
             if (dump == 2) {
-                QList<qint64> rows(c.rows.begin(), c.rows.end());
+                QList<qint64> rows =
+                    c.named.isEmpty() ? QList<qint64>(c.rows.begin(), c.rows.end()) : c.named;
                 const QString named = converter.heldBackText();
                 EXPECT_TRUE(named.contains(LoadText(2071).arg(RowNumbersText(rows))))
                     << named.toStdString();

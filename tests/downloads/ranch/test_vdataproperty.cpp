@@ -312,6 +312,18 @@ QList<QByteArray> RowsPart(const QByteArray& capture) {
     return rows;
 }
 
+// A line of damaged, not one the unit printed, that before holds too: a row
+// both dumps hold damaged the same way.
+bool ADamagedLineCameTwice(const QByteArray& clean, const QByteArray& before,
+                           const QByteArray& damaged) {
+    const QList<QByteArray> cleanLines = clean.split('\n'), beforeLines = before.split('\n');
+    const QSet<QByteArray> printed(cleanLines.begin(), cleanLines.end());
+    const QSet<QByteArray> earlier(beforeLines.begin(), beforeLines.end());
+    for (const QByteArray& line : damaged.split('\n'))
+        if (!printed.contains(line) && earlier.contains(line)) return true;
+    return false;
+}
+
 struct Tally {
     int trials = 0, dumps = 0, damagedDumps = 0, linesWritten = 0, clearsOffered = 0;
     std::map<Hole, int> holes;
@@ -375,6 +387,9 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
         converter.useRepeats(&repeats);
         converter.setUnitClock(ClockOf(table.layout));
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
+        // A row the dump holds damaged the same way as the dump before.
+        const bool damagedRowTwice =
+            d > 0 && damaged && ADamagedLineCameTwice(clean, dumps[d - 1].capture, dump.capture);
         // Rows the dump holds damaged, not just lost, as the dump before.
         const bool rowsDamagedTwice = sameAsBefore && !OnlyWholeLinesLost(clean, dump.capture);
 
@@ -413,8 +428,9 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
                     const QByteArray& row = truth.rows.at({key, slot});
                     const bool lostTwice = !filled && table.layout.bySensor && sameAsBefore &&
                                            !dump.capture.contains(row);
-                    fromRowsDamagedTwice = fromRowsDamagedTwice && sameAsBefore &&
-                                           (filled || lostTwice) && !dump.capture.contains(row);
+                    fromRowsDamagedTwice =
+                        fromRowsDamagedTwice && !dump.capture.contains(row) &&
+                        (filled ? sameAsBefore || damagedRowTwice : lostTwice);
                     inPlace = inPlace && filled && RowWithValueChangedInPlace(dump.capture, row);
                 }
                 if (fromRowsDamagedTwice)

@@ -86,7 +86,13 @@ bool RanchConsoleProtocol::HoldsReply(QByteArrayView buffer, qsizetype newFrom) 
 }
 
 QString RanchConsoleProtocol::knownPassword() const {
-    return RanchPasswordText(password ? password() : QString());
+    const QString known = RanchPasswordText(password ? password() : QString());
+    // One the unit refused goes out again only once the farmer typed it again.
+    return RanchPasswordRefused(known) ? QString() : known;
+}
+
+bool RanchConsoleProtocol::passwordRefused() const {
+    return RanchPasswordRefused(password ? password() : QString());
 }
 
 bool RanchConsoleProtocol::answerRequest(const LoggerCommand* answered) {
@@ -150,7 +156,12 @@ void RanchConsoleProtocol::ParseReplies(QByteArray& buffer) {
     // A read answered with its label: the unit is logged in.
     const bool labelled = info.dateTime || info.unitId || info.battery;
     bool wanted = false;
-    switch (m_login.onReply(info, what)) {
+    // A password request right after a password went out refuses it.
+    const bool passwordUnconfirmed = m_login.unconfirmed();
+    const RanchLogin::Step step = m_login.onReply(info, what);
+    if ((info.passwordRequest && passwordUnconfirmed) || step == RanchLogin::Step::NotLoggedIn)
+        RefuseRanchPassword(m_sentPassword);
+    switch (step) {
         case RanchLogin::Step::SendPassword:
             m_unitAnswered = false;
             if (m_request != Request::Held) {

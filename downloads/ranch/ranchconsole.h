@@ -13,6 +13,9 @@
 // unit is connected only once a read of this connection was answered with
 // its label: a unit that answers every line alike (one that locked itself
 // out after failed logins and asks no more) is not, whatever its words.
+// A password the unit refused (it asked again right after it, or did not
+// take it) is not sent again, on this connection or a later one, until the
+// farmer types it again: it counts as none known.
 // An empty password is never sent: when none is known, the commands queued
 // are held back until the farmer gives one (passwordWanted), and the
 // command the unit answered with its request goes again after the login.
@@ -81,6 +84,9 @@ class RanchConsoleProtocol : public QObject, public LoggerProtocol {
     // The request held for is one the unit made before this command set,
     // and no password answered it: nothing of the set has been sent.
     bool passwordWantedBefore() const { return m_requestStood; }
+    // The password in the window's box is one a unit refused in this run:
+    // it is not sent again until the farmer types it again.
+    bool passwordRefused() const;
     void ResumeHeldCommands();
     void DropHeldCommands();
     // A new connection, which may lead to another unit: what the last one

@@ -6,6 +6,7 @@ namespace tilm {
 
 namespace {
 QList<QByteArray> g_runPasswords;
+QList<QByteArray> g_refusedPasswords;
 }  // namespace
 
 void RememberRanchPassword(const QString& password) {
@@ -15,6 +16,24 @@ void RememberRanchPassword(const QString& password) {
 
 const QList<QByteArray>& RanchRunPasswords() {
     return g_runPasswords;
+}
+
+void RefuseRanchPassword(const QString& password) {
+    const QByteArray text = RanchPasswordText(password).toLatin1();
+    if (!text.isEmpty() && !g_refusedPasswords.contains(text)) g_refusedPasswords.append(text);
+}
+
+void TypedRanchPassword(const QString& password) {
+    g_refusedPasswords.removeAll(RanchPasswordText(password).toLatin1());
+}
+
+bool RanchPasswordRefused(const QString& password) {
+    const QByteArray text = RanchPasswordText(password).toLatin1();
+    return !text.isEmpty() && g_refusedPasswords.contains(text);
+}
+
+void ForgetRefusedRanchPasswords() {
+    g_refusedPasswords.clear();
 }
 
 void SecretMasker::add(const QByteArray& secret) {

@@ -41,6 +41,17 @@ class SecretMasker {
 void RememberRanchPassword(const QString& password);
 const QList<QByteArray>& RanchRunPasswords();
 
+// The unit passwords a unit refused in this run (it asked for its password
+// again right after one, or did not take it): such a password goes to no
+// unit again, whichever window asks, until the farmer types it again
+// (TypedRanchPassword). A unit that counts failed logins locks itself out,
+// and a refused password would only bring that nearer.
+void RefuseRanchPassword(const QString& password);
+void TypedRanchPassword(const QString& password);
+bool RanchPasswordRefused(const QString& password);
+// Tests: a run that refused none.
+void ForgetRefusedRanchPasswords();
+
 class RanchLogs {
   public:
     // Opens the three logs of folder for appending. False when one cannot be

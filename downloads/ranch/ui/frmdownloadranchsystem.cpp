@@ -61,7 +61,7 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
       m_link(link ? link : new QSerialLink(this)),
       m_queue(m_protocol, *this, this) {
     setObjectName(QStringLiteral("frmDownloadRanchSystem"));
-    setWindowTitle(QStringLiteral("Tilmarvex - Ranch System UtilityLogger ID"));
+    setWindowTitle(QStringLiteral("Tilmarvex - Ranch System Utility"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (parent) setWindowIcon(parent->window()->windowIcon());
     buildControls();
@@ -189,6 +189,9 @@ void frmDownloadRanchSystem::buildControls() {
     txtPassw->setObjectName(QStringLiteral("txtPassw"));
     txtPassw->setEchoMode(QLineEdit::Password);
     lblRF[5]->setBuddy(txtPassw);
+    // Typed into the box, a password a unit refused may go out again.
+    connect(txtPassw, &QLineEdit::textEdited, this,
+            [](const QString& text) { TypedRanchPassword(text); });
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblRF[0], 0, 0);
@@ -465,8 +468,11 @@ void frmDownloadRanchSystem::AskForPassword() {
     if (!m_protocol.awaitingPassword()) return;
     // No reply is awaited while the farmer is asked: the command set waits.
     m_queue.EndWait();
-    // Asked again when the unit still waits since an earlier question.
-    const QString question = LoadText(m_protocol.passwordWantedBefore() ? 2016 : 2014);
+    // The unit refused the password in the box, or still waits since an
+    // earlier question.
+    const QString question = m_protocol.passwordRefused()        ? LoadText(2006)
+                             : m_protocol.passwordWantedBefore() ? LoadText(2016)
+                                                                 : LoadText(2014);
     QString typed;
     if (!askPassword(question, typed) || RanchPasswordText(typed).isEmpty()) {
         // Nothing is sent: the commands held for the login are dropped, and
@@ -475,7 +481,9 @@ void frmDownloadRanchSystem::AskForPassword() {
         if (m_clearCheckAsks > 0) endClearingOffer();
         return;
     }
-    // The unit is logged in first, then what the farmer asked for is done.
+    // The unit is logged in first, then what the farmer asked for is done;
+    // a password typed again may go out although a unit refused it.
+    TypedRanchPassword(typed);
     txtPassw->setText(typed);
     m_protocol.ResumeHeldCommands();
     SendCommandSet();

@@ -46,6 +46,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         SetSecretStore(&secrets);
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
         RanchRunRepeats().clear();
+        ForgetRefusedRanchPasswords();
         record = env.path(QStringLiteral("console-record.txt"));
         otherRecord = env.path(QStringLiteral("other-console-record.txt"));
     }
@@ -100,6 +101,7 @@ class RanchWindowTest : public tilmtest::ImportTest {
         for (qint64 p : {2345, 2346, 6726, 6731})
             db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
         RanchRunRepeats().clear();
+        ForgetRefusedRanchPasswords();
     }
     QStringList recorded() const { return recorded(record); }
     static QStringList recorded(const QString& path) {
@@ -188,6 +190,17 @@ class RanchWindowTest : public tilmtest::ImportTest {
         return asked;
     }
 
+    // The farmer types the refused password again each time the window asks
+    // (the unit refused the one in the box); the questions are kept.
+    static void typeAgain(frmDownloadRanchSystem& w, QStringList& questions,
+                          const QString& typed = kPassword) {
+        w.askPassword = [&questions, typed](const QString& question, QString& password) {
+            questions << question;
+            password = typed;
+            return true;
+        };
+    }
+
     // Collects the messages shown until there is one.
     static QList<UserMessage> waitForMessages() {
         QList<UserMessage> shown;
@@ -264,8 +277,13 @@ TEST_F(RanchWindowTest, LogsInWithThePasswordAndShowsTheUnit) {
 TEST_F(RanchWindowTest, ARefusedPasswordEndsTheLoginAfterThreeTries) {
     startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all")});
     frmDownloadRanchSystem w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tilmarvex - Ranch System Utility"));
+    // Each refused password goes out again only as the farmer types it again.
+    QStringList questions;
+    typeAgain(w, questions);
     ASSERT_TRUE(waitFor([&] { return recorded().size() == 4 && w.frmProgress->isHidden(); }));
     EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
+    EXPECT_EQ(questions, (QStringList{LoadText(2006), LoadText(2006)}));
     const auto shown = TakeShownMessages();
     EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
     EXPECT_EQ(shown.value(0).text, QStringLiteral("Login Failed after 3 attempts!"));
@@ -324,7 +342,10 @@ TEST_F(RanchWindowTest, AFailedLoginSaysSoOnceAndNoWaitRunsOutAfterIt) {
         const qsizetype dumps = recorded(otherRecord).count(QStringLiteral("vdata"));
         startConsole(QStringList{QStringLiteral("--locked"), QStringLiteral("--reject-all")}
                      << c.options);
+        ForgetRefusedRanchPasswords();
         frmDownloadRanchSystem w;
+        QStringList questions;
+        typeAgain(w, questions);
         ASSERT_TRUE(waitFor([&] { return boxes > 0 && idle(w) && recorded() == c.sent; }));
         // The box was up while the other unit printed its whole table.
         EXPECT_EQ(recorded(otherRecord).count(QStringLiteral("vdata")), dumps + 1);
@@ -365,7 +386,10 @@ TEST_F(RanchWindowTest, AUnitThatLocksItselfOutIsToldOfAsAFailedLogin) {
         SCOPED_TRACE(c.name);
         startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all"),
                       QStringLiteral("--lock-out-after"), c.lockOutAfter});
+        ForgetRefusedRanchPasswords();
         frmDownloadRanchSystem w;
+        QStringList questions;
+        typeAgain(w, questions);
         const QList<UserMessage> shown = waitForMessages();
         EXPECT_EQ(titles(shown), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(shown.value(0).text, c.failed + QStringLiteral("\n\n") + LoadText(2039));
@@ -409,7 +433,10 @@ TEST_F(RanchWindowTest, RefreshOnAUnitThatLockedItselfOutShowsItNotConnected) {
         SetCurrentLanguage(c.language);
         startConsole({QStringLiteral("--locked"), QStringLiteral("--reject-all"),
                       QStringLiteral("--lock-out-after"), QString::fromLatin1(c.lockOutAfter)});
+        ForgetRefusedRanchPasswords();
         frmDownloadRanchSystem w;
+        QStringList questions;
+        typeAgain(w, questions);
         const auto idle = [&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); };
         EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
         ASSERT_TRUE(waitFor(idle));
@@ -1626,50 +1653,127 @@ TEST_F(RanchWindowTest, AUnitThatWantsItsPasswordGetsItFirstAndThenWhatWasAsked)
 }
 
 // After three refused passwords the unit still waits for one: the next
-// click sends the password before anything else, as three tries again.
-TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsThePasswordFirst) {
+// click answers it first, with a password the unit has not refused, or the
+// refused one only once the farmer types it again (in the box, or when
+// asked). A unit that counts failed logins is never brought nearer to
+// locking itself out by a password sent unasked.
+TEST_F(RanchWindowTest, AfterAFailedLoginTheNextClickSendsOnlyAPasswordNotRefused) {
     struct Case {
         const char* name;
         QStringList options;
-        QString typed;      // into the box after the failure; empty: none
+        QString boxed;      // put into the box after the failure; empty: none
+        bool typedAgain;    // the refused password typed again when asked
         QStringList sent;   // at Dump Logger
         QStringList shown;  // the titles of the messages at Dump Logger
+        int questions;      // the password questions at Dump Logger
     } cases[] = {
         // One more failed login locks it out.
-        {"the unit's password typed",
+        {"the unit's password put in the box",
          {QStringLiteral("--lock-out-after"), QStringLiteral("4")},
          QStringLiteral("7777"),
+         false,
          {"7777", "date", "batt", "config rsuid", "vdata"},
-         {}},
-        {"every password refused",
+         {},
+         0},
+        {"the question refused",
+         {QStringLiteral("--lock-out-after"), QStringLiteral("4")},
+         QString(),
+         false,
+         {},
+         {},
+         1},
+        {"the refused password typed again each time",
          {QStringLiteral("--reject-all")},
          QString(),
+         true,
          {kPassword, kPassword, kPassword},
-         {QStringLiteral("Password Error")}},
+         {QStringLiteral("Password Error")},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         password = QStringLiteral("7777");  // the unit's; the box holds another
         ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
+        ForgetRefusedRanchPasswords();
         startConsole(twoTimes(QStringList{QStringLiteral("--locked")} + c.options));
         frmDownloadRanchSystem w;
+        QStringList questions;
+        typeAgain(w, questions);
         EXPECT_EQ(titles(waitForMessages()), QStringList{QStringLiteral("Password Error")});
         EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
-        if (!c.typed.isEmpty()) w.txtPassw->setText(c.typed);
+        questions.clear();
+        if (!c.boxed.isEmpty()) w.txtPassw->setText(c.boxed);
+        w.askPassword = [&](const QString& question, QString& typed) {
+            questions << question;
+            typed = kPassword;
+            return c.typedAgain;
+        };
 
         QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
-        if (c.shown.isEmpty()) {
+        if (!c.sent.isEmpty() && c.shown.isEmpty()) {
             ASSERT_TRUE(
                 waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 4; }));
             EXPECT_TRUE(TakeShownMessages().isEmpty());
-        } else {
+        } else if (!c.shown.isEmpty()) {
             EXPECT_EQ(titles(waitForMessages()), c.shown);
+        } else {
+            ASSERT_TRUE(waitFor([&] {
+                return questions.size() == c.questions && w.frmProgress->isHidden() &&
+                       !w.queue().isBusy();
+            }));
+            QTest::qWait(300);  // anything sent would be recorded by now
+            EXPECT_TRUE(TakeShownMessages().isEmpty());
         }
         EXPECT_EQ(recorded().mid(4), c.sent);
+        EXPECT_EQ(questions, QStringList(c.questions, LoadText(2006)));
         w.reject();
         stopConsole(true);
         for (const QString& name : QDir(dataFolder()).entryList(QDir::Files))
             QFile::remove(dataFolder() + QLatin1Char('/') + name);
+    }
+}
+
+// After "Login Failed after 3 attempts!" the unit takes logins again: Refresh
+// (and a window opened later) sends the password the unit refused only once
+// the farmer types it again, and the question says where it goes. The
+// unit's own password, typed when asked, logs it in; the unit, which locks
+// itself out at the fourth failed login, never does.
+TEST_F(RanchWindowTest, ARefusedPasswordIsSentAgainOnlyWhenTyped) {
+    password = QStringLiteral("7777");  // the unit's; the box holds another
+    for (const bool laterWindow : {false, true}) {
+        SCOPED_TRACE(laterWindow ? "a window opened later" : "Refresh");
+        ForgetRefusedRanchPasswords();
+        ASSERT_EQ(SaveRanchPassword(kPassword), RanchPasswordKept::InKeyring);
+        startConsole(
+            {QStringLiteral("--locked"), QStringLiteral("--lock-out-after"), QStringLiteral("4")});
+        auto w = std::make_unique<frmDownloadRanchSystem>();
+        QStringList questions;
+        typeAgain(*w, questions);
+        EXPECT_EQ(waitForMessages().value(0).text,
+                  QStringLiteral("Login Failed after 3 attempts!"));
+        ASSERT_TRUE(waitFor([&] { return w->frmProgress->isHidden() && !w->queue().isBusy(); }));
+        EXPECT_EQ(recorded(), (QStringList{QString(), kPassword, kPassword, kPassword}));
+        if (laterWindow) {
+            w->reject();
+            w.reset();
+            QFile::remove(record);
+            w = std::make_unique<frmDownloadRanchSystem>();
+            EXPECT_EQ(w->txtPassw->text(), kPassword);
+        }
+        questions.clear();
+        typeAgain(*w, questions, QStringLiteral("7777"));
+        const qsizetype before = laterWindow ? 0 : recorded().size();
+        if (!laterWindow) QTest::mouseClick(w->cmdRefreshRF, Qt::LeftButton);
+        waitConnected(*w);
+        EXPECT_EQ(recorded().mid(before),
+                  (QStringList{QString(), QStringLiteral("7777"), QStringLiteral("date"),
+                               QStringLiteral("batt"), QStringLiteral("config rsuid")}));
+        EXPECT_EQ(questions, QStringList{LoadText(2006)});
+        EXPECT_TRUE(LoadText(2006).contains(QStringLiteral("\"Unit Password\"")));
+        EXPECT_EQ(w->txtPassw->text(), QStringLiteral("7777"));
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        w->reject();
+        stopConsole(true);
     }
 }
 
@@ -1755,12 +1859,14 @@ TEST_F(RanchWindowTest, RefreshReachesAnotherUnitWhateverTheLastOneAskedFor) {
             SaveSetting(SettingsRoot::Product, QStringLiteral("Settings"),
                         QStringLiteral("RanchSystemPassword"), QString());
         startConsole(c.first);
+        ForgetRefusedRanchPasswords();
         frmDownloadRanchSystem w;
         int asked = 0;
+        // Refused once, the password is not sent again: the farmer is asked.
         w.askPassword = [&](const QString&, QString&) { return ++asked, false; };
         ASSERT_TRUE(waitFor([&] {
-            return w.frmProgress->isHidden() && !w.queue().isBusy() &&
-                   (c.keyring ? recorded().size() == 4 : asked == 1);
+            return w.frmProgress->isHidden() && !w.queue().isBusy() && asked == 1 &&
+                   recorded().size() == (c.keyring ? 2 : 1);
         }));
         TakeShownMessages();
         stopConsole(true);
@@ -1772,7 +1878,7 @@ TEST_F(RanchWindowTest, RefreshReachesAnotherUnitWhateverTheLastOneAskedFor) {
         EXPECT_EQ(recorded(),
                   (QStringList{QString(), QStringLiteral("date"), QStringLiteral("batt"),
                                QStringLiteral("config rsuid")}));
-        EXPECT_EQ(asked, c.keyring ? 0 : 1);
+        EXPECT_EQ(asked, 1);
         EXPECT_TRUE(TakeShownMessages().isEmpty());
         w.reject();
         stopConsole(true);

@@ -1607,6 +1607,51 @@ TEST_F(RfWindow, ARequestGivenUpBeforeItsReplyCameIsNotAnsweredByIt) {
     }
 }
 
+// A reply that waits on the port when the window opens came before it asked
+// anything (the late answer to a window closed since): it is no answer. The
+// station then answers the window's own request in time, connects, is
+// dumped whole and cleared.
+TEST_F(RfWindow, AReplyWaitingOnThePortWhenTheWindowOpensIsNoAnswer) {
+    SetSteadyForTesting(0);
+    RfStation station(config(SlowToWake::habits(events(3, 1))));
+    ASSERT_TRUE(station.ok());
+    SlowToWake watched;
+    window = std::make_unique<frmDownloadRivaRF>();
+    watched.watch(window.get());
+    window->show();
+    ASSERT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
+    AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
+    EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
+    ASSERT_FALSE(watched.firstReplyReceived());
+    window.reset();
+    // The station answers late, to a closed port: its reply waits there.
+    const qsizetype replySize = qsizetype(sizeof(SlowToWake::kFirstReply)) - 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.unreadAtProgramEnd() >= replySize; }, 20000));
+
+    window = std::make_unique<frmDownloadRivaRF>();
+    window->download().tmrSubmit->setInterval(0);
+    watched.watch(window.get());
+    QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
+    window->show();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(watched.firstReplyReceived());
+    EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
+    EXPECT_EQ(window->groups().members().size(), 10);
+    EXPECT_TRUE(messageTexts().isEmpty());
+
+    EXPECT_EQ(dump(), true);
+    importAllAndClear();
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+    ASSERT_TRUE(waitClearEnded(station));
+    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+    EXPECT_EQ(storedCount(), 3);
+    EXPECT_EQ(watched.shownFirstReply, 0);
+}
+
 // The clear belongs to the station that was dumped: a new connection (another
 // port, Refresh with another station on the port) ends the offer, and a
 // station that turns out to be another one just before the clear is not

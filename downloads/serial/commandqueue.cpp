@@ -23,6 +23,20 @@ void CommandQueue::setLink(SerialLink* link) {
 
 void CommandQueue::ClearCommandQueue() {
     m_queue.clear();
+    // A command given up while it awaits its reply (Cancel, a new set that
+    // starts clean such as a new connection or a dump) owes that reply, as
+    // after its timeout.
+    OweAwaitedReply();
+}
+
+void CommandQueue::OweAwaitedReply() {
+    if (!m_awaitingReply || !m_protocol.DropsLateReplies()) return;
+    // Its reply, should it still come, is dropped; what arrived of it so
+    // far goes with it.
+    m_lateOwed = true;
+    m_late += std::exchange(m_buffer, QByteArray());
+    m_replyFrom = 0;
+    m_awaitingReply = false;
 }
 
 void CommandQueue::AddCommand(const QString& command, bool withoutArguments,
@@ -201,14 +215,6 @@ void CommandQueue::TimedOut() {
         return;
     }
     const bool unanswered = m_awaitingReply;
-    if (unanswered && m_protocol.DropsLateReplies()) {
-        // Its reply, should it still come, is owed and dropped; what
-        // arrived of it so far goes with it.
-        m_lateOwed = true;
-        m_late = std::exchange(m_buffer, QByteArray());
-        m_replyFrom = 0;
-        m_awaitingReply = false;
-    }
     ClearCommandQueue();
     m_wait.StopWait();
     finish(unanswered ? BatchEnd::NoReply : BatchEnd::RanEmpty);

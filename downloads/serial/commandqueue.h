@@ -69,9 +69,10 @@ class LoggerProtocol {
     // hold it back (TakeQueuedCommands) until the logger has what it waits
     // for.
     virtual void CommandSetStarting() {}
-    // True: a reply that comes after its command's reply timeout ran out is
-    // no answer: it is dropped unparsed, and the next command set waits for
-    // it (or for a quiet line) so it cannot pass for that set's answer.
+    // True: a reply that comes after its command's reply timeout ran out,
+    // or after its command was given up (Cancel, a new set started clean),
+    // is no answer: it is dropped unparsed, and the next command set waits
+    // for it (or for a quiet line) so it cannot pass for that set's answer.
     // False: a late reply stays in the buffer and is parsed with the next.
     virtual bool DropsLateReplies() const { return false; }
 };
@@ -122,6 +123,9 @@ class CommandQueue : public QObject {
     bool StopNow() const { return m_stopNow; }
     void setStopNow(bool stop) { m_stopNow = stop; }
 
+    // Empties the queue. With a protocol that drops late replies, a command
+    // that awaits its reply then is given up: its reply is owed, as after a
+    // timeout (see TimedOut).
     void ClearCommandQueue();
     void AddCommand(const QString& command, bool withoutArguments = true,
                     const QString& arguments = QString());
@@ -142,8 +146,8 @@ class CommandQueue : public QObject {
     // The wait's reply timeout ran out / the user pressed Cancel: the
     // queue is emptied and the batch ends (Cancel also sets StopNow).
     //
-    // With a protocol that drops late replies, a timeout that finds a
-    // command awaiting its reply leaves that reply owed: the bytes that
+    // With a protocol that drops late replies, a timeout or a Cancel that
+    // finds a command awaiting its reply leaves that reply owed: the bytes that
     // arrive from then on are kept apart and never parsed, and the complete
     // reply among them is dropped, which ends the debt (what follows it is
     // received as usual). A command set started while a reply is owed
@@ -197,6 +201,9 @@ class CommandQueue : public QObject {
   private:
     void RemoveFirstCommand();
     void ParseReplyBuffer();
+    // The command that awaits its reply is given up: with a protocol that
+    // drops late replies, its reply is owed.
+    void OweAwaitedReply();
     // Received bytes while a late reply is owed: keeps them apart until the
     // late reply is complete, drops it and gives how many of bytes it took.
     qsizetype TakeLateReply(QByteArrayView bytes);

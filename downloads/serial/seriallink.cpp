@@ -81,7 +81,19 @@ QSerialLink::~QSerialLink() {
 
 bool QSerialLink::open(int port, QString* error) {
     close();
-    return openDevice(port, CommPortDevice(port), error);
+    const QString device = CommPortDevice(port);
+    if (!openDevice(port, device, error)) return false;
+    // What waits on the line came before anything was asked on it (a late
+    // reply to a window closed since, say): it answers nothing. The system
+    // keeps it while the port is closed; it goes before it is read. A port
+    // that cannot be emptied is not used.
+    if (!m_serial->clear(QSerialPort::Input)) {
+        if (error)
+            *error = PortOpenMessage(port, device, PortOpenFault::Other, m_serial->errorString());
+        m_serial->close();
+        return false;
+    }
+    return true;
 }
 
 bool QSerialLink::openDevice(int port, const QString& device, QString* error) {

@@ -23,9 +23,11 @@ class SerialLink : public QObject {
     using QObject::QObject;
     ~SerialLink() override;
 
-    // Opens port 1 to 10 (closing the open one first). On failure returns
-    // false and, when error is given, the message to show: what is wrong,
-    // with the system's reason, or that another program holds the port.
+    // Opens port 1 to 10 (closing the open one first), with nothing waiting
+    // to be received: bytes that reached the port before it was opened are
+    // discarded. On failure returns false and, when error is given, the
+    // message to show: what is wrong, with the system's reason, or that
+    // another program holds the port.
     virtual bool open(int port, QString* error = nullptr) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -49,6 +51,8 @@ class QSerialLink : public SerialLink {
     bool open(int port, QString* error = nullptr) override;
     // Opens port at device, its path as listed (CommPortDevice), without
     // listing the machine's ports again; an empty device names nothing.
+    // What waits on the line is left there (a probe that opens the port and
+    // closes it again takes nothing from it).
     bool openDevice(int port, const QString& device, QString* error = nullptr);
     void close() override;
     bool isOpen() const override;

@@ -1,5 +1,9 @@
 #include "rfstation.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -58,6 +62,16 @@ bool RfStation::waitChanged(int timeoutMs) {
     }
     m_said.remove(0, m_said.indexOf("changed\n") + 8);
     return true;
+}
+
+qsizetype RfStation::unreadAtProgramEnd() const {
+    const int fd =
+        ::open(QFile::encodeName(device()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int waiting = -1;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = -1;
+    ::close(fd);
+    return waiting;
 }
 
 QString RfStation::eventRecord(int profile, const QString& time, int moistureWord) {

@@ -29,6 +29,10 @@ class RfStation {
     QJsonObject state() const;
     // Waits until the station has made one more of its "later" changes.
     bool waitChanged(int timeoutMs = 10000);
+    // How many bytes the station sent wait unread at the program's end
+    // while the program has it closed (-1 when it cannot be looked at).
+    // Looking takes nothing from it.
+    qsizetype unreadAtProgramEnd() const;
 
     // An event record for profile, time yyMMddhhmm and a moisture word
     // repeated six times.

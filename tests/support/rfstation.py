@@ -50,7 +50,8 @@ How it misbehaves, as real stations do:
                                command, as sent ("*LOAD?", "*EVENT,1"), is
                                answered with this reply in place of its own
                                (a count answered with an event record), and
-                               nothing follows it
+                               nothing follows it; with "times": n, only the
+                               first n times that command comes
   answer_with_count            {"index": i, "count": text}: *EVENT,i is
                                answered with a count reply "@LOAD?,text#" in
                                place of its record
@@ -62,6 +63,9 @@ How it misbehaves, as real stations do:
                                command (a slow station)
   delay_only                   the commands (names such as "*EVENT") whose
                                replies reply_delay_ms delays; all when absent
+  delay_first                  only this many replies are delayed, the first
+                               ones reply_delay_ms would delay; the later ones
+                               go out at once (a station slow to wake)
   late_double                  {"index": i, "after_ms": n}: the reply to
                                *EVENT,i is sent again n ms after it went out;
                                with "before_next": a command name (such as
@@ -147,6 +151,8 @@ def main():
     due = []
     order = itertools.count()
     delay = cfg.get("reply_delay_ms", 0) / 1000.0
+    delays_left = cfg.get("delay_first")
+    in_place_left = cfg.get("answer_in_place", {}).get("times")
     logger_id = cfg.get("logger_id", "77")
 
     def later(seconds, action):
@@ -305,11 +311,17 @@ def main():
             else:
                 reply = "@ERR#"
             in_place = cfg.get("answer_in_place")
-            if in_place and in_place["command"].upper() == command.upper():
+            if (in_place and in_place["command"].upper() == command.upper()
+                    and in_place_left != 0):
                 reply = in_place["reply"]
+                if in_place_left is not None:
+                    in_place_left -= 1
             write_state()
             only = cfg.get("delay_only")
-            if delay > 0 and (only is None or name in only):
+            if (delay > 0 and (only is None or name in only)
+                    and delays_left != 0):
+                if delays_left is not None:
+                    delays_left -= 1
                 later(delay, lambda reply=reply, command=command: send(reply, command))
             else:
                 send(reply, command)

@@ -372,7 +372,21 @@ bool frmDownloadRivaRF::WarnIfPortClosed() {
     return true;
 }
 
+void frmDownloadRivaRF::giveUpRunningBatch() {
+    // A new command set starts clean. What still runs ends as by its
+    // Cancel (a dump says how far it came), without the step that was to
+    // follow it; a request that awaits its reply owes it, and the new set
+    // waits until that reply has come and been dropped, or the line stayed
+    // quiet for a reply timeout.
+    if (m_queue->isBusy()) {
+        m_afterBatch = {};
+        m_queue->Cancel();
+    }
+    m_queue->ClearCommandQueue();
+}
+
 void frmDownloadRivaRF::ConnectLogger() {
+    giveUpRunningBatch();
     // Whatever answers now may be another station: the last dump's clear
     // is no longer offered, and the import says why.
     if (m_dumpComplete) m_offerEndedByConnection = true;
@@ -612,6 +626,7 @@ void frmDownloadRivaRF::cmdRFDump_Click() {
         return;
     }
     if (WarnIfPortClosed()) return;
+    giveUpRunningBatch();
     m_queue->setStopNow(false);
     endClearOffer();
     m_offerEndedByConnection = false;

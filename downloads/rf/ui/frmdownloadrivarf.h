@@ -126,6 +126,9 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
     void ClearSetupFields();
     void AddProfileNode(int group, qint64 profileId);
     void setNotConnected();
+    // Ends the command set that still runs (a Refresh, a port choice or a
+    // dump made meanwhile) before a new one starts.
+    void giveUpRunningBatch();
     void sendBatch(std::function<void()> then = {});
     void onBatchFinished();
     void onDumpFinished(bool complete);

@@ -198,6 +198,10 @@ TEST_F(QueueTest, TimeoutAndCancelDropTheRest) {
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+    // The reply to the command cancelled answers nothing either.
+    link.feed(QStringLiteral("@CLEAR OK#"));
+    EXPECT_TRUE(handler.calls.isEmpty());
+    EXPECT_EQ(sent().size(), 2);
 
     // A timeout after the last reply came (stray bytes kept the wait up) is
     // no command left unanswered.
@@ -299,24 +303,95 @@ TEST_F(QueueTest, AReplyAfterItsTimeoutIsDroppedAndNeverAnswersTheNextSet) {
     }
 }
 
+// A request given up before its reply came (Cancel, also of a wait its
+// caller holds; a new set started clean, as a Refresh or a dump starts it)
+// owes its reply as one whose timeout ran out: the reply is dropped when it
+// comes, and a set started before it waits for it, so the replies never
+// shift by one.
+TEST_F(QueueTest, ARequestGivenUpOwesItsReplyAsATimeoutDoes) {
+    enum class GivenUp { Cancel, CancelHeld, NewSetStartedClean };
+    const struct {
+        const char* name;
+        GivenUp how;
+        bool nextBeforeIt;  // the next set starts before the late reply comes
+    } cases[] = {
+        {"Cancel, the next set after the reply", GivenUp::Cancel, false},
+        {"Cancel, the next set before the reply", GivenUp::Cancel, true},
+        {"Cancel of a held wait", GivenUp::CancelHeld, true},
+        {"a new set started clean while it waits", GivenUp::NewSetStartedClean, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.calls.clear();
+        link.written.clear();
+        QSignalSpy finished(&queue, &CommandQueue::batchFinished);
+        if (c.how == GivenUp::CancelHeld) queue.HoldWait(QStringLiteral("Reading 1 of 3"));
+        queue.AddCommand(QStringLiteral("*VER?"));
+        queue.AddCommand(QStringLiteral("*Group?"), false, QStringLiteral("1"));
+        queue.SendCommands();
+        link.feed(QStringLiteral("\r\n@VER,A"));  // its reply has begun
+        auto nextSet = [&] {
+            queue.AddCommand(QStringLiteral("*TIME?"));
+            queue.SendCommands();
+        };
+        if (c.how == GivenUp::NewSetStartedClean) {
+            queue.ClearCommandQueue();
+            nextSet();
+            EXPECT_EQ(finished.count(), 0);  // the same wait goes on
+        } else {
+            queue.Cancel();
+            ASSERT_EQ(finished.count(), 1);
+            EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+            EXPECT_FALSE(wait.waiting);
+            if (c.nextBeforeIt) nextSet();
+        }
+        if (c.nextBeforeIt) {
+            // It waits, its wait shown, its command not sent.
+            EXPECT_TRUE(wait.waiting);
+            EXPECT_TRUE(queue.isBusy());
+            EXPECT_EQ(wait.shown.last(), QStringLiteral("TIME?"));
+        }
+        EXPECT_EQ(sent(), QList<QByteArray>{"*VER?#"});
+        link.feed(QStringLiteral(",B,C#\r\n"));
+        EXPECT_TRUE(handler.calls.isEmpty());
+        if (!c.nextBeforeIt) {
+            EXPECT_EQ(sent(), QList<QByteArray>{"*VER?#"});
+            nextSet();  // nothing owed: it goes out at once
+        }
+        EXPECT_EQ(sent(), (QList<QByteArray>{"*VER?#", "*TIME?#"}));
+        EXPECT_TRUE(wait.waiting);
+        link.feed(QStringLiteral("@TIME,2403151030#"));
+        EXPECT_EQ(handler.calls, QStringList{QStringLiteral("TIME 2403151030")});
+        EXPECT_FALSE(queue.isBusy());
+        EXPECT_EQ(queue.lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    }
+}
+
 // A protocol that keeps late replies (the Ranch console's) parses them with
-// the next reply, and its next set goes out at once.
+// the next reply, after a timeout as after a Cancel, and its next set goes
+// out at once.
 TEST(LateReplies, AProtocolThatKeepsThemParsesThem) {
-    RecordingHandler handler;
-    KeepsLateReplies protocol(&handler);
-    FakeWait wait;
-    tilmtest::FakeSerialLink link;
-    link.open(1);
-    CommandQueue queue(protocol, wait);
-    queue.setLink(&link);
-    queue.AddCommand(QStringLiteral("*VER?"));
-    queue.SendCommands();
-    queue.TimedOut();
-    queue.AddCommand(QStringLiteral("*TIME?"));
-    queue.SendCommands();
-    EXPECT_EQ(link.written, (QList<QByteArray>{"*VER?#", "*TIME?#"}));
-    link.feed(QStringLiteral("@VER,A,B,C#"));
-    EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "Cancel" : "timeout");
+        RecordingHandler handler;
+        KeepsLateReplies protocol(&handler);
+        FakeWait wait;
+        tilmtest::FakeSerialLink link;
+        link.open(1);
+        CommandQueue queue(protocol, wait);
+        queue.setLink(&link);
+        queue.AddCommand(QStringLiteral("*VER?"));
+        queue.SendCommands();
+        if (cancelled)
+            queue.Cancel();
+        else
+            queue.TimedOut();
+        queue.AddCommand(QStringLiteral("*TIME?"));
+        queue.SendCommands();
+        EXPECT_EQ(link.written, (QList<QByteArray>{"*VER?#", "*TIME?#"}));
+        link.feed(QStringLiteral("@VER,A,B,C#"));
+        EXPECT_EQ(handler.calls, QStringList{QStringLiteral("VER A|B|C")});
+    }
 }
 
 TEST(RfProtocolText, LinesAndArguments) {

@@ -1477,6 +1477,181 @@ TEST_F(RfWindow, AReplyAfterItsTimeoutRanOutIsNoAnswer) {
     }
 }
 
+// A station slow to wake: its first "*VER?" is answered 4.1 s after it came
+// (late, once the steady clock has moved past the reply timeout), with a
+// reply of its own (model 9, id 00999) that shows when it is taken; every
+// later request is answered at once, with id 00417. The window watches
+// every chunk it receives: it never shows that first reply.
+class SlowToWake {
+  public:
+    static constexpr char kFirstReply[] = "@VER,RF Base 9,SW 0.9,00999#";
+
+    static QJsonObject habits(const QJsonArray& events) {
+        return {{QStringLiteral("logger_id"), QStringLiteral("00417")},
+                {QStringLiteral("events"), events},
+                {QStringLiteral("reply_delay_ms"), 4100},
+                {QStringLiteral("delay_only"), QJsonArray{QStringLiteral("*VER?")}},
+                {QStringLiteral("delay_first"), 1},
+                {QStringLiteral("answer_in_place"),
+                 QJsonObject{{QStringLiteral("command"), QStringLiteral("*VER?")},
+                             {QStringLiteral("reply"), QLatin1String(kFirstReply)},
+                             {QStringLiteral("times"), 1}}}};
+    }
+    // Watches window (made, not yet shown).
+    void watch(frmDownloadRivaRF* window) {
+        received.clear();
+        sent.clear();
+        QObject::connect(&window->link(), &SerialLink::received, window,
+                         [this, window](const QByteArray& bytes) {
+                             received += bytes;
+                             if (window->lblRF[8]->text() == QStringLiteral("00999") ||
+                                 window->lblRF[4]->text() == QStringLiteral("9"))
+                                 ++shownFirstReply;
+                         });
+        QObject::connect(&window->queue(), &CommandQueue::commandSent, window,
+                         [this](const QByteArray& line) { sent << line; });
+    }
+    bool firstReplyReceived() const { return received.contains(kFirstReply); }
+
+    QByteArray received;
+    QList<QByteArray> sent;
+    int shownFirstReply = 0;
+};
+
+// A request given up before its reply came, by Refresh or a port choice (the
+// steady clock 3.9 s on, within the reply timeout) or by Cancel, owes its
+// reply as one whose timeout ran out: the reply is dropped when it comes,
+// and a connection asked for before it came waits for it in the busy window.
+// The replies never shift by one: the station connects with its own answer,
+// is dumped whole and cleared.
+TEST_F(RfWindow, ARequestGivenUpBeforeItsReplyCameIsNotAnsweredByIt) {
+    enum class GivenUp { Refresh, PortChosen, CancelThenRefresh, CancelRefreshAfterTheReply };
+    const struct {
+        const char* name;
+        GivenUp how;
+    } cases[] = {
+        {"Refresh while it waits", GivenUp::Refresh},
+        {"the port chosen again while it waits", GivenUp::PortChosen},
+        {"Cancel, then Refresh before the reply", GivenUp::CancelThenRefresh},
+        {"Cancel, then Refresh after the reply", GivenUp::CancelRefreshAfterTheReply},
+    };
+    SetSteadyForTesting(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RivasondeDataFolder()).removeRecursively();
+        RfStation station(config(SlowToWake::habits(events(3, 1))));
+        ASSERT_TRUE(station.ok());
+        SlowToWake watched;
+        window = std::make_unique<frmDownloadRivaRF>();
+        window->download().tmrSubmit->setInterval(0);
+        watched.watch(window.get());
+        window->show();
+        ASSERT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
+        AdvanceSteadyForTesting(3900);
+        // The request reached the station, and its reply is 4.1 s away.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
+        ASSERT_FALSE(watched.firstReplyReceived());
+        QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
+        const bool cancelled =
+            c.how == GivenUp::CancelThenRefresh || c.how == GivenUp::CancelRefreshAfterTheReply;
+        if (cancelled) {
+            window->busyWindow()->CancelProgress->click();
+            ASSERT_EQ(finished.count(), 1);
+            EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+            EXPECT_FALSE(window->busyWindow()->isVisible());
+            finished.clear();
+        }
+        if (c.how == GivenUp::CancelRefreshAfterTheReply) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watched.firstReplyReceived(); }, 20000));
+            EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Not Connected"));
+            EXPECT_FALSE(window->queue().isBusy());
+        }
+        if (c.how == GivenUp::PortChosen)
+            emit window->RivaRFPort->activated(window->RivaRFPort->currentIndex());
+        else
+            window->cmdRefreshRF->click();
+        // A connection given up ends as by its Cancel, and says nothing.
+        if (!cancelled) {
+            EXPECT_EQ(finished.count(), 1);
+            EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::Cancelled);
+            finished.clear();
+        }
+        if (c.how != GivenUp::CancelRefreshAfterTheReply) {
+            // The new connection waits for the reply given up, in the busy
+            // window.
+            EXPECT_TRUE(window->busyWindow()->isVisible());
+            EXPECT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watched.firstReplyReceived(); }, 20000));
+        }
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+        EXPECT_EQ(watched.sent.mid(0, 3), (QList<QByteArray>{"*VER?#", "*VER?#", "*TIME?#"}));
+        EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+        EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+        EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
+        EXPECT_EQ(window->lblRF[2]->text(), QStringLiteral("2024/03/15 10:30"));
+        EXPECT_EQ(window->groups().members().size(), 10);
+        EXPECT_TRUE(messageTexts().isEmpty());
+
+        EXPECT_EQ(dump(), true);
+        importAllAndClear();
+        EXPECT_EQ(asked,
+                  (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+        asked.clear();
+        ASSERT_TRUE(waitClearEnded(station));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+        EXPECT_EQ(storedCount(), 3);
+        EXPECT_EQ(watched.shownFirstReply, 0);
+        TakeShownMessages();
+        window.reset();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
+}
+
+// A reply that waits on the port when the window opens came before it asked
+// anything (the late answer to a window closed since): it is no answer. The
+// station then answers the window's own request in time, connects, is
+// dumped whole and cleared.
+TEST_F(RfWindow, AReplyWaitingOnThePortWhenTheWindowOpensIsNoAnswer) {
+    SetSteadyForTesting(0);
+    RfStation station(config(SlowToWake::habits(events(3, 1))));
+    ASSERT_TRUE(station.ok());
+    SlowToWake watched;
+    window = std::make_unique<frmDownloadRivaRF>();
+    watched.watch(window.get());
+    window->show();
+    ASSERT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
+    AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
+    EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
+    ASSERT_FALSE(watched.firstReplyReceived());
+    window.reset();
+    // The station answers late, to a closed port: its reply waits there.
+    const qsizetype replySize = qsizetype(sizeof(SlowToWake::kFirstReply)) - 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station.unreadAtProgramEnd() >= replySize; }, 20000));
+
+    window = std::make_unique<frmDownloadRivaRF>();
+    window->download().tmrSubmit->setInterval(0);
+    watched.watch(window.get());
+    QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
+    window->show();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(watched.firstReplyReceived());
+    EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+    EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
+    EXPECT_EQ(window->groups().members().size(), 10);
+    EXPECT_TRUE(messageTexts().isEmpty());
+
+    EXPECT_EQ(dump(), true);
+    importAllAndClear();
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+    ASSERT_TRUE(waitClearEnded(station));
+    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+    EXPECT_EQ(storedCount(), 3);
+    EXPECT_EQ(watched.shownFirstReply, 0);
+}
+
 // The clear belongs to the station that was dumped: a new connection (another
 // port, Refresh with another station on the port) ends the offer, and a
 // station that turns out to be another one just before the clear is not

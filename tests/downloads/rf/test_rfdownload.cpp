@@ -123,9 +123,11 @@ TEST_F(RfDownloadTest, FilesHoldEveryEventReceivedHoweverTheDumpEnds) {
                 ASSERT_FALSE(nextRequest(download));  // every index asked for: the dump ends
             }
             if (end == End::Cancel) {
-                // Cancel while the next request waits for its reply.
+                // Cancel while the next request waits for its reply; that
+                // reply comes later, and answers nothing.
                 ASSERT_TRUE(nextRequest(download));
                 queue.Cancel();
+                link.feed(QStringLiteral("@LOAD,0,0#"));
             }
             if (end != End::Destroyed) {
                 ASSERT_EQ(finished.size(), 1);
@@ -439,11 +441,15 @@ TEST_F(RfDownloadTest, ACancelIsToldAsACancelWithHowFarTheDumpCame) {
         EXPECT_FALSE(download.lastDumpRestsOnRepeats());
         EXPECT_FALSE(download.isRunning());
         EXPECT_EQ(DownloadCancelledText(download).text, c.says);
-        // Nothing more is asked.
+        // Nothing more is asked, also when the reply to a request cancelled
+        // comes after all.
         download.tmrSubmit->setInterval(0);
         const qsizetype sent = link.written.size();
         QCoreApplication::processEvents();
+        if (c.when == When::Count || c.when == When::Request)
+            link.feed(QStringLiteral("@LOAD,0,0#"));
         EXPECT_EQ(link.written.size(), sent);
+        EXPECT_TRUE(download.lastDumpCancelled());
         QObject::disconnect(&queue, nullptr, &download, nullptr);
     }
 }

@@ -1315,7 +1315,7 @@ qint64 ProfileOfGroup(int g) {
 // The line the fixture's table of unit 2345 in layout gives profile at
 // reading time k (VdataTable, with distinct values when told): the date,
 // hour and minute of its last moisture row, and each value its own
-// sensor's.
+// sensor's (0 where the unit has none).
 QByteArray TableLine(qint64 profile, int k, bool distinct = true, const VdataLayout& layout = {}) {
     const int group = profile > 5000 ? int((profile - 5000) % 5) : 0;
     Reading r;
@@ -1324,7 +1324,7 @@ QByteArray TableLine(qint64 profile, int k, bool distinct = true, const VdataLay
                                QStringLiteral("HH:mm"));
     for (const VdataSensor& s : VdataSensors(2345, group + 1)) {
         const int place = s.temperature ? s.channel - 61 : s.channel - 1;
-        if (place / 6 != group) continue;
+        if (place / 6 != group || !VdataHasSensor(layout, s)) continue;
         const qint64 raw = VdataSensorValue(s, k, distinct).toLongLong(nullptr, 16);
         if (s.temperature)
             r.temp[size_t(place % 6)] = VdataTemperature(raw);

@@ -69,7 +69,8 @@
 //      whose last round is older than the clock by more than its interval
 //      between rounds, or later than the clock, may have lost its end, and
 //      is cleared only after a second dump gives it the same (the same
-//      capture, where the clock doubts either).
+//      capture, where the clock doubts either: inside the table, every line
+//      as it came).
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
 //      in whole lines, every value in the slot its channel names. Of two
@@ -110,20 +111,61 @@ constexpr qint64 kClockSlack = 60;
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
 
-// The digest of what the unit printed in a capture: its lines without their
-// CRs and the blanks at their ends, leaving out lines of line noise only
-// (no printable character), such as a console sends between replies, which
-// may fall before or after the reply's bytes as the line's timing has it.
+// The digest of what the unit printed in a capture. From the opening dashed
+// line to the closing one, every line exactly as it came, CRs, empty lines
+// and all: the line damages what it carries there as anywhere else. Before
+// and after the table only what the console's timing puts there is left
+// out: whatever comes before the reply's first printed character (the
+// console's noise between replies, the blank after the last prompt) and
+// after its prompt, lines of line noise only (no printed character), and
+// the blanks at the ends of lines (their CRs are kept).
 QByteArray CaptureDigest(QByteArrayView capture) {
-    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
-    for (qsizetype at = 0; at < capture.size();) {
+    const auto printed = [](char c) { return c > ' ' && c < 0x7f; };
+    const auto dashed = [](QByteArrayView line) {
+        while (!line.isEmpty() && line.front() == '\r') line = line.sliced(1);
+        return IsDashedLine(line);
+    };
+    // The lines from the first printed character, and where the table
+    // opens and closes among them (the closing line is its last dashed
+    // line; a table that never closed runs to the capture's end).
+    const qsizetype start = std::find_if(capture.begin(), capture.end(), printed) - capture.begin();
+    qsizetype opening = -1, closing = -1;
+    for (qsizetype at = start; at < capture.size();) {
         qsizetype lf = capture.indexOf('\n', at);
         if (lf < 0) lf = capture.size();
-        QByteArrayView line = TrimBlanksAndCrs(capture.sliced(at, lf - at));
+        if (dashed(capture.sliced(at, lf - at))) {
+            if (opening < 0)
+                opening = at;
+            else
+                closing = lf;
+        }
         at = lf + 1;
-        if (std::none_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; }))
-            continue;
-        digest.addData(line);
+    }
+    qsizetype end = capture.size();
+    if (opening >= 0 && closing < 0) closing = end;
+    // The reply ends with its prompt: what follows it came after the reply.
+    if (closing >= 0 && closing < end) {
+        const qsizetype prompt = capture.indexOf(":/>", closing);
+        if (prompt >= 0) end = prompt + 3;
+    }
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    for (qsizetype at = start; at < end;) {
+        qsizetype lf = capture.indexOf('\n', at);
+        if (lf < 0 || lf > end) lf = end;
+        QByteArrayView line = capture.sliced(at, lf - at);
+        const bool inTable = opening >= 0 && at >= opening && at <= closing;
+        at = lf + 1;
+        if (!inTable) {
+            if (std::none_of(line.begin(), line.end(), printed)) continue;
+            // Its blanks at its end left out, its CRs kept.
+            qsizetype text = line.size();
+            while (text > 0 && (IsBlank(line[text - 1]) || line[text - 1] == '\r')) --text;
+            const qsizetype crs = std::count(line.begin() + text, line.end(), '\r');
+            digest.addData(line.first(text));
+            digest.addData(QByteArray(crs, '\r'));
+        } else {
+            digest.addData(line);
+        }
         digest.addData(QByteArrayView("\n"));
     }
     return digest.result();

@@ -60,7 +60,8 @@
 // table should end, for every table: one whose last round is older than
 // the clock by more than its own interval between rounds, or later than
 // the clock (set back since), may have lost its end, and gets no clear
-// before a second dump gives it the same capture.
+// before a second dump gives it the same capture: inside the table every
+// line as it came.
 
 #include <QByteArray>
 #include <QByteArrayView>

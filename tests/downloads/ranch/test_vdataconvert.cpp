@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 #include <functional>
+#include <iostream>
+#include <random>
 
 #include "filecalls.h"
 #include "mlstrings.h"
@@ -2248,5 +2250,223 @@ TEST_F(VdataTest, DumpsThatLostTheSameEndVouchForItOnlyWhereTheClockDoesNot) {
         EXPECT_TRUE(converter.ConvertVdataText(c.second));
         EXPECT_EQ(converter.wholeTable(), c.vouched);
         EXPECT_EQ(converter.linesWritten(), c.vouched ? 2 : 0);
+    }
+}
+
+// Two dumps that lost the same last round (the 14:45 one, whole, before the
+// closing line) where the unit's clock (14:47) doubts the table's end vouch
+// for each other only as the same capture: inside the table every line as
+// it came, so a CR lost on the column header, an empty line after row 10 or
+// a line of four NUL bytes after row 20 in one of them tells the two apart,
+// and so do a title byte lost and a blank added at a row's end, in either
+// order; a third dump that gives the second again vouches for it. Noise the
+// console's timing puts before the reply or after its prompt, and the blank
+// after the prompt, change nothing.
+TEST_F(VdataTest, DumpsWhoseEndTheClockDoubtsVouchOnlyAsTheSameCapture) {
+    const VdataLayout layout{.groups = 2, .times = 2, .distinctValues = true};
+    QByteArray lost = VdataTable(2345, 1, layout);
+    lost.remove(VdataRowAt(lost, 25), lost.lastIndexOf("\n---") + 1 - VdataRowAt(lost, 25));
+    const auto afterRow = [&lost](int row) {
+        return lost.indexOf('\n', VdataRowAt(lost, row)) + 1;
+    };
+    const QByteArray noise("\r\n\x11\x13\0\r\n", 7);
+    struct Variant {
+        const char* name;
+        QByteArray capture;
+    };
+    const qsizetype header = lost.indexOf("  ROW");
+    const Variant told[] = {
+        {"the column header's CR lost",
+         QByteArray(lost).remove(lost.indexOf('\r', header), 1) + ":/>"},
+        {"an empty line after row 10", QByteArray(lost).insert(afterRow(10), "\r\n") + ":/>"},
+        {"a line of four NUL bytes after row 20",
+         QByteArray(lost).insert(afterRow(20), QByteArray("\0\0\0\0\r\n", 6)) + ":/>"},
+        {"a title byte lost", QByteArray(lost).remove(lost.indexOf("ADDRESS"), 1) + ":/>"},
+        {"a blank added at row 12's end", QByteArray(lost).insert(afterRow(12) - 2, ' ') + ":/>"},
+    };
+    const QSet<QByteArray> lines = TableLines(2, 1, true, layout);
+    const auto convertPair = [&](const QByteArray& first, const QByteArray& second, bool same,
+                                 VdataConverter& converter) {
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(14, 47)));
+        EXPECT_TRUE(converter.ConvertVdataText(first));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_TRUE(converter.ConvertVdataText(second));
+        EXPECT_EQ(converter.wholeTable(), same);
+        EXPECT_EQ(converter.awaitsSecondDump(), !same);
+        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), same ? lines : QSet<QByteArray>());
+    };
+    for (const Variant& v : told) {
+        for (const bool lostFirst : {true, false}) {
+            SCOPED_TRACE(std::string(v.name) + (lostFirst ? ", second" : ", first"));
+            const QByteArray plain = lost + ":/>";
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            convertPair(lostFirst ? plain : v.capture, lostFirst ? v.capture : plain, false,
+                        converter);
+            // The same capture again vouches for it.
+            EXPECT_TRUE(converter.ConvertVdataText(lostFirst ? v.capture : plain));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+    // The console's noise between replies and the blank after its prompt.
+    SCOPED_TRACE("noise outside the reply");
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    convertPair(noise + " \r\n vdata\r\n" + lost + ":/> " + noise, " vdata\r\n" + lost + ":/>",
+                true, converter);
+}
+
+namespace {
+
+// The seeds the properties below are tried at: fixed ones, and one drawn at
+// each run (printed; TILMARVEX_PROPERTY_SEED gives it again).
+std::vector<unsigned> PropertySeeds(const char* property) {
+    unsigned drawn = std::random_device()() | 1u;
+    if (const QByteArray given = qgetenv("TILMARVEX_PROPERTY_SEED"); !given.isEmpty())
+        drawn = given.toUInt();
+    std::cout << property << ": seed drawn " << drawn << "\n";
+    return {2, 12, 48, drawn};
+}
+
+// The failures the running test met so far: a property stops at a seed's
+// first, and goes on with the next seed.
+int FailuresSoFar() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+qsizetype Draw(std::mt19937& rng, qsizetype from, qsizetype to) {
+    return std::uniform_int_distribution<qsizetype>(from, to)(rng);
+}
+
+// The unit's clock two minutes after the last row of layout's table (the
+// round printed last).
+QDateTime ClockAfterLastRow(const VdataLayout& layout) {
+    const std::vector<VdataSensor> sensors =
+        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
+    int last = 0;
+    for (size_t i = 0; i < sensors.size(); ++i)
+        last = std::max(last, VdataSecondsOf(layout, sensors[i], int(i)));
+    const QTime at =
+        QTime::fromString(QString::fromLatin1(VdataLayoutTime(layout, layout.times - 1, last)),
+                          QStringLiteral("HH:mm:ss"));
+    return QDateTime(QDate(2016, 4, 3), at).addSecs(120);
+}
+
+}  // namespace
+
+// Seeded: two dumps in a row of a table that lost its last round whole
+// before the closing line, where the unit's clock (two minutes after that
+// round) doubts where it ends, of several probes, one probe or in slow
+// rounds. Each may have the console's noise before the reply, the blank
+// after its prompt or noise after it; one of them may have, from the reply's
+// first printed character to its prompt, a CR lost or added on a line, an
+// empty line or a line of NUL bytes after a row, a blank added at a row's
+// end, or a title byte lost. The second vouches for the first (whole) only
+// when nothing of that changed: never when a line differs as it came, always
+// when only the console's timing differs.
+TEST_F(VdataTest, TwoDumpsWhoseEndTheClockDoubtsVouchOnlyWhereTheyCameTheSame) {
+    const VdataLayout shapes[] = {
+        {.groups = 2, .times = 2},
+        {.groups = 3, .times = 3},
+        {.groups = 1, .times = 4},
+        {.groups = 3, .times = 2, .rowSeconds = 2},
+    };
+    const QByteArray noise("\r\n\x11\x13\0\r\n", 7);
+    for (const unsigned seed : PropertySeeds("noise inside a table")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int told = 0;  // pairs told apart by a CR, an empty line or a line of NUL bytes
+        for (int t = 0; t < 400; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            const QDateTime clock = ClockAfterLastRow(layout);
+            // The last round lost whole before the closing line.
+            QByteArray lost = VdataTable(2345, 1, layout);
+            const int perRound = 12 * layout.groups;
+            const qsizetype from = VdataRowAt(lost, perRound * (layout.times - 1) + 1);
+            lost.remove(from, lost.lastIndexOf("\n---") + 1 - from);
+            const auto outside = [&](QByteArray capture) {
+                if (Draw(rng, 0, 1)) capture.prepend(noise);
+                capture += Draw(rng, 0, 1) ? ":/> " : ":/>";
+                if (Draw(rng, 0, 1)) capture += noise;
+                return capture;
+            };
+            QByteArray changed = lost;
+            std::string what = "nothing";
+            bool tellsApart = false;
+            const int rows = perRound * (layout.times - 1);
+            switch (Draw(rng, 0, 7)) {
+                case 0:
+                case 1: {
+                    // A CR lost from, or added to, a line from the first one on.
+                    QList<qsizetype> ends;
+                    for (qsizetype at = changed.indexOf("\r\n"); at >= 0;
+                         at = changed.indexOf("\r\n", at + 2))
+                        ends << at;
+                    const qsizetype at = ends[Draw(rng, 0, ends.size() - 1)];
+                    const bool add = Draw(rng, 0, 1);
+                    if (add)
+                        changed.insert(at, '\r');
+                    else
+                        changed.remove(at, 1);
+                    what = std::string("a CR ") + (add ? "added" : "lost") + " at " +
+                           std::to_string(at);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 2: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf('\n', VdataRowAt(changed, row)) + 1, "\r\n");
+                    what = "an empty line after row " + std::to_string(row);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 3: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf('\n', VdataRowAt(changed, row)) + 1,
+                                   QByteArray(int(Draw(rng, 1, 6)), '\0') + "\r\n");
+                    what = "a line of NUL bytes after row " + std::to_string(row);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 4: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf("\r\n", VdataRowAt(changed, row)), ' ');
+                    what = "a blank at the end of row " + std::to_string(row);
+                    tellsApart = true;
+                    break;
+                }
+                case 5:
+                    changed.remove(changed.indexOf("ADDRESS") + Draw(rng, 0, 6), 1);
+                    what = "a title byte lost";
+                    tellsApart = true;
+                    break;
+                default:
+                    break;
+            }
+            const bool changedFirst = Draw(rng, 0, 1);
+            const QByteArray first = outside(changedFirst ? changed : lost);
+            const QByteArray second = outside(changedFirst ? lost : changed);
+            SCOPED_TRACE("trial " + std::to_string(t) + ": " + what +
+                         (changedFirst ? " in the first" : " in the second"));
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(clock);
+            EXPECT_TRUE(converter.ConvertVdataText(first));
+            EXPECT_TRUE(converter.awaitsSecondDump());
+            EXPECT_TRUE(converter.ConvertVdataText(second));
+            EXPECT_EQ(converter.wholeTable(), !tellsApart);
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(told, 0);
     }
 }

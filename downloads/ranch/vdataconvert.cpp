@@ -65,12 +65,13 @@
 //      this dump or an earlier one of the run (JudgeSensorPlaces): else its
 //      0 might stand for a sensor whose rows were lost at every round; a row
 //      converted as printed that fills no sensor's place may be that
-//      sensor's. The unit's clock says where every table should end: one
-//      whose last round is older than the clock by more than its interval
-//      between rounds, or later than the clock, may have lost its end, and
-//      is cleared only after a second dump gives it the same (the same
-//      capture, where the clock doubts either: inside the table, every line
-//      as it came).
+//      sensor's, and so may one whose place no row that came undamaged
+//      shows (StandsForItsOwnPlace). The unit's clock says where every
+//      table should end: one whose last round is older than the clock by
+//      more than its interval between rounds, or later than the clock, may
+//      have lost its end, and is cleared only after a second dump gives it
+//      the same (the same capture, where the clock doubts either: inside
+//      the table, every line as it came).
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
 //      in whole lines, every value in the slot its channel names. Of two
@@ -1005,9 +1006,14 @@ void VdataConverter::JudgeRows(Judgement& j) {
             // sensor's, damaged the same way twice: the rounds beside it
             // show no probe's sensors, and a reading of them short of a
             // sensor is not written (JudgeSensorPlaces).
-            if (damage != Damage::None && !StandsForItsOwnPlace(i)) {
+            if (damage != Damage::None && !StandsForItsOwnPlace(shape, i)) {
                 HideRoundsBeside(i);
                 m_hidingRows << r.number;
+                // Where the bytes before its value came otherwise (its value
+                // out of the table's column), its address may not be the
+                // one the unit printed: the place it fills is none it shows.
+                if (!shape.columnsLineUp || r.f[5].data() - r.line.data() != shape.column)
+                    m_movedAddress.push_back(i);
             }
             continue;
         }
@@ -1031,13 +1037,17 @@ void VdataConverter::JudgeRows(Judgement& j) {
     }
 }
 
-bool VdataConverter::StandsForItsOwnPlace(int i) const {
+bool VdataConverter::StandsForItsOwnPlace(const TableShape& shape, int i) {
     // A row the table calls damaged, taken as the unit printed it, stands
     // for a sensor of its own only where it is of the probe of a row beside
     // it and gives the one value of a place of that probe's reading, one
-    // with moisture rows. An address damaged into no sensor's, into another
-    // unit's (a unit number short a digit or with one doubled), into a
-    // channel 00 or into another place of its reading may be any sensor's.
+    // with moisture rows, that a row which came undamaged fills in this
+    // table or filled at an earlier dump of the run. An address damaged into
+    // no sensor's, into another unit's (a unit number short a digit or with
+    // one doubled), into a channel 00, into another place of its reading or
+    // into a place its probe lacks (a channel's first digit doubled names
+    // another place of its group) may be any sensor's: such a row never
+    // makes a place.
     const Row& r = m_rows[size_t(i)];
     const Sensor& s = r.sensor;
     const auto ofItsProbe = [&](int k) {
@@ -1057,7 +1067,23 @@ bool VdataConverter::StandsForItsOwnPlace(int i) const {
         const int other = m_members[size_t(m)];
         if (other != i && placeOf(m_rows[size_t(other)].sensor) == place) return false;
     }
-    return true;
+    const unsigned bit = place < 6 ? 1u << place : 1u << (place - 6 + 8);
+    return (PlacesShownUndamaged(shape, s.profile) & bit) != 0;
+}
+
+unsigned VdataConverter::PlacesShownUndamaged(const TableShape& shape, qint64 profile) {
+    // Looked for once, the first time a row taken as printed asks: a clean
+    // table never does.
+    if (!m_placesKnown) {
+        m_placesKnown = true;
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            if (!(s.moisture || s.temperature) || s.slot < 0) continue;
+            if (RowCameDamaged(shape, i) != Damage::None) continue;
+            m_undamagedPlaces[s.profile] |= s.moisture ? 1u << s.slot : 1u << (s.slot + 8);
+        }
+    }
+    return m_undamagedPlaces.value(profile) | (m_repeats ? m_repeats->sensorsOf(profile) : 0u);
 }
 
 void VdataConverter::HideRoundsBeside(int i) {
@@ -1377,10 +1403,33 @@ void VdataConverter::JudgeSensorPlaces() {
         if (places != 0 && places != filled[k]) twoShown.insert(reading.profile);
         places = filled[k];
     }
+    // Nor does such a row whose address may have come damaged show a place
+    // of its own reading: a reading whose place only such a row fills is
+    // short of it (its value may be another sensor's).
+    std::vector<char> hiding;
+    if (!m_movedAddress.empty()) {
+        hiding.assign(m_rows.size(), 0);
+        for (int i : m_movedAddress) hiding[size_t(i)] = 1;
+    }
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (filled[k] == kAllSlots || !Vouched(reading)) continue;
+        if (!Vouched(reading)) continue;
         const bool hidden = m_hidingRound[size_t(reading.time)];
+        if (hidden && !hiding.empty()) {
+            unsigned onlyHiding = 0, sure = 0;
+            for (int m = reading.from; m < reading.to; ++m) {
+                const int i = m_members[size_t(m)];
+                const Sensor& s = m_rows[size_t(i)].sensor;
+                unsigned bit = 0;
+                if (s.moisture && s.slot >= 0)
+                    bit = 1u << s.slot;
+                else if (s.temperature && s.group == reading.group && s.slot >= 0)
+                    bit = 1u << (s.slot + 8);
+                (hiding[size_t(i)] ? onlyHiding : sure) |= bit;
+            }
+            filled[k] &= ~(onlyHiding & ~sure);
+        }
+        if (filled[k] == kAllSlots) continue;
         if (!hidden) {
             const auto at = shown.constFind(reading.profile);
             if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
@@ -1692,6 +1741,9 @@ void VdataConverter::reset() {
     for (QStringList& lines : m_heldBack) lines.clear();
     m_hidingRound.clear();
     m_hidingRows.clear();
+    m_movedAddress.clear();
+    m_placesKnown = false;
+    m_undamagedPlaces.clear();
     m_sameTable = false;
     m_capture = {};
     m_rows.clear();

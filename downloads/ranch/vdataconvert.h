@@ -56,12 +56,14 @@
 // run going on after it, or a table sorted by sensor given the same by a
 // second dump) gives the probe with the same sensors, here or at an earlier
 // dump of this run, and no row converted as printed that fills no sensor's
-// place may stand for the sensor it lacks. The unit's clock says where its
-// table should end, for every table: one whose last round is older than
-// the clock by more than its own interval between rounds, or later than
-// the clock (set back since), may have lost its end, and gets no clear
-// before a second dump gives it the same capture: inside the table every
-// line as it came.
+// place may stand for the sensor it lacks. A row converted as printed
+// never makes a place: it stands for its own sensor only where a row that
+// came undamaged shows that place of its probe, in this dump or an earlier
+// one. The unit's clock says where its table should end, for every table:
+// one whose last round is older than the clock by more than its own
+// interval between rounds, or later than the clock (set back since), may
+// have lost its end, and gets no clear before a second dump gives it the
+// same capture: inside the table every line as it came.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -289,7 +291,11 @@ class VdataConverter {
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);
-    bool StandsForItsOwnPlace(int row) const;
+    bool StandsForItsOwnPlace(const TableShape& shape, int row);
+    // The places of a probe (bits 0-5: moisture slots, 8-13: temperature
+    // slots) that a row which came undamaged fills, in this table or at an
+    // earlier dump of the run.
+    unsigned PlacesShownUndamaged(const TableShape& shape, qint64 profile);
     void HideRoundsBeside(int row);
     bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
@@ -365,6 +371,14 @@ class VdataConverter {
     // may stand for a sensor the round's readings lack.
     std::vector<char> m_hidingRound;
     QList<qint64> m_hidingRows;
+    // Those of them whose value is out of the table's column (by their place
+    // in the table): the bytes before it, their address among them, may not
+    // be the ones the unit printed.
+    std::vector<int> m_movedAddress;
+    // The places of each probe that undamaged rows of the table fill
+    // (PlacesShownUndamaged), once looked for.
+    bool m_placesKnown = false;
+    QHash<qint64, unsigned> m_undamagedPlaces;
     // The dump before gave the table the same and vouched for its end.
     bool m_sameTable = false;
 

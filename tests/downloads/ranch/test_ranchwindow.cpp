@@ -2149,3 +2149,104 @@ TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
         forgetCase();
     }
 }
+
+// A probe short of a sensor (6726 without moisture 5, 6727 without
+// temperature 5) whose other sensor's address the line damages the same way
+// at both rounds of two dumps in a row, so that it names the place the
+// probe lacks (6726's moisture 6 read as channel 11, 6727's temperature 1 as
+// channel 77). Neither dump stores that probe's readings (never moisture 6's
+// value as moisture 5 and a 0 as moisture 6), the second names them with
+// their rows, and no import offers the clear; the clean dump after stores
+// every reading, with 0 where the unit has no sensor, and Yes, Yes clears
+// the unit.
+TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNorCleared) {
+    const QList<qint64> profiles = {2345, 6726, 6727, 2346, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        int absent;       // the channel the unit has no sensor on
+        QList<int> rows;  // its probe's other sensor's rows, a byte doubled
+        qint64 profile;
+        int slot;  // the absent sensor's place: 0-5 moisture, 6-11 temperature
+        QString lacked;
+    } cases[] = {
+        {"6726's moisture 6 read as moisture 5",
+         11,
+         {17, 52},
+         6726,
+         4,
+         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6)},
+        {"6727's temperature 1 read as temperature 5",
+         77,
+         {31, 66},
+         6727,
+         10,
+         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList options = {QStringLiteral("--rows"),
+                               QStringLiteral("1"),
+                               QStringLiteral("--groups"),
+                               QStringLiteral("3"),
+                               QStringLiteral("--times"),
+                               QStringLiteral("2"),
+                               QStringLiteral("--absent-channel"),
+                               QString::number(c.absent),
+                               QStringLiteral("--faults-to-table"),
+                               QStringLiteral("2")};
+        for (int r : c.rows)
+            options << QStringLiteral("--double-byte-once") << QString::number(r)
+                    << QStringLiteral("14");
+        startConsole(options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            if (dump == 2) {
+                EXPECT_TRUE(shown[0].text.contains(
+                    LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
+                    << shown[0].text.toStdString();
+                EXPECT_TRUE(shown[0].details.contains(
+                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                    << shown[0].details.toStdString();
+            }
+            ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+            tickAll(w.lstProfiles);
+            QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+            EXPECT_TRUE(asked.isEmpty());
+            const QList<UserMessage> imported = TakeShownMessages();
+            ASSERT_EQ(imported.size(), 1);
+            if (dump == 2) {
+                EXPECT_TRUE(
+                    imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2075)))
+                    << imported[0].text.toStdString();
+            }
+            EXPECT_EQ(stored(c.profile), std::string());
+        }
+        dump(w, 3);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        // The unit's values, 0 where it has no sensor.
+        std::string expected;
+        for (int k = 0; k < 2; ++k) {
+            QStringList values =
+                QString::fromStdString(tableReading(c.profile, k)).split(QLatin1Char(' '));
+            values[2 + c.slot] = QStringLiteral("0");  // after its date and time
+            expected += (k ? ";" : "") + values.join(QLatin1Char(' ')).toStdString();
+        }
+        EXPECT_EQ(stored(c.profile), expected);
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+    }
+}

@@ -2089,7 +2089,10 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          20,
          QTime(14, 48),
          2345,
-         LoadText(2023).arg(6)},
+         LoadText(2023).arg(6),
+         // The cut leaves temperatures 2-5 (rows 8-11) at one round only:
+         // no row that came undamaged shows their places either.
+         {8, 9, 10, 11, 12}},
         {"6726's moisture 1 read as channel 00",
          {.groups = 3, .times = 2, .distinctValues = true},
          {13, 49},
@@ -2253,6 +2256,86 @@ TEST_F(VdataTest, DumpsThatLostTheSameEndVouchForItOnlyWhereTheClockDoesNot) {
     }
 }
 
+// A probe short of a sensor (6726 without moisture 5, 6727 without
+// temperature 5) whose other sensor's address the line damages the same way
+// at both rounds and at two dumps in a row, so that it names the place the
+// probe lacks: 6726's moisture 6 (channel 12) read as channel 11, 6727's
+// temperature 1 (channel 73) as channel 77. A row taken as printed never
+// makes a place that no row which came undamaged filled, in this dump or an
+// earlier one of the run: no dump writes the reading with moisture 6's value
+// as moisture 5 (or temperature 1's as temperature 5) and a 0 in the place
+// the unit has a sensor for; the second names the readings with their
+// values and the rows, and the clean dump after stores every reading. The
+// same after a clean dump that showed the probe short of that sensor.
+TEST_F(VdataTest, ARowTakenAsPrintedNeverFillsAPlaceItsProbeLacks) {
+    const QDate day(2016, 4, 3);
+    struct Case {
+        const char* name;
+        int absent;       // the channel the unit has no sensor on
+        QList<int> rows;  // its probe's other sensor's rows, a byte doubled
+        qint64 profile;
+        // What its readings lack once the row is taken as printed: the place
+        // it left, and the one it names, which no undamaged row showed.
+        QString lacked;
+        const char* address;  // the rows' address as damaged
+    } cases[] = {
+        {"6726's moisture 6 read as moisture 5",
+         11,
+         {17, 52},
+         6726,
+         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6),
+         "2345:S.112.1301"},
+        {"6727's temperature 1 read as temperature 5",
+         77,
+         {31, 66},
+         6727,
+         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5),
+         "2345:T.773.1302"},
+    };
+    for (const Case& c : cases) {
+        const VdataLayout layout{
+            .groups = 3, .times = 2, .distinctValues = true, .absentChannels = {c.absent}};
+        const QByteArray clean = VdataTable(2345, 1, layout) + ":/>";
+        ASSERT_GE(VdataRowAt(clean, 70), 0);
+        ASSERT_LT(VdataRowAt(clean, 71), 0);
+        QByteArray damaged = clean;
+        for (int r : c.rows) ApplyVdataFault(damaged, VdataFault::ByteDoubled, r, 14);
+        ASSERT_EQ(damaged.count(c.address), 2);
+        const QSet<QByteArray> lines = TableLines(3, 2, true, layout);
+        for (const bool cleanFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cleanFirst ? ", after a clean dump" : ""));
+            clearFolder();
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(QDateTime(day, QTime(14, 47)));
+            if (cleanFirst) {
+                EXPECT_TRUE(converter.ConvertVdataText(clean));
+                EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+            }
+            for (int dump : {1, 2}) {
+                SCOPED_TRACE(dump);
+                EXPECT_TRUE(converter.ConvertVdataText(damaged));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+                if (dump == 1) continue;
+                EXPECT_EQ(converter.rowsAsPrinted(), QList<qint64>(c.rows.begin(), c.rows.end()));
+                const QString named = converter.heldBackText();
+                EXPECT_TRUE(
+                    named.contains(LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
+                    << named.toStdString();
+                EXPECT_TRUE(named.contains(
+                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                    << named.toStdString();
+                EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
+            }
+            EXPECT_TRUE(converter.ConvertVdataText(clean));
+            EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+}
+
 // Two dumps that lost the same last round (the 14:45 one, whole, before the
 // closing line) where the unit's clock (14:47) doubts the table's end vouch
 // for each other only as the same capture: inside the table every line as
@@ -2356,7 +2439,112 @@ QDateTime ClockAfterLastRow(const VdataLayout& layout) {
     return QDateTime(QDate(2016, 4, 3), at).addSecs(120);
 }
 
+// The numbers of the rows of table whose sensor address is address.
+QList<int> RowsOfAddress(const QByteArray& table, const QByteArray& address) {
+    QList<int> rows;
+    for (int n = 1;; ++n) {
+        const qsizetype at = VdataRowAt(table, n);
+        if (at < 0) break;
+        if (table.mid(at, table.indexOf('\n', at) - at).contains(address + ' ')) rows << n;
+    }
+    return rows;
+}
+
 }  // namespace
+
+// Seeded: a unit whose probe lacks a sensor (a channel of any probe, most
+// often one whose neighbour's first channel digit doubled names it: 11, 66
+// or 77), in time order, temperatures first, in slow rounds, across a
+// minute, sorted by sensor, or with one probe; the line loses or doubles a
+// byte of one sensor's address (most often its channel's first digit, most
+// often at every round) the same way at two dumps in a row, then two clean
+// dumps follow. No dump writes a line the unit's table does not give: never
+// a value in a place its row did not name as the unit printed it, nor a 0
+// for a sensor the unit has; the last clean dump is whole and writes every
+// reading. Each seed meets the rows that name the place their probe lacks.
+TEST_F(VdataTest, NoRowTakenAsPrintedFillsAPlaceNoUndamagedRowShowed) {
+    const VdataLayout shapes[] = {
+        {.groups = 3, .times = 2},
+        {.groups = 3, .times = 3, .temperaturesFirst = true},
+        {.groups = 3, .times = 2, .rowSeconds = 2},
+        {.groups = 3, .times = 3, .crossMinute = true},
+        {.groups = 2, .times = 2, .bySensor = true},
+        {.groups = 1, .times = 3},
+    };
+    for (const unsigned seed : PropertySeeds("a place no undamaged row showed")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int placeLacked = 0;  // trials whose rows name the place their probe lacks at every round
+        for (int t = 0; t < 600; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            // The channel the unit has no sensor on.
+            std::vector<int> channels;
+            for (const VdataSensor& s : VdataSensors(2345, layout.groups))
+                channels.push_back(s.channel);
+            std::vector<int> named;  // those a doubled first digit names
+            for (int c : {11, 66, 77})
+                if (std::find(channels.begin(), channels.end(), c) != channels.end())
+                    named.push_back(c);
+            const int absent = Draw(rng, 0, 1) == 0
+                                   ? named[size_t(Draw(rng, 0, qsizetype(named.size()) - 1))]
+                                   : channels[size_t(Draw(rng, 0, qsizetype(channels.size()) - 1))];
+            layout.absentChannels = {absent};
+            const QByteArray table = VdataTable(2345, 1, layout);
+            // The sensor whose address the line damages: most often one of the
+            // absent one's group.
+            const auto groupOf = [](int channel) {
+                return (channel > 60 ? channel - 61 : channel - 1) / 6;
+            };
+            std::vector<VdataSensor> sensors, ofGroup;
+            for (const VdataSensor& s : VdataSensors(2345, layout.groups)) {
+                if (s.channel == absent) continue;
+                sensors.push_back(s);
+                if (groupOf(s.channel) == groupOf(absent)) ofGroup.push_back(s);
+            }
+            const std::vector<VdataSensor>& from = Draw(rng, 0, 1) == 0 ? ofGroup : sensors;
+            const VdataSensor& hit = from[size_t(Draw(rng, 0, qsizetype(from.size()) - 1))];
+            const qsizetype offset = Draw(rng, 0, 1) == 0 ? 14 : Draw(rng, 7, 20);
+            const VdataFault fault =
+                Draw(rng, 0, 1) == 0 ? VdataFault::ByteDoubled : VdataFault::ByteLost;
+            QList<int> rows = RowsOfAddress(table, hit.address);
+            ASSERT_EQ(rows.size(), layout.times);
+            const bool everyRound = Draw(rng, 0, 3) > 0;
+            if (!everyRound) rows = {rows[Draw(rng, 0, rows.size() - 1)]};
+            QByteArray damaged = table;
+            for (int r : rows) ApplyVdataFault(damaged, fault, r, offset);
+            // The damaged address names the absent channel at every round.
+            const QByteArray channelText = QByteArray::number(absent);
+            const qsizetype at = VdataRowAt(damaged, rows[0]);
+            const QByteArray address = damaged.mid(at + 7, 16);
+            if (everyRound && address.mid(address.indexOf('.') + 1, 2) == channelText)
+                ++placeLacked;
+            const std::string what = "trial " + std::to_string(t) + ": channel " +
+                                     std::to_string(absent) + " absent, " +
+                                     hit.address.toStdString() + " byte " + std::to_string(offset) +
+                                     (fault == VdataFault::ByteDoubled ? " doubled" : " lost") +
+                                     (everyRound ? " at every round" : " at one round");
+            SCOPED_TRACE(what);
+            const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(ClockAfterLastRow(layout));
+            const QList<QByteArray> order = {damaged, damaged, table, table};
+            for (qsizetype d = 0; d < order.size(); ++d) {
+                converter.ConvertVdataText(order[d] + ":/>");
+                const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
+                if (d + 1 == order.size()) {
+                    EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+                    EXPECT_EQ(written, lines);
+                }
+            }
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(placeLacked, 0);
+    }
+}
 
 // Seeded: two dumps in a row of a table that lost its last round whole
 // before the closing line, where the unit's clock (two minutes after that

@@ -76,7 +76,9 @@
 //      ended by another piece or a dashed line is appended to <profile>.CSV
 //      in whole lines, every value in the slot its channel names. Of two
 //      readings of one profile in one minute the one read first is written;
-//      the others are named with their values, which no dump can store. A profile still being collected
+//      the others are named with their values, which no dump can store. A
+//      dump that may have lost the one read first writes none of that
+//      minute (FirstReadingDoubts). A profile still being collected
 //      where the capture ends, or stops on an error, may lack rows at any of
 //      its readings (its rows may come sorted by sensor): none of its
 //      readings is written, unless they came in time order.
@@ -440,6 +442,11 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     row.afterDashes = std::exchange(m_dashesSinceRow, false);
     row.afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     row.brokenBefore = std::exchange(m_brokenSinceRow, false);
+    // How many lines came broken since the row before: a run of rows out of
+    // place takes no row number of its own.
+    if (row.brokenBefore)
+        m_brokenLinesBefore.emplace_back(int(m_rows.size()), m_brokenRows - m_brokenAtLastRow);
+    m_brokenAtLastRow = m_brokenRows;
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
     if (!m_sensors->Find(address, kind, row.sensor)) {
@@ -1024,6 +1031,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
             continue;
         }
         ++m_unvouched;
+        m_damagedRows.push_back(i);
         // Its own reading is not written, nor the readings beside it that
         // it may belong to: the one before it, and the one the next row
         // begins.
@@ -1464,13 +1472,137 @@ void VdataConverter::JudgeSensorPlaces() {
 
 // ---- 4. writing what it vouches for -------------------------------------------------
 
+// Where a dump may have lost a reading read first in its minute: readings
+// it does not write, and rows lost, broken or damaged on the line. Each
+// lies before a row of the table (position: the index of that row), and a
+// reading of it would carry a minute from first to last, or, where the
+// unit's clock was set back across it, any minute from first on or up to
+// last.
+struct VdataConverter::FirstReadingDoubt {
+    qint64 profile = 0;  // a reading's; 0: rows lost, any profile's
+    int lostRows = 0;    // rows lost: how many (a reading of more cannot be among them)
+    int position = 0;
+    qint64 first = 0, last = 0;  // minutes
+    bool setBack = false;
+    bool holds(qint64 minute) const {
+        return setBack ? minute >= first || minute <= last : minute >= first && minute <= last;
+    }
+};
+
+std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubts(
+    const std::vector<Reading*>& written) const {
+    constexpr qint64 kEarliest = std::numeric_limits<qint64>::min();
+    constexpr qint64 kLatest = std::numeric_limits<qint64>::max();
+    const int rows = int(m_rows.size());
+    // Rows whose date and time tell when the rows beside them were read: a
+    // row judged damaged may carry another time than the one it was read at.
+    std::vector<char> doubted(size_t(rows), 0);
+    for (int i : m_damagedRows) doubted[size_t(i)] = 1;
+    const auto minuteOf = [&](int i) {
+        return m_secondsOfTime[size_t(m_rowKeys[size_t(i)].stamp)] / 60;
+    };
+    const auto trusted = [&](int i) {
+        return !doubted[size_t(i)] && m_rowKeys[size_t(i)].stamp >= 0;
+    };
+    // The minutes of what lies between rows from and to (exclusive), as the
+    // trusted rows either side of it bound them.
+    const auto between = [&](int from, int to, FirstReadingDoubt& d) {
+        while (from >= 0 && !trusted(from)) --from;
+        while (to < rows && !trusted(to)) ++to;
+        d.first = from >= 0 ? minuteOf(from) : kEarliest;
+        d.last = to < rows ? minuteOf(to) : kLatest;
+        d.setBack = d.first > d.last;
+    };
+    std::vector<FirstReadingDoubt> doubts;
+    // Readings not written: of their own minute where their rows show it
+    // surely (their last moisture row came whole and gives it, no row after
+    // it came damaged but as a temperature's, and they have every moisture
+    // place their probe has elsewhere in the table), else of any minute the
+    // rows around them allow.
+    std::vector<char> isWritten(m_readings.size(), 0);
+    for (const Reading* reading : written) isWritten[size_t(reading - m_readings.data())] = 1;
+    QHash<qint64, unsigned> moistureOf;  // each probe's moisture places
+    for (const Reading& reading : m_readings)
+        moistureOf[reading.profile] |= SlotsOf(reading) & 0x3fu;
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        if (isWritten[k] || reading.profile == 0 || reading.from == reading.to) continue;
+        FirstReadingDoubt d;
+        d.profile = reading.profile;
+        const int firstRow = m_members[size_t(reading.from)];
+        const int lastRow = m_members[size_t(reading.to - 1)];
+        d.position = firstRow + 1;
+        // Its last moisture row, and whether a row that may have been one
+        // came damaged after it.
+        int lastMoisture = -1;
+        bool doubtAfter = false;
+        for (int m = reading.from; m < reading.to; ++m) {
+            const int i = m_members[size_t(m)];
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            if (s.moisture) {
+                lastMoisture = i;
+                doubtAfter = doubted[size_t(i)];
+            } else if (!s.temperature && doubted[size_t(i)]) {
+                doubtAfter = true;
+            }
+        }
+        const bool sure = reading.lineTime >= 0 && !reading.twoValues && lastMoisture >= 0 &&
+                          !doubtAfter && m_rows[size_t(lastMoisture)].time == reading.lineTime &&
+                          (SlotsOf(reading) & 0x3fu) == moistureOf.value(reading.profile);
+        if (sure) {
+            d.first = d.last = m_secondsOfTime[size_t(reading.lineTime)] / 60;
+        } else {
+            between(firstRow - 1, lastRow + 1, d);
+        }
+        doubts.push_back(d);
+    }
+    // Rows lost or broken on the line (as many as the row numbers skip, or
+    // as many lines as came broken; a run begun anew tells none) and rows
+    // judged damaged (their address may name another probe than their own),
+    // together where they follow each other: such a stretch may have held a
+    // whole reading of a probe with no more rows than it, of any minute (the
+    // unit's clock may have been set back within it, and the rows either
+    // side show no step back).
+    constexpr qint64 kAll = std::numeric_limits<int>::max();
+    FirstReadingDoubt stretch;
+    stretch.first = kEarliest;
+    stretch.last = kLatest;
+    qint64 lostRows = 0;
+    auto broken = m_brokenLinesBefore.cbegin();
+    for (int i = 0; i < rows; ++i) {
+        if (m_rowKeys[size_t(i)].brokenBefore) {
+            const qint64 number = m_rows[size_t(i)].number;
+            const qint64 before = i > 0 ? m_rows[size_t(i - 1)].number : -1;
+            qint64 lost = before < number ? number - before - 1 : kAll;
+            while (broken != m_brokenLinesBefore.cend() && broken->first < i) ++broken;
+            if (broken != m_brokenLinesBefore.cend() && broken->first == i)
+                lost = std::max<qint64>(lost, broken->second);
+            lostRows += lost;
+        }
+        if (doubted[size_t(i)]) {
+            ++lostRows;
+            continue;
+        }
+        if (lostRows == 0) continue;
+        stretch.position = i;
+        stretch.lostRows = int(std::min(lostRows, kAll));
+        doubts.push_back(stretch);
+        lostRows = 0;
+    }
+    return doubts;
+}
+
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
     std::vector<Reading*> lines;
     std::vector<std::tuple<qint64, qint64, Reading*>> linesAt;  // profile, minute, line
+    bool allWritten = true;
     for (Reading& reading : m_readings) {
-        if (!Vouched(reading)) continue;
+        if (!Vouched(reading)) {
+            allWritten = false;
+            continue;
+        }
         lines.push_back(&reading);
         linesAt.emplace_back(reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60,
                              &reading);
@@ -1482,12 +1614,48 @@ void VdataConverter::WriteReadings() {
     // others are named with their values, which no dump can store. Sorted,
     // the lines of one profile and minute stand together, in table order.
     std::sort(linesAt.begin(), linesAt.end());
+    // Only where the table shows the one read first: a dump that may have
+    // lost it (a reading before it not written, rows lost before it) writes
+    // no reading of that minute, lest one read later stand in for it. A
+    // table with no loss and every reading written has no such doubt.
+    std::vector<FirstReadingDoubt> doubts;
+    QHash<qint64, int> fewestRows;  // the fewest rows of a reading of each profile
+    if (!allWritten || m_brokenRows > 0) {
+        doubts = FirstReadingDoubts(lines);
+        for (const Reading* reading : lines) {
+            int& fewest = fewestRows[reading->profile];
+            if (fewest == 0 || reading->to - reading->from < fewest)
+                fewest = reading->to - reading->from;
+        }
+    }
+    const auto firstMayBeLost = [&](qint64 profile, qint64 minute, const Reading& first) {
+        const int row = m_members[size_t(first.from)];
+        for (const FirstReadingDoubt& d : doubts) {
+            if (d.position > row || !d.holds(minute)) continue;
+            if (d.profile == profile || (d.profile == 0 && d.lostRows >= fewestRows.value(profile)))
+                return true;
+        }
+        return false;
+    };
     for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
         const auto [profile, minute, first] = linesAt[a];
         b = a + 1;
         while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
                std::get<1>(linesAt[b]) == minute)
             ++b;
+        if (!doubts.empty() && firstMayBeLost(profile, minute, *first)) {
+            for (size_t k = a; k < b; ++k) {
+                Reading* reading = std::get<2>(linesAt[k]);
+                // Named once: one held back for a sensor it lacks is named so.
+                if (std::exchange(reading->heldBack, true)) continue;
+                m_heldBack[FirstMayBeLost]
+                    << LoadText(2076)
+                           .arg(profile)
+                           .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
+                           .arg(m_rows[size_t(m_members[size_t(reading->from)])].number);
+            }
+            continue;
+        }
         for (size_t k = a + 1; k < b; ++k) {
             Reading* reading = std::get<2>(linesAt[k]);
             // Named once: one held back for a sensor it lacks is named so.
@@ -1524,7 +1692,7 @@ QString VdataConverter::heldBackText() const {
     constexpr qsizetype kNamed = 10;
     const QString rows = RowNumbersText(m_hidingRows);
     const QString why[HeldBackWays] = {LoadText(2066), LoadText(2067), LoadText(2070),
-                                       LoadText(2071).arg(rows)};
+                                       LoadText(2071).arg(rows), LoadText(2077)};
     QStringList parts;
     for (int way = 0; way < HeldBackWays; ++way) {
         const QStringList& lines = m_heldBack[size_t(way)];
@@ -1546,7 +1714,7 @@ QString VdataConverter::heldBackDetails() const {
 
 QString VdataConverter::heldBackClearText() const {
     if (!heldBackAny()) return QString();
-    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075};
+    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075, 2078};
     QString text = LoadText(2064);
     for (int way = 0; way < HeldBackWays; ++way)
         if (!m_heldBack[size_t(way)].isEmpty()) text += QLatin1Char(' ') + LoadText(ways[way]);
@@ -1717,6 +1885,8 @@ void VdataConverter::reset() {
     m_brokenRows = 0;
     m_afterBrokenRow = false;
     m_brokenSinceRow = false;
+    m_brokenAtLastRow = 0;
+    m_brokenLinesBefore.clear();
     m_dashesSinceRow = false;
     m_collecting = false;
     m_collectingProfile = 0;
@@ -1744,6 +1914,7 @@ void VdataConverter::reset() {
     m_movedAddress.clear();
     m_placesKnown = false;
     m_undamagedPlaces.clear();
+    m_damagedRows.clear();
     m_sameTable = false;
     m_capture = {};
     m_rows.clear();

@@ -25,7 +25,10 @@
 // unit's clock set back, not an overlap. A reading's line carries the date
 // and minute of its last moisture row; of two readings of one profile in
 // one minute the season holds one: the one read first is written, the
-// other named with its values.
+// other named with its values. A dump that may have lost the one read
+// first (a reading of that profile before it not written, rows lost or
+// damaged before it) writes no reading of that minute: one read later never
+// stands in for it.
 //
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
@@ -319,6 +322,8 @@ class VdataConverter {
     // temperature).
     unsigned SlotsOf(const Reading& reading) const;
     // Writing what it vouches for.
+    struct FirstReadingDoubt;
+    std::vector<FirstReadingDoubt> FirstReadingDoubts(const std::vector<Reading*>& written) const;
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
     // The values of a reading's rows, each in its sensor's place (bit k of
@@ -360,7 +365,14 @@ class VdataConverter {
     QString m_missingRows;
     // The farmer's lines naming readings held back (heldBackText()), by
     // why they were (HeldBack).
-    enum HeldBack { SameMinute, AfterNextReading, DamageBeside, HiddenAsPrinted, HeldBackWays };
+    enum HeldBack {
+        SameMinute,
+        AfterNextReading,
+        DamageBeside,
+        HiddenAsPrinted,
+        FirstMayBeLost,
+        HeldBackWays
+    };
     std::array<QStringList, HeldBackWays> m_heldBack;
     bool heldBackAny() const {
         for (const QStringList& lines : m_heldBack)
@@ -379,6 +391,9 @@ class VdataConverter {
     // (PlacesShownUndamaged), once looked for.
     bool m_placesKnown = false;
     QHash<qint64, unsigned> m_undamagedPlaces;
+    // Rows judged damaged and not taken as printed: the time they carry
+    // may not be the one they were read at.
+    std::vector<int> m_damagedRows;
     // The dump before gave the table the same and vouched for its end.
     bool m_sameTable = false;
 
@@ -400,6 +415,10 @@ class VdataConverter {
     // Lines of the table that are not whole rows, and gaps in the row
     // numbers: rows lost or broken on the line.
     int m_brokenRows = 0;
+    // The broken lines counted when the last whole row came, and for each
+    // whole row after broken lines (its place in the table), how many.
+    int m_brokenAtLastRow = 0;
+    std::vector<std::pair<int, int>> m_brokenLinesBefore;
     // A broken row right before the row read next: it may have been a row
     // of the reading that row begins.
     bool m_afterBrokenRow = false;

@@ -2250,3 +2250,83 @@ TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNo
         for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
     }
 }
+
+// A unit with one probe read at 01:00, 01:15, 01:30 and 01:45 and, after its
+// clock fell back, at the same four minutes again (its clock at 01:47),
+// every value of its own; the line doubles a byte in its first rows at the
+// first dump. That dump stores no reading of 01:00 (never the one read
+// second, as if alone in its minute); the clean dump after stores the one
+// read first, names the four read again with their values, and the import
+// offers no clear and says why.
+TEST_F(RanchWindowTest, AReadingReadSecondInItsMinuteNeverStandsInForTheFirst) {
+    addProfile(2345);
+    const int at100 = 3600 - (14 * 3600 + 30 * 60);  // 01:00, as seconds after 14:30
+    QStringList offsets;
+    tilmtest::VdataLayout layout{.groups = 1, .times = 8, .distinctValues = true};
+    for (int k = 0; k < 8; ++k) {
+        layout.offsets.push_back(at100 + 900 * (k % 4));
+        offsets << QString::number(layout.offsets.back());
+    }
+    // The readings the unit read first in each minute, as stored() gives them.
+    const auto readings = [&layout](QList<int> times) {
+        QStringList out;
+        for (int k : times) {
+            QString reading = QStringLiteral("2016-04-03 ") +
+                              QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k));
+            for (const tilmtest::VdataSensor& s : tilmtest::VdataSensors(2345, 1)) {
+                const qint64 raw = tilmtest::VdataSensorValue(s, k, true).toLongLong(nullptr, 16);
+                reading += QLatin1Char(' ') +
+                           QString::number(
+                               s.temperature ? VdataTemperature(raw) : VdataMoisture(raw), 'g', 6);
+            }
+            out << reading;
+        }
+        return out.join(QLatin1Char(';')).toStdString();
+    };
+    startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--groups"),
+                  QStringLiteral("1"), QStringLiteral("--times"), QStringLiteral("8"),
+                  QStringLiteral("--distinct-values"), QStringLiteral("--offsets"),
+                  offsets.join(QLatin1Char(',')), QStringLiteral("--clock"),
+                  QStringLiteral("2016/04/03 01:47:00"), QStringLiteral("--double-byte-once"),
+                  QStringLiteral("2"), QStringLiteral("53")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    QList<UserMessage> shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].details.contains(LoadText(2076).arg(2345).arg("2016/04/03 01:00").arg(49)))
+        << shown[0].details.toStdString();
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    TakeShownMessages();
+    EXPECT_EQ(stored(2345), readings({1, 2, 3}));
+
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    for (int k = 4; k < 8; ++k) {
+        // Named with its values, to write down.
+        const QString named =
+            LoadText(2062)
+                .arg(2345)
+                .arg("2016/04/03 " +
+                     QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k)).left(5))
+                .arg(12 * k + 1)
+                .arg(QString());
+        EXPECT_TRUE(shown[0].details.contains(named)) << shown[0].details.toStdString();
+    }
+    EXPECT_FALSE(shown[0].text.contains(LoadText(2077)));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    const QList<UserMessage> imported = TakeShownMessages();
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2072)))
+        << imported[0].text.toStdString();
+    EXPECT_EQ(stored(2345), readings({0, 1, 2, 3}));
+}

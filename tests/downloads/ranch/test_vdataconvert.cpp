@@ -2403,6 +2403,88 @@ TEST_F(VdataTest, DumpsWhoseEndTheClockDoubtsVouchOnlyAsTheSameCapture) {
                 true, converter);
 }
 
+// A unit with one probe read at 01:00, 01:15, 01:30 and 01:45 and, after its
+// clock fell back, at the same four minutes again (96 rows, its clock at
+// 01:47). The season holds the reading read first of each minute. A dump
+// that may have lost that reading (a byte doubled in one of its rows, a
+// row's line end lost, some of its rows or all of them lost in a gap)
+// writes no reading of that minute, and names the reading it holds back
+// with the way on: never the one read second as if alone in its minute. The clean dump
+// after writes the four read first, names the four read again with their
+// values, and offers no clear.
+TEST_F(VdataTest, ADumpThatMayHaveLostTheFirstReadingOfAMinuteWritesNoneOfIt) {
+    const VdataLayout layout{.groups = 1,
+                             .times = 8,
+                             .distinctValues = true,
+                             .offsets = {At(1, 0), At(1, 15), At(1, 30), At(1, 45), At(1, 0),
+                                         At(1, 15), At(1, 30), At(1, 45)}};
+    const QByteArray clean = VdataTable(2345, 1, layout) + ":/>";
+    ASSERT_GE(VdataRowAt(clean, 96), 0);
+    QSet<QByteArray> first;
+    for (int k = 0; k < 4; ++k) first.insert(TableLine(2345, k, true, layout));
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"a byte doubled in row 2's value",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 2, 53); }},
+        {"a byte doubled in row 6's time",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 6, 45); }},
+        {"row 6's line end lost",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLineEndLost, 6); }},
+        {"rows 5-8 lost",
+         [](QByteArray& t) {
+             for (int row = 8; row >= 5; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+        {"rows 7-12 lost",
+         [](QByteArray& t) {
+             for (int row = 12; row >= 7; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+        {"rows 1-12 lost",
+         [](QByteArray& t) {
+             for (int row = 12; row >= 1; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = clean;
+        c.damage(damaged);
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(1, 47)));
+        EXPECT_TRUE(converter.ConvertVdataText(damaged));
+        EXPECT_FALSE(converter.wholeTable());
+        for (const VdataWrittenLine& w : converter.writtenLines()) {
+            EXPECT_TRUE(first.contains(w.line)) << w.line.constData();
+            EXPECT_FALSE(w.line.contains(" 01:00,")) << w.line.constData();
+        }
+        // Held back, with the way on: a dump that brings the first whole.
+        const QString named = converter.heldBackText();
+        EXPECT_TRUE(named.contains(LoadText(2076).arg(2345).arg("2016/04/03 01:00").arg(49)))
+            << named.toStdString();
+        EXPECT_TRUE(named.contains(LoadText(2077))) << named.toStdString();
+        EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2078)));
+
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.arrivedWhole());
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(ExpectOnlyTableLines(converter, first), first);
+        const QString again = converter.heldBackDetails();
+        for (int k = 4; k < 8; ++k)
+            EXPECT_TRUE(again.contains(
+                LoadText(2062)
+                    .arg(2345)
+                    .arg("2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, 0)))
+                    .arg(12 * k + 1)
+                    .arg(NamedValues(2345, k))))
+                << again.toStdString();
+        EXPECT_FALSE(converter.heldBackText().contains(LoadText(2077)));
+        EXPECT_EQ(converter.heldBackClearText(),
+                  LoadText(2064) + QLatin1Char(' ') + LoadText(2072));
+    }
+}
+
 namespace {
 
 // The seeds the properties below are tried at: fixed ones, and one drawn at
@@ -2656,5 +2738,139 @@ TEST_F(VdataTest, TwoDumpsWhoseEndTheClockDoubtsVouchOnlyWhereTheyCameTheSame) {
             if (FailuresSoFar() > failures) break;
         }
         EXPECT_GT(told, 0);
+    }
+}
+
+// Seeded: units that read a profile twice in a minute (a clock set back over
+// 01:00-01:45, of one probe, three probes, one sensor, temperatures first,
+// in slow rounds or sorted by sensor; rounds 45 seconds apart), each value
+// of its own. The line loses or doubles a byte, loses a burst, a line or a
+// reading's rows, or cuts the table, most often in the readings read first;
+// the damaged dump comes before two clean ones, or after another damaged
+// one. No dump writes a line but that of the reading read first in its
+// profile and minute (never one read later as if alone in its minute); the
+// last clean dump writes each of those and names the others as read again.
+TEST_F(VdataTest, NoReadingReadLaterInItsMinuteStandsInForTheFirst) {
+    std::vector<int> setBack;
+    for (int k = 0; k < 8; ++k) setBack.push_back(At(1, 15 * (k % 4)));
+    const std::vector<int> setBackSix = {At(1, 0), At(1, 15), At(1, 30),
+                                         At(1, 0), At(1, 15), At(1, 30)};
+    const VdataLayout shapes[] = {
+        {.groups = 1, .times = 8, .offsets = setBack},
+        {.groups = 3, .times = 8, .offsets = setBack},
+        {.groups = 1,
+         .times = 8,
+         .offsets = setBack,
+         .absentChannels = {2, 3, 4, 5, 6, 61, 62, 63, 64, 65, 66}},
+        {.groups = 1, .times = 6, .temperaturesFirst = true, .offsets = setBackSix},
+        {.groups = 2, .times = 6, .rowSeconds = 2, .offsets = setBackSix},
+        {.groups = 1, .times = 6, .bySensor = true, .offsets = setBackSix},
+        {.groups = 2, .times = 3, .offsets = {5, 50, 900}},
+    };
+    for (const unsigned seed : PropertySeeds("the first reading of a minute")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int firstDamaged =
+            0;  // trials whose damage fell in a reading read first, before another of its minute
+        for (int t = 0; t < 700; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            const QByteArray table = VdataTable(2345, 1, layout);
+            // Each profile and minute's reading read first, and those read
+            // after it.
+            QHash<QByteArray, QByteArray> firstOf;  // profile and minute -> its line
+            QSet<QByteArray> first;
+            for (int g = 0; g < layout.groups; ++g) {
+                for (int k = 0; k < layout.times; ++k) {
+                    const QByteArray line = TableLine(ProfileOfGroup(g), k, true, layout);
+                    const QByteArray key = line.left(line.indexOf(',', line.indexOf(',') + 1));
+                    if (firstOf.contains(key)) continue;
+                    firstOf.insert(key, line);
+                    first.insert(line);
+                }
+            }
+            // Where the rows of the readings read first end.
+            qsizetype firstPart = table.size() / 2;
+            if (layout.offsets.size() == 3) firstPart = VdataRowAt(table, 12 * layout.groups + 1);
+            const auto damage = [&](std::string& what) {
+                QByteArray t = table;
+                const qsizetype at = Draw(rng, 0, 2) > 0 ? Draw(rng, VdataHeaderEnd(t), firstPart)
+                                                         : Draw(rng, 0, t.size() - 1);
+                VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt;
+                switch (Draw(rng, 0, 5)) {
+                    case 0:
+                        t.remove(at, 1);
+                        what = "byte " + std::to_string(at) + " lost";
+                        break;
+                    case 1:
+                        t.insert(at, t[at]);
+                        what = "byte " + std::to_string(at) + " doubled";
+                        break;
+                    case 2: {
+                        const qsizetype n = Draw(rng, 1, 150);
+                        t.remove(at, n);
+                        what = std::to_string(n) + " bytes lost at " + std::to_string(at);
+                        break;
+                    }
+                    case 3: {
+                        const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
+                        const qsizetype lf = t.indexOf('\n', at);
+                        t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
+                        what = "the line at " + std::to_string(from) + " lost";
+                        break;
+                    }
+                    case 4: {
+                        // A reading's rows, from a row on.
+                        const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
+                        qsizetype to = from;
+                        const qsizetype n = Draw(rng, 1, 12);
+                        for (qsizetype k = 0; k < n && to >= 0; ++k) to = t.indexOf('\n', to) + 1;
+                        if (to <= 0) to = t.size();
+                        t.remove(from, to - from);
+                        what = std::to_string(n) + " lines lost at " + std::to_string(from);
+                        break;
+                    }
+                    default:
+                        t.truncate(at);
+                        what = "cut at " + std::to_string(at);
+                        if (Draw(rng, 0, 1)) end = VdataConverter::CaptureEnd::CutOff;
+                        break;
+                }
+                if (at < firstPart) ++firstDamaged;
+                return std::make_pair(end == VdataConverter::CaptureEnd::Prompt ? t + ":/>" : t,
+                                      end);
+            };
+            std::string what, other;
+            const auto damaged = damage(what);
+            std::vector<std::pair<QByteArray, VdataConverter::CaptureEnd>> order = {damaged};
+            if (Draw(rng, 0, 2) == 0) {
+                const auto again = damage(other);
+                if (again.first != damaged.first) {
+                    order.push_back(again);
+                    what += ", then " + other;
+                }
+            }
+            const std::pair<QByteArray, VdataConverter::CaptureEnd> clean = {
+                table + ":/>", VdataConverter::CaptureEnd::Prompt};
+            order.push_back(clean);
+            order.push_back(clean);
+            SCOPED_TRACE("trial " + std::to_string(t) + ": " + what);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(ClockAfterLastRow(layout));
+            for (size_t d = 0; d < order.size(); ++d) {
+                SCOPED_TRACE("dump " + std::to_string(d + 1));
+                converter.ConvertVdataText(order[d].first, order[d].second);
+                const QSet<QByteArray> written = ExpectOnlyTableLines(converter, first);
+                if (d + 1 < order.size()) continue;
+                EXPECT_EQ(written, first);
+                EXPECT_EQ(converter.heldBackClearText(),
+                          LoadText(2064) + QLatin1Char(' ') + LoadText(2072));
+            }
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(firstDamaged, 0);
     }
 }

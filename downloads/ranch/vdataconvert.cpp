@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "mlstrings.h"
@@ -431,6 +432,9 @@ void VdataConverter::BrokenRow() {
     m_afterBrokenRow = true;
     m_brokenSinceRow = true;
     ++m_brokenRows;
+    // Before the whole row read next: a run of rows out of place takes no
+    // row number of its own, so the lines are counted.
+    m_brokenLines.push_back(int(m_rows.size()));
 }
 
 void VdataConverter::ConvertVdataRow(QByteArrayView line,
@@ -442,11 +446,6 @@ void VdataConverter::ConvertVdataRow(QByteArrayView line,
     row.afterDashes = std::exchange(m_dashesSinceRow, false);
     row.afterBrokenRow = std::exchange(m_afterBrokenRow, false);
     row.brokenBefore = std::exchange(m_brokenSinceRow, false);
-    // How many lines came broken since the row before: a run of rows out of
-    // place takes no row number of its own.
-    if (row.brokenBefore)
-        m_brokenLinesBefore.emplace_back(int(m_rows.size()), m_brokenRows - m_brokenAtLastRow);
-    m_brokenAtLastRow = m_brokenRows;
     const QByteArrayView address = fields[1];
     const QByteArrayView kind = fields[2];
     if (!m_sensors->Find(address, kind, row.sensor)) {
@@ -955,6 +954,7 @@ bool VdataConverter::EndBeforeUnitClock() {
 void VdataConverter::JudgeRows(Judgement& j) {
     const int rows = int(m_rows.size());
     const TableShape shape = ShapeOfTable();
+    m_shape = &shape;
     // A table of one reading time cannot show a row lost right before its
     // closing line, nor one damaged into another sensor of its reading, and
     // one whose last rows are all the rows of their sensor cannot show them
@@ -1013,14 +1013,9 @@ void VdataConverter::JudgeRows(Judgement& j) {
             // sensor's, damaged the same way twice: the rounds beside it
             // show no probe's sensors, and a reading of them short of a
             // sensor is not written (JudgeSensorPlaces).
-            if (damage != Damage::None && !StandsForItsOwnPlace(shape, i)) {
+            if (damage != Damage::None && !StandsForItsOwnPlace(i)) {
                 HideRoundsBeside(i);
                 m_hidingRows << r.number;
-                // Where the bytes before its value came otherwise (its value
-                // out of the table's column), its address may not be the
-                // one the unit printed: the place it fills is none it shows.
-                if (!shape.columnsLineUp || r.f[5].data() - r.line.data() != shape.column)
-                    m_movedAddress.push_back(i);
             }
             continue;
         }
@@ -1043,9 +1038,10 @@ void VdataConverter::JudgeRows(Judgement& j) {
                 LeaveOut(m_pieces[size_t(next.piece)].reading);
         }
     }
+    m_shape = nullptr;
 }
 
-bool VdataConverter::StandsForItsOwnPlace(const TableShape& shape, int i) {
+bool VdataConverter::StandsForItsOwnPlace(int i) {
     // A row the table calls damaged, taken as the unit printed it, stands
     // for a sensor of its own only where it is of the probe of a row beside
     // it and gives the one value of a place of that probe's reading, one
@@ -1076,10 +1072,10 @@ bool VdataConverter::StandsForItsOwnPlace(const TableShape& shape, int i) {
         if (other != i && placeOf(m_rows[size_t(other)].sensor) == place) return false;
     }
     const unsigned bit = place < 6 ? 1u << place : 1u << (place - 6 + 8);
-    return (PlacesShownUndamaged(shape, s.profile) & bit) != 0;
+    return (PlacesShownUndamaged(s.profile) & bit) != 0;
 }
 
-unsigned VdataConverter::PlacesShownUndamaged(const TableShape& shape, qint64 profile) {
+unsigned VdataConverter::PlacesShownUndamaged(qint64 profile) {
     // Looked for once, the first time a row taken as printed asks: a clean
     // table never does.
     if (!m_placesKnown) {
@@ -1087,14 +1083,22 @@ unsigned VdataConverter::PlacesShownUndamaged(const TableShape& shape, qint64 pr
         for (int i = 0; i < int(m_rows.size()); ++i) {
             const Sensor& s = m_rows[size_t(i)].sensor;
             if (!(s.moisture || s.temperature) || s.slot < 0) continue;
-            if (RowCameDamaged(shape, i) != Damage::None) continue;
+            if (RowCameDamaged(*m_shape, i) != Damage::None) continue;
             m_undamagedPlaces[s.profile] |= s.moisture ? 1u << s.slot : 1u << (s.slot + 8);
         }
     }
-    return m_undamagedPlaces.value(profile) | (m_repeats ? m_repeats->sensorsOf(profile) : 0u);
+    const auto at = m_undamagedPlaces.find(profile);
+    return (at != m_undamagedPlaces.end() ? at->second : 0u) |
+           (m_repeats ? m_repeats->sensorsOf(profile) : 0u);
 }
 
 void VdataConverter::HideRoundsBeside(int i) {
+    // Where the bytes before its value came otherwise (its value out of the
+    // table's column), its address may not be the one the unit printed:
+    // the place it fills is none it shows either (JudgeSensorPlaces).
+    const Row& hiding = m_rows[size_t(i)];
+    if (!m_shape->columnsLineUp || hiding.f[5].data() - hiding.line.data() != m_shape->column)
+        m_movedAddress.push_back(i);
     // The rounds of the row and of the rows either side of it: all of its
     // unit's where the unit prints sensor by sensor (or shows one sensor),
     // as a row there may be of any round.
@@ -1365,6 +1369,29 @@ unsigned VdataConverter::SlotsOf(const Reading& reading) const {
     return filled;
 }
 
+void VdataConverter::ShortOfMovedAddresses(unsigned* filled) const {
+    // A reading not vouched for has no slots here; a row whose address may
+    // have come damaged hides the rounds beside it.
+    std::vector<char> moved(m_rows.size(), 0);
+    for (int i : m_movedAddress) moved[size_t(i)] = 1;
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        if (filled[k] == 0 || !m_hidingRound[size_t(reading.time)]) continue;
+        unsigned onlyMoved = 0, sure = 0;
+        for (int m = reading.from; m < reading.to; ++m) {
+            const int i = m_members[size_t(m)];
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            unsigned bit = 0;
+            if (s.moisture && s.slot >= 0)
+                bit = 1u << s.slot;
+            else if (s.temperature && s.group == reading.group && s.slot >= 0)
+                bit = 1u << (s.slot + 8);
+            (moved[size_t(i)] ? onlyMoved : sure) |= bit;
+        }
+        filled[k] &= ~(onlyMoved & ~sure);
+    }
+}
+
 void VdataConverter::JudgeSensorPlaces() {
     // A slot is 0 only where the unit has no sensor. A reading's sensors are
     // shown by a round the table gives whole, where no row can have been
@@ -1414,30 +1441,11 @@ void VdataConverter::JudgeSensorPlaces() {
     // Nor does such a row whose address may have come damaged show a place
     // of its own reading: a reading whose place only such a row fills is
     // short of it (its value may be another sensor's).
-    std::vector<char> hiding;
-    if (!m_movedAddress.empty()) {
-        hiding.assign(m_rows.size(), 0);
-        for (int i : m_movedAddress) hiding[size_t(i)] = 1;
-    }
+    if (!m_movedAddress.empty()) ShortOfMovedAddresses(filled.data());
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
-        if (!Vouched(reading)) continue;
+        if (filled[k] == kAllSlots || !Vouched(reading)) continue;
         const bool hidden = m_hidingRound[size_t(reading.time)];
-        if (hidden && !hiding.empty()) {
-            unsigned onlyHiding = 0, sure = 0;
-            for (int m = reading.from; m < reading.to; ++m) {
-                const int i = m_members[size_t(m)];
-                const Sensor& s = m_rows[size_t(i)].sensor;
-                unsigned bit = 0;
-                if (s.moisture && s.slot >= 0)
-                    bit = 1u << s.slot;
-                else if (s.temperature && s.group == reading.group && s.slot >= 0)
-                    bit = 1u << (s.slot + 8);
-                (hiding[size_t(i)] ? onlyHiding : sure) |= bit;
-            }
-            filled[k] &= ~(onlyHiding & ~sure);
-        }
-        if (filled[k] == kAllSlots) continue;
         if (!hidden) {
             const auto at = shown.constFind(reading.profile);
             if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
@@ -1521,7 +1529,7 @@ std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubt
     // rows around them allow.
     std::vector<char> isWritten(m_readings.size(), 0);
     for (const Reading* reading : written) isWritten[size_t(reading - m_readings.data())] = 1;
-    QHash<qint64, unsigned> moistureOf;  // each probe's moisture places
+    std::unordered_map<qint64, unsigned> moistureOf;  // each probe's moisture places
     for (const Reading& reading : m_readings)
         moistureOf[reading.profile] |= SlotsOf(reading) & 0x3fu;
     for (size_t k = 0; k < m_readings.size(); ++k) {
@@ -1548,7 +1556,7 @@ std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubt
         }
         const bool sure = reading.lineTime >= 0 && !reading.twoValues && lastMoisture >= 0 &&
                           !doubtAfter && m_rows[size_t(lastMoisture)].time == reading.lineTime &&
-                          (SlotsOf(reading) & 0x3fu) == moistureOf.value(reading.profile);
+                          (SlotsOf(reading) & 0x3fu) == moistureOf[reading.profile];
         if (sure) {
             d.first = d.last = m_secondsOfTime[size_t(reading.lineTime)] / 60;
         } else {
@@ -1568,16 +1576,14 @@ std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubt
     stretch.first = kEarliest;
     stretch.last = kLatest;
     qint64 lostRows = 0;
-    auto broken = m_brokenLinesBefore.cbegin();
+    auto broken = m_brokenLines.cbegin();
     for (int i = 0; i < rows; ++i) {
         if (m_rowKeys[size_t(i)].brokenBefore) {
             const qint64 number = m_rows[size_t(i)].number;
             const qint64 before = i > 0 ? m_rows[size_t(i - 1)].number : -1;
-            qint64 lost = before < number ? number - before - 1 : kAll;
-            while (broken != m_brokenLinesBefore.cend() && broken->first < i) ++broken;
-            if (broken != m_brokenLinesBefore.cend() && broken->first == i)
-                lost = std::max<qint64>(lost, broken->second);
-            lostRows += lost;
+            qint64 lines = 0;
+            for (; broken != m_brokenLines.cend() && *broken <= i; ++broken) lines += *broken == i;
+            lostRows += std::max(before < number ? number - before - 1 : kAll, lines);
         }
         if (doubted[size_t(i)]) {
             ++lostRows;
@@ -1592,17 +1598,52 @@ std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubt
     return doubts;
 }
 
+void VdataConverter::HoldBackMinutesFirstLost(const LinesAt& linesAt,
+                                              const std::vector<Reading*>& lines) {
+    const std::vector<FirstReadingDoubt> doubts = FirstReadingDoubts(lines);
+    if (doubts.empty()) return;
+    std::unordered_map<qint64, int> fewestRows;  // the fewest rows of a reading of each profile
+    for (const Reading* reading : lines) {
+        const auto [at, added] =
+            fewestRows.try_emplace(reading->profile, reading->to - reading->from);
+        if (!added) at->second = std::min(at->second, reading->to - reading->from);
+    }
+    const auto firstMayBeLost = [&](qint64 profile, qint64 minute, const Reading& first) {
+        const int row = m_members[size_t(first.from)];
+        for (const FirstReadingDoubt& d : doubts) {
+            if (d.position > row || !d.holds(minute)) continue;
+            if (d.profile == profile || (d.profile == 0 && d.lostRows >= fewestRows[profile]))
+                return true;
+        }
+        return false;
+    };
+    for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
+        const auto [profile, minute, first] = linesAt[a];
+        b = a + 1;
+        while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
+               std::get<1>(linesAt[b]) == minute)
+            ++b;
+        if (!firstMayBeLost(profile, minute, *first)) continue;
+        for (size_t k = a; k < b; ++k) {
+            Reading* reading = std::get<2>(linesAt[k]);
+            // Named once: one held back for a sensor it lacks is named so.
+            if (std::exchange(reading->heldBack, true)) continue;
+            m_heldBack[FirstMayBeLost]
+                << LoadText(2076)
+                       .arg(profile)
+                       .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
+                       .arg(m_rows[size_t(m_members[size_t(reading->from)])].number);
+        }
+    }
+}
+
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
     std::vector<Reading*> lines;
-    std::vector<std::tuple<qint64, qint64, Reading*>> linesAt;  // profile, minute, line
-    bool allWritten = true;
+    LinesAt linesAt;  // profile, minute, line
     for (Reading& reading : m_readings) {
-        if (!Vouched(reading)) {
-            allWritten = false;
-            continue;
-        }
+        if (!Vouched(reading)) continue;
         lines.push_back(&reading);
         linesAt.emplace_back(reading.profile, m_secondsOfTime[size_t(reading.lineTime)] / 60,
                              &reading);
@@ -1615,50 +1656,22 @@ void VdataConverter::WriteReadings() {
     // the lines of one profile and minute stand together, in table order.
     std::sort(linesAt.begin(), linesAt.end());
     // Only where the table shows the one read first: a dump that may have
-    // lost it (a reading before it not written, rows lost before it) writes
-    // no reading of that minute, lest one read later stand in for it. A
-    // table with no loss and every reading written has no such doubt.
-    std::vector<FirstReadingDoubt> doubts;
-    QHash<qint64, int> fewestRows;  // the fewest rows of a reading of each profile
-    if (!allWritten || m_brokenRows > 0) {
-        doubts = FirstReadingDoubts(lines);
-        for (const Reading* reading : lines) {
-            int& fewest = fewestRows[reading->profile];
-            if (fewest == 0 || reading->to - reading->from < fewest)
-                fewest = reading->to - reading->from;
-        }
-    }
-    const auto firstMayBeLost = [&](qint64 profile, qint64 minute, const Reading& first) {
-        const int row = m_members[size_t(first.from)];
-        for (const FirstReadingDoubt& d : doubts) {
-            if (d.position > row || !d.holds(minute)) continue;
-            if (d.profile == profile || (d.profile == 0 && d.lostRows >= fewestRows.value(profile)))
-                return true;
-        }
-        return false;
-    };
+    // lost it writes no reading of that minute, lest one read later stand
+    // in for it. A table with no loss and every reading written has no such
+    // doubt.
+    if (lines.size() < m_readings.size() || m_brokenRows > 0)
+        HoldBackMinutesFirstLost(linesAt, lines);
     for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
         const auto [profile, minute, first] = linesAt[a];
         b = a + 1;
         while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
                std::get<1>(linesAt[b]) == minute)
             ++b;
-        if (!doubts.empty() && firstMayBeLost(profile, minute, *first)) {
-            for (size_t k = a; k < b; ++k) {
-                Reading* reading = std::get<2>(linesAt[k]);
-                // Named once: one held back for a sensor it lacks is named so.
-                if (std::exchange(reading->heldBack, true)) continue;
-                m_heldBack[FirstMayBeLost]
-                    << LoadText(2076)
-                           .arg(profile)
-                           .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
-                           .arg(m_rows[size_t(m_members[size_t(reading->from)])].number);
-            }
-            continue;
-        }
         for (size_t k = a + 1; k < b; ++k) {
             Reading* reading = std::get<2>(linesAt[k]);
-            // Named once: one held back for a sensor it lacks is named so.
+            // Named once: one held back for a sensor it lacks, or for a
+            // first reading of its minute the dump may have lost, is named
+            // so.
             if (std::exchange(reading->heldBack, true)) continue;
             m_heldBack[SameMinute]
                 << LoadText(2062)
@@ -1885,8 +1898,7 @@ void VdataConverter::reset() {
     m_brokenRows = 0;
     m_afterBrokenRow = false;
     m_brokenSinceRow = false;
-    m_brokenAtLastRow = 0;
-    m_brokenLinesBefore.clear();
+    m_brokenLines.clear();
     m_dashesSinceRow = false;
     m_collecting = false;
     m_collectingProfile = 0;
@@ -1912,6 +1924,7 @@ void VdataConverter::reset() {
     m_hidingRound.clear();
     m_hidingRows.clear();
     m_movedAddress.clear();
+    m_shape = nullptr;
     m_placesKnown = false;
     m_undamagedPlaces.clear();
     m_damagedRows.clear();

@@ -80,6 +80,8 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QFile;
@@ -294,16 +296,20 @@ class VdataConverter {
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);
-    bool StandsForItsOwnPlace(const TableShape& shape, int row);
+    bool StandsForItsOwnPlace(int row);
     // The places of a probe (bits 0-5: moisture slots, 8-13: temperature
     // slots) that a row which came undamaged fills, in this table or at an
     // earlier dump of the run.
-    unsigned PlacesShownUndamaged(const TableShape& shape, qint64 profile);
+    unsigned PlacesShownUndamaged(qint64 profile);
     void HideRoundsBeside(int row);
     bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void JudgeSensorPlaces();
+    // Takes out of each reading's slots (filled, reading by reading; bits
+    // 0-5: moisture, 8-13: temperature) those only a row whose address may
+    // have come damaged fills (m_movedAddress).
+    void ShortOfMovedAddresses(unsigned* filled) const;
     // Why a round does not show its probes' sensors: none (it does), a row
     // converted as printed that fills no sensor's place, a line lost or
     // broken in or beside it, or the end of its run, where rows can go
@@ -324,6 +330,11 @@ class VdataConverter {
     // Writing what it vouches for.
     struct FirstReadingDoubt;
     std::vector<FirstReadingDoubt> FirstReadingDoubts(const std::vector<Reading*>& written) const;
+    // The readings to write, by profile and minute, in table order within
+    // each: the minutes whose reading read first the dump may have lost are
+    // held back whole.
+    using LinesAt = std::vector<std::tuple<qint64, qint64, Reading*>>;
+    void HoldBackMinutesFirstLost(const LinesAt& linesAt, const std::vector<Reading*>& lines);
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
     // The values of a reading's rows, each in its sensor's place (bit k of
@@ -387,10 +398,12 @@ class VdataConverter {
     // in the table): the bytes before it, their address among them, may not
     // be the ones the unit printed.
     std::vector<int> m_movedAddress;
-    // The places of each probe that undamaged rows of the table fill
-    // (PlacesShownUndamaged), once looked for.
+    // The shape of the table being judged (JudgeRows), and the places of
+    // each probe that undamaged rows of it fill (PlacesShownUndamaged), once
+    // looked for.
+    const TableShape* m_shape = nullptr;
     bool m_placesKnown = false;
-    QHash<qint64, unsigned> m_undamagedPlaces;
+    std::unordered_map<qint64, unsigned> m_undamagedPlaces;
     // Rows judged damaged and not taken as printed: the time they carry
     // may not be the one they were read at.
     std::vector<int> m_damagedRows;
@@ -415,10 +428,9 @@ class VdataConverter {
     // Lines of the table that are not whole rows, and gaps in the row
     // numbers: rows lost or broken on the line.
     int m_brokenRows = 0;
-    // The broken lines counted when the last whole row came, and for each
-    // whole row after broken lines (its place in the table), how many.
-    int m_brokenAtLastRow = 0;
-    std::vector<std::pair<int, int>> m_brokenLinesBefore;
+    // For each line lost or broken, the whole row read after it (its place
+    // in the table).
+    std::vector<int> m_brokenLines;
     // A broken row right before the row read next: it may have been a row
     // of the reading that row begins.
     bool m_afterBrokenRow = false;

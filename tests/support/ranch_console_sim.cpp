@@ -23,7 +23,7 @@
 //                     [--lock-out-after N]
 //                     [--seconds-split] [--cross-minute] [--distinct-values]
 //                     [--row-seconds S] [--probe-seconds S] [--offsets A,B,...]
-//                     [--clock TEXT] [--no-clock] [--clock-after-dump TEXT]
+//                     [--clock TEXT] [--no-clock] [--date-reply TEXT]
 //                     [--sensors N] [--interval-minutes M] [--days D]
 //                     [--new-rounds R] [--prints-new-rounds]
 //                     [--lose-last-rows-once N]
@@ -115,9 +115,9 @@
 // last reading time (2016/04/03 14:30:00 for a table of one) unless --clock
 // TEXT gives the date and time it reads. A reply the program cannot read:
 //   --no-clock   "date" answers "Time is:" and nothing after it;
-//   --clock-after-dump TEXT
-//                once its first table is printed, "date" answers TEXT (a
-//                reply garbled on the line, say) after "Time is: ".
+//   --date-reply TEXT
+//                "date" answers the line TEXT (its label garbled on the
+//                line, say).
 //
 // A unit that goes on reading, its clock moving on with its rounds:
 //   --sensors N  a unit with its first N sensors only (1: one sensor,
@@ -181,7 +181,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "vdatafixture.h"
@@ -293,7 +292,8 @@ std::string ClockText(qint64 seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string port, password = "4821", record, clock, clockAfterDump;
+    std::string port, password = "4821", record, clock;
+    std::string dateReply;  // the whole reply to "date", when told
     bool noClock = false, printsNewRounds = false;
     int days = 0, newRounds = 0;
     bool locked = false, rejectAll = false, openTable = false;
@@ -449,8 +449,8 @@ int main(int argc, char** argv) {
             clock = value();
         else if (a == "--no-clock")
             noClock = true;
-        else if (a == "--clock-after-dump")
-            clockAfterDump = value();
+        else if (a == "--date-reply")
+            dateReply = value();
         else if (a == "--sensors")
             layout.sensors = std::stoi(value());
         else if (a == "--interval-minutes")
@@ -482,9 +482,12 @@ int main(int argc, char** argv) {
     }
     // Reads a round: at its clock's next reading time, which it comes to.
     const auto readRound = [&] {
-        if (layout.offsets.empty())
+        if (layout.offsets.empty()) {
+            std::vector<int> offsets;
             for (int k = 0; k < layout.times; ++k)
-                layout.offsets.push_back(int(tilmtest::VdataLayoutSeconds(layout, k)));
+                offsets.push_back(int(tilmtest::VdataLayoutSeconds(layout, k)));
+            layout.offsets = offsets;
+        }
         clockSeconds += interval;
         layout.offsets.push_back(int(clockSeconds));
         ++layout.times;
@@ -531,7 +534,9 @@ int main(int argc, char** argv) {
                 SendReply("Enter PASSWORD:\r\n", habits);
             }
         } else if (line == "date") {
-            if (noClock)
+            if (!dateReply.empty())
+                SendReply(QByteArray::fromStdString(dateReply) + "\r\n", habits);
+            else if (noClock)
                 SendReply("Time is:\r\n", habits);
             else
                 SendReply(
@@ -595,10 +600,6 @@ int main(int argc, char** argv) {
                 breakOnce = -1;
             }
             SendReply(table, habits, g_paceMs);
-            if (!clockAfterDump.empty()) {
-                clock = std::exchange(clockAfterDump, std::string());
-                clockMoves = false;
-            }
             if (afterDump.rfind("unit=", 0) == 0)
                 firstUnit = std::stoi(afterDump.substr(5));
             else if (afterDump == "locked")

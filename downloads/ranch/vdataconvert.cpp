@@ -732,6 +732,10 @@ struct VdataConverter::Judgement {
     // digest: a later dump may hold them with rounds added.
     std::vector<quint64> printed;
     QByteArray printedDigest;
+    // It holds the rows of the dump before with rounds added (each such row
+    // marked): it is given the same.
+    bool holdsTheDumpBefore = false;
+    std::vector<char> added;
     QSet<qint64> asPrinted;  // rows judged damaged and given so at the dump before
     // The row came byte for byte the same in the dump before; kept for the
     // next dump either way: as it came when damaged, else by its hash.
@@ -1065,8 +1069,6 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // for them as the same table would; and the rounds added came whole,
     // each of its sensors once, where the table's end shows them. Only
     // between closed tables whose end the clock does not doubt.
-    std::vector<char> added;
-    bool holdsTheDumpBefore = false;
     if (needsProof && closedTable() && !endDoubted) {
         j.printed.reserve(size_t(rows));
         QCryptographicHash digest(QCryptographicHash::Blake2b_256);
@@ -1077,17 +1079,22 @@ void VdataConverter::JudgeRows(Judgement& j) {
             digest.addData(QByteArrayView("\n"));
         }
         j.printedDigest = digest.result();
-        holdsTheDumpBefore = !sameTable && m_repeats && HoldsTheDumpBefore(j.printed, added);
-        sameTable = sameTable || holdsTheDumpBefore;
+        if (!sameTable && m_repeats && HoldsTheDumpBefore(j.printed, j.added))
+            sameTable = j.holdsTheDumpBefore = true;
     }
     m_sameTable = sameTable;
     m_endUnconfirmed = endDoubted && !sameTable;
 
     m_hidingRound.assign(size_t(m_readingTimeCount), 0);
+    // The rows to judge one by one: those that came damaged, and every row
+    // of a table that needs a second dump.
+    std::vector<std::pair<int, Damage>> toJudge;
     for (int i = 0; i < rows; ++i) {
-        const Row& r = m_rows[size_t(i)];
         const Damage damage = RowCameDamaged(shape, i);
-        if (damage == Damage::None && !needsProof) continue;
+        if (damage != Damage::None || needsProof) toJudge.emplace_back(i, damage);
+    }
+    for (const auto& [i, damage] : toJudge) {
+        const Row& r = m_rows[size_t(i)];
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
         // Where a profile's times interleave, no row of it is vouched for one
@@ -1096,9 +1103,9 @@ void VdataConverter::JudgeRows(Judgement& j) {
         const bool interleaved = reading && m_interleaved.contains(reading->profile);
         // Held by a later table, a row of the dump before came again as
         // printed; a round added since is vouched for where it came whole.
-        const bool roundAdded = holdsTheDumpBefore && added[size_t(i)];
+        const bool roundAdded = j.holdsTheDumpBefore && j.added[size_t(i)];
         const bool given = j.given(m_repeats, r.line, damage != Damage::None) ||
-                           (holdsTheDumpBefore && !roundAdded);
+                           (j.holdsTheDumpBefore && !roundAdded);
         if ((given || (roundAdded && damage == Damage::None)) &&
             (needsProof ? sameTable : !interleaved)) {
             // A row found at one reading time only was printed as it came;

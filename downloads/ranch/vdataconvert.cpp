@@ -1635,6 +1635,8 @@ QString VdataConverter::secondDumpText() const {
             .arg(textOf(clock), textOf(m_lastRoundSeconds))
             .arg((m_roundInterval + 59) / 60);
     }
+    // Its rows not given again, and no clock to place its end either.
+    if (m_endUnconfirmed && !m_unitClock.isValid()) return LoadText(2087).arg(m_lines);
     return LoadText(m_oneTime ? 2031 : m_endOfOneSensor ? 2005 : 2032).arg(m_lines);
 }
 

@@ -551,7 +551,7 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         m_noClear = NoClear::AwaitsSecondDump;
         m_endDoubted = !converter.needsSecondDump();
         m_endAfterClock = m_endDoubted && converter.endAfterUnitClock();
-        m_clockUnread = m_endDoubted && converter.unitClockUnread();
+        m_clockUnread = converter.unitClockUnread();
     } else if (converted && !converter.missingRowsText().isEmpty()) {
         m_noClear = NoClear::MissingRows;
     } else if (heldBack) {
@@ -718,10 +718,8 @@ QString frmDownloadRanchSystem::whyNoClearOffered() const {
         case NoClear::NotWhole:
             return LoadText(2025);
         case NoClear::AwaitsSecondDump:
-            return LoadText(m_endAfterClock ? 2004
-                            : m_clockUnread ? 2086
-                            : m_endDoubted  ? 2065
-                                            : 2026);
+            if (m_clockUnread) return LoadText(m_endDoubted ? 2086 : 2088);
+            return LoadText(m_endAfterClock ? 2004 : m_endDoubted ? 2065 : 2026);
         case NoClear::HeldBack:
             return m_heldBackWhy;
         case NoClear::MissingRows:

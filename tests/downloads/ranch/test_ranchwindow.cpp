@@ -2156,6 +2156,7 @@ TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
 // three reading times, the newest lost whole at the first dump: every dump
 // stores what it holds and says the clock could not be read, and no import
 // offers the clear until a dump gives the same capture as the one before.
+// So is a table of one reading time.
 TEST_F(RanchWindowTest, AUnitWhoseClockCannotBeReadIsClearedOnlyAtASecondIdenticalDump) {
     for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
     struct Case {
@@ -2195,6 +2196,33 @@ TEST_F(RanchWindowTest, AUnitWhoseClockCannotBeReadIsClearedOnlyAtASecondIdentic
         w.reject();
         forgetCase();
     }
+    // A table of one reading time cannot vouch for its own end either: the
+    // box says both, and so does the import of a file an earlier dump left;
+    // the second identical dump stores the table, and the unit is cleared.
+    startConsole({QStringLiteral("--no-clock")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    dumpSays(w, LoadText(2087).arg(0));
+    EXPECT_EQ(w.lstProfiles->count(), 0);
+    {
+        QFile earlier(dataFolder() + QStringLiteral("/2345.CSV"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("\"2016/04/02 10:00,2345,1,1,1,1,1,1,20,20,20,20,20,20,0\",0\",0\"\r\n");
+    }
+    w.ListDownloadedFiles();
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(TakeShownMessages().value(0).text.endsWith(LoadText(2088)));
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    for (qint64 p : {2346, 6726, 6731}) EXPECT_EQ(stored(p), tableReading(p)) << p;
+    EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
 }
 
 // A clock read on an earlier connection is never the one a dump goes by:

@@ -2304,7 +2304,8 @@ TEST_F(VdataTest, DumpsThatLostTheSameEndVouchForItOnlyWhereTheClockDoesNot) {
 // its closing line) writes the readings it holds and says the clock could
 // not be read; only a second dump that gives the same capture vouches for
 // it, not the whole table after a loss, nor the same rows with a title
-// short a byte.
+// short a byte. A table of one reading time, which cannot vouch for its own
+// end either, says both.
 TEST_F(VdataTest, ATableWhoseUnitsClockCouldNotBeReadWaitsForTheSameCapture) {
     const VdataLayout layout{.groups = 2, .times = 3, .distinctValues = true};
     const QByteArray whole = VdataTable(2345, 1, layout) + ":/>";
@@ -2313,15 +2314,19 @@ TEST_F(VdataTest, ATableWhoseUnitsClockCouldNotBeReadWaitsForTheSameCapture) {
     lost += ":/>";
     QByteArray titleShort = whole;
     titleShort.remove(titleShort.indexOf("ADDRESS"), 1);
+    const QByteArray oneTime =
+        VdataTable(2345, 1, {.groups = 2, .times = 1, .distinctValues = true}) + ":/>";
     struct Case {
         const char* name;
         QByteArray first, second;
         int lines;  // written by the first
+        int text;   // what the first says
         bool vouched;
     } cases[] = {
-        {"the whole table twice", whole, whole, 6, true},
-        {"its newest round lost, then the whole table", lost, whole, 4, false},
-        {"the whole table, then its title short a byte", whole, titleShort, 6, false},
+        {"the whole table twice", whole, whole, 6, 2085, true},
+        {"its newest round lost, then the whole table", lost, whole, 4, 2085, false},
+        {"the whole table, then its title short a byte", whole, titleShort, 6, 2085, false},
+        {"a table of one reading time twice", oneTime, oneTime, 0, 2087, true},
     };
     const QSet<QByteArray> lines = TableLines(2, 3, true, layout);
     for (const Case& c : cases) {
@@ -2335,12 +2340,12 @@ TEST_F(VdataTest, ATableWhoseUnitsClockCouldNotBeReadWaitsForTheSameCapture) {
         EXPECT_TRUE(converter.awaitsSecondDump());
         EXPECT_TRUE(converter.unitClockUnread());
         EXPECT_EQ(converter.linesWritten(), c.lines);
-        EXPECT_EQ(converter.secondDumpText(), LoadText(2085).arg(c.lines));
+        EXPECT_EQ(converter.secondDumpText(), LoadText(c.text).arg(c.lines));
         ExpectOnlyTableLines(converter, lines);
         EXPECT_TRUE(converter.ConvertVdataText(c.second));
         EXPECT_EQ(converter.wholeTable(), c.vouched);
         EXPECT_EQ(converter.unitClockUnread(), !c.vouched);
-        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        if (c.first != oneTime) EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
     }
 }
 

@@ -2015,7 +2015,8 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
         EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
         EXPECT_TRUE(converter.awaitsSecondDump());
         EXPECT_EQ(converter.linesWritten(), 0);
-        EXPECT_EQ(converter.secondDumpText(), LoadText(2005).arg(0));
+        // Without the clock, that it could not be read as well.
+        EXPECT_EQ(converter.secondDumpText(), LoadText(clockKnown ? 2005 : 2087).arg(0));
         EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
         EXPECT_TRUE(converter.wholeTable())
             << converter.heldBackText().toStdString() << converter.secondDumpText().toStdString();

@@ -1066,9 +1066,11 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // table that holds the rows of the dump before as the unit printed them
     // (but for their numbers, which rows inserted before them move on),
     // with only the rounds it read since added where it adds them, vouches
-    // for them as the same table would; and the rounds added came whole,
-    // each of its sensors once, where the table's end shows them. Only
-    // between closed tables whose end the clock does not doubt.
+    // for them as the same table would, and for the rounds added: each
+    // where the unit adds it, as many for each sensor of a unit sorted by
+    // sensor, so that rows lost at the table's end show, and the clock
+    // places its end. Only between closed tables whose end the clock does
+    // not doubt.
     if (needsProof && closedTable() && !endDoubted) {
         j.printed.reserve(size_t(rows));
         QCryptographicHash digest(QCryptographicHash::Blake2b_256);

@@ -237,9 +237,10 @@ class VdataConverter {
     }
     // The table came whole as far as one dump can tell, but holds one
     // reading time, or ends with all the rows of a sensor (its readings wait
-    // for a second dump that gives its rows byte for byte the same), or ends
-    // longer before the unit's clock than its interval between rounds (its
-    // readings are written; the clear waits for that second dump).
+    // for a second dump that gives its rows byte for byte the same, or holds
+    // them with rounds added), or ends where the unit's clock doubts its end,
+    // or the clock could not be read (its readings are written; the clear
+    // waits for that second dump).
     bool awaitsSecondDump() const {
         return arrivedWhole() && (m_unconfirmed > 0 || m_endUnconfirmed);
     }

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "downloadedfiles.h"
 #include "importfixture.h"
@@ -428,9 +429,8 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
                     const QByteArray& row = truth.rows.at({key, slot});
                     const bool lostTwice = !filled && table.layout.bySensor && sameAsBefore &&
                                            !dump.capture.contains(row);
-                    fromRowsDamagedTwice =
-                        fromRowsDamagedTwice && !dump.capture.contains(row) &&
-                        (filled ? sameAsBefore || damagedRowTwice : lostTwice);
+                    fromRowsDamagedTwice = fromRowsDamagedTwice && !dump.capture.contains(row) &&
+                                           (filled ? sameAsBefore || damagedRowTwice : lostTwice);
                     inPlace = inPlace && filled && RowWithValueChangedInPlace(dump.capture, row);
                 }
                 if (fromRowsDamagedTwice)
@@ -556,3 +556,279 @@ INSTANTIATE_TEST_SUITE_P(Seeds, VdataPropertyTest,
                          [](const ::testing::TestParamInfo<Seed>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- a unit that goes on reading between dumps ------------------------------------
+
+// The same promise for a unit dumped while it reads: each dump's table holds
+// the one before it with rounds read since added where the unit adds them,
+// and no two clean dumps need be the same. Tables that cannot vouch for
+// their own end (one sensor, a probe or two sorted by sensor, two sensors
+// sorted by sensor, one reading time) read every 5 minutes, damaged as above;
+// the unit's clock two minutes after the table's last row, or, for a unit
+// that prints the rounds it reads while it prints, two minutes after the
+// table before's when the dump is asked; or no clock (its reply to "date"
+// could not be read), its last two dumps then the same. What the README names
+// is counted apart: the same damage in two dumps in a row, a value changed in
+// place, rounds read while the table printed lost at its end, and rounds
+// read since the dump before lost whole at the end of one that thus gives
+// the same capture as it.
+
+namespace {
+
+const Table kGrowing[] = {
+    {"one sensor", {.groups = 1, .times = 6, .intervalSeconds = 300, .sensors = 1}},
+    {"one probe sorted by sensor",
+     {.groups = 1, .times = 4, .bySensor = true, .intervalSeconds = 300}},
+    {"two probes sorted by sensor",
+     {.groups = 2, .times = 3, .bySensor = true, .intervalSeconds = 300}},
+    {"two sensors sorted by sensor",
+     {.groups = 1, .times = 5, .bySensor = true, .intervalSeconds = 300, .sensors = 2}},
+    {"one reading time", {.groups = 3, .times = 1, .intervalSeconds = 300}},
+};
+
+// What the unit holds when its table is that of layout: each reading by its
+// key, and its readings line; 0 where its probe has no sensor.
+Truth GrownTruthOf(const VdataLayout& layout) {
+    Truth truth;
+    const std::vector<VdataSensor> sensors = VdataLayoutSensors(2345, layout);
+    for (int k = 0; k < layout.times; ++k) {
+        const QDate date = QDate::fromString(QString::fromLatin1(VdataLayoutDate(layout, k)),
+                                             QStringLiteral("yyyy/MM/dd"));
+        const QTime time = QTime::fromString(
+            QString::fromLatin1(VdataLayoutTime(layout, k).left(5)), QStringLiteral("HH:mm"));
+        std::map<int, Reading> readings;
+        for (const VdataSensor& s : sensors) {
+            const int place = s.temperature ? s.channel - 61 : s.channel - 1;
+            Reading& r = readings[place / 6];
+            r.date = date;
+            r.time = time;
+            const qint64 raw = VdataSensorValue(s, k, true).toLongLong(nullptr, 16);
+            if (s.temperature)
+                r.temp[size_t(place % 6)] = VdataTemperature(raw);
+            else
+                r.depth[size_t(place % 6)] = VdataMoisture(raw);
+            const QByteArray key = KeyOf(ProfileOfGroup(place / 6), date, time);
+            truth.rows[{key, (s.temperature ? 6 : 0) + place % 6}] =
+                VdataRow(0, s.address.constData(), s.kind, VdataLayoutDate(layout, k).constData(),
+                         VdataLayoutTime(layout, k).constData(),
+                         VdataSensorValue(s, k, true).constData())
+                    .mid(5)
+                    .chopped(2);
+        }
+        for (const auto& [g, r] : readings) {
+            const QByteArray key = KeyOf(ProfileOfGroup(g), r.date, r.time);
+            truth.readings[key] = {ProfileOfGroup(g), r};
+            truth.lines[key] = FormatReadingsCsvLine(r, ProfileOfGroup(g), true);
+        }
+    }
+    return truth;
+}
+
+// The date and time of reading time k of layout, seconds on.
+QDateTime StampOf(const VdataLayout& layout, int k, int seconds = 0) {
+    return QDateTime::fromString(
+               QString::fromLatin1(VdataLayoutDate(layout, k) + ' ' + VdataLayoutTime(layout, k)),
+               QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+        .addSecs(seconds);
+}
+
+enum class Clock { AtItsEnd, WhilePrinting, Unread };
+
+struct GrownDump {
+    int added = 0;  // rounds read since the first dump's table
+    bool damaged = false;
+    bool again = false;  // the damage of the dump before, the same table
+};
+
+enum class GrowthHole {
+    None,
+    SameDamageTwice,
+    ValueChangedInPlace,
+    LostWhilePrinting,
+    LostSinceTheSameCapture
+};
+
+}  // namespace
+
+TEST_P(VdataPropertyTest, ADumpOfAUnitThatGoesOnReadingWritesOnlyWhatItPrintedAndClearsAllStored) {
+    const unsigned kSeed = SeedOf(GetParam());
+    constexpr int kTrials = 360;
+    SCOPED_TRACE("seed " + std::to_string(kSeed));
+    std::cout << "Ranch growing-table property: seed " << kSeed << "\n";
+    std::mt19937 rng(kSeed);
+    int breaks = 0, clears = 0, dumpsDone = 0;
+    std::map<GrowthHole, int> holes;
+    for (int t = 0; t < kTrials; ++t) {
+        const Table& table = kGrowing[size_t(t) % std::size(kGrowing)];
+        const int sequence = t / int(std::size(kGrowing)) % 6;
+        // The window's order: a damaged dump, then clean ones a table later
+        // each; a clean dump, then a damaged one; two damaged dumps of one
+        // table, alike or not; and with no clock, the last two the same.
+        std::vector<GrownDump> dumps;
+        switch (sequence) {
+            case 0:
+                dumps = {{0, true}, {2, false}, {4, false}};
+                break;
+            case 1:
+                dumps = {{0, false}, {2, true}, {4, false}, {6, false}};
+                break;
+            case 2:
+                dumps = {{0, true}, {0, true}, {2, false}, {4, false}};
+                break;
+            case 3:
+                dumps = {{0, true}, {0, true, true}, {2, false}, {4, false}};
+                break;
+            case 4:
+                dumps = {{0, true}, {2, false}, {2, false}};
+                break;
+            default:
+                dumps = {{0, false}, {2, true}, {2, false}, {2, false}};
+                break;
+        }
+        const Clock clock = sequence >= 4             ? Clock::Unread
+                            : Uniform(rng, 0, 1) == 0 ? Clock::AtItsEnd
+                                                      : Clock::WhilePrinting;
+        SCOPED_TRACE("trial " + std::to_string(t) + ", " + table.name + ", sequence " +
+                     std::to_string(sequence) + ", clock " + std::to_string(int(clock)));
+        const QString folder = dataFolder();
+        for (const QString& f : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + '/' + f);
+        for (int g = 0; g < 3; ++g)
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(ProfileOfGroup(g)));
+        VdataRepeats repeats;
+        bool holeMet = false, offered = false;
+        Damaged before;
+        VdataLayout layoutBefore;
+        std::map<QByteArray, GrowthHole> wrongLines;
+        for (size_t d = 0; d < dumps.size() && !offered; ++d) {
+            VdataLayout layout = table.layout;
+            layout.times += dumps[d].added;
+            layout.distinctValues = true;
+            const QByteArray sound = VdataTable(2345, 1, layout);
+            const QByteArray clean = sound + ":/>";
+            Damaged dump{clean, VdataConverter::CaptureEnd::Prompt, "clean"};
+            if (dumps[d].again)
+                dump = before;
+            else if (dumps[d].damaged)
+                dump = Damage(sound, layout, rng);
+            SCOPED_TRACE("dump " + std::to_string(d + 1) + ": " + dump.what);
+            const bool damaged = dump.capture != clean;
+            const bool sameTable = d > 0 && dumps[d - 1].added == dumps[d].added;
+            const bool sameAsBefore = sameTable && damaged && before.end == dump.end &&
+                                      RowsPart(before.capture) == RowsPart(dump.capture);
+            const bool damagedRowTwice =
+                sameTable && damaged && ADamagedLineCameTwice(clean, before.capture, dump.capture);
+            const Truth truth = GrownTruthOf(layout);
+            // The clock when the dump was asked: the rounds read while the
+            // table printed came after it.
+            const QDateTime end = StampOf(layout, layout.times - 1, 120);
+            const QDateTime asked =
+                clock == Clock::WhilePrinting && d > 0 && dumps[d].added > dumps[d - 1].added
+                    ? StampOf(layoutBefore, layoutBefore.times - 1, 120)
+                    : end;
+            ++dumpsDone;
+            VdataConverter converter(folder);
+            converter.useRepeats(&repeats);
+            if (clock != Clock::Unread) converter.setUnitClock(asked, end);
+            const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
+            for (const VdataWrittenLine& w : converter.writtenLines()) {
+                Reading r;
+                ASSERT_EQ(ParseReadingsCsvLine(w.line, true, r), LineStatus::Reading);
+                const QByteArray key = KeyOf(w.profile, r.date, r.time);
+                const auto truthLine = truth.lines.find(key);
+                if (truthLine != truth.lines.end() && truthLine->second == w.line) continue;
+                GrowthHole hole = GrowthHole::None;
+                if (sameAsBefore || damagedRowTwice) {
+                    hole = GrowthHole::SameDamageTwice;
+                } else if (truthLine != truth.lines.end() && layout.times > 1) {
+                    bool inPlace = true;
+                    for (int slot = 0; slot < 12; ++slot) {
+                        const auto row = truth.rows.find({key, slot});
+                        if (row == truth.rows.end()) continue;
+                        const bool filled = slot < 6 ? (w.moistureSlots >> slot) & 1u
+                                                     : (w.temperatureSlots >> (slot - 6)) & 1u;
+                        if (filled && !dump.capture.contains(row->second))
+                            inPlace =
+                                inPlace && RowWithValueChangedInPlace(dump.capture, row->second);
+                    }
+                    if (inPlace) hole = GrowthHole::ValueChangedInPlace;
+                }
+                wrongLines[key] = hole;
+                if (hole == GrowthHole::None) {
+                    ++breaks;
+                    ADD_FAILURE() << "a line the unit did not print: " << w.line.constData();
+                } else {
+                    ++holes[hole];
+                    holeMet = true;
+                }
+            }
+            const RanchBatch batch =
+                ImportRanchFiles(db, folder, ListDownloadedFiles(folder, QStringLiteral(".CSV")));
+            TakeShownMessages();
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                QFile::remove(folder + '/' + f);
+            offered = converted && converter.wholeTable() && converter.badDateRows() == 0 &&
+                      !converter.emptyTable() && batch.ran &&
+                      (converter.writtenProfiles() - batch.imported).isEmpty() &&
+                      CheckDumpStored(db, converter.writtenLines()).allStored();
+            const Damaged previous = std::exchange(before, dump);
+            const VdataLayout previousLayout = std::exchange(layoutBefore, layout);
+            if (!offered) continue;
+            ++clears;
+            // The clear deletes every reading the unit holds: each must be
+            // in the season with its values.
+            constexpr quint32 kTwelve = 0x3fu | 0x3fu << 10;
+            for (const auto& [key, reading] : truth.readings) {
+                if (CompareWithStored(db, reading.first, reading.second, kTwelve).state ==
+                    StoredComparison::State::Same)
+                    continue;
+                const auto wrong = wrongLines.find(key);
+                GrowthHole hole = wrong != wrongLines.end() ? wrong->second
+                                  : sameAsBefore            ? GrowthHole::SameDamageTwice
+                                                            : GrowthHole::None;
+                // A round read while the table printed, a row of it lost at
+                // the table's end (or so damaged it reads as no row): the
+                // clock when the dump was asked cannot show it.
+                const QDateTime at(reading.second.date, reading.second.time);
+                bool rowLost = false;
+                for (int slot = 0; slot < 12; ++slot) {
+                    const auto row = truth.rows.find({key, slot});
+                    rowLost =
+                        rowLost || (row != truth.rows.end() && !dump.capture.contains(row->second));
+                }
+                if (hole == GrowthHole::None && clock == Clock::WhilePrinting && at > asked &&
+                    rowLost)
+                    hole = GrowthHole::LostWhilePrinting;
+                // A round read since the dump before, lost whole at this
+                // one's end, which then gives the same capture as that one.
+                if (hole == GrowthHole::None && d > 0 && dump.capture == previous.capture &&
+                    at > StampOf(previousLayout, previousLayout.times - 1))
+                    hole = GrowthHole::LostSinceTheSameCapture;
+                if (hole == GrowthHole::None) {
+                    ++breaks;
+                    ADD_FAILURE() << "cleared without " << key.constData()
+                                  << " stored as the unit printed it";
+                } else {
+                    ++holes[hole];
+                    holeMet = true;
+                }
+            }
+        }
+        if (!holeMet && !offered) {
+            ++breaks;
+            ADD_FAILURE() << "no clear offered after the clean dumps";
+        }
+        if (HasFatalFailure()) return;
+    }
+    std::cout << "Ranch growing-table property, seed " << kSeed << ": " << kTrials << " trials, "
+              << dumpsDone << " dumps, " << clears << " clears offered.\n"
+              << "  Named in the README: the same damage in two dumps in a row "
+              << holes[GrowthHole::SameDamageTwice] << ", a value changed in place "
+              << holes[GrowthHole::ValueChangedInPlace]
+              << ", rounds read while the table printed lost at its end "
+              << holes[GrowthHole::LostWhilePrinting]
+              << ", rounds read since the dump before lost whole, giving its capture again "
+              << holes[GrowthHole::LostSinceTheSameCapture] << ".\n"
+              << "  Outside them: " << breaks << ".\n";
+    EXPECT_EQ(breaks, 0);
+}

@@ -816,6 +816,13 @@ void VdataConverter::JudgeTable() {
     }
     m_asPrinted = j.asPrinted.values();
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
+    // Those that may stand for another sensor are named with the readings
+    // they hold back, once.
+    QList<qint64> own;
+    for (qint64 row : std::as_const(m_asPrinted))
+        if (!std::binary_search(m_namedHiders.cbegin(), m_namedHiders.cend(), row)) own << row;
+    if (!own.isEmpty())
+        m_asPrintedText = LoadText(own.size() == 1 ? 2030 : 2012).arg(RowNumbersText(own));
 }
 
 // What the table's rows share, which a row is judged by: the width of its
@@ -919,12 +926,16 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
          t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < RowsOfARound(r.sensor.unit)))
         return Damage::Odd;
     // A unit of one row beside other units' rows may be a row of another
-    // unit whose unit number came damaged.
-    if (t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(r.sensor.unit)] == 1) return Damage::Odd;
+    // unit whose unit number came damaged (or a unit read once so far).
+    if (LoneUnit(t, r.sensor.unit)) return Damage::Lone;
     // A sensor found in another round too: else its rows of the other
     // rounds were lost, or its address came damaged into another's.
     if (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2) return Damage::AtOneTime;
     return Damage::None;
+}
+
+bool VdataConverter::LoneUnit(const TableShape& t, int unit) {
+    return t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(unit)] == 1;
 }
 
 bool VdataConverter::EndCanGoUnseen(const TableShape& t) {
@@ -946,7 +957,7 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) {
     return false;
 }
 
-bool VdataConverter::EndBeforeUnitClock() {
+bool VdataConverter::EndBeforeUnitClock(const TableShape& shape) {
     if (m_readingTimeCount == 0) return false;
     const auto secondsOf = [](const QDateTime& at) {
         return at.date().toJulianDay() * 86400 + at.time().msecsSinceStartOfDay() / 1000;
@@ -963,7 +974,9 @@ bool VdataConverter::EndBeforeUnitClock() {
     // those that go forward), and the longest round. Its last round is the
     // one printed last. A unit of one round shows no interval: its clock
     // doubts a table that ends longer before it than the round and the
-    // slack.
+    // slack. A unit of one row among other units' rows is not placed by
+    // it: its reading, and those beside it, wait for a dump that shows it
+    // read twice (JudgeRows), where its interval places its end.
     bool doubted = false;
     for (int k = 0; k < m_readingTimeCount;) {
         const int unit = m_unitOfReadingTime[size_t(k)];
@@ -975,7 +988,7 @@ bool VdataConverter::EndBeforeUnitClock() {
             starts.push_back(first);
             longest = std::max(longest, last - first);
         }
-        if (starts.empty()) continue;
+        if (starts.empty() || LoneUnit(shape, unit)) continue;
         std::vector<qint64> gaps;
         for (size_t g = 1; g < starts.size(); ++g)
             if (starts[g] > starts[g - 1]) gaps.push_back(starts[g] - starts[g - 1]);
@@ -1092,7 +1105,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // last rounds give the same rows, so where the clock doubts the end of
     // either, only the same capture, byte for byte, vouches for it (two
     // that differ elsewhere show a line that damages what it carries).
-    const bool endDoubted = EndBeforeUnitClock();
+    const bool endDoubted = EndBeforeUnitClock(shape);
     bool sameTable = false;
     if (needsProof) j.kept.reserve(rows);  // every row is kept
     if (needsProof || endDoubted) {
@@ -1158,6 +1171,27 @@ void VdataConverter::JudgeRows(Judgement& j) {
         const bool roundAdded = j.holdsTheDumpBefore && j.added[size_t(i)];
         const bool given = j.given(m_repeats, r.line, damage != Damage::None) ||
                            (j.holdsTheDumpBefore && !roundAdded);
+        if (damage == Damage::Lone) {
+            // Whole in every other way, the one row of its unit among other
+            // units' rows may be a row of another unit whose unit number
+            // came damaged, or the one reading so far of a unit of its own:
+            // no dump that gives it the same can tell which, a dump after
+            // its unit's next reading can. It never shows a place (as a row
+            // judged damaged), its reading and the readings beside it that
+            // may lack it are held back (JudgeSensorPlaces), and it is no
+            // damage of the table's: the rest of it is written. Where the
+            // table waits for a second dump, it waits with it.
+            if (needsProof && !sameTable) {
+                ++m_unconfirmed;
+                if (r.piece >= 0)
+                    m_readings[size_t(m_pieces[size_t(r.piece)].reading)].unconfirmed = true;
+                continue;
+            }
+            HideRoundsBeside(i, kHiddenByLone);
+            m_loneRows.append({r.number, QString::fromLatin1(UnitOf(r.f[1]))});
+            m_damagedRows.push_back(i);
+            continue;
+        }
         if ((given || (roundAdded && damage == Damage::None)) &&
             (needsProof ? sameTable : !interleaved)) {
             // A row found at one reading time only was printed as it came;
@@ -1168,7 +1202,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
             // show no probe's sensors, and a reading of them short of a
             // sensor is not written (JudgeSensorPlaces).
             if (damage != Damage::None && !StandsForItsOwnPlace(i)) {
-                HideRoundsBeside(i);
+                HideRoundsBeside(i, kHiddenAsPrinted);
                 m_hidingRows << r.number;
             }
             continue;
@@ -1246,24 +1280,31 @@ unsigned VdataConverter::PlacesShownUndamaged(qint64 profile) {
            (m_repeats ? m_repeats->sensorsOf(profile) : 0u);
 }
 
-void VdataConverter::HideRoundsBeside(int i) {
+void VdataConverter::HideRoundsBeside(int i, char kind) {
     // Where the bytes before its value came otherwise (its value out of the
     // table's column), its address may not be the one the unit printed:
     // the place it fills is none it shows either (JudgeSensorPlaces).
     const Row& hiding = m_rows[size_t(i)];
     if (!m_shape->columnsLineUp || hiding.f[5].data() - hiding.line.data() != m_shape->column)
         m_movedAddress.push_back(i);
+    const auto hide = [&](int round) {
+        m_hidingRound[size_t(round)] |= kind;
+        if (kind == kHiddenAsPrinted) m_hiders.emplace_back(round, i);
+    };
     // The rounds of the row and of the rows either side of it: all of its
     // unit's where the unit prints sensor by sensor (or shows one sensor),
-    // as a row there may be of any round.
+    // as a row there may be of any round, and, for the one row of a unit,
+    // where a profile beside it gives its readings in pieces.
     for (int k = std::max(0, i - 1); k <= std::min(int(m_rows.size()) - 1, i + 1); ++k) {
         const Row& r = m_rows[size_t(k)];
         const int unit = r.sensor.unit;
-        if (m_unitSorted[size_t(unit)] || m_unitSensors[size_t(unit)] == 1) {
+        if (m_unitSorted[size_t(unit)] || m_unitSensors[size_t(unit)] == 1 ||
+            (kind == kHiddenByLone && r.sensor.accepted &&
+             m_outOfOrder.contains(r.sensor.profile))) {
             for (int round = 0; round < m_readingTimeCount; ++round)
-                if (m_unitOfReadingTime[size_t(round)] == unit) m_hidingRound[size_t(round)] = 1;
+                if (m_unitOfReadingTime[size_t(round)] == unit) hide(round);
         } else if (r.readingTime >= 0) {
-            m_hidingRound[size_t(r.readingTime)] = 1;
+            hide(r.readingTime);
         }
     }
 }
@@ -1485,7 +1526,8 @@ VdataConverter::NotShown VdataConverter::RoundNotShown(int round) const {
     // the round's sensors.
     const auto [first, last] = m_roundRows[size_t(round)];
     if (first < 0) return NotShown::Damaged;
-    if (m_hidingRound[size_t(round)]) return NotShown::Hidden;
+    if (const char hidden = m_hidingRound[size_t(round)])
+        return hidden & kHiddenAsPrinted ? NotShown::Hidden : NotShown::Lone;
     for (int i = first; i <= last; ++i) {
         const RowKey& r = m_rowKeys[size_t(i)];
         if (r.brokenBefore || r.badDate || (i > first && r.afterDashes)) return NotShown::Damaged;
@@ -1561,7 +1603,8 @@ void VdataConverter::JudgeSensorPlaces() {
     // sensor in it.
     std::vector<signed char> spanFrom(m_rows.size(), -1);
     const auto notShown = [&](int round) {
-        if (m_hidingRound[size_t(round)]) return NotShown::Hidden;
+        if (const char hidden = m_hidingRound[size_t(round)])
+            return hidden & kHiddenAsPrinted ? NotShown::Hidden : NotShown::Lone;
         const int first = m_roundRows[size_t(round)].first;
         if (first < 0) return NotShown::Damaged;
         signed char& span = spanFrom[size_t(first)];
@@ -1571,11 +1614,14 @@ void VdataConverter::JudgeSensorPlaces() {
     QHash<qint64, unsigned> shown;
     QSet<qint64> twoShown;  // profiles shown with two sets of sensors: none is known
     // Why a profile's rounds did not show it, the one a dump mends least
-    // first: a row that hides a sensor, damage on the line, the end of the
-    // run.
+    // first: a row converted as printed that hides a sensor, the one row of
+    // a unit beside them, damage on the line, the end of the run.
     QHash<qint64, NotShown> whyNot;
     const auto rank = [](NotShown why) {
-        return why == NotShown::Hidden ? 3 : why == NotShown::Damaged ? 2 : 1;
+        return why == NotShown::Hidden    ? 4
+               : why == NotShown::Lone    ? 3
+               : why == NotShown::Damaged ? 2
+                                          : 1;
     };
     for (size_t k = 0; k < m_readings.size(); ++k) {
         const Reading& reading = m_readings[k];
@@ -1599,7 +1645,7 @@ void VdataConverter::JudgeSensorPlaces() {
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
         if (filled[k] == kAllSlots || !Vouched(reading)) continue;
-        const bool hidden = m_hidingRound[size_t(reading.time)];
+        const char hidden = m_hidingRound[size_t(reading.time)];
         if (!hidden) {
             const auto at = shown.constFind(reading.profile);
             if (!twoShown.contains(reading.profile) && at != shown.constEnd() && *at == filled[k])
@@ -1614,18 +1660,30 @@ void VdataConverter::JudgeSensorPlaces() {
             if (!(filled[k] & (1u << slot))) places << LoadText(2022).arg(slot + 1);
         for (int slot = 0; slot < 6; ++slot)
             if (!(filled[k] & (1u << (slot + 8)))) places << LoadText(2023).arg(slot + 1);
-        const NotShown why = hidden ? NotShown::Hidden : whyNot.value(reading.profile);
-        QString line = LoadText(2063)
-                           .arg(reading.profile)
-                           .arg(QString::fromLatin1(LineDateTimeText(reading.lineTime)))
-                           .arg(places.join(QStringLiteral(", ")));
-        // Where no dump may store it, the farmer writes its values down.
-        if (why == NotShown::Hidden) line += QStringLiteral(": ") + ValuesText(reading);
-        m_heldBack[why == NotShown::Hidden    ? HiddenAsPrinted
-                   : why == NotShown::Damaged ? DamageBeside
-                                              : AfterNextReading]
-            << line;
+        const NotShown why = !hidden                     ? whyNot.value(reading.profile)
+                             : hidden & kHiddenAsPrinted ? NotShown::Hidden
+                                                         : NotShown::Lone;
+        const QString when = QString::fromLatin1(LineDateTimeText(reading.lineTime));
+        if (why == NotShown::Hidden) {
+            // No dump that gives the rows beside it the same stores it: the
+            // farmer writes its values down, and those of the rows that may
+            // stand for what it lacks, as they came.
+            m_heldBack[HiddenAsPrinted]
+                << HiddenReadingText(reading, places.join(QStringLiteral(", ")));
+        } else if (why == NotShown::Lone) {
+            m_heldBack[BesideLoneUnit] << LoadText(2076).arg(
+                QString::number(reading.profile), when,
+                QString::number(m_rows[size_t(m_members[size_t(reading.from)])].number));
+        } else {
+            m_heldBack[why == NotShown::Damaged ? DamageBeside : AfterNextReading]
+                << LoadText(2063).arg(QString::number(reading.profile), when,
+                                      places.join(QStringLiteral(", ")));
+        }
     }
+    // The rows that hold readings back, as they were named with them.
+    std::sort(m_namedHiders.begin(), m_namedHiders.end());
+    m_namedHiders.erase(std::unique(m_namedHiders.begin(), m_namedHiders.end()),
+                        m_namedHiders.end());
     // What a round shown whole gave is known for the dumps after this one.
     if (m_repeats)
         for (auto at = shown.constBegin(); at != shown.constEnd(); ++at)
@@ -1827,12 +1885,9 @@ void VdataConverter::WriteReadings() {
             // first reading of its minute the dump may have lost, is named
             // so.
             if (std::exchange(reading->heldBack, true)) continue;
-            m_heldBack[SameMinute]
-                << LoadText(2062)
-                       .arg(profile)
-                       .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
-                       .arg(m_rows[size_t(m_members[size_t(reading->from)])].number)
-                       .arg(ValuesText(*reading));
+            m_heldBack[SameMinute] << LoadText(2062).arg(
+                QString::number(profile), QString::fromLatin1(LineDateTimeText(reading->lineTime)),
+                RowsText(*reading), ValuesText(*reading));
         }
     }
     for (const Reading* reading : lines) {
@@ -1855,11 +1910,22 @@ void VdataConverter::WriteReadings() {
 
 QString VdataConverter::heldBackText() const {
     if (!heldBackAny()) return QString();
-    // Each reason's readings, then why and the way on that works for them.
+    // What the dump did not write: each reason's readings, then why and the
+    // way on that works for them.
     constexpr qsizetype kNamed = 10;
-    const QString rows = RowNumbersText(m_hidingRows);
-    const QString why[HeldBackWays] = {LoadText(2066), LoadText(2067), LoadText(2070),
-                                       LoadText(2071).arg(rows), LoadText(2077)};
+    QStringList lone;
+    for (const auto& [row, unit] : m_loneRows)
+        lone << LoadText(2103).arg(QString::number(row), unit);
+    const QList<qint64>& hiders = m_namedHiders.isEmpty() ? m_hidingRows : m_namedHiders;
+    const QString why[HeldBackWays] = {
+        LoadText(2066),
+        LoadText(2067),
+        LoadText(2070),
+        LoadText(hiders.size() == 1 ? 2108 : 2071).arg(RowNumbersText(hiders)),
+        LoadText(2077),
+        m_loneRows.size() == 1
+            ? LoadText(2109).arg(QString::number(m_loneRows[0].first), m_loneRows[0].second)
+            : LoadText(2102).arg(lone.join(QStringLiteral(", ")))};
     QStringList parts;
     for (int way = 0; way < HeldBackWays; ++way) {
         const QStringList& lines = m_heldBack[size_t(way)];
@@ -1867,21 +1933,31 @@ QString VdataConverter::heldBackText() const {
         QString list = lines.mid(0, kNamed).join(QLatin1Char('\n'));
         if (lines.size() > kNamed)
             list += QLatin1Char('\n') + LoadText(2035).arg(lines.size() - kNamed);
-        parts << LoadText(2061).arg(list) + QLatin1Char('\n') + why[way];
+        parts << list + QLatin1Char('\n') + why[way];
     }
-    return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + LoadText(2068);
+    return LoadText(2061).arg(parts.join(QStringLiteral("\n\n"))) + QStringLiteral("\n\n") +
+           LoadText(2068);
+}
+
+QString VdataConverter::heldBackList(int heading) const {
+    if (!heldBackAny()) return QString();
+    QStringList parts;
+    for (const QStringList& lines : m_heldBack)
+        if (!lines.isEmpty()) parts << lines.join(QLatin1Char('\n'));
+    return LoadText(heading).arg(parts.join(QStringLiteral("\n\n")));
 }
 
 QString VdataConverter::heldBackDetails() const {
-    QStringList parts;
-    for (const QStringList& lines : m_heldBack)
-        if (!lines.isEmpty()) parts << LoadText(2061).arg(lines.join(QLatin1Char('\n')));
-    return parts.join(QStringLiteral("\n\n"));
+    return heldBackList(2061);
+}
+
+QString VdataConverter::heldBackClearDetails() const {
+    return heldBackList(2105);
 }
 
 QString VdataConverter::heldBackClearText() const {
     if (!heldBackAny()) return QString();
-    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075, 2078};
+    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075, 2078, 2104};
     QString text = LoadText(2064);
     for (int way = 0; way < HeldBackWays; ++way)
         if (!m_heldBack[size_t(way)].isEmpty()) text += QLatin1Char(' ') + LoadText(ways[way]);
@@ -1971,6 +2047,51 @@ QString VdataConverter::ValuesText(const Reading& reading) {
             values << LoadText(2069).arg(LoadText(2023).arg(slot + 1),
                                          number(line.temp[size_t(slot)]));
     return values.join(QStringLiteral(", "));
+}
+
+QString VdataConverter::RowsText(const Reading& reading) const {
+    QList<qint64> rows;
+    for (int m = reading.from; m < reading.to; ++m)
+        rows << m_rows[size_t(m_members[size_t(m)])].number;
+    std::sort(rows.begin(), rows.end());
+    return RowNumbersText(rows);
+}
+
+QString VdataConverter::RowAsItCame(int i) const {
+    const Row& r = m_rows[size_t(i)];
+    const QByteArrayView kind = r.f[2];
+    qint64 raw = 0;
+    // A moisture count or a temperature as the readings window shows it;
+    // any other value as printed.
+    QString value = QString::fromLatin1(r.f[5]);
+    if ((kind == "SM" || kind == "SSTP") && ParseHexValue(r.f[5], raw))
+        value = ToLocalDecimal(QVariant(kind == "SM" ? MoistureOf(raw) : CelsiusOf(raw)));
+    QStringList fields;
+    for (int f = 1; f <= 4; ++f) fields << QString::fromLatin1(r.f[size_t(f)]);
+    return LoadText(2107).arg(QString::number(r.number), fields.join(QLatin1Char(' ')), value);
+}
+
+QString VdataConverter::HiddenReadingText(const Reading& reading, const QString& places) {
+    QString text = LoadText(2106).arg(QString::number(reading.profile),
+                                      QString::fromLatin1(LineDateTimeText(reading.lineTime)),
+                                      RowsText(reading), places, ValuesText(reading));
+    // The rows converted as printed that hide its round; where it was held
+    // back for another round of its probe that such rows hid, those of its
+    // unit.
+    std::vector<int> beside;
+    for (const auto& [round, row] : m_hiders)
+        if (round == reading.time) beside.push_back(row);
+    const int unit = m_unitOfReadingTime[size_t(reading.time)];
+    if (beside.empty())
+        for (const auto& [round, row] : m_hiders)
+            if (m_unitOfReadingTime[size_t(round)] == unit) beside.push_back(row);
+    std::sort(beside.begin(), beside.end());
+    beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+    for (int row : beside) {
+        text += QLatin1Char('\n') + RowAsItCame(row);
+        m_namedHiders << m_rows[size_t(row)].number;
+    }
+    return text;
 }
 
 bool VdataConverter::WriteProfileLine(const Reading& reading) {
@@ -2084,6 +2205,10 @@ void VdataConverter::reset() {
     for (QStringList& lines : m_heldBack) lines.clear();
     m_hidingRound.clear();
     m_hidingRows.clear();
+    m_hiders.clear();
+    m_namedHiders.clear();
+    m_loneRows.clear();
+    m_asPrintedText.clear();
     m_movedAddress.clear();
     m_shape = nullptr;
     m_placesKnown = false;

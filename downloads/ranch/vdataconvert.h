@@ -71,6 +71,10 @@
 // A unit dumped while it reads seldom prints the same table twice: a later
 // dump that holds a table's rows as the unit printed them, with only the
 // rounds it read since added where it adds them, gives its rows the same.
+// A unit of one row among other units' rows may be a row of another unit
+// whose unit number came damaged: its reading, and those beside it that
+// may lack that row, wait for a dump after its next reading, where it shows
+// two rows (the clock cannot place the end of a unit read once either).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -275,18 +279,30 @@ class VdataConverter {
     // the farmer, each reason with the way on that works for it: a reading
     // of a profile in a minute that has one already (the season holds one
     // per minute: the one read first is written; no dump stores the others,
-    // named with their values), and readings short of a sensor that no
-    // round shown whole gives the probe without (a dump after the unit's
-    // next reading stores them, or one without the damage beside them, or,
-    // beside a row converted as printed that names no sensor, a dump that
-    // brings that row whole). Empty when none.
+    // named with their values), readings short of a sensor that no round
+    // shown whole gives the probe without (a dump after the unit's next
+    // reading stores them, or one without the damage beside them; beside a
+    // row converted as printed that names no sensor surely, no dump that
+    // gives it the same: their values and the row's as it came are named, to
+    // write down), readings beside the one row of a unit among other units'
+    // rows (a dump after that unit's next reading stores them), and minutes
+    // whose first reading the dump may have lost. As the dump tells it: what
+    // it wrote and what not. Empty when none.
     QString heldBackText() const;
     // Every one of them, values and all, where heldBackText() names the
-    // first few of each reason: for the farmer to write down.
+    // first few of each reason: for the farmer to write down (the dump's
+    // Show Details).
     QString heldBackDetails() const;
     // What the import says of them when it offers no clear: the way on of
     // each reason. Empty when none.
     QString heldBackClearText() const;
+    // Every one of them as the import tells it (its Show Details).
+    QString heldBackClearDetails() const;
+    // Rows judged damaged that came byte for byte the same in the dump
+    // before and were converted into their own sensor's place, for the
+    // farmer; empty when none (those that may stand for another sensor are
+    // named with the readings they hold back).
+    QString asPrintedText() const { return m_asPrintedText; }
     // The capture holds a dashed line: the unit began to print a table.
     bool tableBegan() const { return m_dashedLines > 0; }
     // A whole table without a row: the unit holds no readings.
@@ -311,7 +327,10 @@ class VdataConverter {
     struct Reading;
     struct Judgement;
     struct TableShape;
-    enum class Damage { None, Odd, AtOneTime };
+    // A row came damaged: odd in its width, column, end or round; its
+    // sensor found at one reading time only; or the one row of its unit
+    // among other units' rows, whole in every other way (Lone).
+    enum class Damage { None, Odd, AtOneTime, Lone };
 
     // Closed by a dashed line after rows (or right after its header), with
     // every row whole, no error, and not cut off.
@@ -345,13 +364,16 @@ class VdataConverter {
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);
+    // A unit of one row among other units' rows.
+    static bool LoneUnit(const TableShape& shape, int unit);
     bool StandsForItsOwnPlace(int row);
     // The places of a probe (bits 0-5: moisture slots, 8-13: temperature
     // slots) that a row which came undamaged fills, in this table or at an
     // earlier dump of the run.
     unsigned PlacesShownUndamaged(qint64 profile);
-    void HideRoundsBeside(int row);
-    bool EndBeforeUnitClock();
+    // kind: why the row hides them (kHiddenAsPrinted, kHiddenByLone).
+    void HideRoundsBeside(int row, char kind);
+    bool EndBeforeUnitClock(const TableShape& shape);
     // The table holds the rows of the dump before as the unit printed them
     // (printed: this table's, as PrintedHash gives them), in their order,
     // with only rounds read since added, each where the unit adds them
@@ -365,11 +387,12 @@ class VdataConverter {
     // have come damaged fills (m_movedAddress).
     void ShortOfMovedAddresses(unsigned* filled) const;
     // Why a round does not show its probes' sensors: none (it does), a row
-    // converted as printed that fills no sensor's place, a line lost or
-    // broken in or beside it, or the end of its run, where rows can go
-    // without a trace (a table a second identical dump vouched for shows
-    // the end of a unit sorted by sensor).
-    enum class NotShown { No, Hidden, Damaged, AtEnd };
+    // converted as printed that fills no sensor's place, the one row of a
+    // unit among other units' rows beside it, a line lost or broken in or
+    // beside it, or the end of its run, where rows can go without a trace
+    // (a table a second identical dump vouched for shows the end of a unit
+    // sorted by sensor).
+    enum class NotShown { No, Hidden, Lone, Damaged, AtEnd };
     NotShown RoundNotShown(int round) const;
     // The fewest rows a round of the unit has: two, or one for a unit with
     // one sensor.
@@ -397,6 +420,15 @@ class VdataConverter {
                   unsigned& tempTaken);
     // Its values as the farmer writes them down.
     QString ValuesText(const Reading& reading);
+    // The row numbers of a reading, as the farmer reads them.
+    QString RowsText(const Reading& reading) const;
+    // A row as it came (address, kind, date, time), with its value in the
+    // farmer's decimal form where its kind tells one.
+    QString RowAsItCame(int row) const;
+    // The farmer's line for a reading held back beside rows converted as
+    // printed: its rows, the places it lacks, its values, and under it
+    // each such row that may stand for one of them, as it came.
+    QString HiddenReadingText(const Reading& reading, const QString& places);
     void finish();
 
     void reset();
@@ -436,18 +468,32 @@ class VdataConverter {
         DamageBeside,
         HiddenAsPrinted,
         FirstMayBeLost,
+        BesideLoneUnit,
         HeldBackWays
     };
+    // Every reading held back, under heading (a text with its list as %1).
+    QString heldBackList(int heading) const;
     std::array<QStringList, HeldBackWays> m_heldBack;
     bool heldBackAny() const {
         for (const QStringList& lines : m_heldBack)
             if (!lines.isEmpty()) return true;
         return false;
     }
-    // Rows converted as printed that fill no sensor's place, by round: each
-    // may stand for a sensor the round's readings lack.
+    // Rows converted as printed that fill no sensor's place, and rows of a
+    // unit of one row among other units' rows, by round (a bit of each
+    // kind): each may stand for a sensor the round's readings lack.
+    static constexpr char kHiddenAsPrinted = 1, kHiddenByLone = 2;
     std::vector<char> m_hidingRound;
     QList<qint64> m_hidingRows;
+    // The rounds each row converted as printed hides, with the row (round,
+    // row), in the order hidden.
+    std::vector<std::pair<int, int>> m_hiders;
+    // The numbers of those named under the readings they hold back.
+    QList<qint64> m_namedHiders;
+    // The rows of units of one row among other units' rows: their numbers
+    // and units.
+    QList<std::pair<qint64, QString>> m_loneRows;
+    QString m_asPrintedText;
     // Those of them whose value is out of the table's column (by their place
     // in the table): the bytes before it, their address among them, may not
     // be the ones the unit printed.

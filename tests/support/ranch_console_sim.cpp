@@ -27,6 +27,7 @@
 //                     [--no-clock] [--date-reply TEXT]
 //                     [--sensors N] [--interval-minutes M] [--days D]
 //                     [--new-rounds R] [--prints-new-rounds]
+//                     [--new-rounds-from-table N] [--lone-unit N OFFSET M]
 //                     [--lose-last-rows-once N]
 //
 // Locked, every line but the password is answered with a password request
@@ -140,7 +141,15 @@
 //                numbered on);
 //   --prints-new-rounds
 //                prints the rounds it reads while printing in the table it
-//                prints, at their place.
+//                prints, at their place;
+//   --new-rounds-from-table N
+//                reads those rounds only from its Nth table on (dumped
+//                twice before it reads again, with 2);
+//   --lone-unit N OFFSET M
+//                another unit, N, with one sensor (moisture channel 1) shares
+//                the console: it reads OFFSET seconds after 14:30:00 and every
+//                M minutes after, as far as the clock has come, and its rows
+//                come in time order among the first unit's rounds.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole. With
@@ -301,7 +310,8 @@ int main(int argc, char** argv) {
     std::string port, password = "4821", record, clock;
     std::string dateReply;  // the whole reply to "date", when told
     bool noClock = false, printsNewRounds = false;
-    int days = 0, newRounds = 0;
+    int days = 0, newRounds = 0, newRoundsFromTable = 1;
+    qint64 loneFirst = 0, loneEvery = 0;  // the lone unit's first reading, and its interval
     bool locked = false, rejectAll = false, openTable = false;
     int firstUnit = 2345, units = 2, garbledRow = 0;
     qsizetype cutOnce = -1, breakOnce = -1;
@@ -472,7 +482,13 @@ int main(int argc, char** argv) {
             newRounds = std::stoi(value());
         else if (a == "--prints-new-rounds")
             printsNewRounds = true;
-        else if (a == "--lose-last-rows-once") {
+        else if (a == "--new-rounds-from-table")
+            newRoundsFromTable = std::stoi(value());
+        else if (a == "--lone-unit") {
+            layout.loneUnit = std::stoi(value());
+            loneFirst = std::stoll(value());
+            loneEvery = 60 * std::stoll(value());
+        } else if (a == "--lose-last-rows-once") {
             Fault f{tilmtest::VdataFault::RowLost};
             f.lastRows = std::stoi(value());
             faults.push_back(f);
@@ -562,11 +578,19 @@ int main(int argc, char** argv) {
         } else if (line == "vdata") {
             // The rounds it reads while it prints: in this table, or from
             // the next one on.
+            const int reads = tables + 1 >= newRoundsFromTable ? newRounds : 0;
             if (printsNewRounds)
-                for (int r = 0; r < newRounds; ++r) readRound();
+                for (int r = 0; r < reads; ++r) readRound();
+            // The lone unit's readings as far as the clock has come.
+            layout.loneOffsets.clear();
+            for (qint64 at = loneFirst; layout.loneUnit > 0 && at <= clockSeconds;
+                 at += std::max<qint64>(loneEvery, 1)) {
+                layout.loneOffsets.push_back(int(at));
+                if (loneEvery <= 0) break;
+            }
             QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
             if (!printsNewRounds)
-                for (int r = 0; r < newRounds; ++r) readRound();
+                for (int r = 0; r < reads; ++r) readRound();
             if (++tables == faultTable || faultsEveryTable || tables <= faultsToTable) {
                 for (const Fault& f : faults) {
                     if (f.lastRows > 0)

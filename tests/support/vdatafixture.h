@@ -8,6 +8,7 @@
 #include <QList>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tilmtest {
@@ -161,6 +162,13 @@ struct VdataLayout {
     // A unit with fewer sensors than its groups give: its first sensors
     // only (1: a unit with one sensor, moisture channel 1); 0: all of them.
     int sensors = 0;
+    // A unit of its own with one sensor (moisture channel 1 of unit
+    // loneUnit), read at each of loneOffsets (seconds after 14:30:00): its
+    // rows come in time order among the other units' rounds, each before the
+    // first round that begins after it, numbered on with them (at the end of
+    // a table sorted by sensor or of runs per unit).
+    int loneUnit = 0;
+    std::vector<int> loneOffsets;
 };
 
 // The unit has a sensor on s's channel in layout.
@@ -251,9 +259,28 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
     // A unit with a run of its own prints its readings at every time before
     // the next unit's.
     QList<int> numbers(units, layout.fromZero ? -1 : 0);
+    // The lone unit's rows read before seconds, not printed yet.
+    size_t lonePrinted = 0;
+    const auto loneRowsBefore = [&](qint64 seconds) {
+        QByteArray out;
+        for (; layout.loneUnit > 0 && lonePrinted < layout.loneOffsets.size() &&
+               layout.loneOffsets[lonePrinted] < seconds;
+             ++lonePrinted) {
+            const VdataSensor s = VdataSensors(layout.loneUnit, 1)[0];
+            const qint64 at = layout.loneOffsets[lonePrinted];
+            out += VdataRow(
+                ++numbers[layout.runPerUnit ? units - 1 : 0], s.address.constData(), s.kind,
+                VdataDateAt(at).constData(), VdataTimeAt(0, int(at % 86400)).constData(),
+                VdataSensorValue(s, int(lonePrinted), layout.distinctValues).constData(),
+                layout.unitsColumn);
+        }
+        return out;
+    };
     const int outer = layout.runPerUnit ? units : layout.times;
     const int inner = layout.runPerUnit ? layout.times : units;
     for (int o = 0; o < outer && !layout.empty; ++o) {
+        if (!layout.runPerUnit && !layout.bySensor)
+            rows += loneRowsBefore(VdataLayoutSeconds(layout, o));
         for (int i = 0; i < inner; ++i) {
             const int t = layout.runPerUnit ? i : o;
             const int u = layout.runPerUnit ? o : i;
@@ -296,6 +323,7 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
             rows += reading;
         }
     }
+    if (!layout.empty) rows += loneRowsBefore(std::numeric_limits<qint64>::max());
     table += rows;
     if (layout.wrapped) table.replace("  OK     0     0     0\r\n", "  OK\r\n 0     0     0\r\n");
     if (!open) {

@@ -565,6 +565,7 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     } else if (heldBack) {
         m_noClear = NoClear::HeldBack;
         m_heldBackWhy = converter.heldBackClearText();
+        m_heldBackDetails = converter.heldBackClearDetails();
     } else if (!whole || converter.badDateRows() > 0)
         m_noClear = NoClear::NotWhole;
     else if (converter.emptyTable())
@@ -579,9 +580,7 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     }
     // Rows converted as the unit printed them are named with whatever else
     // is said.
-    QString asPrinted;
-    if (const QList<qint64> rows = converter.rowsAsPrinted(); converted && !rows.isEmpty())
-        asPrinted = LoadText(rows.size() == 1 ? 2030 : 2012).arg(RowNumbersText(rows));
+    QString asPrinted = converted ? converter.asPrintedText() : QString();
     // So are readings left out for a sensor they lack as at the dump before,
     // and readings held back whole.
     for (const QString& note : {converter.missingRowsText(), converter.heldBackText()})
@@ -699,8 +698,12 @@ void frmDownloadRanchSystem::cmdRFImport_Click() {
     // the season with the unit's values: DELETE deletes them all.
     if (!clearingOffered()) {
         const QString why = whyNoClearOffered();
+        // Readings held back are listed again behind "Show Details...": the
+        // way on may ask for their values.
+        const bool heldBack = !m_dumpComplete && m_noClear == NoClear::HeldBack;
         ShowUserMessage(MessageIcon::Information, title,
-                        why.isEmpty() ? finished : finished + QStringLiteral("\r\n\r\n") + why);
+                        why.isEmpty() ? finished : finished + QStringLiteral("\r\n\r\n") + why,
+                        heldBack ? m_heldBackDetails : QString());
         return;
     }
     const DumpStoreCheck stored = CheckDumpStored(DbConnection(), m_dumpLines);

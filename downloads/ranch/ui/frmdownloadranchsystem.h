@@ -176,8 +176,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     };
     NoClear m_noClear = NoClear::NoDump;
     // Why readings of the last dump were held back, with the way on of each
-    // reason (NoClear::HeldBack).
+    // reason, and every one of them (NoClear::HeldBack).
     QString m_heldBackWhy;
+    QString m_heldBackDetails;
     // The table waits for its second dump because it ends long before the
     // unit's clock.
     bool m_endDoubted = false;

@@ -1967,11 +1967,9 @@ TEST_F(RanchWindowTest, AnImportThatOffersNoClearSaysWhy) {
                  values << LoadText(2069).arg(LoadText(2022).arg(k), QString::number(k / 10.0));
              for (int k = 1; k <= 6; ++k)
                  values << LoadText(2069).arg(LoadText(2023).arg(k), QStringLiteral("22.222"));
-             const QString named = LoadText(2062)
-                                       .arg(2345)
-                                       .arg("2016/04/03 14:30")
-                                       .arg(49)
-                                       .arg(values.join(QStringLiteral(", ")));
+             const QString named =
+                 LoadText(2062).arg(QStringLiteral("2345"), QStringLiteral("2016/04/03 14:30"),
+                                    QStringLiteral("49-60"), values.join(QStringLiteral(", ")));
              EXPECT_TRUE(shown[0].text.contains(named)) << shown[0].text.toStdString();
              EXPECT_TRUE(shown[0].details.contains(named)) << shown[0].details.toStdString();
              EXPECT_TRUE(shown[0].text.contains(LoadText(2066)));
@@ -2276,19 +2274,28 @@ TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNo
         qint64 profile;
         int slot;  // the absent sensor's place: 0-5 moisture, 6-11 temperature
         QString lacked;
+        const char* readingRows;  // the rows of its reading at 14:30
+        const char* asItCame;     // the first damaged row, as it came
+        const char* value;        // its value, as the farmer reads it
     } cases[] = {
         {"6726's moisture 6 read as moisture 5",
          11,
          {17, 52},
          6726,
          4,
-         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6)},
+         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6),
+         "13-23",
+         "2345:S.112.1301 SM 2016/04/03 14:30:00",
+         "1.2"},
         {"6727's temperature 1 read as temperature 5",
          77,
          {31, 66},
          6727,
          10,
-         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5)},
+         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5),
+         "25-35",
+         "2345:T.773.1302 SSTP 2016/04/03 14:30:00",
+         "22.222"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2319,9 +2326,20 @@ TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNo
                 EXPECT_TRUE(shown[0].text.contains(
                     LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
                     << shown[0].text.toStdString();
-                EXPECT_TRUE(shown[0].details.contains(
-                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
-                    << shown[0].details.toStdString();
+                // The reading with its values, and under it the row that may
+                // stand for what it lacks, as it came and with its value: in
+                // the box and behind "Show Details...".
+                const QString reading =
+                    LoadText(2106).arg(QString::number(c.profile), "2016/04/03 14:30",
+                                       c.readingRows, c.lacked, QString());
+                const QString row =
+                    LoadText(2107).arg(QString::number(c.rows[0]), c.asItCame, c.value);
+                for (const QString& text : {shown[0].text, shown[0].details}) {
+                    const qsizetype at = text.indexOf(reading);
+                    EXPECT_GE(at, 0) << text.toStdString();
+                    EXPECT_EQ(text.indexOf(QLatin1Char('\n'), at) + 1, text.indexOf(row, at))
+                        << text.toStdString();
+                }
             }
             ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
             tickAll(w.lstProfiles);
@@ -2333,6 +2351,13 @@ TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNo
                 EXPECT_TRUE(
                     imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2075)))
                     << imported[0].text.toStdString();
+                // The values the way on asks for, behind "Show Details...".
+                EXPECT_TRUE(imported[0].details.startsWith(LoadText(2105).section('\n', 0, 0)))
+                    << imported[0].details.toStdString();
+                EXPECT_TRUE(imported[0].details.contains(LoadText(2107).arg(
+                    QString::number(c.rows[1]),
+                    QString::fromLatin1(c.asItCame).replace("14:30", "14:45"), c.value)))
+                    << imported[0].details.toStdString();
             }
             EXPECT_EQ(stored(c.profile), std::string());
         }
@@ -2417,13 +2442,10 @@ TEST_F(RanchWindowTest, AReadingReadSecondInItsMinuteNeverStandsInForTheFirst) {
     ASSERT_EQ(shown.size(), 1);
     for (int k = 4; k < 8; ++k) {
         // Named with its values, to write down.
-        const QString named =
-            LoadText(2062)
-                .arg(2345)
-                .arg("2016/04/03 " +
-                     QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k)).left(5))
-                .arg(12 * k + 1)
-                .arg(QString());
+        const QString named = LoadText(2062).arg(
+            QStringLiteral("2345"),
+            "2016/04/03 " + QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k)).left(5),
+            QStringLiteral("%1-%2").arg(12 * k + 1).arg(12 * k + 12), QString());
         EXPECT_TRUE(shown[0].details.contains(named)) << shown[0].details.toStdString();
     }
     EXPECT_FALSE(shown[0].text.contains(LoadText(2077)));

@@ -1969,13 +1969,13 @@ TEST_F(VdataTest, AClockSetBackIsReadAsTheRowsShowIt) {
                 << converter.heldBackText().toStdString();
             for (int g = 0; g < c.groups; ++g) {
                 for (int k : c.readAgain) {
+                    // Its values with the rows they came from.
                     const int firstRow = 12 * c.groups * k + 12 * g + 1;
-                    EXPECT_TRUE(named.contains(
-                        LoadText(2062)
-                            .arg(ProfileOfGroup(g))
-                            .arg("2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, g)))
-                            .arg(firstRow)
-                            .arg(NamedValues(ProfileOfGroup(g), k))))
+                    EXPECT_TRUE(named.contains(LoadText(2062).arg(
+                        QString::number(ProfileOfGroup(g)),
+                        "2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, g)),
+                        QStringLiteral("%1-%2").arg(firstRow).arg(firstRow + 11),
+                        NamedValues(ProfileOfGroup(g), k))))
                         << named.toStdString();
                 }
             }
@@ -2110,7 +2110,10 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
         QTime clock;
         qint64 profile;            // whose reading at 14:30 lacks (0: left out as damaged)
         QString lacked;            // this
+        const char* readingRows;   // the rows its values came from
         QList<qint64> named = {};  // the rows named as such (none: the rows damaged)
+        // Its rows are each the one row of its unit: named as such.
+        bool lone = false;
     } cases[] = {
         {"moisture 2's address with a byte doubled",
          {.groups = 3, .times = 2, .distinctValues = true},
@@ -2120,7 +2123,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          0,
          QTime(14, 47),
          2345,
-         LoadText(2022).arg(2)},
+         LoadText(2022).arg(2),
+         "1, 3-12"},
         {"temperature 6's address short a byte, the table cut off",
          {.groups = 1, .times = 2, .distinctValues = true, .rowSeconds = 6},
          {12},
@@ -2130,6 +2134,7 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          QTime(14, 48),
          2345,
          LoadText(2023).arg(6),
+         "1-11",
          // The cut leaves temperatures 2-5 (rows 8-11) at one round only:
          // no row that came undamaged shows their places either.
          {8, 9, 10, 11, 12}},
@@ -2141,7 +2146,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          0,
          QTime(14, 47),
          6726,
-         LoadText(2022).arg(1)},
+         LoadText(2022).arg(1),
+         "14-24"},
         {"temperature 6's unit number short a digit, one reading time",
          {.groups = 3, .times = 1, .distinctValues = true},
          {12},
@@ -2150,7 +2156,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          0,
          QTime(14, 31),
          2345,
-         LoadText(2023).arg(6)},
+         LoadText(2023).arg(6),
+         "1-11"},
         {"moisture 3's unit number with a digit doubled, rounds of 70 seconds",
          {.groups = 3, .times = 2, .distinctValues = true, .rowSeconds = 2},
          {3},
@@ -2159,8 +2166,10 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          0,
          QTime(14, 48),
          0,
-         {}},
-        // Row 2 reads as the one row of unit 22345, and row 1 as all of 2345.
+         {},
+         ""},
+        // Row 2 reads as the one row of unit 23345, and row 1 as all of 2345:
+        // two units of one row each.
         {"one probe, moisture 2's unit number with a digit doubled, the table cut off",
          {.groups = 1, .times = 4, .distinctValues = true},
          {2},
@@ -2170,7 +2179,9 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          QTime(15, 17),
          0,
          {},
-         {1, 2}},
+         "",
+         {1, 2},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2192,11 +2203,22 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
                 QList<qint64> rows =
                     c.named.isEmpty() ? QList<qint64>(c.rows.begin(), c.rows.end()) : c.named;
                 const QString named = converter.heldBackText();
-                EXPECT_TRUE(named.contains(LoadText(2071).arg(RowNumbersText(rows))))
-                    << named.toStdString();
-                if (c.profile != 0)
+                if (c.lone) {
                     EXPECT_TRUE(named.contains(
-                        LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                        LoadText(2102).arg(LoadText(2103).arg(QStringLiteral("1"), "2345") + ", " +
+                                           LoadText(2103).arg(QStringLiteral("2"), "23345"))))
+                        << named.toStdString();
+                    EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2104)));
+                    continue;
+                }
+                EXPECT_TRUE(named.contains(
+                    LoadText(rows.size() == 1 ? 2108 : 2071).arg(RowNumbersText(rows))))
+                    << named.toStdString();
+                // The reading with its values and the rows they came from.
+                if (c.profile != 0)
+                    EXPECT_TRUE(named.contains(LoadText(2106).arg(QString::number(c.profile),
+                                                                  "2016/04/03 14:30", c.readingRows,
+                                                                  c.lacked, QString())))
                         << named.toStdString();
                 EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
             }
@@ -2326,20 +2348,23 @@ TEST_F(VdataTest, ARowTakenAsPrintedNeverFillsAPlaceItsProbeLacks) {
         // What its readings lack once the row is taken as printed: the place
         // it left, and the one it names, which no undamaged row showed.
         QString lacked;
-        const char* address;  // the rows' address as damaged
+        const char* address;      // the rows' address as damaged
+        const char* readingRows;  // the rows of its reading at 14:30
     } cases[] = {
         {"6726's moisture 6 read as moisture 5",
          11,
          {17, 52},
          6726,
          LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6),
-         "2345:S.112.1301"},
+         "2345:S.112.1301",
+         "13-23"},
         {"6727's temperature 1 read as temperature 5",
          77,
          {31, 66},
          6727,
          LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5),
-         "2345:T.773.1302"},
+         "2345:T.773.1302",
+         "25-35"},
     };
     for (const Case& c : cases) {
         const VdataLayout layout{
@@ -2373,8 +2398,9 @@ TEST_F(VdataTest, ARowTakenAsPrintedNeverFillsAPlaceItsProbeLacks) {
                 EXPECT_TRUE(
                     named.contains(LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
                     << named.toStdString();
-                EXPECT_TRUE(named.contains(
-                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                EXPECT_TRUE(named.contains(LoadText(2106).arg(QString::number(c.profile),
+                                                              "2016/04/03 14:30", c.readingRows,
+                                                              c.lacked, QString())))
                     << named.toStdString();
                 EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
             }
@@ -2521,12 +2547,10 @@ TEST_F(VdataTest, ADumpThatMayHaveLostTheFirstReadingOfAMinuteWritesNoneOfIt) {
         EXPECT_EQ(ExpectOnlyTableLines(converter, first), first);
         const QString again = converter.heldBackDetails();
         for (int k = 4; k < 8; ++k)
-            EXPECT_TRUE(again.contains(
-                LoadText(2062)
-                    .arg(2345)
-                    .arg("2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, 0)))
-                    .arg(12 * k + 1)
-                    .arg(NamedValues(2345, k))))
+            EXPECT_TRUE(again.contains(LoadText(2062).arg(
+                QStringLiteral("2345"),
+                "2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, 0)),
+                QStringLiteral("%1-%2").arg(12 * k + 1).arg(12 * k + 12), NamedValues(2345, k))))
                 << again.toStdString();
         EXPECT_FALSE(converter.heldBackText().contains(LoadText(2077)));
         EXPECT_EQ(converter.heldBackClearText(),

@@ -256,6 +256,7 @@ struct VdataConverter::Reading {
     bool strayTemperatures = false;  // temperatures at a time without moistures
     bool unconfirmed = false;        // of a table of one reading time, not given again yet
     bool heldBack = false;           // whole, but not written (heldBackText())
+    bool written = false;            // its line is written
     // The slots its rows fill (bits 0-5: moisture, 8-13: temperature), but
     // for its moisture rows without a channel number, and how many of
     // those it has (SlotsOf).
@@ -816,11 +817,21 @@ void VdataConverter::JudgeTable() {
     }
     m_asPrinted = j.asPrinted.values();
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
-    // Those that may stand for another sensor are named with the readings
-    // they hold back, once.
+}
+
+void VdataConverter::NameRowsAsPrinted() {
+    // Those whose reading was written, for the farmer: those that may stand
+    // for another sensor are named with the readings they hold back, and
+    // one whose reading was left out for other damage stores nothing.
     QList<qint64> own;
-    for (qint64 row : std::as_const(m_asPrinted))
-        if (!std::binary_search(m_namedHiders.cbegin(), m_namedHiders.cend(), row)) own << row;
+    for (const Row& r : m_rows) {
+        if (r.piece < 0 ||
+            !std::binary_search(m_asPrinted.cbegin(), m_asPrinted.cend(), r.number) ||
+            std::binary_search(m_namedHiders.cbegin(), m_namedHiders.cend(), r.number))
+            continue;
+        if (m_readings[size_t(m_pieces[size_t(r.piece)].reading)].written) own << r.number;
+    }
+    std::sort(own.begin(), own.end());
     if (!own.isEmpty())
         m_asPrintedText = LoadText(own.size() == 1 ? 2030 : 2012).arg(RowNumbersText(own));
 }
@@ -1890,9 +1901,10 @@ void VdataConverter::WriteReadings() {
                 RowsText(*reading), ValuesText(*reading));
         }
     }
-    for (const Reading* reading : lines) {
+    for (Reading* reading : lines) {
         if (!reading->heldBack) {
             if (!WriteProfileLine(*reading)) return;
+            reading->written = true;
             continue;
         }
         // Held back whole, its values are still the unit's: one that is no
@@ -2141,6 +2153,7 @@ void VdataConverter::finish() {
     }
     JudgeTable();
     WriteReadings();
+    NameRowsAsPrinted();
     closeFiles();
     m_rows.clear();
     m_rowKeys.clear();

@@ -361,6 +361,9 @@ class VdataConverter {
     void GroupReadings();
     // Judging it: which rows and readings the table vouches for.
     void JudgeTable();
+    // The rows converted as printed whose readings were written
+    // (asPrintedText()).
+    void NameRowsAsPrinted();
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);

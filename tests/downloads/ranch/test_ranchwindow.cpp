@@ -2710,3 +2710,153 @@ TEST_F(RanchWindowTest, AUnitDumpedWhileItReadsIsStoredWholeAndClearedWithinThre
         forgetCase();
     }
 }
+
+// Unit 2345 (three probes, read every 30 minutes) shares the console with
+// unit 2346, one sensor read at 14:45, its row printed between 2345's
+// rounds: one dump cannot tell it from a row of 2345 whose unit number came
+// damaged. Each dump before 2346's next reading says so with its own reason
+// (not that the table did not arrive whole), writes 2345's readings, and the
+// import names the same way on; the dump after it stores all 11 readings
+// and the unit is cleared.
+TEST_F(RanchWindowTest, AUnitReadOnceAmongAnotherUnitsRowsIsStoredAfterItsNextReading) {
+    const QList<qint64> profiles = {2345, 6726, 6727, 2346};
+    for (qint64 p : profiles + QList<qint64>{6731}) addProfile(p);
+    for (int language : {kLangEnglish, kLangFrench}) {
+        SCOPED_TRACE(language);
+        SetCurrentLanguage(language);
+        SetSteadyForTesting(1000000);
+        startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--groups"),
+                      QStringLiteral("3"), QStringLiteral("--times"), QStringLiteral("2"),
+                      QStringLiteral("--interval-minutes"), QStringLiteral("30"),
+                      QStringLiteral("--lone-unit"), QStringLiteral("2346"), QStringLiteral("900"),
+                      QStringLiteral("45"), QStringLiteral("--new-rounds"), QStringLiteral("1"),
+                      QStringLiteral("--new-rounds-from-table"), QStringLiteral("2")});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        const QString reading =
+            LoadText(2076).arg(QStringLiteral("2346"), "2016/04/03 14:45", QStringLiteral("37"));
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].icon, MessageIcon::Information);
+            EXPECT_EQ(shown[0].text.toStdString(),
+                      (LoadText(2061).arg(reading + QLatin1Char('\n') +
+                                          LoadText(2109).arg(QStringLiteral("37"), "2346")) +
+                       QStringLiteral("\n\n") + LoadText(2068))
+                          .toStdString());
+            EXPECT_EQ(shown[0].details, LoadText(2061).arg(reading));
+            ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+            ASSERT_EQ(w.lstProfiles->count(), 3);
+            tickAll(w.lstProfiles);
+            QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+            EXPECT_TRUE(asked.isEmpty());
+            const QList<UserMessage> imported = TakeShownMessages();
+            ASSERT_EQ(imported.size(), 1);
+            EXPECT_TRUE(
+                imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2104)))
+                << imported[0].text.toStdString();
+            EXPECT_EQ(imported[0].details, LoadText(2105).arg(reading));
+            EXPECT_EQ(stored(2346), std::string());
+        }
+        // Unit 2345 reads at 15:30, and 2346 with it: the clock moves on.
+        AdvanceSteadyForTesting(31 * 60 * 1000);
+        dump(w, 4);
+        const QList<UserMessage> shown = TakeShownMessages();
+        EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        int readings = 0;
+        for (qint64 p : profiles)
+            readings +=
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + ReadingsTableName(p)).toInt();
+        EXPECT_EQ(readings, 11);
+        EXPECT_EQ(stored(2346),
+                  "2016-04-03 14:45:00 0.1 0 0 0 0 0 0 0 0 0 0 0;"
+                  "2016-04-03 15:30:00 0.1 0 0 0 0 0 0 0 0 0 0 0");
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(6727));
+    }
+}
+
+// A unit that prints moisture 2's address with a byte doubled at every
+// dump: from the second dump on, rows 2 and 38 come the same and may stand
+// for the moisture 2 that 2345's readings lack. Each is shown as the unit
+// printed it, with its value in the farmer's decimal form, under the
+// reading it may stand for, in the box and behind "Show Details...", and
+// at the import: writing down what the box names loses nothing.
+TEST_F(RanchWindowTest, ARowTakenAsPrintedIsShownWithItsValueBesideTheReadingsItHoldsBack) {
+    for (qint64 p : {2345, 2346, 6726, 6727, 6731}) addProfile(p);
+    // 2345's reading at each time, without moisture 2, and row 2 or 38 as
+    // the unit printed it.
+    const auto heldBack = [] {
+        const char* temperatures[2][6] = {
+            {"22.283", "22.344", "22.406", "22.467", "22.528", "22.589"},
+            {"22.284", "22.345", "22.406", "22.467", "22.528", "22.59"}};
+        QStringList lines;
+        for (int k = 0; k < 2; ++k) {
+            QStringList values;
+            for (int m : {1, 3, 4, 5, 6})
+                values << LoadText(2069).arg(LoadText(2022).arg(m),
+                                             QString::number(m / 10.0 + k / 1000.0));
+            for (int t = 0; t < 6; ++t)
+                values << LoadText(2069).arg(LoadText(2023).arg(t + 1),
+                                             QLatin1String(temperatures[k][t]));
+            const QString time = k == 0 ? QStringLiteral("14:30") : QStringLiteral("14:45");
+            lines << LoadText(2106).arg(
+                         QStringLiteral("2345"), "2016/04/03 " + time,
+                         k == 0 ? QStringLiteral("1, 3-12") : QStringLiteral("37, 39-48"),
+                         LoadText(2022).arg(2), values.join(QStringLiteral(", ")))
+                  << LoadText(2107).arg(k == 0 ? QStringLiteral("2") : QStringLiteral("38"),
+                                        "2345:S.02.13011 SM 2016/04/03 " + time + ":00",
+                                        k == 0 ? QStringLiteral("0.2") : QStringLiteral("0.201"));
+        }
+        return lines.join(QLatin1Char('\n'));
+    };
+    for (int language : {kLangEnglish, kLangPortuguese}) {
+        SCOPED_TRACE(language);
+        SetCurrentLanguage(language);
+        startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--groups"),
+                      QStringLiteral("3"), QStringLiteral("--times"), QStringLiteral("2"),
+                      QStringLiteral("--distinct-values"), QStringLiteral("--clock"),
+                      QStringLiteral("2016/04/03 14:47:00"), QStringLiteral("--faults-every-table"),
+                      QStringLiteral("--double-byte-once"), QStringLiteral("2"),
+                      QStringLiteral("20"), QStringLiteral("--double-byte-once"),
+                      QStringLiteral("38"), QStringLiteral("20")});
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        // The first dump cannot tell the rows from damage on the line.
+        dumpSays(w, LoadText(2000).arg(4));
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        const QList<UserMessage> shown = waitForMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text.toStdString(),
+                  (LoadText(2061).arg(heldBack() + QLatin1Char('\n') +
+                                      LoadText(2071).arg(QStringLiteral("2, 38"))) +
+                   QStringLiteral("\n\n") + LoadText(2068))
+                      .toStdString());
+        EXPECT_EQ(shown[0].details.toStdString(), LoadText(2061).arg(heldBack()).toStdString());
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_TRUE(asked.isEmpty());
+        const QList<UserMessage> imported = TakeShownMessages();
+        ASSERT_EQ(imported.size(), 1);
+        EXPECT_TRUE(imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2075)))
+            << imported[0].text.toStdString();
+        EXPECT_EQ(imported[0].details.toStdString(), LoadText(2105).arg(heldBack()).toStdString());
+        EXPECT_EQ(stored(2345), std::string());
+        w.reject();
+        forgetCase();
+        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(6727));
+    }
+}

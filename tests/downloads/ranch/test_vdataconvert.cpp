@@ -3301,3 +3301,75 @@ TEST_F(VdataTest, RoundsReadSinceADumpAndLostWholeNeverMakeTheSameCaptureVouch) 
         EXPECT_EQ(written, LinesOf(later));
     }
 }
+
+// A unit read once, with one sensor, its row printed between another unit's
+// rounds: one dump cannot tell it from a row of the other unit whose unit
+// number came damaged. Its reading waits, named with its own reason at
+// every dump, and the way on named works: the dump after its next reading
+// writes every reading and the table is whole.
+TEST_F(VdataTest, AUnitOfOneRowAmongOtherUnitsWaitsForItsNextReading) {
+    VdataLayout layout{.groups = 3,
+                       .times = 2,
+                       .distinctValues = true,
+                       .intervalSeconds = 1800,
+                       .loneUnit = 2346,
+                       .loneOffsets = {900}};
+    const QByteArray once = VdataTable(2345, 1, layout) + ":/>";
+    ASSERT_TRUE(once.contains("   37  2346:S.01.1301     SM    2016/04/03 14:45:00"));
+    QSet<QByteArray> unit2345;
+    for (int k = 0; k < 2; ++k)
+        for (int g = 0; g < 3; ++g) unit2345.insert(TableLine(ProfileOfGroup(g), k, true, layout));
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    const QString reading =
+        LoadText(2076).arg(QStringLiteral("2346"), "2016/04/03 14:45", QStringLiteral("37"));
+    for (int dump : {1, 2}) {
+        SCOPED_TRACE(dump);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(15, 29)));
+        ASSERT_TRUE(converter.ConvertVdataText(once));
+        // Every row came whole: the table arrived whole, 2345's readings
+        // are written, 2346's waits, with its own reason and way on.
+        EXPECT_TRUE(converter.arrivedWhole());
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_FALSE(converter.awaitsSecondDump());
+        EXPECT_EQ(ExpectOnlyTableLines(converter, unit2345), unit2345);
+        EXPECT_EQ(converter.heldBackText(),
+                  LoadText(2061).arg(reading + QLatin1Char('\n') +
+                                     LoadText(2109).arg(QStringLiteral("37"), "2346")) +
+                      QStringLiteral("\n\n") + LoadText(2068));
+        EXPECT_EQ(converter.heldBackClearText(),
+                  LoadText(2064) + QLatin1Char(' ') + LoadText(2104));
+        EXPECT_EQ(converter.asPrintedText(), QString());
+    }
+    // After 2346's next reading (with 2345's at 15:30): every reading.
+    layout.times = 3;
+    layout.loneOffsets = {900, 3600};
+    converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(15, 59)));
+    ASSERT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+    EXPECT_TRUE(converter.wholeTable());
+    EXPECT_EQ(converter.writtenLines().size(), 11);
+    EXPECT_EQ(converter.heldBackText(), QString());
+}
+// A row the table calls damaged, given the same at two dumps and taken as
+// printed into its own sensor's place, whose reading was left out for other
+// damage: no text says its value is stored.
+TEST_F(VdataTest, ARowTakenAsPrintedWhoseReadingIsLeftOutIsNotSaidToBeStored) {
+    const VdataLayout layout{.groups = 3, .times = 2, .distinctValues = true};
+    QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+    // Moisture 2's channel with its first digit doubled: "S.002".
+    for (int row : {2, 38}) ApplyVdataFault(table, VdataFault::ByteDoubled, row, 14);
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    for (int dump : {1, 2}) {
+        SCOPED_TRACE(dump);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(14, 47)));
+        ASSERT_TRUE(converter.ConvertVdataText(table));
+        EXPECT_FALSE(converter.wholeTable());
+        for (const VdataWrittenLine& w : converter.writtenLines())
+            EXPECT_FALSE(w.line.startsWith("2345,")) << w.line.constData();
+        EXPECT_EQ(converter.asPrintedText(), QString());
+    }
+    EXPECT_EQ(converter.rowsAsPrinted(), (QList<qint64>{2, 38}));
+}

@@ -823,6 +823,7 @@ void VdataConverter::NameRowsAsPrinted() {
     // Those whose reading was written, for the farmer: those that may stand
     // for another sensor are named with the readings they hold back, and
     // one whose reading was left out for other damage stores nothing.
+    if (m_asPrinted.isEmpty()) return;
     QList<qint64> own;
     for (const Row& r : m_rows) {
         if (r.piece < 0 ||
@@ -919,6 +920,10 @@ VdataConverter::TableShape VdataConverter::ShapeOfTable() const {
     return t;
 }
 
+inline bool VdataConverter::LoneUnit(const TableShape& t, int unit) {
+    return t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(unit)] == 1;
+}
+
 VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
     const Row& r = m_rows[size_t(i)];
     // A line that ends before the other rows of its kind do lost the columns
@@ -943,10 +948,6 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
     // rounds were lost, or its address came damaged into another's.
     if (t.readingTimes >= 2 && t.timesOfSensor[size_t(r.sensor.id)] < 2) return Damage::AtOneTime;
     return Damage::None;
-}
-
-bool VdataConverter::LoneUnit(const TableShape& t, int unit) {
-    return t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(unit)] == 1;
 }
 
 bool VdataConverter::EndCanGoUnseen(const TableShape& t) {

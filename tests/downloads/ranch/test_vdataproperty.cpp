@@ -1,30 +1,46 @@
 // The Ranch road's promise over damage on the line, as a property: no dump
 // writes a value the unit did not print for that profile, channel and time,
-// and the clear is offered only when every reading of the unit's table is
-// stored with the unit's values. Seeded random damage (a byte lost or doubled
-// anywhere, bursts of 1-150 bytes, lost lines, a cut, a sensor's rows lost at
-// every reading time, the last reading time lost whole, two faults in one
-// dump, the same damaged dump twice in a row) on tables in time order, of one
-// probe, sorted by sensor, stamped with two seconds or across a minute, read
-// in slow rounds or a minute apart, with the unit's clock set back between
-// two, and of one reading time; the unit's clock two minutes after its last
-// row. The damaged dumps and clean ones are
-// converted, imported and checked in the window's order. What the README
-// names as out of the table's reach is counted apart and reported, never
-// hidden; nothing else may break the promise.
+// nor a 0 for a sensor the unit has, and the clear is offered only when
+// every reading of the unit's table is stored with the unit's values; two
+// identical clean dumps of a sound unit store every reading the season can
+// hold.
+//
+// Seeded random damage (a byte lost or doubled anywhere, bursts of bytes,
+// lost lines, a cut, the last lines lost, a sensor's rows lost at every
+// reading time, the last reading time lost whole, an address damaged into
+// another place of its probe, another unit or no place at one row or at
+// every row of its sensor, noise and blanks inside and outside the table,
+// two faults in one dump, the same damaged dump twice in a row) on tables in
+// time order, of one probe, sorted by sensor, stamped with two seconds or
+// across a minute, read in slow rounds or a minute apart, of two units (in
+// one run, or each with its own), with the unit's clock set back between
+// rounds or fallen back over minutes it had read, rounds 45 seconds apart,
+// and of one reading time. The unit's clock is right (two minutes after its
+// last row), missing, behind its table or days ahead.
+//
+// The damaged dumps and clean ones are converted, imported and checked in
+// the window's order. What the README names as out of the table's reach is
+// counted apart, each tied to the line that gave the value, in the README's
+// words; anything else is a break.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
+#include <tuple>
 
 #include "downloadedfiles.h"
 #include "importfixture.h"
 #include "messages.h"
+#include "programfolder.h"
 #include "ranchimport.h"
 #include "ranchstorecheck.h"
 #include "readingscsvline.h"
@@ -37,18 +53,37 @@ using namespace tilmtest;
 
 namespace {
 
-// Unit 2345's tables, each value of its own (VdataLayout::distinctValues).
-struct Table {
+// ---- the unit's tables ------------------------------------------------------------
+
+// The unit's clock as the window gives it at the dump.
+enum class Clock {
+    Right,      // two minutes after the table's last row
+    Missing,    // its "date" reply could not be read: none given
+    Behind,     // an hour before the table's last row (set back since)
+    DaysAhead,  // three days after the table's last row
+};
+const char* const kClockNames[] = {"the clock right", "no clock", "the clock an hour behind",
+                                   "the clock three days ahead"};
+
+// A unit's table: its layout (each value of its own, VdataLayout::
+// distinctValues), how many units print into it (2345, 2346), and whether
+// two identical clean dumps store all of it and offer the clear (the season
+// holds one reading of a profile per minute: a unit that read one profile
+// twice in a minute is never cleared).
+struct Shape {
     const char* name;
     VdataLayout layout;
+    int units = 1;
+    bool clearable = true;
 };
-const Table kTables[] = {
+const Shape kShapes[] = {
     {"in time order", {.groups = 3, .times = 2}},
     {"in time order, the value's units", {.groups = 3, .times = 3, .unitsColumn = true}},
     {"one probe", {.groups = 1, .times = 4}},
     {"one probe, temperatures first", {.groups = 1, .times = 3, .temperaturesFirst = true}},
     {"sorted by sensor", {.groups = 2, .times = 2, .bySensor = true}},
     {"one probe sorted by sensor", {.groups = 1, .times = 5, .bySensor = true}},
+    {"one probe sorted by sensor, two reading times", {.groups = 1, .times = 2, .bySensor = true}},
     {"stamped with two seconds", {.groups = 2, .times = 2, .secondsSplit = true}},
     {"across a minute", {.groups = 2, .times = 3, .crossMinute = true}},
     {"across a minute, sorted by sensor",
@@ -62,10 +97,22 @@ const Table kTables[] = {
     {"one probe read 59 and 61 seconds apart", {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
     {"one probe whose rows take 66 seconds", {.groups = 1, .times = 3, .rowSeconds = 6}},
     {"the clock set back an hour", {.groups = 3, .times = 4, .offsets = {0, 900, -1800, -900}}},
+    {"one probe, the clock fallen back an hour over four readings",
+     {.groups = 1, .times = 8, .offsets = {0, 900, 1800, 2700, 0, 900, 1800, 2700}},
+     1,
+     false},
+    {"rounds 45 seconds apart", {.groups = 2, .times = 4, .offsets = {0, 45, 90, 135}}, 1, false},
+    {"two units in one run", {.groups = 2, .times = 2}, 2},
+    {"two units, each with its own run", {.groups = 2, .times = 2, .runPerUnit = true}, 2},
+    {"two units of one probe sorted by sensor, each with its own run",
+     {.groups = 1, .times = 3, .runPerUnit = true, .bySensor = true},
+     2},
 };
 
-qint64 ProfileOfGroup(int g) {
-    return g == 0 ? 2345 : 6725 + g;
+// The profiles of the units' groups: 2345, 6726, 6727 and 2346, 6731, 6732.
+qint64 ProfileOf(int unit, int group) {
+    const int a = unit / 100 % 10, b = unit / 10 % 10, c = unit % 10;
+    return group == 0 ? unit : 5000 + 500 * a + 50 * b + 5 * c + group;
 }
 
 // A reading's key as its readings line carries it: profile, date, hour and
@@ -75,66 +122,241 @@ QByteArray KeyOf(qint64 profile, const QDate& date, const QTime& time) {
            time.toString(QStringLiteral("HH:mm")).toLatin1();
 }
 
-// What the unit holds: each reading by its key, and the row each of its
-// values came from.
-struct Truth {
-    std::map<QByteArray, std::pair<qint64, Reading>> readings;
-    std::map<QByteArray, QByteArray> lines;  // key -> the readings line
-    // key and slot (moisture 0-5, temperature 6-11) -> the row the unit printed
-    std::map<std::pair<QByteArray, int>, QByteArray> rows;
+// The lines of a capture as they came (split at LF, CRs kept).
+QList<QByteArray> LinesOf(const QByteArray& capture) {
+    return capture.split('\n');
+}
+
+// A line holds a printed character (not only line noise and blanks).
+bool Printable(QByteArrayView line) {
+    return std::any_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// What a line of a table names, read by its fields as the unit prints them
+// (number, address, kind, date, time, value): the profile and place its
+// address names (moisture 0-5, temperature 6-11) and its value as the
+// season stores it. ok is false for a line that names no place.
+struct RowFields {
+    bool ok = false;
+    qint64 profile = 0;
+    int slot = -1;
+    QByteArray dateTime;  // its date and time fields
+    double value = 0;
 };
 
-Truth TruthOf(const VdataLayout& layout) {
+RowFields ReadRowFields(QByteArray line) {
+    line.replace('\r', QByteArray());
+    const QList<QByteArray> f = line.simplified().split(' ');
+    RowFields r;
+    if (f.size() < 6) return r;
+    const QByteArray& address = f[1];
+    const qsizetype colon = address.indexOf(':');
+    const qsizetype dot = address.indexOf('.', colon + 1);
+    if (colon < 3 || dot < 0 || dot + 3 > address.size()) return r;
+    bool unitOk = false, channelOk = false, valueOk = false;
+    const int unit = address.left(colon).toInt(&unitOk);
+    const QByteArray channelText = address.mid(dot + 1, 2);
+    const int channel = channelText.toInt(&channelOk);
+    const bool moisture = f[2] == "SM", temperature = f[2] == "SSTP";
+    const qint64 raw = f[5].toLongLong(&valueOk, 16);
+    if (!unitOk || !channelOk || !valueOk || !std::isdigit(uchar(channelText[0])) ||
+        !(moisture || temperature) || !(address.endsWith("1301") || address.endsWith("1302")))
+        return r;
+    const int place = moisture ? channel - 1 : channel - 61;
+    if (place < 0) return r;
+    r.ok = true;
+    r.profile = ProfileOf(unit, place / 6);
+    r.slot = place % 6 + (temperature ? 6 : 0);
+    r.dateTime = f[3] + ' ' + f[4];
+    r.value = moisture ? VdataMoisture(raw) : VdataTemperature(raw);
+    return r;
+}
+
+// A row without its number (and its CRs): its text from its address on.
+QByteArray WithoutNumber(QByteArray line) {
+    line.replace('\r', QByteArray());
+    qsizetype at = 0;
+    while (at < line.size() && line[at] == ' ') ++at;
+    while (at < line.size() && line[at] != ' ') ++at;
+    while (at < line.size() && line[at] == ' ') ++at;
+    return line.mid(at);
+}
+
+double SlotValue(const Reading& r, int slot) {
+    return slot < 6 ? r.depth[size_t(slot)] : r.temp[size_t(slot - 6)];
+}
+
+// ---- what the unit holds ------------------------------------------------------------
+
+// One reading of the unit: a profile at one round of its unit, its values
+// (0 where the probe has no sensor), the line that stores it, and the rows
+// it came from (each without its number).
+struct UnitReading {
+    qint64 profile = 0;
+    QByteArray key;
+    Reading values;
+    QByteArray line;
+    bool first = true;  // the one read first of its profile's minute: the season holds it
+    std::map<int, QByteArray> rows;  // slot -> its row
+    QSet<QByteArray> dateTimes;      // its rows' dates and times
+};
+
+struct Truth {
+    std::vector<UnitReading> readings;  // in the order the unit read them
+    std::map<QByteArray, size_t> firstAt;
+    QSet<QByteArray> printed;       // the lines of the clean capture, as they came
+    QSet<QByteArray> printedTimes;  // every row's date and time
+    int rounds = 0;                 // the most rounds of a unit
+    // Each unit's rounds in the order printed: their first and last row's
+    // date and time (seconds); each row (without its number) -> its unit
+    // and round.
+    std::map<QByteArray, std::vector<std::pair<qint64, qint64>>> roundsOf;
+    std::map<QByteArray, std::pair<QByteArray, int>> roundOfRow;
+};
+
+qint64 SecondsOf(const QByteArray& dateTime) {
+    const QList<QByteArray> dt = dateTime.split(' ');
+    const QDateTime at(
+        QDate::fromString(QString::fromLatin1(dt.value(0)), QStringLiteral("yyyy/MM/dd")),
+        QTime::fromString(QString::fromLatin1(dt.value(1)), QStringLiteral("HH:mm:ss")), Qt::UTC);
+    return at.toSecsSinceEpoch();
+}
+
+qint64 SecondsOf(const QDateTime& at) {
+    return QDateTime(at.date(), at.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+// Read from the clean table: in time order a sensor that comes again begins
+// its unit's next round; sorted by sensor each sensor's k-th row is of the
+// k-th round.
+Truth TruthOf(const QByteArray& clean, bool bySensor) {
     Truth truth;
-    const std::vector<VdataSensor> sensors =
-        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
-    for (int k = 0; k < layout.times; ++k) {
-        std::map<int, Reading> readings;
-        for (int g = 0; g < layout.groups; ++g) {
-            readings[g].date = QDate(2016, 4, 3);
-            readings[g].time = QTime::fromString(QString::fromLatin1(VdataLineMinute(layout, k, g)),
-                                                 QStringLiteral("HH:mm"));
+    const QList<QByteArray> lines = LinesOf(clean);
+    truth.printed = QSet<QByteArray>(lines.begin(), lines.end());
+    std::map<QByteArray, int> roundOfUnit, rowsOfSensor;
+    std::map<QByteArray, QSet<QByteArray>> sensorsInRound;
+    std::map<std::tuple<QByteArray, int, qint64>, size_t> readingAt;  // unit, round, profile
+    std::map<size_t, QByteArray> lastMoisture;                        // reading -> date and time
+    for (QByteArray line : lines) {
+        line.replace('\r', QByteArray());
+        const RowFields f = ReadRowFields(line);
+        if (!f.ok) continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QByteArray unit = fields[1].left(fields[1].indexOf(':'));
+        const QByteArray sensor = fields[1] + ' ' + fields[2];
+        int round;
+        if (bySensor) {
+            round = rowsOfSensor[sensor]++;
+        } else {
+            QSet<QByteArray>& seen = sensorsInRound[unit];
+            if (seen.contains(sensor)) {
+                ++roundOfUnit[unit];
+                seen.clear();
+            }
+            seen.insert(sensor);
+            round = roundOfUnit[unit];
         }
-        for (size_t i = 0; i < sensors.size(); ++i) {
-            const VdataSensor& s = sensors[i];
-            const int place = s.temperature ? s.channel - 61 : s.channel - 1;
-            Reading& r = readings[place / 6];
-            const QByteArray key = KeyOf(ProfileOfGroup(place / 6), r.date, r.time);
-            const QByteArray hex = VdataSensorValue(s, k, true);
-            const qint64 raw = hex.toLongLong(nullptr, 16);
-            if (s.temperature)
-                r.temp[size_t(place % 6)] = VdataTemperature(raw);
-            else
-                r.depth[size_t(place % 6)] = VdataMoisture(raw);
-            // The row as the unit prints it, found by its address, time and
-            // value (the row number aside).
-            const QByteArray time = VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, int(i)));
-            const QByteArray row = VdataRow(0, s.address.constData(), s.kind, "2016/04/03",
-                                            time.constData(), hex.constData(), layout.unitsColumn);
-            truth.rows[{key, (s.temperature ? 6 : 0) + place % 6}] =
-                row.mid(5).chopped(2);  // without its number and CR LF
+        truth.rounds = std::max(truth.rounds, round + 1);
+        auto& rounds = truth.roundsOf[unit];
+        if (size_t(round) >= rounds.size())
+            rounds.resize(size_t(round) + 1, {std::numeric_limits<qint64>::max(), 0});
+        const qint64 seconds = SecondsOf(f.dateTime);
+        rounds[size_t(round)].first = std::min(rounds[size_t(round)].first, seconds);
+        rounds[size_t(round)].second = std::max(rounds[size_t(round)].second, seconds);
+        truth.roundOfRow[WithoutNumber(line)] = {unit, round};
+        const auto id = std::make_tuple(unit, round, f.profile);
+        auto at = readingAt.find(id);
+        if (at == readingAt.end()) {
+            at = readingAt.emplace(id, truth.readings.size()).first;
+            truth.readings.emplace_back();
+            truth.readings.back().profile = f.profile;
         }
-        for (const auto& [g, r] : readings) {
-            const qint64 profile = ProfileOfGroup(g);
-            const QByteArray key = KeyOf(profile, r.date, r.time);
-            truth.readings[key] = {profile, r};
-            truth.lines[key] = FormatReadingsCsvLine(r, profile, true);
+        UnitReading& r = truth.readings[at->second];
+        if (f.slot < 6) {
+            r.values.depth[size_t(f.slot)] = f.value;
+            lastMoisture[at->second] = f.dateTime;
+        } else {
+            r.values.temp[size_t(f.slot - 6)] = f.value;
+        }
+        r.rows[f.slot] = WithoutNumber(line);
+        r.dateTimes.insert(f.dateTime);
+        truth.printedTimes.insert(f.dateTime);
+    }
+    for (const auto& [id, k] : readingAt) {
+        const QList<QByteArray> dt = lastMoisture[k].split(' ');
+        UnitReading& r = truth.readings[k];
+        r.values.date =
+            QDate::fromString(QString::fromLatin1(dt.value(0)), QStringLiteral("yyyy/MM/dd"));
+        const QTime t =
+            QTime::fromString(QString::fromLatin1(dt.value(1)), QStringLiteral("HH:mm:ss"));
+        r.values.time = QTime(t.hour(), t.minute());
+        r.key = KeyOf(r.profile, r.values.date, r.values.time);
+        r.line = FormatReadingsCsvLine(r.values, r.profile, true);
+    }
+    // The round of each reading within its unit orders them; readingAt's
+    // order (unit, round, profile) is that order for one unit.
+    for (const auto& [id, k] : readingAt) {
+        UnitReading& r = truth.readings[k];
+        const auto at = truth.firstAt.find(r.key);
+        if (at == truth.firstAt.end()) {
+            truth.firstAt.emplace(r.key, k);
+        } else {
+            r.first = false;
         }
     }
     return truth;
 }
 
-// The unit's clock when it is dumped: two minutes after its last row.
-QDateTime ClockOf(const VdataLayout& layout) {
-    const std::vector<VdataSensor> sensors =
-        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
-    int last = 0;
-    for (size_t i = 0; i < sensors.size(); ++i)
-        last = std::max(last, VdataSecondsOf(layout, sensors[i], int(i)));
-    const QTime at =
-        QTime::fromString(QString::fromLatin1(VdataLayoutTime(layout, layout.times - 1, last)),
-                          QStringLiteral("HH:mm:ss"));
-    return QDateTime(QDate(2016, 4, 3), at).addSecs(120);
+// The unit's clock at the dump, or none.
+QDateTime ClockOf(const QByteArray& clean, Clock clock) {
+    QDateTime last;
+    for (QByteArray line : LinesOf(clean)) {
+        line.replace('\r', QByteArray());
+        if (!ReadRowFields(line).ok) continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const QDateTime at(
+            QDate::fromString(QString::fromLatin1(f[3]), QStringLiteral("yyyy/MM/dd")),
+            QTime::fromString(QString::fromLatin1(f[4]), QStringLiteral("HH:mm:ss")));
+        last = at;  // the last row printed
+    }
+    switch (clock) {
+        case Clock::Right:
+            return last.addSecs(120);
+        case Clock::Missing:
+            return QDateTime();
+        case Clock::Behind:
+            return last.addSecs(-3600);
+        case Clock::DaysAhead:
+            return last.addDays(3);
+    }
+    return QDateTime();
+}
+
+// The table as it came ends within the unit's clock's margin: its last
+// round printed began no longer before the clock than the unit's interval
+// between readings (the middle of its forward steps), its longest round and
+// a minute, and not after it.
+bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture, const QDateTime& clock) {
+    if (!clock.isValid()) return false;
+    const QList<QByteArray> lines = LinesOf(capture);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const auto at = truth.roundOfRow.find(WithoutNumber(*line));
+        if (at == truth.roundOfRow.end()) continue;
+        const auto& rounds = truth.roundsOf.at(at->second.first);
+        std::vector<qint64> steps;
+        qint64 longest = 0;
+        for (size_t k = 0; k < rounds.size(); ++k) {
+            longest = std::max(longest, rounds[k].second - rounds[k].first);
+            if (k > 0 && rounds[k].first > rounds[k - 1].first)
+                steps.push_back(rounds[k].first - rounds[k - 1].first);
+        }
+        std::sort(steps.begin(), steps.end());
+        const qint64 interval = steps.empty() ? 0 : steps[steps.size() / 2];
+        const qint64 start = rounds[size_t(at->second.second)].first;
+        const qint64 now = SecondsOf(clock);
+        return now - start <= interval + longest + 60 && start <= now + 60;
+    }
+    return false;
 }
 
 // ---- damage on the line ----------------------------------------------------------
@@ -161,31 +383,193 @@ void RemoveLinesHolding(QByteArray& table, const QList<QByteArray>& needles) {
     table = kept;
 }
 
-// One or two faults on the table of layout as the unit printed it (before
-// its prompt).
-Damaged Damage(const QByteArray& table, const VdataLayout& layout, std::mt19937& rng) {
+// The sensors of the table's units, each with its address.
+std::vector<VdataSensor> SensorsOf(const QByteArray& table) {
+    std::vector<VdataSensor> sensors;
+    QSet<QByteArray> seen;
+    for (QByteArray line : LinesOf(table)) {
+        line.replace('\r', QByteArray());
+        if (!ReadRowFields(line).ok) continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (seen.contains(f[1])) continue;
+        seen.insert(f[1]);
+        VdataSensor s;
+        s.address = f[1];
+        s.kind = f[2] == "SM" ? "SM" : "SSTP";
+        s.temperature = f[2] == "SSTP";
+        s.channel = f[1].mid(f[1].indexOf('.') + 1, 2).toInt();
+        sensors.push_back(s);
+    }
+    return sensors;
+}
+
+// Where the rows of a sensor start: the address with the blank after it.
+QList<qsizetype> RowsOfSensor(const QByteArray& t, const QByteArray& address) {
+    QList<qsizetype> at;
+    for (qsizetype hit = t.indexOf(address + ' '); hit >= 0;
+         hit = t.indexOf(address + ' ', hit + 1))
+        at << hit;
+    return at;
+}
+
+// An address damaged on the line: its unit number with a digit doubled or
+// lost, its channel's first digit doubled (into another place of its
+// probe, channel 00, or another probe's place), or its channel changed
+// into another of its probe's (a digit changed, the row as long as it was:
+// one row only, as a table that shows it at every reading time shows a
+// unit that prints it so). At one row, or at every row of the sensor.
+std::string DamageAddress(QByteArray& t, std::mt19937& rng) {
+    const std::vector<VdataSensor> sensors = SensorsOf(t);
+    if (sensors.empty()) return "no row to damage; ";
+    const VdataSensor& s = sensors[size_t(Uniform(rng, 0, qsizetype(sensors.size()) - 1))];
+    const qsizetype dot = s.address.indexOf('.');
+    const qsizetype colon = s.address.indexOf(':');
+    QByteArray into = s.address;
+    std::string how;
+    bool everyRow = Uniform(rng, 0, 1) == 0;
+    switch (Uniform(rng, 0, 3)) {
+        case 0: {
+            const qsizetype at = Uniform(rng, 0, colon - 1);
+            into.insert(at, into[at]);
+            how = "its unit number's digit " + std::to_string(at) + " doubled";
+            break;
+        }
+        case 1: {
+            into.remove(Uniform(rng, 0, colon - 1), 1);
+            how = "its unit number short a digit";
+            break;
+        }
+        case 2:
+            into.insert(dot + 1, into[dot + 1]);
+            how = "its channel's first digit doubled";
+            break;
+        default: {
+            // Another channel of its probe, as wide.
+            const int first =
+                s.temperature ? 61 + (s.channel - 61) / 6 * 6 : 1 + (s.channel - 1) / 6 * 6;
+            int other = s.channel;
+            while (other == s.channel) other = first + int(Uniform(rng, 0, 5));
+            char text[8];
+            std::snprintf(text, sizeof text, "%02d", other);
+            into.replace(dot + 1, 2, text);
+            how = "its channel changed into " + std::string(text);
+            everyRow = false;
+            break;
+        }
+    }
+    QList<qsizetype> rows = RowsOfSensor(t, s.address);
+    if (rows.isEmpty()) return "no row to damage; ";
+    if (!everyRow) rows = {rows[Uniform(rng, 0, rows.size() - 1)]};
+    // From the last, so the places before stay.
+    for (auto at = rows.crbegin(); at != rows.crend(); ++at) t.replace(*at, s.address.size(), into);
+    return s.address.toStdString() + " read as " + into.toStdString() + " (" + how + ") at " +
+           (everyRow ? "every row" : "one row") + "; ";
+}
+
+// Noise and blanks: inside the table (an empty line, a line of NULs, a row
+// that lost its CR, blanks at a row's end) or outside it (a line of line
+// noise before the column titles or after the closing dashed line, blanks
+// at the end of the column titles).
+std::string AddNoise(QByteArray& t, std::mt19937& rng) {
+    const qsizetype opening = t.indexOf("\n-----") + 1;
+    const qsizetype closing = t.lastIndexOf("\n-----") + 1;
+    if (opening <= 0) return "no table for noise; ";
+    // A row's line end inside the table.
+    const auto rowEnd = [&] {
+        const qsizetype from = t.indexOf('\n', opening) + 1;
+        const qsizetype to = closing > opening ? closing - 1 : t.size() - 1;
+        if (to <= from) return qsizetype(-1);
+        const qsizetype lf = t.indexOf('\n', Uniform(rng, from, to - 1));
+        return lf < 0 || lf > to ? qsizetype(-1) : lf;
+    };
+    const qsizetype kind = Uniform(rng, 0, 6);
+    if (kind <= 3) {
+        const qsizetype lf = rowEnd();
+        if (lf < 0) return "no row for noise; ";
+        const bool cr = lf > 0 && t[lf - 1] == '\r';
+        switch (kind) {
+            case 0:
+                t.insert(lf + 1, "\r\n");
+                return "an empty line inside the table; ";
+            case 1:
+                t.insert(lf + 1, QByteArray(4, '\0') + "\r\n");
+                return "a line of NULs inside the table; ";
+            case 2:
+                if (!cr) return "no CR to lose; ";
+                t.remove(lf - 1, 1);
+                return "a row's CR lost; ";
+            default:
+                t.insert(cr ? lf - 1 : lf, "  ");
+                return "blanks at a row's end; ";
+        }
+    }
+    switch (kind) {
+        case 4:
+            t.insert(t.indexOf('\n') + 1, "\xff\xfe\r\n");
+            return "line noise before the column titles; ";
+        case 5:
+            if (closing <= opening) return "no closing line; ";
+            t.insert(t.indexOf('\n', closing) + 1, QByteArray("\xfe\x00\xff\r\n", 5));
+            return "line noise after the closing line; ";
+        default: {
+            const qsizetype titles = t.indexOf("\r\n", t.indexOf('\n') + 1);
+            t.insert(titles, "   ");
+            return "blanks at the end of the column titles; ";
+        }
+    }
+}
+
+// The rows of the last reading time, every probe's: each sensor's last
+// line in the table.
+void LoseLastReadingTime(QByteArray& t) {
+    for (const VdataSensor& s : SensorsOf(t)) {
+        const qsizetype hit = t.lastIndexOf(s.address + ' ');
+        if (hit < 0) continue;
+        const qsizetype from = t.lastIndexOf('\n', hit) + 1;
+        const qsizetype lf = t.indexOf('\n', hit);
+        t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
+    }
+}
+
+// One or two faults on the table as the unit printed it (before its
+// prompt).
+enum Fault {
+    ByteLost,
+    ByteDoubled,
+    Burst,
+    LineLost,
+    LastLinesLost,
+    SensorLost,
+    LastTimeLost,
+    Cut,
+    AddressDamaged,
+    Noise,
+    kFaults
+};
+
+Damaged Damage(const QByteArray& table, std::mt19937& rng, int only = -1) {
     Damaged d;
     QByteArray t = table;
     bool cut = false;
-    const int faults = Uniform(rng, 1, 4) == 1 ? 2 : 1;
+    const int faults = only >= 0 ? 1 : Uniform(rng, 1, 4) == 1 ? 2 : 1;
     for (int f = 0; f < faults && !t.isEmpty(); ++f) {
         const qsizetype at = Uniform(rng, 0, t.size() - 1);
-        switch (Uniform(rng, 0, 7)) {
-            case 0:
+        switch (only >= 0 ? only : int(Uniform(rng, 0, kFaults - 1))) {
+            case ByteLost:
                 t.remove(at, 1);
                 d.what += "byte " + std::to_string(at) + " lost; ";
                 break;
-            case 1:
+            case ByteDoubled:
                 t.insert(at, t[at]);
                 d.what += "byte " + std::to_string(at) + " doubled; ";
                 break;
-            case 2: {
+            case Burst: {
                 const qsizetype n = Uniform(rng, 1, 150);
                 t.remove(at, n);
                 d.what += std::to_string(n) + " bytes lost at " + std::to_string(at) + "; ";
                 break;
             }
-            case 3: {
+            case LineLost: {
                 // The line that holds byte at, line end and all.
                 const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
                 const qsizetype lf = t.indexOf('\n', at);
@@ -193,41 +577,38 @@ Damaged Damage(const QByteArray& table, const VdataLayout& layout, std::mt19937&
                 d.what += "the line at " + std::to_string(from) + " lost; ";
                 break;
             }
-            case 4: {
+            case LastLinesLost: {
                 // The last rows before the closing line: no gap is left.
                 const qsizetype closing = t.lastIndexOf("\n-----") + 1;
                 if (closing <= 0) break;
                 qsizetype from = closing;
-                const qsizetype n = Uniform(rng, 1, 40);
-                for (qsizetype k = 0; k < n && from > 0; ++k)
+                const qsizetype n = Uniform(rng, 1, std::max<qsizetype>(40, t.count('\n') - 3));
+                for (qsizetype k = 0; k < n && from > 1; ++k)
                     from = t.lastIndexOf('\n', from - 2) + 1;
                 t.remove(from, closing - from);
                 d.what += "the last " + std::to_string(n) + " lines before the closing one lost; ";
                 break;
             }
-            case 5: {
+            case SensorLost: {
                 // One sensor's rows at every reading time.
-                const std::vector<VdataSensor> sensors = VdataSensors(2345, layout.groups);
+                const std::vector<VdataSensor> sensors = SensorsOf(t);
+                if (sensors.empty()) break;
                 const VdataSensor& s =
                     sensors[size_t(Uniform(rng, 0, qsizetype(sensors.size()) - 1))];
                 RemoveLinesHolding(t, {s.address + ' '});
                 d.what += "the rows of " + s.address.toStdString() + " lost at every time; ";
                 break;
             }
-            case 6: {
-                // The rows of the last reading time, every probe's.
-                // Each sensor's row of the last time: its last line in the table.
-                for (const VdataSensor& s : VdataSensors(2345, layout.groups)) {
-                    const QByteArray address = s.address + ' ';
-                    const qsizetype hit = t.lastIndexOf(address);
-                    if (hit < 0) continue;
-                    const qsizetype from = t.lastIndexOf('\n', hit) + 1;
-                    const qsizetype lf = t.indexOf('\n', hit);
-                    t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
-                }
+            case LastTimeLost:
+                LoseLastReadingTime(t);
                 d.what += "the last reading time lost whole; ";
                 break;
-            }
+            case AddressDamaged:
+                d.what += DamageAddress(t, rng);
+                break;
+            case Noise:
+                d.what += AddNoise(t, rng);
+                break;
             default:
                 t.truncate(at);
                 cut = true;
@@ -250,77 +631,100 @@ Damaged Damage(const QByteArray& table, const VdataLayout& layout, std::mt19937&
 
 enum class Hole {
     None,
-    // The same damage in two dumps in a row: a row both dumps hold damaged
-    // the same way is taken for the unit's own (a value, or the minute of a
-    // line, from it); the same rows lost twice are not seen where the table
-    // needs a second dump to vouch for it (one reading time, rows sorted by
-    // sensor, one sensor shown, an end the unit's clock doubts), and the
-    // clear deletes them. Two dumps are alike by their rows (RowsPart).
+    // The same damage in two dumps in a row: a value from a row both dumps
+    // hold damaged byte for byte the same is taken for the unit's own; the
+    // same loss in two dumps that are the same capture is not seen where
+    // the table needs a second dump to vouch for it (one reading time, rows
+    // sorted by sensor, one sensor shown, an end the unit's clock doubts),
+    // and a table sorted by sensor that lost a sensor's rows so stores its
+    // readings with 0 in its place.
     SameDamageTwice,
     // A value whose digits changed while it kept its width and its row kept
     // its length, in a table of two reading times or more.
     ValueChangedInPlace,
+    // The readings a unit whose clock could not be read lost at the end of
+    // its table.
+    ClockNotRead,
+    // Readings lost whole where the table as it came ends within the unit's
+    // clock's margin.
+    LossWithinMargin,
 };
 
-// A line of capture that is row (without its number), but for bytes inside
-// its value (the fifth field after the number).
-bool RowWithValueChangedInPlace(const QByteArray& capture, const QByteArray& row) {
-    qsizetype value = 0;
-    for (int field = 0; field < 4; ++field) {
-        while (row[value] == ' ') ++value;
-        while (row[value] != ' ') ++value;
+// A capture as two are compared: the table (from its opening to its closing
+// dashed line) line for line as it came; before and after it, lines of
+// line noise only left out and the blanks at line ends aside.
+QList<QByteArray> AsCompared(const QByteArray& capture) {
+    const QList<QByteArray> lines = LinesOf(capture);
+    qsizetype opening = -1, closing = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith("-----")) continue;
+        if (opening < 0) opening = i;
+        closing = i;
     }
-    while (row[value] == ' ') ++value;
-    const qsizetype valueEnd = row.indexOf(' ', value) < 0 ? row.size() : row.indexOf(' ', value);
-    for (const QByteArray& raw : capture.split('\n')) {
-        QByteArray line = raw;
-        line.replace('\r', QByteArray());
-        if (line.size() < 5) continue;
-        line = line.mid(5);  // without its number
-        if (line.size() != row.size() || line == row) continue;
-        if (line.left(value) == row.left(value) && line.mid(valueEnd) == row.mid(valueEnd))
-            return true;
-    }
-    return false;
-}
-
-// Every line of damaged is one of clean's: the damage only took whole lines.
-bool OnlyWholeLinesLost(const QByteArray& clean, const QByteArray& damaged) {
-    const QList<QByteArray> cleanLines = clean.split('\n');
-    const QSet<QByteArray> lines(cleanLines.begin(), cleanLines.end());
-    for (const QByteArray& line : damaged.split('\n'))
-        if (!lines.contains(line)) return false;
-    return true;
-}
-
-// The table of a capture after its opening dashed line, each line without
-// its blanks and CRs, and lines without a printed character left out: two
-// dumps alike here lost or damaged the same rows, whatever came to the
-// title or as blanks.
-QList<QByteArray> RowsPart(const QByteArray& capture) {
-    QList<QByteArray> rows;
-    bool opened = false;
-    for (const QByteArray& raw : capture.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (!opened) {
-            opened = line.startsWith("-----");
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (opening >= 0 && i >= opening && i <= closing) {
+            out << '|' + lines[i];
             continue;
         }
-        if (std::any_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; }))
-            rows << line;
+        QByteArray line = lines[i];
+        while (!line.isEmpty() &&
+               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.chop(1);
+        if (Printable(line)) out << line;
+    }
+    return out;
+}
+
+bool SameCapture(const Damaged& a, const Damaged& b) {
+    return a.end == b.end && AsCompared(a.capture) == AsCompared(b.capture);
+}
+
+// The rows of a capture's table: its lines from the opening to the closing
+// dashed line that hold a printed character, each without its CRs.
+QList<QByteArray> RowsOfTable(const QByteArray& capture) {
+    QList<QByteArray> rows;
+    for (const QByteArray& line : AsCompared(capture)) {
+        if (!line.startsWith('|') || !Printable(line.mid(1))) continue;
+        rows << line.mid(1).replace('\r', QByteArray());
     }
     return rows;
 }
 
-// A line of damaged, not one the unit printed, that before holds too: a row
-// both dumps hold damaged the same way.
-bool ADamagedLineCameTwice(const QByteArray& clean, const QByteArray& before,
-                           const QByteArray& damaged) {
-    const QList<QByteArray> cleanLines = clean.split('\n'), beforeLines = before.split('\n');
-    const QSet<QByteArray> printed(cleanLines.begin(), cleanLines.end());
-    const QSet<QByteArray> earlier(beforeLines.begin(), beforeLines.end());
-    for (const QByteArray& line : damaged.split('\n'))
-        if (!printed.contains(line) && earlier.contains(line)) return true;
+// Two dumps that give a table row for row the same, and end alike.
+bool SameRows(const Damaged& a, const Damaged& b) {
+    return a.end == b.end && RowsOfTable(a.capture) == RowsOfTable(b.capture);
+}
+
+// The rows of a capture name one sensor only.
+bool ShowsOneSensor(const QByteArray& capture) {
+    QSet<QByteArray> addresses;
+    for (const QByteArray& line : LinesOf(capture)) {
+        if (!ReadRowFields(line).ok) continue;
+        addresses.insert(QByteArray(line).replace('\r', QByteArray()).simplified().split(' ')[1]);
+    }
+    return addresses.size() == 1;
+}
+
+// A line of capture that is the row (without its number), but for bytes
+// inside its value, and reads as value.
+bool RowWithValueChangedInPlace(const QByteArray& capture, const QByteArray& row, int slot,
+                                double value) {
+    qsizetype from = 0;
+    for (int field = 0; field < 4; ++field) {
+        while (row[from] == ' ') ++from;
+        while (row[from] != ' ') ++from;
+    }
+    while (row[from] == ' ') ++from;
+    const qsizetype valueEnd = row.indexOf(' ', from) < 0 ? row.size() : row.indexOf(' ', from);
+    for (const QByteArray& raw : LinesOf(capture)) {
+        const RowFields f = ReadRowFields(raw);
+        if (!f.ok || f.slot != slot || f.value != value) continue;
+        const QByteArray line = WithoutNumber(raw);
+        if (line.size() != row.size() || line == row) continue;
+        if (line.left(from) == row.left(from) && line.mid(valueEnd) == row.mid(valueEnd))
+            return true;
+    }
     return false;
 }
 
@@ -328,6 +732,7 @@ struct Tally {
     int trials = 0, dumps = 0, damagedDumps = 0, linesWritten = 0, clearsOffered = 0;
     std::map<Hole, int> holes;
     int breaks = 0;
+    std::map<std::string, int> breaksOf;  // what broke, in which table
 };
 
 }  // namespace
@@ -350,98 +755,155 @@ unsigned SeedOf(const Seed& s) {
     return std::random_device()() | 1u;
 }
 
-class VdataPropertyTest : public ImportTest, public ::testing::WithParamInterface<Seed> {
+// A unit's dumps in the window's order, each converted, imported and
+// checked against what the unit printed.
+class VdataTrialTest : public ImportTest {
   protected:
     void SetUp() override {
         ImportTest::SetUp();
-        for (int g = 0; g < 3; ++g) addProfile(ProfileOfGroup(g));
+        for (int unit : {2345, 2346})
+            for (int g = 0; g < 3; ++g) addProfile(ProfileOf(unit, g));
+        // The season's file on this disk is the test's own: its writes need
+        // not wait for the disk.
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     }
-    // A trial: the dumps of a unit whose table is table, in the window's
-    // order, until the clear is offered. Returns the holes it met.
-    void trial(const Table& table, const std::vector<Damaged>& dumps, const QByteArray& clean,
-               Tally& tally);
+    // A trial: the dumps of a unit whose clean capture is clean, until the
+    // clear is offered.
+    void trial(const Shape& shape, Clock clock, const std::vector<Damaged>& dumps,
+               const QByteArray& clean, Tally& tally);
+    // A break: counted, and told in full for the first few.
+    void breakFound(Tally& tally, const std::string& what, const Shape& shape, Clock clock) {
+        const std::string where = std::string(shape.name) + ", " + kClockNames[int(clock)];
+        const std::string title = what.substr(0, what.find('\n'));
+        ++tally.breaksOf[title + " (" + where + ")"];
+        if (++tally.breaks <= 20)
+            ADD_FAILURE() << title << "\n" << where << what.substr(title.size());
+    }
 };
 
-void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& dumps,
-                              const QByteArray& clean, Tally& tally) {
+void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Damaged>& dumps,
+                           const QByteArray& clean, Tally& tally) {
     ++tally.trials;
-    const Truth truth = TruthOf(table.layout);
+    const int breaksBefore = tally.breaks;
+    const Truth truth = TruthOf(clean, shape.layout.bySensor);
     const QString folder = dataFolder();
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
-    for (int g = 0; g < 3; ++g)
-        db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(ProfileOfGroup(g)));
+    for (int unit : {2345, 2346})
+        for (int g = 0; g < 3; ++g)
+            db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(ProfileOf(unit, g)));
     VdataRepeats repeats;
     std::map<QByteArray, Hole> wrongLines;  // key of a wrong line written -> its hole
     bool holeMet = false, offered = false;
+    std::string story;
     for (size_t d = 0; d < dumps.size() && !offered; ++d) {
-        SCOPED_TRACE("dump " + std::to_string(d + 1) + ": " + dumps[d].what);
         const Damaged& dump = dumps[d];
+        story += "dump " + std::to_string(d + 1) + ": " + dump.what + "\n";
         const bool damaged = dump.capture != clean;
-        // The same loss or damage as the dump before: the same rows, the
-        // same way of ending.
-        const bool sameAsBefore = d > 0 && damaged && dumps[d - 1].end == dump.end &&
-                                  RowsPart(dumps[d - 1].capture) == RowsPart(dump.capture);
+        const Damaged* before = d > 0 ? &dumps[d - 1] : nullptr;
+        // The same capture as the dump before, as the README compares two.
+        const bool sameAsBefore = before && damaged && SameCapture(*before, dump);
+        // The same rows as the dump before, where the table needs a second
+        // dump that gives it row for row the same (one reading time, rows
+        // sorted by sensor, one sensor shown).
+        const bool needsSecond =
+            shape.layout.bySensor || truth.rounds == 1 || ShowsOneSensor(dump.capture);
+        const bool rowsAsBefore = before && damaged && needsSecond && SameRows(*before, dump);
         ++tally.dumps;
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);
         converter.useRepeats(&repeats);
-        converter.setUnitClock(ClockOf(table.layout));
+        if (const QDateTime at = ClockOf(clean, clock); at.isValid()) converter.setUnitClock(at);
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
-        // A row the dump holds damaged the same way as the dump before.
-        const bool damagedRowTwice =
-            d > 0 && damaged && ADamagedLineCameTwice(clean, dumps[d - 1].capture, dump.capture);
-        // Rows the dump holds damaged, not just lost, as the dump before.
-        const bool rowsDamagedTwice = sameAsBefore && !OnlyWholeLinesLost(clean, dump.capture);
+        const QList<QByteArray> lines = LinesOf(dump.capture);
+        QSet<QByteArray> linesBefore;
+        if (before) {
+            const QList<QByteArray> b = LinesOf(before->capture);
+            linesBefore = QSet<QByteArray>(b.begin(), b.end());
+        }
+        // A line both dumps hold damaged byte for byte the same.
+        const auto damagedTwice = [&](const QByteArray& line) {
+            return !truth.printed.contains(line) && linesBefore.contains(line) && Printable(line);
+        };
+        const auto told = [&](const QByteArray& written, const QByteArray& unit) {
+            return "\n" + story + "written: " + written.toStdString() +
+                   "\nthe unit's: " + unit.toStdString();
+        };
 
-        // No value the unit did not print for that profile, channel and time.
+        // No value the unit did not print for that profile, channel and
+        // time, nor a 0 for a sensor the unit has.
         for (const VdataWrittenLine& w : converter.writtenLines()) {
             ++tally.linesWritten;
             Reading r;
             ASSERT_EQ(ParseReadingsCsvLine(w.line, true, r), LineStatus::Reading);
             const QByteArray key = KeyOf(w.profile, r.date, r.time);
-            const auto truthLine = truth.lines.find(key);
-            if (truthLine != truth.lines.end() && truthLine->second == w.line) continue;
+            const auto firstAt = truth.firstAt.find(key);
+            const UnitReading* unit =
+                firstAt != truth.firstAt.end() ? &truth.readings[firstAt->second] : nullptr;
+            if (unit && unit->line == w.line) continue;
             Hole hole = Hole::None;
-            if (truthLine == truth.lines.end()) {
-                // A minute the profile was never read at: only from a row's
-                // time both dumps hold damaged the same way, or where both
-                // dumps of a table sorted by sensor lost the same rows (its
-                // last moisture rows, whose minute the line would take).
-                if (rowsDamagedTwice || (sameAsBefore && table.layout.bySensor))
+            if (!unit) {
+                // A minute the profile was never read at: only from a
+                // moisture row whose time both dumps hold damaged the same
+                // way, or where two dumps of the same capture lost the
+                // rows whose minute the line would take.
+                for (const QByteArray& line : lines) {
+                    const RowFields f = ReadRowFields(line);
+                    if (f.ok && f.profile == w.profile && f.slot < 6 && damagedTwice(line) &&
+                        f.dateTime.startsWith(
+                            r.date.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + ' ' +
+                            r.time.toString(QStringLiteral("HH:mm")).toLatin1()))
+                        hole = Hole::SameDamageTwice;
+                }
+                if (hole == Hole::None && rowsAsBefore && shape.layout.bySensor)
                     hole = Hole::SameDamageTwice;
             } else {
-                // Each value that differs came from a row of its sensor: one
-                // both dumps hold damaged the same way, or one changed in
-                // place. A 0 in a slot no row filled is allowed only where a
-                // table sorted by sensor lost that sensor's rows whole in both
-                // dumps, which a second identical dump cannot show.
-                const Reading& unit = truth.readings.at(key).second;
-                bool fromRowsDamagedTwice = true, inPlace = table.layout.times > 1;
+                // Each value that differs came from a row both dumps hold
+                // damaged the same way (found by its address, date, time
+                // and value), or from the row of its place with its value
+                // changed in place; a 0 for a sensor the unit has only where
+                // two dumps of the same capture of a table sorted by sensor
+                // lost that sensor's row.
+                std::optional<Hole> all;
                 for (int slot = 0; slot < 12; ++slot) {
-                    const double given =
-                        slot < 6 ? r.depth[size_t(slot)] : r.temp[size_t(slot - 6)];
-                    const double printed =
-                        slot < 6 ? unit.depth[size_t(slot)] : unit.temp[size_t(slot - 6)];
+                    const double given = SlotValue(r, slot),
+                                 printed = SlotValue(unit->values, slot);
                     if (given == printed) continue;
                     const bool filled = slot < 6 ? (w.moistureSlots >> slot) & 1u
                                                  : (w.temperatureSlots >> (slot - 6)) & 1u;
-                    const QByteArray& row = truth.rows.at({key, slot});
-                    const bool lostTwice = !filled && table.layout.bySensor && sameAsBefore &&
-                                           !dump.capture.contains(row);
-                    fromRowsDamagedTwice =
-                        fromRowsDamagedTwice && !dump.capture.contains(row) &&
-                        (filled ? sameAsBefore || damagedRowTwice : lostTwice);
-                    inPlace = inPlace && filled && RowWithValueChangedInPlace(dump.capture, row);
+                    Hole this_ = Hole::None;
+                    if (filled) {
+                        for (const QByteArray& line : lines) {
+                            const RowFields f = ReadRowFields(line);
+                            if (!f.ok || f.profile != w.profile || f.slot != slot ||
+                                f.value != given)
+                                continue;
+                            const bool itsTime = unit->dateTimes.contains(f.dateTime) ||
+                                                 !truth.printedTimes.contains(f.dateTime);
+                            if (itsTime && damagedTwice(line)) this_ = Hole::SameDamageTwice;
+                        }
+                        const auto row = unit->rows.find(slot);
+                        if (this_ == Hole::None && row != unit->rows.end() && truth.rounds > 1 &&
+                            RowWithValueChangedInPlace(dump.capture, row->second, slot, given))
+                            this_ = Hole::ValueChangedInPlace;
+                    } else if (const auto row = unit->rows.find(slot);
+                               row != unit->rows.end() && shape.layout.bySensor && rowsAsBefore &&
+                               !dump.capture.contains(row->second)) {
+                        this_ = Hole::SameDamageTwice;
+                    }
+                    if (this_ == Hole::None) {
+                        all = Hole::None;
+                        break;
+                    }
+                    if (!all) all = this_;
                 }
-                if (fromRowsDamagedTwice)
-                    hole = Hole::SameDamageTwice;
-                else if (inPlace)
-                    hole = Hole::ValueChangedInPlace;
+                hole = all.value_or(Hole::None);
             }
             wrongLines[key] = hole;
             if (hole == Hole::None) {
-                ++tally.breaks;
-                ADD_FAILURE() << "a line the unit did not print: " << w.line.constData();
+                breakFound(tally,
+                           "a line the unit did not print\n" +
+                               told(w.line, unit ? unit->line : QByteArray("none")),
+                           shape, clock);
             } else {
                 ++tally.holes[hole];
                 holeMet = true;
@@ -449,12 +911,14 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
         }
 
         // The window imports every file listed; a file of a profile the
-        // season lacks stays in the folder, and is removed here.
+        // season lacks stays in the folder, and is removed here, as are the
+        // import's copies of the files.
         const RanchBatch batch =
             ImportRanchFiles(db, folder, ListDownloadedFiles(folder, QStringLiteral(".CSV")));
         TakeShownMessages();
         for (const QString& f : QDir(folder).entryList(QDir::Files))
             QFile::remove(folder + '/' + f);
+        for (const QString& b : backupFolders()) QDir(BackupFolder() + '/' + b).removeRecursively();
 
         // The clear is offered after a whole dump, all of whose files were
         // imported, every reading of it stored as the unit printed it.
@@ -467,58 +931,89 @@ void VdataPropertyTest::trial(const Table& table, const std::vector<Damaged>& du
         // Then every reading of the unit's table is in the season with the
         // unit's values: the clear deletes them all.
         constexpr quint32 kTwelve = 0x3fu | 0x3fu << 10;
-        QSet<QByteArray> notStored;
-        for (const auto& [key, reading] : truth.readings)
-            if (CompareWithStored(db, reading.first, reading.second, kTwelve).state !=
-                StoredComparison::State::Same)
-                notStored.insert(key);
-        // A reading missing from the season after two dumps in a row that
-        // lost or damaged the same rows: the second vouched for the first.
-        for (const QByteArray& key : std::as_const(notStored)) {
-            const auto wrong = wrongLines.find(key);
-            const Hole hole = wrong != wrongLines.end() ? wrong->second
-                              : sameAsBefore            ? Hole::SameDamageTwice
-                                                        : Hole::None;
+        for (const UnitReading& reading : truth.readings) {
+            if (reading.first &&
+                CompareWithStored(db, reading.profile, reading.values, kTwelve).state ==
+                    StoredComparison::State::Same)
+                continue;
+            // Lost or damaged the same way in two dumps of the same capture,
+            // or at the end of a table whose unit's clock was not read.
+            const auto wrong = wrongLines.find(reading.key);
+            bool rowsLost = false, lostWhole = true;
+            for (const auto& [slot, row] : reading.rows) {
+                const bool lost = !dump.capture.contains(row);
+                rowsLost = rowsLost || lost;
+                lostWhole = lostWhole && lost;
+            }
+            Hole hole = Hole::None;
+            if (!reading.first)
+                hole = Hole::None;
+            else if (wrong != wrongLines.end())
+                hole = wrong->second;
+            else if (rowsLost && (sameAsBefore || (rowsAsBefore && !lostWhole)))
+                hole = Hole::SameDamageTwice;
+            else if (lostWhole && clock == Clock::Missing)
+                hole = Hole::ClockNotRead;
+            else if (lostWhole && EndWithinClockMargin(truth, dump.capture, ClockOf(clean, clock)))
+                hole = Hole::LossWithinMargin;
             if (hole == Hole::None) {
-                ++tally.breaks;
-                ADD_FAILURE() << "cleared without " << key.constData()
-                              << " stored as the unit printed it";
+                breakFound(tally,
+                           "cleared without a reading stored as the unit printed it\n" +
+                               told("", reading.line) +
+                               (reading.first ? "" : " (read again in its minute)"),
+                           shape, clock);
             } else {
                 ++tally.holes[hole];
                 holeMet = true;
             }
         }
     }
-    // Two identical clean dumps end every trial: without a hole met, they
-    // store everything and offer the clear.
-    if (!holeMet && !offered) {
-        ++tally.breaks;
-        ADD_FAILURE() << "no clear offered after two identical clean dumps";
-    }
+    if (holeMet || tally.breaks > breaksBefore) return;
+    // Two identical clean dumps end every trial: they store every reading
+    // the season can hold, and offer the clear where it holds them all.
+    if (!offered && shape.clearable)
+        breakFound(tally, "no clear offered after two identical clean dumps\n" + story, shape,
+                   clock);
+    constexpr quint32 kTwelve = 0x3fu | 0x3fu << 10;
+    for (const UnitReading& reading : truth.readings)
+        if (reading.first &&
+            CompareWithStored(db, reading.profile, reading.values, kTwelve).state !=
+                StoredComparison::State::Same)
+            breakFound(tally,
+                       "not stored after two identical clean dumps\n" + story +
+                           "the unit's: " + reading.line.toStdString(),
+                       shape, clock);
 }
+
+class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInterface<Seed> {};
 
 // Seeded: the same trials at every run for a fixed seed; the seed drawn at
 // the run is printed, and named in every failure.
 TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBeforeAllIsStored) {
     const unsigned kSeed = SeedOf(GetParam());
-    constexpr int kTrials = 800;
+    constexpr int kTrials = 920;
     SCOPED_TRACE("seed " + std::to_string(kSeed));
     std::cout << "Ranch conversion property: seed " << kSeed << "\n";
     std::mt19937 rng(kSeed);
     Tally tally;
+    constexpr int kPatterns = 5;
     for (int t = 0; t < kTrials; ++t) {
-        const Table& table = kTables[size_t(t) % std::size(kTables)];
-        VdataLayout layout = table.layout;
-        layout.distinctValues = true;
-        const Table withValues{table.name, layout};
-        const QByteArray sound = VdataTable(2345, 1, layout);
+        const Shape& base = kShapes[size_t(t) % std::size(kShapes)];
+        Shape shape = base;
+        shape.layout.distinctValues = true;
+        const QByteArray sound = VdataTable(2345, shape.units, shape.layout);
         const QByteArray clean = sound + ":/>";
+        // The unit's clock: mostly right.
+        const qsizetype drawn = Uniform(rng, 0, 6);
+        const Clock clock = drawn < 4 ? Clock::Right : Clock(drawn - 3);
         // The window's order: a damaged dump, then clean ones; two damaged
-        // dumps in a row, the same or not; a clean dump before a damaged one.
-        const Damaged first = Damage(sound, layout, rng);
+        // dumps in a row, the same or not; a clean dump before a damaged
+        // one; a table that lost its end, then the same loss with noise or
+        // blanks somewhere.
+        const Damaged first = Damage(sound, rng);
         const Damaged cleanDump{clean, VdataConverter::CaptureEnd::Prompt, "clean"};
         std::vector<Damaged> dumps;
-        switch (t / int(std::size(kTables)) % 4) {
+        switch (t / int(std::size(kShapes)) % kPatterns) {
             case 0:
                 dumps = {first, cleanDump, cleanDump};
                 break;
@@ -526,14 +1021,25 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
                 dumps = {first, first, cleanDump, cleanDump};
                 break;
             case 2:
-                dumps = {first, Damage(sound, layout, rng), cleanDump, cleanDump};
+                dumps = {first, Damage(sound, rng), cleanDump, cleanDump};
                 break;
-            default:
+            case 3:
                 dumps = {cleanDump, first, cleanDump, cleanDump};
                 break;
+            default: {
+                Damaged end =
+                    Damage(sound, rng, Uniform(rng, 0, 1) == 0 ? LastTimeLost : LastLinesLost);
+                Damaged noisy = end;
+                noisy.capture.chop(3);
+                noisy.what += AddNoise(noisy.capture, rng);
+                noisy.capture += ":/>";
+                dumps = {end, noisy, cleanDump, cleanDump};
+                break;
+            }
         }
-        SCOPED_TRACE("trial " + std::to_string(t) + ", " + table.name);
-        trial(withValues, dumps, clean, tally);
+        SCOPED_TRACE("trial " + std::to_string(t) + ", " + shape.name + ", " +
+                     kClockNames[int(clock)]);
+        trial(shape, clock, dumps, clean, tally);
         if (HasFatalFailure()) return;
     }
     std::cout << "Ranch conversion property, seed " << kSeed << ": " << tally.trials << " trials, "
@@ -543,10 +1049,16 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
               << "  Named in the README: the same damage in two dumps in a row "
               << tally.holes[Hole::SameDamageTwice]
               << ", a value changed in place in a table of several times "
-              << tally.holes[Hole::ValueChangedInPlace] << ".\n"
+              << tally.holes[Hole::ValueChangedInPlace] << ", a clock not read "
+              << tally.holes[Hole::ClockNotRead] << ", a loss within the clock's margin "
+              << tally.holes[Hole::LossWithinMargin] << ".\n"
               << "  Outside them: " << tally.breaks << ".\n";
+    for (const auto& [what, count] : tally.breaksOf)
+        std::cout << "    " << count << " " << what << "\n";
     RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
     RecordProperty("valueChangedInPlace", tally.holes[Hole::ValueChangedInPlace]);
+    RecordProperty("clockNotRead", tally.holes[Hole::ClockNotRead]);
+    RecordProperty("lossWithinMargin", tally.holes[Hole::LossWithinMargin]);
     EXPECT_EQ(tally.breaks, 0);
 }
 
@@ -556,3 +1068,73 @@ INSTANTIATE_TEST_SUITE_P(Seeds, VdataPropertyTest,
                          [](const ::testing::TestParamInfo<Seed>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- kept cases ------------------------------------------------------------------
+
+namespace {
+
+// Fixed damage for the kept cases.
+// Every row of the sensor at address (or only its row of reading time
+// `only`, counted from 0) read as into.
+QByteArray WithAddress(QByteArray t, const QByteArray& address, const QByteArray& into,
+                       int only = -1) {
+    QList<qsizetype> rows = RowsOfSensor(t, address);
+    if (only >= 0) rows = {rows.value(only)};
+    for (auto at = rows.crbegin(); at != rows.crend(); ++at) t.replace(*at, address.size(), into);
+    return t;
+}
+
+QByteArray WithLastReadingTimeLost(QByteArray t) {
+    LoseLastReadingTime(t);
+    return t;
+}
+
+Damaged Dump(const QByteArray& table, const char* what) {
+    return {table + ":/>", VdataConverter::CaptureEnd::Prompt, what};
+}
+
+struct KeptCase {
+    const char* name;
+    Shape shape;
+    Clock clock;
+    // The dumps before the two clean ones that end every trial, from the
+    // sound table.
+    std::function<std::vector<Damaged>(const QByteArray& sound)> dumps;
+};
+
+}  // namespace
+
+// Tables and damage a drawn seed may miss, each of which a rule of the
+// conversion is there for.
+TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
+    const KeptCase cases[] = {
+        {"a moisture's unit number with a digit doubled at every row, in time order",
+         {"in time order", {.groups = 2, .times = 2}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             return std::vector<Damaged>{Dump(
+                 WithAddress(sound, "2345:S.02.1301", "22345:S.02.1301"), "2345:S.02 as 22345")};
+         }},
+        {"a moisture's unit number with a digit doubled at every row, twice, sorted by sensor",
+         {"across a minute, sorted by sensor",
+          {.groups = 2, .times = 2, .bySensor = true, .crossMinute = true}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d = Dump(WithAddress(sound, "2345:S.02.1301", "22345:S.02.1301"),
+                                    "2345:S.02 as 22345");
+             return std::vector<Damaged>{d, d};
+         }},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape shape = c.shape;
+        shape.layout.distinctValues = true;
+        const QByteArray sound = VdataTable(2345, shape.units, shape.layout);
+        std::vector<Damaged> dumps = c.dumps(sound);
+        const Damaged clean = Dump(sound, "clean");
+        dumps.insert(dumps.end(), {clean, clean});
+        Tally tally;
+        trial(shape, c.clock, dumps, clean.capture, tally);
+        EXPECT_EQ(tally.breaks, 0);
+    }
+}

@@ -75,7 +75,22 @@ struct Shape {
     VdataLayout layout;
     int units = 1;
     bool clearable = true;
+    // Two identical clean dumps store every reading the season can hold (a
+    // probe short of a sensor in a table of one reading time waits for the
+    // unit's next reading).
+    bool storesAll = true;
 };
+
+// The channels of groups groups but those kept.
+std::vector<int> AllBut(std::initializer_list<int> kept, int groups) {
+    std::vector<int> absent;
+    for (int g = 0; g < groups; ++g)
+        for (int first : {1, 61})
+            for (int ch = first + 6 * g; ch < first + 6 * g + 6; ++ch)
+                if (std::find(kept.begin(), kept.end(), ch) == kept.end()) absent.push_back(ch);
+    return absent;
+}
+
 const Shape kShapes[] = {
     {"in time order", {.groups = 3, .times = 2}},
     {"in time order, the value's units", {.groups = 3, .times = 3, .unitsColumn = true}},
@@ -97,11 +112,23 @@ const Shape kShapes[] = {
     {"one probe read 59 and 61 seconds apart", {.groups = 1, .times = 3, .offsets = {30, 89, 150}}},
     {"one probe whose rows take 66 seconds", {.groups = 1, .times = 3, .rowSeconds = 6}},
     {"the clock set back an hour", {.groups = 3, .times = 4, .offsets = {0, 900, -1800, -900}}},
+    {"the clock set back ten minutes", {.groups = 2, .times = 4, .offsets = {0, 900, 300, 1200}}},
     {"one probe, the clock fallen back an hour over four readings",
      {.groups = 1, .times = 8, .offsets = {0, 900, 1800, 2700, 0, 900, 1800, 2700}},
      1,
      false},
     {"rounds 45 seconds apart", {.groups = 2, .times = 4, .offsets = {0, 45, 90, 135}}, 1, false},
+    {"a probe short of a moisture, another of a temperature",
+     {.groups = 3, .times = 2, .absentChannels = {11, 77}}},
+    {"a probe short of a moisture and a temperature, sorted by sensor",
+     {.groups = 2, .times = 3, .bySensor = true, .absentChannels = {11, 71}}},
+    {"a probe short of a moisture, one reading time",
+     {.groups = 3, .times = 1, .absentChannels = {11, 77}},
+     1,
+     false,
+     false},
+    {"one sensor per probe", {.groups = 3, .times = 3, .absentChannels = AllBut({1, 7, 13}, 3)}},
+    {"a unit with one sensor", {.groups = 1, .times = 4, .absentChannels = AllBut({1}, 1)}},
     {"two units in one run", {.groups = 2, .times = 2}, 2},
     {"two units, each with its own run", {.groups = 2, .times = 2, .runPerUnit = true}, 2},
     {"two units of one probe sorted by sensor, each with its own run",
@@ -162,11 +189,14 @@ RowFields ReadRowFields(QByteArray line) {
     if (!unitOk || !channelOk || !valueOk || !std::isdigit(uchar(channelText[0])) ||
         !(moisture || temperature) || !(address.endsWith("1301") || address.endsWith("1302")))
         return r;
+    // Channel 00 (a moisture's place -1) is read as the sixth place of the
+    // unit's own probe: a temperature there is no probe's.
     const int place = moisture ? channel - 1 : channel - 61;
-    if (place < 0) return r;
+    if (place < 0 && temperature) return r;
+    const int group = place < 0 ? -1 : place / 6;
     r.ok = true;
-    r.profile = ProfileOf(unit, place / 6);
-    r.slot = place % 6 + (temperature ? 6 : 0);
+    r.profile = group <= 0 ? unit : ProfileOf(unit, group);
+    r.slot = place - 6 * group + (temperature ? 6 : 0);
     r.dateTime = f[3] + ' ' + f[4];
     r.value = moisture ? VdataMoisture(raw) : VdataTemperature(raw);
     return r;
@@ -421,13 +451,39 @@ QList<qsizetype> RowsOfSensor(const QByteArray& t, const QByteArray& address) {
 std::string DamageAddress(QByteArray& t, std::mt19937& rng) {
     const std::vector<VdataSensor> sensors = SensorsOf(t);
     if (sensors.empty()) return "no row to damage; ";
-    const VdataSensor& s = sensors[size_t(Uniform(rng, 0, qsizetype(sensors.size()) - 1))];
+    // The first channel of a sensor's group, and whether the table has a
+    // sensor on channel of that kind.
+    const auto firstOf = [](const VdataSensor& x) {
+        return x.temperature ? 61 + (x.channel - 61) / 6 * 6 : 1 + (x.channel - 1) / 6 * 6;
+    };
+    const auto has = [&](const VdataSensor& like, int channel) {
+        return std::any_of(sensors.begin(), sensors.end(), [&](const VdataSensor& x) {
+            return x.temperature == like.temperature && x.channel == channel &&
+                   x.address.left(x.address.indexOf(':')) ==
+                       like.address.left(like.address.indexOf(':'));
+        });
+    };
+    // A channel whose first digit doubled names another channel of its
+    // probe: 10 and 12 read as 11, 61-65 as 66, 73-76 and 78 as 77.
+    const auto doubledIntoItsProbe = [&](const VdataSensor& x) {
+        const int into = x.channel / 10 * 11;
+        return into != x.channel && into >= firstOf(x) && into < firstOf(x) + 6;
+    };
+    const qsizetype mode = Uniform(rng, 0, 3);
+    std::vector<const VdataSensor*> pick;
+    for (const VdataSensor& x : sensors)
+        if (mode != 2 || doubledIntoItsProbe(x)) pick.push_back(&x);
+    if (pick.empty() || Uniform(rng, 0, 1) == 0) {
+        pick.clear();
+        for (const VdataSensor& x : sensors) pick.push_back(&x);
+    }
+    const VdataSensor& s = *pick[size_t(Uniform(rng, 0, qsizetype(pick.size()) - 1))];
     const qsizetype dot = s.address.indexOf('.');
     const qsizetype colon = s.address.indexOf(':');
     QByteArray into = s.address;
     std::string how;
     bool everyRow = Uniform(rng, 0, 1) == 0;
-    switch (Uniform(rng, 0, 3)) {
+    switch (mode) {
         case 0: {
             const qsizetype at = Uniform(rng, 0, colon - 1);
             into.insert(at, into[at]);
@@ -444,13 +500,19 @@ std::string DamageAddress(QByteArray& t, std::mt19937& rng) {
             how = "its channel's first digit doubled";
             break;
         default: {
-            // Another channel of its probe, as wide.
-            const int first =
-                s.temperature ? 61 + (s.channel - 61) / 6 * 6 : 1 + (s.channel - 1) / 6 * 6;
-            int other = s.channel;
-            while (other == s.channel) other = first + int(Uniform(rng, 0, 5));
+            // Another channel of its probe, as wide: often one the probe
+            // lacks.
+            std::vector<int> others, lacked;
+            for (int ch = firstOf(s); ch < firstOf(s) + 6; ++ch) {
+                if (ch == s.channel) continue;
+                others.push_back(ch);
+                if (!has(s, ch)) lacked.push_back(ch);
+            }
+            const std::vector<int>& from =
+                !lacked.empty() && Uniform(rng, 0, 1) == 0 ? lacked : others;
             char text[8];
-            std::snprintf(text, sizeof text, "%02d", other);
+            std::snprintf(text, sizeof text, "%02d",
+                          from[size_t(Uniform(rng, 0, qsizetype(from.size()) - 1))]);
             into.replace(dot + 1, 2, text);
             how = "its channel changed into " + std::string(text);
             everyRow = false;
@@ -650,16 +712,37 @@ enum class Hole {
     LossWithinMargin,
 };
 
-// A capture as two are compared: the table (from its opening to its closing
-// dashed line) line for line as it came; before and after it, lines of
-// line noise only left out and the blanks at line ends aside.
+// A capture as two are compared: from the table's opening dashed line to
+// its closing one (its last; a table never closed runs to the end) every
+// line as it came; outside it, what comes before the reply's first printed
+// character and after its prompt is left aside, and so are lines without a
+// printed character and the blanks at line ends (their CRs kept).
 QList<QByteArray> AsCompared(const QByteArray& capture) {
-    const QList<QByteArray> lines = LinesOf(capture);
+    const qsizetype start =
+        std::find_if(capture.begin(), capture.end(), [](char c) { return c > ' ' && c < 0x7f; }) -
+        capture.begin();
+    QList<QByteArray> lines = LinesOf(capture.mid(start));
+    const auto dashed = [](const QByteArray& line) {
+        qsizetype at = 0;
+        while (at < line.size() && line[at] == '\r') ++at;
+        return line.mid(at).startsWith("-----");
+    };
     qsizetype opening = -1, closing = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines[i].startsWith("-----")) continue;
-        if (opening < 0) opening = i;
-        closing = i;
+        if (!dashed(lines[i])) continue;
+        if (opening < 0)
+            opening = i;
+        else
+            closing = i;
+    }
+    if (opening >= 0 && closing < 0) closing = lines.size() - 1;
+    // What follows the prompt after the table came after the reply.
+    for (qsizetype i = closing + 1; opening >= 0 && i < lines.size(); ++i) {
+        const qsizetype prompt = lines[i].indexOf(":/>");
+        if (prompt < 0) continue;
+        lines[i].truncate(prompt + 3);
+        lines.resize(i + 1);
+        break;
     }
     QList<QByteArray> out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -667,11 +750,15 @@ QList<QByteArray> AsCompared(const QByteArray& capture) {
             out << '|' + lines[i];
             continue;
         }
+        if (!Printable(lines[i])) continue;
         QByteArray line = lines[i];
+        int crs = 0;
         while (!line.isEmpty() &&
-               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+            crs += line.back() == '\r';
             line.chop(1);
-        if (Printable(line)) out << line;
+        }
+        out << line + QByteArray(crs, '\r');
     }
     return out;
 }
@@ -706,10 +793,11 @@ bool ShowsOneSensor(const QByteArray& capture) {
     return addresses.size() == 1;
 }
 
-// A line of capture that is the row (without its number), but for bytes
-// inside its value, and reads as value.
-bool RowWithValueChangedInPlace(const QByteArray& capture, const QByteArray& row, int slot,
-                                double value) {
+// A line of capture that the unit did not print (printed: its lines) that
+// is the row (without its number), but for bytes inside its value, and
+// reads as value.
+bool RowWithValueChangedInPlace(const QByteArray& capture, const QSet<QByteArray>& printed,
+                                const QByteArray& row, int slot, double value) {
     qsizetype from = 0;
     for (int field = 0; field < 4; ++field) {
         while (row[from] == ' ') ++from;
@@ -719,7 +807,7 @@ bool RowWithValueChangedInPlace(const QByteArray& capture, const QByteArray& row
     const qsizetype valueEnd = row.indexOf(' ', from) < 0 ? row.size() : row.indexOf(' ', from);
     for (const QByteArray& raw : LinesOf(capture)) {
         const RowFields f = ReadRowFields(raw);
-        if (!f.ok || f.slot != slot || f.value != value) continue;
+        if (!f.ok || f.slot != slot || f.value != value || printed.contains(raw)) continue;
         const QByteArray line = WithoutNumber(raw);
         if (line.size() != row.size() || line == row) continue;
         if (line.left(from) == row.left(from) && line.mid(valueEnd) == row.mid(valueEnd))
@@ -883,7 +971,8 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                         }
                         const auto row = unit->rows.find(slot);
                         if (this_ == Hole::None && row != unit->rows.end() && truth.rounds > 1 &&
-                            RowWithValueChangedInPlace(dump.capture, row->second, slot, given))
+                            RowWithValueChangedInPlace(dump.capture, truth.printed, row->second,
+                                                       slot, given))
                             this_ = Hole::ValueChangedInPlace;
                     } else if (const auto row = unit->rows.find(slot);
                                row != unit->rows.end() && shape.layout.bySensor && rowsAsBefore &&
@@ -945,10 +1034,10 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                 rowsLost = rowsLost || lost;
                 lostWhole = lostWhole && lost;
             }
+            // A reading read again in its minute is never stored: the clear
+            // is offered over it only where the dump lost it unseen.
             Hole hole = Hole::None;
-            if (!reading.first)
-                hole = Hole::None;
-            else if (wrong != wrongLines.end())
+            if (reading.first && wrong != wrongLines.end())
                 hole = wrong->second;
             else if (rowsLost && (sameAsBefore || (rowsAsBefore && !lostWhole)))
                 hole = Hole::SameDamageTwice;
@@ -974,6 +1063,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
     if (!offered && shape.clearable)
         breakFound(tally, "no clear offered after two identical clean dumps\n" + story, shape,
                    clock);
+    if (!shape.storesAll) return;
     constexpr quint32 kTwelve = 0x3fu | 0x3fu << 10;
     for (const UnitReading& reading : truth.readings)
         if (reading.first &&
@@ -1089,6 +1179,36 @@ QByteArray WithLastReadingTimeLost(QByteArray t) {
     return t;
 }
 
+QByteArray WithFault(QByteArray t, VdataFault fault, int row, qsizetype bytes = 30) {
+    ApplyVdataFault(t, fault, row, bytes);
+    return t;
+}
+
+// Cut right before row (counted from 1).
+QByteArray CutBeforeRow(const QByteArray& t, int row) {
+    return t.left(VdataRowAt(t, row));
+}
+
+// Rows from to to (counted from 1) lost, line ends and all: a gap.
+QByteArray WithRowsLost(QByteArray t, int from, int to) {
+    const qsizetype at = VdataRowAt(t, from);
+    const qsizetype end = t.indexOf('\n', VdataRowAt(t, to)) + 1;
+    t.remove(at, end - at);
+    return t;
+}
+
+// The column titles' CR lost.
+QByteArray WithTitlesCrLost(QByteArray t) {
+    t.remove(t.indexOf("\r\n", t.indexOf('\n') + 1), 1);
+    return t;
+}
+
+// A line after row's (counted from 1).
+QByteArray WithLineAfterRow(QByteArray t, int row, const QByteArray& line) {
+    t.insert(t.indexOf('\n', VdataRowAt(t, row)) + 1, line);
+    return t;
+}
+
 Damaged Dump(const QByteArray& table, const char* what) {
     return {table + ":/>", VdataConverter::CaptureEnd::Prompt, what};
 }
@@ -1124,6 +1244,115 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
                                     "2345:S.02 as 22345");
              return std::vector<Damaged>{d, d};
          }},
+        // A channel damaged the same way at two dumps into the place its
+        // probe lacks: 6726's moisture 6 (channel 12) read as channel 11,
+        // which 6726 lacks; 6727's temperature 1 (channel 73) read as 77.
+        {"moisture 6's channel read as the moisture 5 its probe lacks, twice",
+         {"a probe short of a moisture", {.groups = 3, .times = 2, .absentChannels = {11}}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d =
+                 Dump(WithAddress(sound, "2345:S.12.1301", "2345:S.112.1301"), "S.12 as S.112");
+             return std::vector<Damaged>{d, d};
+         }},
+        {"temperature 1's channel read as the temperature 5 its probe lacks, twice",
+         {"a probe short of a temperature", {.groups = 3, .times = 2, .absentChannels = {77}}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d =
+                 Dump(WithAddress(sound, "2345:T.73.1302", "2345:T.773.1302"), "T.73 as T.773");
+             return std::vector<Damaged>{d, d};
+         }},
+        // The last round lost whole at two dumps, the second with a CR, an
+        // empty line or a line of NULs more: not the same capture, and the
+        // clock (14:47) doubts the end.
+        {"the last round lost twice, the titles' CR lost at the second",
+         {"in time order", {.groups = 3, .times = 2}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const QByteArray lost = WithLastReadingTimeLost(sound);
+             return std::vector<Damaged>{Dump(lost, "the last round lost"),
+                                         Dump(WithTitlesCrLost(lost), "and the titles' CR")};
+         }},
+        {"the last round lost twice, an empty line inside the table at the first",
+         {"in time order", {.groups = 3, .times = 2}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const QByteArray lost = WithLastReadingTimeLost(sound);
+             return std::vector<Damaged>{
+                 Dump(WithLineAfterRow(lost, 10, "\r\n"), "the last round lost, an empty line"),
+                 Dump(lost, "the last round lost")};
+         }},
+        {"the last round lost twice, a line of NULs inside the table at the second",
+         {"in time order", {.groups = 3, .times = 2}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const QByteArray lost = WithLastReadingTimeLost(sound);
+             return std::vector<Damaged>{
+                 Dump(lost, "the last round lost"),
+                 Dump(WithLineAfterRow(lost, 20, QByteArray(4, '\0') + "\r\n"), "and NULs")};
+         }},
+        // A unit of one row among other units' rows: 2345's moisture 2 read
+        // as unit 22345's, the table cut off after it, twice.
+        {"a unit number with a digit doubled, the table cut off after it, twice",
+         {"one probe", {.groups = 1, .times = 4}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d =
+                 Dump(CutBeforeRow(WithFault(sound, VdataFault::ByteDoubled, 2, 8), 3),
+                      "row 2's unit number with a digit doubled, cut after it");
+             return std::vector<Damaged>{d, d};
+         }},
+        // The clock set back ten minutes between rounds (14:30, 14:45, then
+        // 14:35, 14:50, the clock 14:52): the table that lost its last
+        // round ends at 14:35 as printed, longer before the clock than its
+        // interval, though its latest round began at 14:45.
+        {"the clock set back between rounds, the last round lost",
+         {"the clock set back ten minutes",
+          {.groups = 2, .times = 4, .offsets = {0, 900, 300, 1200}}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             return std::vector<Damaged>{
+                 Dump(WithLastReadingTimeLost(sound), "the last round lost")};
+         }},
+        // Two rows naming one place with two values, neither judged
+        // damaged: 6726's moisture 6 read as R.11, moisture 5's place, in a
+        // table of one reading time whose unit's round the next unit's rows
+        // show whole, twice.
+        {"two rows naming one place with two values",
+         {"two units in one run, one reading time", {.groups = 2, .times = 1}, 2},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d =
+                 Dump(WithAddress(sound, "2345:S.12.1301", "2345:R.11.1301"), "S.12 as R.11");
+             return std::vector<Damaged>{d, d};
+         }},
+        // One probe read at 01:00-01:45, then, its clock fallen back an
+        // hour, at the same minutes again (clock 01:47): the first dump
+        // damages or loses the readings read first.
+        {"the reading read first in a minute damaged",
+         {"one probe, the clock fallen back an hour",
+          {.groups = 1,
+           .times = 8,
+           .offsets = {-48600, -47700, -46800, -45900, -48600, -47700, -46800, -45900}},
+          1,
+          false},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             return std::vector<Damaged>{
+                 Dump(WithFault(sound, VdataFault::ByteDoubled, 2), "row 2 with a byte doubled")};
+         }},
+        {"the reading read first in a minute lost in a gap",
+         {"one probe, the clock fallen back an hour",
+          {.groups = 1,
+           .times = 8,
+           .offsets = {-48600, -47700, -46800, -45900, -48600, -47700, -46800, -45900}},
+          1,
+          false},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             return std::vector<Damaged>{Dump(WithRowsLost(sound, 13, 24), "rows 13-24 lost")};
+         }},
     };
     for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1135,6 +1364,6 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
         dumps.insert(dumps.end(), {clean, clean});
         Tally tally;
         trial(shape, c.clock, dumps, clean.capture, tally);
-        EXPECT_EQ(tally.breaks, 0);
+        EXPECT_EQ(tally.breaks, 0) << "kept case: " << c.name;
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "mlstrings.h"
@@ -65,16 +66,20 @@
 //      this dump or an earlier one of the run (JudgeSensorPlaces): else its
 //      0 might stand for a sensor whose rows were lost at every round; a row
 //      converted as printed that fills no sensor's place may be that
-//      sensor's. The unit's clock says where every table should end: one
-//      whose last round is older than the clock by more than its interval
-//      between rounds, or later than the clock, may have lost its end, and
-//      is cleared only after a second dump gives it the same (the same
-//      capture, where the clock doubts either).
+//      sensor's, and so may one whose place no row that came undamaged
+//      shows (StandsForItsOwnPlace). The unit's clock says where every
+//      table should end: one whose last round is older than the clock by
+//      more than its interval between rounds, or later than the clock, may
+//      have lost its end, and is cleared only after a second dump gives it
+//      the same (the same capture, where the clock doubts either: inside
+//      the table, every line as it came).
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
 //      in whole lines, every value in the slot its channel names. Of two
 //      readings of one profile in one minute the one read first is written;
-//      the others are named with their values, which no dump can store. A profile still being collected
+//      the others are named with their values, which no dump can store. A
+//      dump that may have lost the one read first writes none of that
+//      minute (FirstReadingDoubts). A profile still being collected
 //      where the capture ends, or stops on an error, may lack rows at any of
 //      its readings (its rows may come sorted by sensor): none of its
 //      readings is written, unless they came in time order.
@@ -110,20 +115,61 @@ constexpr qint64 kClockSlack = 60;
 bool ReadingsLineCarries(const QDate& date, const QTime& time);
 bool IsWholeLastLine(QByteArrayView line, QByteArrayView before);
 
-// The digest of what the unit printed in a capture: its lines without their
-// CRs and the blanks at their ends, leaving out lines of line noise only
-// (no printable character), such as a console sends between replies, which
-// may fall before or after the reply's bytes as the line's timing has it.
+// The digest of what the unit printed in a capture. From the opening dashed
+// line to the closing one, every line exactly as it came, CRs, empty lines
+// and all: the line damages what it carries there as anywhere else. Before
+// and after the table only what the console's timing puts there is left
+// out: whatever comes before the reply's first printed character (the
+// console's noise between replies, the blank after the last prompt) and
+// after its prompt, lines of line noise only (no printed character), and
+// the blanks at the ends of lines (their CRs are kept).
 QByteArray CaptureDigest(QByteArrayView capture) {
-    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
-    for (qsizetype at = 0; at < capture.size();) {
+    const auto printed = [](char c) { return c > ' ' && c < 0x7f; };
+    const auto dashed = [](QByteArrayView line) {
+        while (!line.isEmpty() && line.front() == '\r') line = line.sliced(1);
+        return IsDashedLine(line);
+    };
+    // The lines from the first printed character, and where the table
+    // opens and closes among them (the closing line is its last dashed
+    // line; a table that never closed runs to the capture's end).
+    const qsizetype start = std::find_if(capture.begin(), capture.end(), printed) - capture.begin();
+    qsizetype opening = -1, closing = -1;
+    for (qsizetype at = start; at < capture.size();) {
         qsizetype lf = capture.indexOf('\n', at);
         if (lf < 0) lf = capture.size();
-        QByteArrayView line = TrimBlanksAndCrs(capture.sliced(at, lf - at));
+        if (dashed(capture.sliced(at, lf - at))) {
+            if (opening < 0)
+                opening = at;
+            else
+                closing = lf;
+        }
         at = lf + 1;
-        if (std::none_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 0x7f; }))
-            continue;
-        digest.addData(line);
+    }
+    qsizetype end = capture.size();
+    if (opening >= 0 && closing < 0) closing = end;
+    // The reply ends with its prompt: what follows it came after the reply.
+    if (closing >= 0 && closing < end) {
+        const qsizetype prompt = capture.indexOf(":/>", closing);
+        if (prompt >= 0) end = prompt + 3;
+    }
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    for (qsizetype at = start; at < end;) {
+        qsizetype lf = capture.indexOf('\n', at);
+        if (lf < 0 || lf > end) lf = end;
+        QByteArrayView line = capture.sliced(at, lf - at);
+        const bool inTable = opening >= 0 && at >= opening && at <= closing;
+        at = lf + 1;
+        if (!inTable) {
+            if (std::none_of(line.begin(), line.end(), printed)) continue;
+            // Its blanks at its end left out, its CRs kept.
+            qsizetype text = line.size();
+            while (text > 0 && (IsBlank(line[text - 1]) || line[text - 1] == '\r')) --text;
+            const qsizetype crs = std::count(line.begin() + text, line.end(), '\r');
+            digest.addData(line.first(text));
+            digest.addData(QByteArray(crs, '\r'));
+        } else {
+            digest.addData(line);
+        }
         digest.addData(QByteArrayView("\n"));
     }
     return digest.result();
@@ -386,6 +432,9 @@ void VdataConverter::BrokenRow() {
     m_afterBrokenRow = true;
     m_brokenSinceRow = true;
     ++m_brokenRows;
+    // Before the whole row read next: a run of rows out of place takes no
+    // row number of its own, so the lines are counted.
+    m_brokenLines.push_back(int(m_rows.size()));
 }
 
 void VdataConverter::ConvertVdataRow(QByteArrayView line,
@@ -905,6 +954,7 @@ bool VdataConverter::EndBeforeUnitClock() {
 void VdataConverter::JudgeRows(Judgement& j) {
     const int rows = int(m_rows.size());
     const TableShape shape = ShapeOfTable();
+    m_shape = &shape;
     // A table of one reading time cannot show a row lost right before its
     // closing line, nor one damaged into another sensor of its reading, and
     // one whose last rows are all the rows of their sensor cannot show them
@@ -976,6 +1026,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
             continue;
         }
         ++m_unvouched;
+        m_damagedRows.push_back(i);
         // Its own reading is not written, nor the readings beside it that
         // it may belong to: the one before it, and the one the next row
         // begins.
@@ -987,15 +1038,20 @@ void VdataConverter::JudgeRows(Judgement& j) {
                 LeaveOut(m_pieces[size_t(next.piece)].reading);
         }
     }
+    m_shape = nullptr;
 }
 
-bool VdataConverter::StandsForItsOwnPlace(int i) const {
+bool VdataConverter::StandsForItsOwnPlace(int i) {
     // A row the table calls damaged, taken as the unit printed it, stands
     // for a sensor of its own only where it is of the probe of a row beside
     // it and gives the one value of a place of that probe's reading, one
-    // with moisture rows. An address damaged into no sensor's, into another
-    // unit's (a unit number short a digit or with one doubled), into a
-    // channel 00 or into another place of its reading may be any sensor's.
+    // with moisture rows, that a row which came undamaged fills in this
+    // table or filled at an earlier dump of the run. An address damaged into
+    // no sensor's, into another unit's (a unit number short a digit or with
+    // one doubled), into a channel 00, into another place of its reading or
+    // into a place its probe lacks (a channel's first digit doubled names
+    // another place of its group) may be any sensor's: such a row never
+    // makes a place.
     const Row& r = m_rows[size_t(i)];
     const Sensor& s = r.sensor;
     const auto ofItsProbe = [&](int k) {
@@ -1015,10 +1071,34 @@ bool VdataConverter::StandsForItsOwnPlace(int i) const {
         const int other = m_members[size_t(m)];
         if (other != i && placeOf(m_rows[size_t(other)].sensor) == place) return false;
     }
-    return true;
+    const unsigned bit = place < 6 ? 1u << place : 1u << (place - 6 + 8);
+    return (PlacesShownUndamaged(s.profile) & bit) != 0;
+}
+
+unsigned VdataConverter::PlacesShownUndamaged(qint64 profile) {
+    // Looked for once, the first time a row taken as printed asks: a clean
+    // table never does.
+    if (!m_placesKnown) {
+        m_placesKnown = true;
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            if (!(s.moisture || s.temperature) || s.slot < 0) continue;
+            if (RowCameDamaged(*m_shape, i) != Damage::None) continue;
+            m_undamagedPlaces[s.profile] |= s.moisture ? 1u << s.slot : 1u << (s.slot + 8);
+        }
+    }
+    const auto at = m_undamagedPlaces.find(profile);
+    return (at != m_undamagedPlaces.end() ? at->second : 0u) |
+           (m_repeats ? m_repeats->sensorsOf(profile) : 0u);
 }
 
 void VdataConverter::HideRoundsBeside(int i) {
+    // Where the bytes before its value came otherwise (its value out of the
+    // table's column), its address may not be the one the unit printed:
+    // the place it fills is none it shows either (JudgeSensorPlaces).
+    const Row& hiding = m_rows[size_t(i)];
+    if (!m_shape->columnsLineUp || hiding.f[5].data() - hiding.line.data() != m_shape->column)
+        m_movedAddress.push_back(i);
     // The rounds of the row and of the rows either side of it: all of its
     // unit's where the unit prints sensor by sensor (or shows one sensor),
     // as a row there may be of any round.
@@ -1289,6 +1369,29 @@ unsigned VdataConverter::SlotsOf(const Reading& reading) const {
     return filled;
 }
 
+void VdataConverter::ShortOfMovedAddresses(unsigned* filled) const {
+    // A reading not vouched for has no slots here; a row whose address may
+    // have come damaged hides the rounds beside it.
+    std::vector<char> moved(m_rows.size(), 0);
+    for (int i : m_movedAddress) moved[size_t(i)] = 1;
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        if (filled[k] == 0 || !m_hidingRound[size_t(reading.time)]) continue;
+        unsigned onlyMoved = 0, sure = 0;
+        for (int m = reading.from; m < reading.to; ++m) {
+            const int i = m_members[size_t(m)];
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            unsigned bit = 0;
+            if (s.moisture && s.slot >= 0)
+                bit = 1u << s.slot;
+            else if (s.temperature && s.group == reading.group && s.slot >= 0)
+                bit = 1u << (s.slot + 8);
+            (moved[size_t(i)] ? onlyMoved : sure) |= bit;
+        }
+        filled[k] &= ~(onlyMoved & ~sure);
+    }
+}
+
 void VdataConverter::JudgeSensorPlaces() {
     // A slot is 0 only where the unit has no sensor. A reading's sensors are
     // shown by a round the table gives whole, where no row can have been
@@ -1335,6 +1438,10 @@ void VdataConverter::JudgeSensorPlaces() {
         if (places != 0 && places != filled[k]) twoShown.insert(reading.profile);
         places = filled[k];
     }
+    // Nor does such a row whose address may have come damaged show a place
+    // of its own reading: a reading whose place only such a row fills is
+    // short of it (its value may be another sensor's).
+    if (!m_movedAddress.empty()) ShortOfMovedAddresses(filled.data());
     for (size_t k = 0; k < m_readings.size(); ++k) {
         Reading& reading = m_readings[k];
         if (filled[k] == kAllSlots || !Vouched(reading)) continue;
@@ -1373,11 +1480,168 @@ void VdataConverter::JudgeSensorPlaces() {
 
 // ---- 4. writing what it vouches for -------------------------------------------------
 
+// Where a dump may have lost a reading read first in its minute: readings
+// it does not write, and rows lost, broken or damaged on the line. Each
+// lies before a row of the table (position: the index of that row), and a
+// reading of it would carry a minute from first to last, or, where the
+// unit's clock was set back across it, any minute from first on or up to
+// last.
+struct VdataConverter::FirstReadingDoubt {
+    qint64 profile = 0;  // a reading's; 0: rows lost, any profile's
+    int lostRows = 0;    // rows lost: how many (a reading of more cannot be among them)
+    int position = 0;
+    qint64 first = 0, last = 0;  // minutes
+    bool setBack = false;
+    bool holds(qint64 minute) const {
+        return setBack ? minute >= first || minute <= last : minute >= first && minute <= last;
+    }
+};
+
+std::vector<VdataConverter::FirstReadingDoubt> VdataConverter::FirstReadingDoubts(
+    const std::vector<Reading*>& written) const {
+    constexpr qint64 kEarliest = std::numeric_limits<qint64>::min();
+    constexpr qint64 kLatest = std::numeric_limits<qint64>::max();
+    const int rows = int(m_rows.size());
+    // Rows whose date and time tell when the rows beside them were read: a
+    // row judged damaged may carry another time than the one it was read at.
+    std::vector<char> doubted(size_t(rows), 0);
+    for (int i : m_damagedRows) doubted[size_t(i)] = 1;
+    const auto minuteOf = [&](int i) {
+        return m_secondsOfTime[size_t(m_rowKeys[size_t(i)].stamp)] / 60;
+    };
+    const auto trusted = [&](int i) {
+        return !doubted[size_t(i)] && m_rowKeys[size_t(i)].stamp >= 0;
+    };
+    // The minutes of what lies between rows from and to (exclusive), as the
+    // trusted rows either side of it bound them.
+    const auto between = [&](int from, int to, FirstReadingDoubt& d) {
+        while (from >= 0 && !trusted(from)) --from;
+        while (to < rows && !trusted(to)) ++to;
+        d.first = from >= 0 ? minuteOf(from) : kEarliest;
+        d.last = to < rows ? minuteOf(to) : kLatest;
+        d.setBack = d.first > d.last;
+    };
+    std::vector<FirstReadingDoubt> doubts;
+    // Readings not written: of their own minute where their rows show it
+    // surely (their last moisture row came whole and gives it, no row after
+    // it came damaged but as a temperature's, and they have every moisture
+    // place their probe has elsewhere in the table), else of any minute the
+    // rows around them allow.
+    std::vector<char> isWritten(m_readings.size(), 0);
+    for (const Reading* reading : written) isWritten[size_t(reading - m_readings.data())] = 1;
+    std::unordered_map<qint64, unsigned> moistureOf;  // each probe's moisture places
+    for (const Reading& reading : m_readings)
+        moistureOf[reading.profile] |= SlotsOf(reading) & 0x3fu;
+    for (size_t k = 0; k < m_readings.size(); ++k) {
+        const Reading& reading = m_readings[k];
+        if (isWritten[k] || reading.profile == 0 || reading.from == reading.to) continue;
+        FirstReadingDoubt d;
+        d.profile = reading.profile;
+        const int firstRow = m_members[size_t(reading.from)];
+        const int lastRow = m_members[size_t(reading.to - 1)];
+        d.position = firstRow + 1;
+        // Its last moisture row, and whether a row that may have been one
+        // came damaged after it.
+        int lastMoisture = -1;
+        bool doubtAfter = false;
+        for (int m = reading.from; m < reading.to; ++m) {
+            const int i = m_members[size_t(m)];
+            const Sensor& s = m_rows[size_t(i)].sensor;
+            if (s.moisture) {
+                lastMoisture = i;
+                doubtAfter = doubted[size_t(i)];
+            } else if (!s.temperature && doubted[size_t(i)]) {
+                doubtAfter = true;
+            }
+        }
+        const bool sure = reading.lineTime >= 0 && !reading.twoValues && lastMoisture >= 0 &&
+                          !doubtAfter && m_rows[size_t(lastMoisture)].time == reading.lineTime &&
+                          (SlotsOf(reading) & 0x3fu) == moistureOf[reading.profile];
+        if (sure) {
+            d.first = d.last = m_secondsOfTime[size_t(reading.lineTime)] / 60;
+        } else {
+            between(firstRow - 1, lastRow + 1, d);
+        }
+        doubts.push_back(d);
+    }
+    // Rows lost or broken on the line (as many as the row numbers skip, or
+    // as many lines as came broken; a run begun anew tells none) and rows
+    // judged damaged (their address may name another probe than their own),
+    // together where they follow each other: such a stretch may have held a
+    // whole reading of a probe with no more rows than it, of any minute (the
+    // unit's clock may have been set back within it, and the rows either
+    // side show no step back).
+    constexpr qint64 kAll = std::numeric_limits<int>::max();
+    FirstReadingDoubt stretch;
+    stretch.first = kEarliest;
+    stretch.last = kLatest;
+    qint64 lostRows = 0;
+    auto broken = m_brokenLines.cbegin();
+    for (int i = 0; i < rows; ++i) {
+        if (m_rowKeys[size_t(i)].brokenBefore) {
+            const qint64 number = m_rows[size_t(i)].number;
+            const qint64 before = i > 0 ? m_rows[size_t(i - 1)].number : -1;
+            qint64 lines = 0;
+            for (; broken != m_brokenLines.cend() && *broken <= i; ++broken) lines += *broken == i;
+            lostRows += std::max(before < number ? number - before - 1 : kAll, lines);
+        }
+        if (doubted[size_t(i)]) {
+            ++lostRows;
+            continue;
+        }
+        if (lostRows == 0) continue;
+        stretch.position = i;
+        stretch.lostRows = int(std::min(lostRows, kAll));
+        doubts.push_back(stretch);
+        lostRows = 0;
+    }
+    return doubts;
+}
+
+void VdataConverter::HoldBackMinutesFirstLost(const LinesAt& linesAt,
+                                              const std::vector<Reading*>& lines) {
+    const std::vector<FirstReadingDoubt> doubts = FirstReadingDoubts(lines);
+    if (doubts.empty()) return;
+    std::unordered_map<qint64, int> fewestRows;  // the fewest rows of a reading of each profile
+    for (const Reading* reading : lines) {
+        const auto [at, added] =
+            fewestRows.try_emplace(reading->profile, reading->to - reading->from);
+        if (!added) at->second = std::min(at->second, reading->to - reading->from);
+    }
+    const auto firstMayBeLost = [&](qint64 profile, qint64 minute, const Reading& first) {
+        const int row = m_members[size_t(first.from)];
+        for (const FirstReadingDoubt& d : doubts) {
+            if (d.position > row || !d.holds(minute)) continue;
+            if (d.profile == profile || (d.profile == 0 && d.lostRows >= fewestRows[profile]))
+                return true;
+        }
+        return false;
+    };
+    for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
+        const auto [profile, minute, first] = linesAt[a];
+        b = a + 1;
+        while (b < linesAt.size() && std::get<0>(linesAt[b]) == profile &&
+               std::get<1>(linesAt[b]) == minute)
+            ++b;
+        if (!firstMayBeLost(profile, minute, *first)) continue;
+        for (size_t k = a; k < b; ++k) {
+            Reading* reading = std::get<2>(linesAt[k]);
+            // Named once: one held back for a sensor it lacks is named so.
+            if (std::exchange(reading->heldBack, true)) continue;
+            m_heldBack[FirstMayBeLost]
+                << LoadText(2076)
+                       .arg(profile)
+                       .arg(QString::fromLatin1(LineDateTimeText(reading->lineTime)))
+                       .arg(m_rows[size_t(m_members[size_t(reading->from)])].number);
+        }
+    }
+}
+
 void VdataConverter::WriteReadings() {
     // The readings ended before an error that stopped the reading of the
     // table are written; an error in writing stops it.
     std::vector<Reading*> lines;
-    std::vector<std::tuple<qint64, qint64, Reading*>> linesAt;  // profile, minute, line
+    LinesAt linesAt;  // profile, minute, line
     for (Reading& reading : m_readings) {
         if (!Vouched(reading)) continue;
         lines.push_back(&reading);
@@ -1391,6 +1655,12 @@ void VdataConverter::WriteReadings() {
     // others are named with their values, which no dump can store. Sorted,
     // the lines of one profile and minute stand together, in table order.
     std::sort(linesAt.begin(), linesAt.end());
+    // Only where the table shows the one read first: a dump that may have
+    // lost it writes no reading of that minute, lest one read later stand
+    // in for it. A table with no loss and every reading written has no such
+    // doubt.
+    if (lines.size() < m_readings.size() || m_brokenRows > 0)
+        HoldBackMinutesFirstLost(linesAt, lines);
     for (size_t a = 0, b = 0; a < linesAt.size(); a = b) {
         const auto [profile, minute, first] = linesAt[a];
         b = a + 1;
@@ -1399,7 +1669,9 @@ void VdataConverter::WriteReadings() {
             ++b;
         for (size_t k = a + 1; k < b; ++k) {
             Reading* reading = std::get<2>(linesAt[k]);
-            // Named once: one held back for a sensor it lacks is named so.
+            // Named once: one held back for a sensor it lacks, or for a
+            // first reading of its minute the dump may have lost, is named
+            // so.
             if (std::exchange(reading->heldBack, true)) continue;
             m_heldBack[SameMinute]
                 << LoadText(2062)
@@ -1433,7 +1705,7 @@ QString VdataConverter::heldBackText() const {
     constexpr qsizetype kNamed = 10;
     const QString rows = RowNumbersText(m_hidingRows);
     const QString why[HeldBackWays] = {LoadText(2066), LoadText(2067), LoadText(2070),
-                                       LoadText(2071).arg(rows)};
+                                       LoadText(2071).arg(rows), LoadText(2077)};
     QStringList parts;
     for (int way = 0; way < HeldBackWays; ++way) {
         const QStringList& lines = m_heldBack[size_t(way)];
@@ -1455,7 +1727,7 @@ QString VdataConverter::heldBackDetails() const {
 
 QString VdataConverter::heldBackClearText() const {
     if (!heldBackAny()) return QString();
-    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075};
+    const int ways[HeldBackWays] = {2072, 2073, 2074, 2075, 2078};
     QString text = LoadText(2064);
     for (int way = 0; way < HeldBackWays; ++way)
         if (!m_heldBack[size_t(way)].isEmpty()) text += QLatin1Char(' ') + LoadText(ways[way]);
@@ -1626,6 +1898,7 @@ void VdataConverter::reset() {
     m_brokenRows = 0;
     m_afterBrokenRow = false;
     m_brokenSinceRow = false;
+    m_brokenLines.clear();
     m_dashesSinceRow = false;
     m_collecting = false;
     m_collectingProfile = 0;
@@ -1650,6 +1923,11 @@ void VdataConverter::reset() {
     for (QStringList& lines : m_heldBack) lines.clear();
     m_hidingRound.clear();
     m_hidingRows.clear();
+    m_movedAddress.clear();
+    m_shape = nullptr;
+    m_placesKnown = false;
+    m_undamagedPlaces.clear();
+    m_damagedRows.clear();
     m_sameTable = false;
     m_capture = {};
     m_rows.clear();

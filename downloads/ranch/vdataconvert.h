@@ -25,7 +25,10 @@
 // unit's clock set back, not an overlap. A reading's line carries the date
 // and minute of its last moisture row; of two readings of one profile in
 // one minute the season holds one: the one read first is written, the
-// other named with its values.
+// other named with its values. A dump that may have lost the one read
+// first (a reading of that profile before it not written, rows lost or
+// damaged before it) writes no reading of that minute: one read later never
+// stands in for it.
 //
 // A reading is stored only from rows the table vouches for. The table is
 // read whole before anything is written, and its own redundancy tells a
@@ -56,11 +59,14 @@
 // run going on after it, or a table sorted by sensor given the same by a
 // second dump) gives the probe with the same sensors, here or at an earlier
 // dump of this run, and no row converted as printed that fills no sensor's
-// place may stand for the sensor it lacks. The unit's clock says where its
-// table should end, for every table: one whose last round is older than
-// the clock by more than its own interval between rounds, or later than
-// the clock (set back since), may have lost its end, and gets no clear
-// before a second dump gives it the same capture.
+// place may stand for the sensor it lacks. A row converted as printed
+// never makes a place: it stands for its own sensor only where a row that
+// came undamaged shows that place of its probe, in this dump or an earlier
+// one. The unit's clock says where its table should end, for every table:
+// one whose last round is older than the clock by more than its own
+// interval between rounds, or later than the clock (set back since), may
+// have lost its end, and gets no clear before a second dump gives it the
+// same capture: inside the table every line as it came.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -74,6 +80,8 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QFile;
@@ -288,12 +296,20 @@ class VdataConverter {
     TableShape ShapeOfTable() const;
     Damage RowCameDamaged(const TableShape& shape, int row) const;
     bool EndCanGoUnseen(const TableShape& shape);
-    bool StandsForItsOwnPlace(int row) const;
+    bool StandsForItsOwnPlace(int row);
+    // The places of a probe (bits 0-5: moisture slots, 8-13: temperature
+    // slots) that a row which came undamaged fills, in this table or at an
+    // earlier dump of the run.
+    unsigned PlacesShownUndamaged(qint64 profile);
     void HideRoundsBeside(int row);
     bool EndBeforeUnitClock();
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void JudgeSensorPlaces();
+    // Takes out of each reading's slots (filled, reading by reading; bits
+    // 0-5: moisture, 8-13: temperature) those only a row whose address may
+    // have come damaged fills (m_movedAddress).
+    void ShortOfMovedAddresses(unsigned* filled) const;
     // Why a round does not show its probes' sensors: none (it does), a row
     // converted as printed that fills no sensor's place, a line lost or
     // broken in or beside it, or the end of its run, where rows can go
@@ -312,6 +328,13 @@ class VdataConverter {
     // temperature).
     unsigned SlotsOf(const Reading& reading) const;
     // Writing what it vouches for.
+    struct FirstReadingDoubt;
+    std::vector<FirstReadingDoubt> FirstReadingDoubts(const std::vector<Reading*>& written) const;
+    // The readings to write, by profile and minute, in table order within
+    // each: the minutes whose reading read first the dump may have lost are
+    // held back whole.
+    using LinesAt = std::vector<std::tuple<qint64, qint64, Reading*>>;
+    void HoldBackMinutesFirstLost(const LinesAt& linesAt, const std::vector<Reading*>& lines);
     void WriteReadings();
     bool WriteProfileLine(const Reading& reading);
     // The values of a reading's rows, each in its sensor's place (bit k of
@@ -353,7 +376,14 @@ class VdataConverter {
     QString m_missingRows;
     // The farmer's lines naming readings held back (heldBackText()), by
     // why they were (HeldBack).
-    enum HeldBack { SameMinute, AfterNextReading, DamageBeside, HiddenAsPrinted, HeldBackWays };
+    enum HeldBack {
+        SameMinute,
+        AfterNextReading,
+        DamageBeside,
+        HiddenAsPrinted,
+        FirstMayBeLost,
+        HeldBackWays
+    };
     std::array<QStringList, HeldBackWays> m_heldBack;
     bool heldBackAny() const {
         for (const QStringList& lines : m_heldBack)
@@ -364,6 +394,19 @@ class VdataConverter {
     // may stand for a sensor the round's readings lack.
     std::vector<char> m_hidingRound;
     QList<qint64> m_hidingRows;
+    // Those of them whose value is out of the table's column (by their place
+    // in the table): the bytes before it, their address among them, may not
+    // be the ones the unit printed.
+    std::vector<int> m_movedAddress;
+    // The shape of the table being judged (JudgeRows), and the places of
+    // each probe that undamaged rows of it fill (PlacesShownUndamaged), once
+    // looked for.
+    const TableShape* m_shape = nullptr;
+    bool m_placesKnown = false;
+    std::unordered_map<qint64, unsigned> m_undamagedPlaces;
+    // Rows judged damaged and not taken as printed: the time they carry
+    // may not be the one they were read at.
+    std::vector<int> m_damagedRows;
     // The dump before gave the table the same and vouched for its end.
     bool m_sameTable = false;
 
@@ -385,6 +428,9 @@ class VdataConverter {
     // Lines of the table that are not whole rows, and gaps in the row
     // numbers: rows lost or broken on the line.
     int m_brokenRows = 0;
+    // For each line lost or broken, the whole row read after it (its place
+    // in the table).
+    std::vector<int> m_brokenLines;
     // A broken row right before the row read next: it may have been a row
     // of the reading that row begins.
     bool m_afterBrokenRow = false;

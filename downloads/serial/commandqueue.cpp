@@ -29,6 +29,22 @@ void CommandQueue::ClearCommandQueue() {
     OweAwaitedReply();
 }
 
+void CommandQueue::ForgetOwedReply() {
+    m_lateOwed = false;
+    m_late.clear();
+    if (m_protocol.DropsLateReplies() && m_awaitingReply) {
+        m_awaitingReply = false;
+        m_buffer.clear();
+        m_replyFrom = 0;
+    }
+}
+
+void CommandQueue::OweReply() {
+    if (!m_protocol.DropsLateReplies()) return;
+    m_lateOwed = true;
+    m_late.clear();
+}
+
 void CommandQueue::OweAwaitedReply() {
     if (!m_awaitingReply || !m_protocol.DropsLateReplies()) return;
     // Its reply, should it still come, is dropped; what arrived of it so

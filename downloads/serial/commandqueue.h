@@ -127,6 +127,18 @@ class CommandQueue : public QObject {
     // that awaits its reply then is given up: its reply is owed, as after a
     // timeout (see TimedOut).
     void ClearCommandQueue();
+    // With a protocol that drops late replies: a reply is owed on the line
+    // (a command given up awaits it, or one is owed already).
+    bool owesReply() const {
+        return m_protocol.DropsLateReplies() && (m_lateOwed || m_awaitingReply);
+    }
+    // The line is left (another port, or closed): what it owes stays with
+    // it, not with the next line.
+    void ForgetOwedReply();
+    // A reply is owed on the line from before this queue knew it (a request
+    // given up on the port by a window closed since): it is dropped when it
+    // comes, and the next command set waits for it or for a quiet line.
+    void OweReply();
     void AddCommand(const QString& command, bool withoutArguments = true,
                     const QString& arguments = QString());
     // Puts a command at the head of the queue (a password asked for).

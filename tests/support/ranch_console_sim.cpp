@@ -23,7 +23,7 @@
 //                     [--lock-out-after N]
 //                     [--seconds-split] [--cross-minute] [--distinct-values]
 //                     [--row-seconds S] [--probe-seconds S] [--offsets A,B,...]
-//                     [--clock TEXT]
+//                     [--clock TEXT] [--absent-channel CH] [--faults-to-table N]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -106,7 +106,11 @@
 //                    each probe read S seconds after the one before it;
 //   --offsets A,B,...
 //                    the reading times A, B, ... seconds after 14:30:00
-//                    rather than every 15 minutes.
+//                    rather than every 15 minutes;
+//   --absent-channel CH
+//                    the unit has no sensor on channel CH (a probe short of
+//                    a sensor): no row of it at any time; given again for
+//                    each such channel.
 //
 // Its clock: "date" answers "Time is: " and the date and time of its table's
 // last reading time (2016/04/03 14:30:00 for a table of one) unless --clock
@@ -115,7 +119,8 @@
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole. With
 // --faults-every-table the same faults strike every table (the same loss
-// at each dump).
+// at each dump), with --faults-to-table N every table up to table N, and
+// the tables after it are whole.
 //   --break-after-header-once B
 //                breaks off B bytes after the start of the dashed line that
 //                closes the header, and shows its prompt right there;
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
     std::vector<Fault> faults;
     int faultTable = 1, tables = 0;
     bool faultsEveryTable = false;
+    int faultsToTable = 0;
     qsizetype breakAfterHeader = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -334,6 +340,8 @@ int main(int argc, char** argv) {
             faultTable = std::stoi(value());
         else if (a == "--faults-every-table")
             faultsEveryTable = true;
+        else if (a == "--faults-to-table")
+            faultsToTable = std::stoi(value());
         else if (a == "--break-after-header-once")
             breakAfterHeader = std::stoll(value());
         else if (a == "--lose-header-lf-once")
@@ -410,6 +418,8 @@ int main(int argc, char** argv) {
                 layout.offsets.push_back(std::stoi(at));
         } else if (a == "--clock")
             clock = value();
+        else if (a == "--absent-channel")
+            layout.absentChannels.push_back(std::stoi(value()));
     }
     // A unit's clock reads no earlier than its last reading.
     if (clock.empty())
@@ -464,7 +474,7 @@ int main(int argc, char** argv) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
             QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
-            if (++tables == faultTable || faultsEveryTable) {
+            if (++tables == faultTable || faultsEveryTable || tables <= faultsToTable) {
                 for (const Fault& f : faults) {
                     if (f.lineEnd)
                         tilmtest::BreakVdataRow(table, f.row, f.bytes);

@@ -144,7 +144,17 @@ struct VdataLayout {
     // The reading times as seconds after 14:30:00 (14:30:30, 14:31:29 and
     // 14:32:30: {30, 89, 150}); none: every 15 minutes (VdataTimeAt).
     std::vector<int> offsets;
+    // Channels the unit has no sensor on (a probe short of a sensor, such as
+    // 6726 without moisture 5: {11}): none of their rows at any time.
+    std::vector<int> absentChannels;
 };
+
+// The unit has a sensor on s's channel in layout.
+inline bool VdataHasSensor(const VdataLayout& layout, const VdataSensor& s) {
+    for (int channel : layout.absentChannels)
+        if (channel == s.channel) return false;
+    return true;
+}
 
 // Reading time k of a layout, seconds on from it.
 inline QByteArray VdataLayoutTime(const VdataLayout& layout, int k, int seconds = 0) {
@@ -173,7 +183,9 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
     QByteArray table = kVdataHeader;
     if (layout.framedHeader) table.insert(qsizetype(sizeof "vdata\r\n" - 1), kVdataDashes);
     table += kVdataDashes;
-    const int perReading = 12 * layout.groups + (layout.unknownRow ? 1 : 0);
+    int perReading = 12 * layout.groups + (layout.unknownRow ? 1 : 0);
+    for (const VdataSensor& s : VdataSensors(firstUnit, layout.groups))
+        if (!VdataHasSensor(layout, s)) --perReading;
     const int count = layout.empty ? 0 : perReading * units * layout.times;
     if (layout.banner)
         table += "  " + QByteArray::number(count) + " records of unit " +
@@ -209,9 +221,11 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
                 // them at the first reading time's turn.
                 if (t > 0) continue;
                 for (const VdataSensor& s : sensors)
-                    for (int k = 0; k < layout.times; ++k) reading += rowOf(s, k);
+                    for (int k = 0; k < layout.times && VdataHasSensor(layout, s); ++k)
+                        reading += rowOf(s, k);
             } else {
-                for (const VdataSensor& s : sensors) reading += rowOf(s, t);
+                for (const VdataSensor& s : sensors)
+                    if (VdataHasSensor(layout, s)) reading += rowOf(s, t);
             }
             if (layout.extraStatus && reading.contains("  OK   "))
                 reading.replace(reading.indexOf("  OK   "), 7, "  OK  LOW");
@@ -251,7 +265,7 @@ inline QByteArray VdataLineMinute(const VdataLayout& layout, int k, int group) {
     QByteArray last;
     for (size_t i = 0; i < sensors.size(); ++i) {
         const VdataSensor& s = sensors[i];
-        if (!s.temperature && (s.channel - 1) / 6 == group)
+        if (!s.temperature && (s.channel - 1) / 6 == group && VdataHasSensor(layout, s))
             last = VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, int(i)));
     }
     return last.left(5);

@@ -86,7 +86,24 @@ frmDownloadRivaRF::frmDownloadRivaRF(QWidget* parent, SerialLink* link)
     Form_Load();
 }
 
+namespace {
+
+// The ports on which a window closed since gave up a request whose reply may
+// still come: the next window that opens one of them drops that reply, and
+// waits for it or for a quiet line before it asks anything.
+QSet<int>& PortsOwingAReply() {
+    static QSet<int> ports;
+    return ports;
+}
+
+}  // namespace
+
+void ForgetRfRepliesOwed() {
+    PortsOwingAReply().clear();
+}
+
 frmDownloadRivaRF::~frmDownloadRivaRF() {
+    if (m_openPort > 0 && m_queue->owesReply()) PortsOwingAReply().insert(m_openPort);
     m_queue->setLink(nullptr);
     m_link->close();
 }
@@ -361,8 +378,19 @@ void frmDownloadRivaRF::cmdRefreshRF_Click() {
 }
 
 bool frmDownloadRivaRF::OpenLoggerPort(QString* error) {
+    // A reply owed on the port left stays owed to that port: it may come
+    // once the port is opened again, by this window or another.
+    if (m_openPort > 0 && m_queue->owesReply()) PortsOwingAReply().insert(m_openPort);
+    m_queue->ForgetOwedReply();
     m_link->close();
-    return m_link->open(RivaRFPort->currentData().toInt(), error);
+    m_openPort = 0;
+    const int port = RivaRFPort->currentData().toInt();
+    if (!m_link->open(port, error)) return false;
+    m_openPort = port;
+    // What reached the port while it was closed was discarded as it opened;
+    // a reply still on its way is dropped when it comes.
+    if (PortsOwingAReply().remove(port)) m_queue->OweReply();
+    return true;
 }
 
 bool frmDownloadRivaRF::WarnIfPortClosed() {

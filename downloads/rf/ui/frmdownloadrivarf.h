@@ -160,6 +160,7 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
 
     std::unique_ptr<SerialLink> m_ownLink;
     SerialLink* m_link;
+    int m_openPort = 0;  // the port m_link has open, 0: none
     RfProtocol m_protocol;
     frmProgressImport* m_busy;
     CommandQueue* m_queue;
@@ -194,5 +195,8 @@ class frmDownloadRivaRF : public QDialog, public RfReplyHandler {
 
 // Opens the RF window modally (the main window's "rivarf" and "zyvosonde").
 void ShowDownloadRivaRF(QWidget* parent);
+
+// Tests: no port owes a reply to a window closed since.
+void ForgetRfRepliesOwed();
 
 }  // namespace tilm

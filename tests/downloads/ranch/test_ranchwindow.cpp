@@ -2255,3 +2255,184 @@ TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
         forgetCase();
     }
 }
+
+// A probe short of a sensor (6726 without moisture 5, 6727 without
+// temperature 5) whose other sensor's address the line damages the same way
+// at both rounds of two dumps in a row, so that it names the place the
+// probe lacks (6726's moisture 6 read as channel 11, 6727's temperature 1 as
+// channel 77). Neither dump stores that probe's readings (never moisture 6's
+// value as moisture 5 and a 0 as moisture 6), the second names them with
+// their rows, and no import offers the clear; the clean dump after stores
+// every reading, with 0 where the unit has no sensor, and Yes, Yes clears
+// the unit.
+TEST_F(RanchWindowTest, ARowTakenAsPrintedIntoAPlaceItsProbeLacksIsNeverStoredNorCleared) {
+    const QList<qint64> profiles = {2345, 6726, 6727, 2346, 6731};
+    for (qint64 p : profiles) addProfile(p);
+    struct Case {
+        const char* name;
+        int absent;       // the channel the unit has no sensor on
+        QList<int> rows;  // its probe's other sensor's rows, a byte doubled
+        qint64 profile;
+        int slot;  // the absent sensor's place: 0-5 moisture, 6-11 temperature
+        QString lacked;
+    } cases[] = {
+        {"6726's moisture 6 read as moisture 5",
+         11,
+         {17, 52},
+         6726,
+         4,
+         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6)},
+        {"6727's temperature 1 read as temperature 5",
+         77,
+         {31, 66},
+         6727,
+         10,
+         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList options = {QStringLiteral("--rows"),
+                               QStringLiteral("1"),
+                               QStringLiteral("--groups"),
+                               QStringLiteral("3"),
+                               QStringLiteral("--times"),
+                               QStringLiteral("2"),
+                               QStringLiteral("--absent-channel"),
+                               QString::number(c.absent),
+                               QStringLiteral("--faults-to-table"),
+                               QStringLiteral("2")};
+        for (int r : c.rows)
+            options << QStringLiteral("--double-byte-once") << QString::number(r)
+                    << QStringLiteral("14");
+        startConsole(options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        for (int dump : {1, 2}) {
+            SCOPED_TRACE(dump);
+            QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+            const QList<UserMessage> shown = waitForMessages();
+            ASSERT_EQ(shown.size(), 1);
+            if (dump == 2) {
+                EXPECT_TRUE(shown[0].text.contains(
+                    LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
+                    << shown[0].text.toStdString();
+                EXPECT_TRUE(shown[0].details.contains(
+                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                    << shown[0].details.toStdString();
+            }
+            ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+            tickAll(w.lstProfiles);
+            QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+            EXPECT_TRUE(asked.isEmpty());
+            const QList<UserMessage> imported = TakeShownMessages();
+            ASSERT_EQ(imported.size(), 1);
+            if (dump == 2) {
+                EXPECT_TRUE(
+                    imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2075)))
+                    << imported[0].text.toStdString();
+            }
+            EXPECT_EQ(stored(c.profile), std::string());
+        }
+        dump(w, 3);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        // The unit's values, 0 where it has no sensor.
+        std::string expected;
+        for (int k = 0; k < 2; ++k) {
+            QStringList values =
+                QString::fromStdString(tableReading(c.profile, k)).split(QLatin1Char(' '));
+            values[2 + c.slot] = QStringLiteral("0");  // after its date and time
+            expected += (k ? ";" : "") + values.join(QLatin1Char(' ')).toStdString();
+        }
+        EXPECT_EQ(stored(c.profile), expected);
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+        for (qint64 p : profiles) db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(p));
+    }
+}
+
+// A unit with one probe read at 01:00, 01:15, 01:30 and 01:45 and, after its
+// clock fell back, at the same four minutes again (its clock at 01:47),
+// every value of its own; the line doubles a byte in its first rows at the
+// first dump. That dump stores no reading of 01:00 (never the one read
+// second, as if alone in its minute); the clean dump after stores the one
+// read first, names the four read again with their values, and the import
+// offers no clear and says why.
+TEST_F(RanchWindowTest, AReadingReadSecondInItsMinuteNeverStandsInForTheFirst) {
+    addProfile(2345);
+    const int at100 = 3600 - (14 * 3600 + 30 * 60);  // 01:00, as seconds after 14:30
+    QStringList offsets;
+    tilmtest::VdataLayout layout{.groups = 1, .times = 8, .distinctValues = true};
+    for (int k = 0; k < 8; ++k) {
+        layout.offsets.push_back(at100 + 900 * (k % 4));
+        offsets << QString::number(layout.offsets.back());
+    }
+    // The readings the unit read first in each minute, as stored() gives them.
+    const auto readings = [&layout](QList<int> times) {
+        QStringList out;
+        for (int k : times) {
+            QString reading = QStringLiteral("2016-04-03 ") +
+                              QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k));
+            for (const tilmtest::VdataSensor& s : tilmtest::VdataSensors(2345, 1)) {
+                const qint64 raw = tilmtest::VdataSensorValue(s, k, true).toLongLong(nullptr, 16);
+                reading += QLatin1Char(' ') +
+                           QString::number(
+                               s.temperature ? VdataTemperature(raw) : VdataMoisture(raw), 'g', 6);
+            }
+            out << reading;
+        }
+        return out.join(QLatin1Char(';')).toStdString();
+    };
+    startConsole({QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--groups"),
+                  QStringLiteral("1"), QStringLiteral("--times"), QStringLiteral("8"),
+                  QStringLiteral("--distinct-values"), QStringLiteral("--offsets"),
+                  offsets.join(QLatin1Char(',')), QStringLiteral("--clock"),
+                  QStringLiteral("2016/04/03 01:47:00"), QStringLiteral("--double-byte-once"),
+                  QStringLiteral("2"), QStringLiteral("53")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    QList<UserMessage> shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].details.contains(LoadText(2076).arg(2345).arg("2016/04/03 01:00").arg(49)))
+        << shown[0].details.toStdString();
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    TakeShownMessages();
+    EXPECT_EQ(stored(2345), readings({1, 2, 3}));
+
+    QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+    shown = waitForMessages();
+    ASSERT_EQ(shown.size(), 1);
+    for (int k = 4; k < 8; ++k) {
+        // Named with its values, to write down.
+        const QString named =
+            LoadText(2062)
+                .arg(2345)
+                .arg("2016/04/03 " +
+                     QString::fromLatin1(tilmtest::VdataLayoutTime(layout, k)).left(5))
+                .arg(12 * k + 1)
+                .arg(QString());
+        EXPECT_TRUE(shown[0].details.contains(named)) << shown[0].details.toStdString();
+    }
+    EXPECT_FALSE(shown[0].text.contains(LoadText(2077)));
+    ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden(); }));
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    const QList<UserMessage> imported = TakeShownMessages();
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2072)))
+        << imported[0].text.toStdString();
+    EXPECT_EQ(stored(2345), readings({0, 1, 2, 3}));
+}

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 #include <functional>
+#include <iostream>
+#include <random>
 
 #include "filecalls.h"
 #include "mlstrings.h"
@@ -1315,7 +1317,7 @@ qint64 ProfileOfGroup(int g) {
 // The line the fixture's table of unit 2345 in layout gives profile at
 // reading time k (VdataTable, with distinct values when told): the date,
 // hour and minute of its last moisture row, and each value its own
-// sensor's.
+// sensor's (0 where the unit has none).
 QByteArray TableLine(qint64 profile, int k, bool distinct = true, const VdataLayout& layout = {}) {
     const int group = profile > 5000 ? int((profile - 5000) % 5) : 0;
     Reading r;
@@ -1324,7 +1326,7 @@ QByteArray TableLine(qint64 profile, int k, bool distinct = true, const VdataLay
                                QStringLiteral("HH:mm"));
     for (const VdataSensor& s : VdataSensors(2345, group + 1)) {
         const int place = s.temperature ? s.channel - 61 : s.channel - 1;
-        if (place / 6 != group) continue;
+        if (place / 6 != group || !VdataHasSensor(layout, s)) continue;
         const qint64 raw = VdataSensorValue(s, k, distinct).toLongLong(nullptr, 16);
         if (s.temperature)
             r.temp[size_t(place % 6)] = VdataTemperature(raw);
@@ -2087,7 +2089,10 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
          20,
          QTime(14, 48),
          2345,
-         LoadText(2023).arg(6)},
+         LoadText(2023).arg(6),
+         // The cut leaves temperatures 2-5 (rows 8-11) at one round only:
+         // no row that came undamaged shows their places either.
+         {8, 9, 10, 11, 12}},
         {"6726's moisture 1 read as channel 00",
          {.groups = 3, .times = 2, .distinctValues = true},
          {13, 49},
@@ -2248,5 +2253,624 @@ TEST_F(VdataTest, DumpsThatLostTheSameEndVouchForItOnlyWhereTheClockDoesNot) {
         EXPECT_TRUE(converter.ConvertVdataText(c.second));
         EXPECT_EQ(converter.wholeTable(), c.vouched);
         EXPECT_EQ(converter.linesWritten(), c.vouched ? 2 : 0);
+    }
+}
+
+// A probe short of a sensor (6726 without moisture 5, 6727 without
+// temperature 5) whose other sensor's address the line damages the same way
+// at both rounds and at two dumps in a row, so that it names the place the
+// probe lacks: 6726's moisture 6 (channel 12) read as channel 11, 6727's
+// temperature 1 (channel 73) as channel 77. A row taken as printed never
+// makes a place that no row which came undamaged filled, in this dump or an
+// earlier one of the run: no dump writes the reading with moisture 6's value
+// as moisture 5 (or temperature 1's as temperature 5) and a 0 in the place
+// the unit has a sensor for; the second names the readings with their
+// values and the rows, and the clean dump after stores every reading. The
+// same after a clean dump that showed the probe short of that sensor.
+TEST_F(VdataTest, ARowTakenAsPrintedNeverFillsAPlaceItsProbeLacks) {
+    const QDate day(2016, 4, 3);
+    struct Case {
+        const char* name;
+        int absent;       // the channel the unit has no sensor on
+        QList<int> rows;  // its probe's other sensor's rows, a byte doubled
+        qint64 profile;
+        // What its readings lack once the row is taken as printed: the place
+        // it left, and the one it names, which no undamaged row showed.
+        QString lacked;
+        const char* address;  // the rows' address as damaged
+    } cases[] = {
+        {"6726's moisture 6 read as moisture 5",
+         11,
+         {17, 52},
+         6726,
+         LoadText(2022).arg(5) + QStringLiteral(", ") + LoadText(2022).arg(6),
+         "2345:S.112.1301"},
+        {"6727's temperature 1 read as temperature 5",
+         77,
+         {31, 66},
+         6727,
+         LoadText(2023).arg(1) + QStringLiteral(", ") + LoadText(2023).arg(5),
+         "2345:T.773.1302"},
+    };
+    for (const Case& c : cases) {
+        const VdataLayout layout{
+            .groups = 3, .times = 2, .distinctValues = true, .absentChannels = {c.absent}};
+        const QByteArray clean = VdataTable(2345, 1, layout) + ":/>";
+        ASSERT_GE(VdataRowAt(clean, 70), 0);
+        ASSERT_LT(VdataRowAt(clean, 71), 0);
+        QByteArray damaged = clean;
+        for (int r : c.rows) ApplyVdataFault(damaged, VdataFault::ByteDoubled, r, 14);
+        ASSERT_EQ(damaged.count(c.address), 2);
+        const QSet<QByteArray> lines = TableLines(3, 2, true, layout);
+        for (const bool cleanFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cleanFirst ? ", after a clean dump" : ""));
+            clearFolder();
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(QDateTime(day, QTime(14, 47)));
+            if (cleanFirst) {
+                EXPECT_TRUE(converter.ConvertVdataText(clean));
+                EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+            }
+            for (int dump : {1, 2}) {
+                SCOPED_TRACE(dump);
+                EXPECT_TRUE(converter.ConvertVdataText(damaged));
+                ExpectOnlyTableLines(converter, lines);
+                EXPECT_FALSE(converter.wholeTable());
+                if (dump == 1) continue;
+                EXPECT_EQ(converter.rowsAsPrinted(), QList<qint64>(c.rows.begin(), c.rows.end()));
+                const QString named = converter.heldBackText();
+                EXPECT_TRUE(
+                    named.contains(LoadText(2071).arg(RowNumbersText({c.rows[0], c.rows[1]}))))
+                    << named.toStdString();
+                EXPECT_TRUE(named.contains(
+                    LoadText(2063).arg(c.profile).arg("2016/04/03 14:30", c.lacked) + ": "))
+                    << named.toStdString();
+                EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2075)));
+            }
+            EXPECT_TRUE(converter.ConvertVdataText(clean));
+            EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+}
+
+// Two dumps that lost the same last round (the 14:45 one, whole, before the
+// closing line) where the unit's clock (14:47) doubts the table's end vouch
+// for each other only as the same capture: inside the table every line as
+// it came, so a CR lost on the column header, an empty line after row 10 or
+// a line of four NUL bytes after row 20 in one of them tells the two apart,
+// and so do a title byte lost and a blank added at a row's end, in either
+// order; a third dump that gives the second again vouches for it. Noise the
+// console's timing puts before the reply or after its prompt, and the blank
+// after the prompt, change nothing.
+TEST_F(VdataTest, DumpsWhoseEndTheClockDoubtsVouchOnlyAsTheSameCapture) {
+    const VdataLayout layout{.groups = 2, .times = 2, .distinctValues = true};
+    QByteArray lost = VdataTable(2345, 1, layout);
+    lost.remove(VdataRowAt(lost, 25), lost.lastIndexOf("\n---") + 1 - VdataRowAt(lost, 25));
+    const auto afterRow = [&lost](int row) {
+        return lost.indexOf('\n', VdataRowAt(lost, row)) + 1;
+    };
+    const QByteArray noise("\r\n\x11\x13\0\r\n", 7);
+    struct Variant {
+        const char* name;
+        QByteArray capture;
+    };
+    const qsizetype header = lost.indexOf("  ROW");
+    const Variant told[] = {
+        {"the column header's CR lost",
+         QByteArray(lost).remove(lost.indexOf('\r', header), 1) + ":/>"},
+        {"an empty line after row 10", QByteArray(lost).insert(afterRow(10), "\r\n") + ":/>"},
+        {"a line of four NUL bytes after row 20",
+         QByteArray(lost).insert(afterRow(20), QByteArray("\0\0\0\0\r\n", 6)) + ":/>"},
+        {"a title byte lost", QByteArray(lost).remove(lost.indexOf("ADDRESS"), 1) + ":/>"},
+        {"a blank added at row 12's end", QByteArray(lost).insert(afterRow(12) - 2, ' ') + ":/>"},
+    };
+    const QSet<QByteArray> lines = TableLines(2, 1, true, layout);
+    const auto convertPair = [&](const QByteArray& first, const QByteArray& second, bool same,
+                                 VdataConverter& converter) {
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(14, 47)));
+        EXPECT_TRUE(converter.ConvertVdataText(first));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        EXPECT_TRUE(converter.ConvertVdataText(second));
+        EXPECT_EQ(converter.wholeTable(), same);
+        EXPECT_EQ(converter.awaitsSecondDump(), !same);
+        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), same ? lines : QSet<QByteArray>());
+    };
+    for (const Variant& v : told) {
+        for (const bool lostFirst : {true, false}) {
+            SCOPED_TRACE(std::string(v.name) + (lostFirst ? ", second" : ", first"));
+            const QByteArray plain = lost + ":/>";
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            convertPair(lostFirst ? plain : v.capture, lostFirst ? v.capture : plain, false,
+                        converter);
+            // The same capture again vouches for it.
+            EXPECT_TRUE(converter.ConvertVdataText(lostFirst ? v.capture : plain));
+            EXPECT_TRUE(converter.wholeTable());
+            EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        }
+    }
+    // The console's noise between replies and the blank after its prompt.
+    SCOPED_TRACE("noise outside the reply");
+    VdataConverter converter(folder());
+    VdataRepeats dumps;
+    converter.useRepeats(&dumps);
+    convertPair(noise + " \r\n vdata\r\n" + lost + ":/> " + noise, " vdata\r\n" + lost + ":/>",
+                true, converter);
+}
+
+// A unit with one probe read at 01:00, 01:15, 01:30 and 01:45 and, after its
+// clock fell back, at the same four minutes again (96 rows, its clock at
+// 01:47). The season holds the reading read first of each minute. A dump
+// that may have lost that reading (a byte doubled in one of its rows, a
+// row's line end lost, some of its rows or all of them lost in a gap)
+// writes no reading of that minute, and names the reading it holds back
+// with the way on: never the one read second as if alone in its minute. The clean dump
+// after writes the four read first, names the four read again with their
+// values, and offers no clear.
+TEST_F(VdataTest, ADumpThatMayHaveLostTheFirstReadingOfAMinuteWritesNoneOfIt) {
+    const VdataLayout layout{.groups = 1,
+                             .times = 8,
+                             .distinctValues = true,
+                             .offsets = {At(1, 0), At(1, 15), At(1, 30), At(1, 45), At(1, 0),
+                                         At(1, 15), At(1, 30), At(1, 45)}};
+    const QByteArray clean = VdataTable(2345, 1, layout) + ":/>";
+    ASSERT_GE(VdataRowAt(clean, 96), 0);
+    QSet<QByteArray> first;
+    for (int k = 0; k < 4; ++k) first.insert(TableLine(2345, k, true, layout));
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"a byte doubled in row 2's value",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 2, 53); }},
+        {"a byte doubled in row 6's time",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::ByteDoubled, 6, 45); }},
+        {"row 6's line end lost",
+         [](QByteArray& t) { ApplyVdataFault(t, VdataFault::RowLineEndLost, 6); }},
+        {"rows 5-8 lost",
+         [](QByteArray& t) {
+             for (int row = 8; row >= 5; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+        {"rows 7-12 lost",
+         [](QByteArray& t) {
+             for (int row = 12; row >= 7; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+        {"rows 1-12 lost",
+         [](QByteArray& t) {
+             for (int row = 12; row >= 1; --row) ApplyVdataFault(t, VdataFault::RowLost, row);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = clean;
+        c.damage(damaged);
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(QDate(2016, 4, 3), QTime(1, 47)));
+        EXPECT_TRUE(converter.ConvertVdataText(damaged));
+        EXPECT_FALSE(converter.wholeTable());
+        for (const VdataWrittenLine& w : converter.writtenLines()) {
+            EXPECT_TRUE(first.contains(w.line)) << w.line.constData();
+            EXPECT_FALSE(w.line.contains(" 01:00,")) << w.line.constData();
+        }
+        // Held back, with the way on: a dump that brings the first whole.
+        const QString named = converter.heldBackText();
+        EXPECT_TRUE(named.contains(LoadText(2076).arg(2345).arg("2016/04/03 01:00").arg(49)))
+            << named.toStdString();
+        EXPECT_TRUE(named.contains(LoadText(2077))) << named.toStdString();
+        EXPECT_TRUE(converter.heldBackClearText().contains(LoadText(2078)));
+
+        EXPECT_TRUE(converter.ConvertVdataText(clean));
+        EXPECT_TRUE(converter.arrivedWhole());
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(ExpectOnlyTableLines(converter, first), first);
+        const QString again = converter.heldBackDetails();
+        for (int k = 4; k < 8; ++k)
+            EXPECT_TRUE(again.contains(
+                LoadText(2062)
+                    .arg(2345)
+                    .arg("2016/04/03 " + QString::fromLatin1(VdataLineMinute(layout, k, 0)))
+                    .arg(12 * k + 1)
+                    .arg(NamedValues(2345, k))))
+                << again.toStdString();
+        EXPECT_FALSE(converter.heldBackText().contains(LoadText(2077)));
+        EXPECT_EQ(converter.heldBackClearText(),
+                  LoadText(2064) + QLatin1Char(' ') + LoadText(2072));
+    }
+}
+
+namespace {
+
+// The seeds the properties below are tried at: fixed ones, and one drawn at
+// each run (printed; TILMARVEX_PROPERTY_SEED gives it again).
+std::vector<unsigned> PropertySeeds(const char* property) {
+    unsigned drawn = std::random_device()() | 1u;
+    if (const QByteArray given = qgetenv("TILMARVEX_PROPERTY_SEED"); !given.isEmpty())
+        drawn = given.toUInt();
+    std::cout << property << ": seed drawn " << drawn << "\n";
+    return {2, 12, 48, drawn};
+}
+
+// The failures the running test met so far: a property stops at a seed's
+// first, and goes on with the next seed.
+int FailuresSoFar() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+qsizetype Draw(std::mt19937& rng, qsizetype from, qsizetype to) {
+    return std::uniform_int_distribution<qsizetype>(from, to)(rng);
+}
+
+// The unit's clock two minutes after the last row of layout's table (the
+// round printed last).
+QDateTime ClockAfterLastRow(const VdataLayout& layout) {
+    const std::vector<VdataSensor> sensors =
+        VdataSensors(2345, layout.groups, layout.temperaturesFirst);
+    int last = 0;
+    for (size_t i = 0; i < sensors.size(); ++i)
+        last = std::max(last, VdataSecondsOf(layout, sensors[i], int(i)));
+    const QTime at =
+        QTime::fromString(QString::fromLatin1(VdataLayoutTime(layout, layout.times - 1, last)),
+                          QStringLiteral("HH:mm:ss"));
+    return QDateTime(QDate(2016, 4, 3), at).addSecs(120);
+}
+
+// The numbers of the rows of table whose sensor address is address.
+QList<int> RowsOfAddress(const QByteArray& table, const QByteArray& address) {
+    QList<int> rows;
+    for (int n = 1;; ++n) {
+        const qsizetype at = VdataRowAt(table, n);
+        if (at < 0) break;
+        if (table.mid(at, table.indexOf('\n', at) - at).contains(address + ' ')) rows << n;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Seeded: a unit whose probe lacks a sensor (a channel of any probe, most
+// often one whose neighbour's first channel digit doubled names it: 11, 66
+// or 77), in time order, temperatures first, in slow rounds, across a
+// minute, sorted by sensor, or with one probe; the line loses or doubles a
+// byte of one sensor's address (most often its channel's first digit, most
+// often at every round) the same way at two dumps in a row, then two clean
+// dumps follow. No dump writes a line the unit's table does not give: never
+// a value in a place its row did not name as the unit printed it, nor a 0
+// for a sensor the unit has; the last clean dump is whole and writes every
+// reading. Each seed meets the rows that name the place their probe lacks.
+TEST_F(VdataTest, NoRowTakenAsPrintedFillsAPlaceNoUndamagedRowShowed) {
+    const VdataLayout shapes[] = {
+        {.groups = 3, .times = 2},
+        {.groups = 3, .times = 3, .temperaturesFirst = true},
+        {.groups = 3, .times = 2, .rowSeconds = 2},
+        {.groups = 3, .times = 3, .crossMinute = true},
+        {.groups = 2, .times = 2, .bySensor = true},
+        {.groups = 1, .times = 3},
+    };
+    for (const unsigned seed : PropertySeeds("a place no undamaged row showed")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int placeLacked = 0;  // trials whose rows name the place their probe lacks at every round
+        for (int t = 0; t < 600; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            // The channel the unit has no sensor on.
+            std::vector<int> channels;
+            for (const VdataSensor& s : VdataSensors(2345, layout.groups))
+                channels.push_back(s.channel);
+            std::vector<int> named;  // those a doubled first digit names
+            for (int c : {11, 66, 77})
+                if (std::find(channels.begin(), channels.end(), c) != channels.end())
+                    named.push_back(c);
+            const int absent = Draw(rng, 0, 1) == 0
+                                   ? named[size_t(Draw(rng, 0, qsizetype(named.size()) - 1))]
+                                   : channels[size_t(Draw(rng, 0, qsizetype(channels.size()) - 1))];
+            layout.absentChannels = {absent};
+            const QByteArray table = VdataTable(2345, 1, layout);
+            // The sensor whose address the line damages: most often one of the
+            // absent one's group.
+            const auto groupOf = [](int channel) {
+                return (channel > 60 ? channel - 61 : channel - 1) / 6;
+            };
+            std::vector<VdataSensor> sensors, ofGroup;
+            for (const VdataSensor& s : VdataSensors(2345, layout.groups)) {
+                if (s.channel == absent) continue;
+                sensors.push_back(s);
+                if (groupOf(s.channel) == groupOf(absent)) ofGroup.push_back(s);
+            }
+            const std::vector<VdataSensor>& from = Draw(rng, 0, 1) == 0 ? ofGroup : sensors;
+            const VdataSensor& hit = from[size_t(Draw(rng, 0, qsizetype(from.size()) - 1))];
+            const qsizetype offset = Draw(rng, 0, 1) == 0 ? 14 : Draw(rng, 7, 20);
+            const VdataFault fault =
+                Draw(rng, 0, 1) == 0 ? VdataFault::ByteDoubled : VdataFault::ByteLost;
+            QList<int> rows = RowsOfAddress(table, hit.address);
+            ASSERT_EQ(rows.size(), layout.times);
+            const bool everyRound = Draw(rng, 0, 3) > 0;
+            if (!everyRound) rows = {rows[Draw(rng, 0, rows.size() - 1)]};
+            QByteArray damaged = table;
+            for (int r : rows) ApplyVdataFault(damaged, fault, r, offset);
+            // The damaged address names the absent channel at every round.
+            const QByteArray channelText = QByteArray::number(absent);
+            const qsizetype at = VdataRowAt(damaged, rows[0]);
+            const QByteArray address = damaged.mid(at + 7, 16);
+            if (everyRound && address.mid(address.indexOf('.') + 1, 2) == channelText)
+                ++placeLacked;
+            const std::string what = "trial " + std::to_string(t) + ": channel " +
+                                     std::to_string(absent) + " absent, " +
+                                     hit.address.toStdString() + " byte " + std::to_string(offset) +
+                                     (fault == VdataFault::ByteDoubled ? " doubled" : " lost") +
+                                     (everyRound ? " at every round" : " at one round");
+            SCOPED_TRACE(what);
+            const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(ClockAfterLastRow(layout));
+            const QList<QByteArray> order = {damaged, damaged, table, table};
+            for (qsizetype d = 0; d < order.size(); ++d) {
+                converter.ConvertVdataText(order[d] + ":/>");
+                const QSet<QByteArray> written = ExpectOnlyTableLines(converter, lines);
+                if (d + 1 == order.size()) {
+                    EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
+                    EXPECT_EQ(written, lines);
+                }
+            }
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(placeLacked, 0);
+    }
+}
+
+// Seeded: two dumps in a row of a table that lost its last round whole
+// before the closing line, where the unit's clock (two minutes after that
+// round) doubts where it ends, of several probes, one probe or in slow
+// rounds. Each may have the console's noise before the reply, the blank
+// after its prompt or noise after it; one of them may have, from the reply's
+// first printed character to its prompt, a CR lost or added on a line, an
+// empty line or a line of NUL bytes after a row, a blank added at a row's
+// end, or a title byte lost. The second vouches for the first (whole) only
+// when nothing of that changed: never when a line differs as it came, always
+// when only the console's timing differs.
+TEST_F(VdataTest, TwoDumpsWhoseEndTheClockDoubtsVouchOnlyWhereTheyCameTheSame) {
+    const VdataLayout shapes[] = {
+        {.groups = 2, .times = 2},
+        {.groups = 3, .times = 3},
+        {.groups = 1, .times = 4},
+        {.groups = 3, .times = 2, .rowSeconds = 2},
+    };
+    const QByteArray noise("\r\n\x11\x13\0\r\n", 7);
+    for (const unsigned seed : PropertySeeds("noise inside a table")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int told = 0;  // pairs told apart by a CR, an empty line or a line of NUL bytes
+        for (int t = 0; t < 400; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            const QDateTime clock = ClockAfterLastRow(layout);
+            // The last round lost whole before the closing line.
+            QByteArray lost = VdataTable(2345, 1, layout);
+            const int perRound = 12 * layout.groups;
+            const qsizetype from = VdataRowAt(lost, perRound * (layout.times - 1) + 1);
+            lost.remove(from, lost.lastIndexOf("\n---") + 1 - from);
+            const auto outside = [&](QByteArray capture) {
+                if (Draw(rng, 0, 1)) capture.prepend(noise);
+                capture += Draw(rng, 0, 1) ? ":/> " : ":/>";
+                if (Draw(rng, 0, 1)) capture += noise;
+                return capture;
+            };
+            QByteArray changed = lost;
+            std::string what = "nothing";
+            bool tellsApart = false;
+            const int rows = perRound * (layout.times - 1);
+            switch (Draw(rng, 0, 7)) {
+                case 0:
+                case 1: {
+                    // A CR lost from, or added to, a line from the first one on.
+                    QList<qsizetype> ends;
+                    for (qsizetype at = changed.indexOf("\r\n"); at >= 0;
+                         at = changed.indexOf("\r\n", at + 2))
+                        ends << at;
+                    const qsizetype at = ends[Draw(rng, 0, ends.size() - 1)];
+                    const bool add = Draw(rng, 0, 1);
+                    if (add)
+                        changed.insert(at, '\r');
+                    else
+                        changed.remove(at, 1);
+                    what = std::string("a CR ") + (add ? "added" : "lost") + " at " +
+                           std::to_string(at);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 2: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf('\n', VdataRowAt(changed, row)) + 1, "\r\n");
+                    what = "an empty line after row " + std::to_string(row);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 3: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf('\n', VdataRowAt(changed, row)) + 1,
+                                   QByteArray(int(Draw(rng, 1, 6)), '\0') + "\r\n");
+                    what = "a line of NUL bytes after row " + std::to_string(row);
+                    ++told;
+                    tellsApart = true;
+                    break;
+                }
+                case 4: {
+                    const int row = int(Draw(rng, 1, rows));
+                    changed.insert(changed.indexOf("\r\n", VdataRowAt(changed, row)), ' ');
+                    what = "a blank at the end of row " + std::to_string(row);
+                    tellsApart = true;
+                    break;
+                }
+                case 5:
+                    changed.remove(changed.indexOf("ADDRESS") + Draw(rng, 0, 6), 1);
+                    what = "a title byte lost";
+                    tellsApart = true;
+                    break;
+                default:
+                    break;
+            }
+            const bool changedFirst = Draw(rng, 0, 1);
+            const QByteArray first = outside(changedFirst ? changed : lost);
+            const QByteArray second = outside(changedFirst ? lost : changed);
+            SCOPED_TRACE("trial " + std::to_string(t) + ": " + what +
+                         (changedFirst ? " in the first" : " in the second"));
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(clock);
+            EXPECT_TRUE(converter.ConvertVdataText(first));
+            EXPECT_TRUE(converter.awaitsSecondDump());
+            EXPECT_TRUE(converter.ConvertVdataText(second));
+            EXPECT_EQ(converter.wholeTable(), !tellsApart);
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(told, 0);
+    }
+}
+
+// Seeded: units that read a profile twice in a minute (a clock set back over
+// 01:00-01:45, of one probe, three probes, one sensor, temperatures first,
+// in slow rounds or sorted by sensor; rounds 45 seconds apart), each value
+// of its own. The line loses or doubles a byte, loses a burst, a line or a
+// reading's rows, or cuts the table, most often in the readings read first;
+// the damaged dump comes before two clean ones, or after another damaged
+// one. No dump writes a line but that of the reading read first in its
+// profile and minute (never one read later as if alone in its minute); the
+// last clean dump writes each of those and names the others as read again.
+TEST_F(VdataTest, NoReadingReadLaterInItsMinuteStandsInForTheFirst) {
+    std::vector<int> setBack;
+    for (int k = 0; k < 8; ++k) setBack.push_back(At(1, 15 * (k % 4)));
+    const std::vector<int> setBackSix = {At(1, 0), At(1, 15), At(1, 30),
+                                         At(1, 0), At(1, 15), At(1, 30)};
+    const VdataLayout shapes[] = {
+        {.groups = 1, .times = 8, .offsets = setBack},
+        {.groups = 3, .times = 8, .offsets = setBack},
+        {.groups = 1,
+         .times = 8,
+         .offsets = setBack,
+         .absentChannels = {2, 3, 4, 5, 6, 61, 62, 63, 64, 65, 66}},
+        {.groups = 1, .times = 6, .temperaturesFirst = true, .offsets = setBackSix},
+        {.groups = 2, .times = 6, .rowSeconds = 2, .offsets = setBackSix},
+        {.groups = 1, .times = 6, .bySensor = true, .offsets = setBackSix},
+        {.groups = 2, .times = 3, .offsets = {5, 50, 900}},
+    };
+    for (const unsigned seed : PropertySeeds("the first reading of a minute")) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const int failures = FailuresSoFar();
+        int firstDamaged =
+            0;  // trials whose damage fell in a reading read first, before another of its minute
+        for (int t = 0; t < 700; ++t) {
+            VdataLayout layout = shapes[size_t(t) % std::size(shapes)];
+            layout.distinctValues = true;
+            const QByteArray table = VdataTable(2345, 1, layout);
+            // Each profile and minute's reading read first, and those read
+            // after it.
+            QHash<QByteArray, QByteArray> firstOf;  // profile and minute -> its line
+            QSet<QByteArray> first;
+            for (int g = 0; g < layout.groups; ++g) {
+                for (int k = 0; k < layout.times; ++k) {
+                    const QByteArray line = TableLine(ProfileOfGroup(g), k, true, layout);
+                    const QByteArray key = line.left(line.indexOf(',', line.indexOf(',') + 1));
+                    if (firstOf.contains(key)) continue;
+                    firstOf.insert(key, line);
+                    first.insert(line);
+                }
+            }
+            // Where the rows of the readings read first end.
+            qsizetype firstPart = table.size() / 2;
+            if (layout.offsets.size() == 3) firstPart = VdataRowAt(table, 12 * layout.groups + 1);
+            const auto damage = [&](std::string& what) {
+                QByteArray t = table;
+                const qsizetype at = Draw(rng, 0, 2) > 0 ? Draw(rng, VdataHeaderEnd(t), firstPart)
+                                                         : Draw(rng, 0, t.size() - 1);
+                VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt;
+                switch (Draw(rng, 0, 5)) {
+                    case 0:
+                        t.remove(at, 1);
+                        what = "byte " + std::to_string(at) + " lost";
+                        break;
+                    case 1:
+                        t.insert(at, t[at]);
+                        what = "byte " + std::to_string(at) + " doubled";
+                        break;
+                    case 2: {
+                        const qsizetype n = Draw(rng, 1, 150);
+                        t.remove(at, n);
+                        what = std::to_string(n) + " bytes lost at " + std::to_string(at);
+                        break;
+                    }
+                    case 3: {
+                        const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
+                        const qsizetype lf = t.indexOf('\n', at);
+                        t.remove(from, (lf < 0 ? t.size() : lf + 1) - from);
+                        what = "the line at " + std::to_string(from) + " lost";
+                        break;
+                    }
+                    case 4: {
+                        // A reading's rows, from a row on.
+                        const qsizetype from = t.lastIndexOf('\n', at - 1) + 1;
+                        qsizetype to = from;
+                        const qsizetype n = Draw(rng, 1, 12);
+                        for (qsizetype k = 0; k < n && to >= 0; ++k) to = t.indexOf('\n', to) + 1;
+                        if (to <= 0) to = t.size();
+                        t.remove(from, to - from);
+                        what = std::to_string(n) + " lines lost at " + std::to_string(from);
+                        break;
+                    }
+                    default:
+                        t.truncate(at);
+                        what = "cut at " + std::to_string(at);
+                        if (Draw(rng, 0, 1)) end = VdataConverter::CaptureEnd::CutOff;
+                        break;
+                }
+                if (at < firstPart) ++firstDamaged;
+                return std::make_pair(end == VdataConverter::CaptureEnd::Prompt ? t + ":/>" : t,
+                                      end);
+            };
+            std::string what, other;
+            const auto damaged = damage(what);
+            std::vector<std::pair<QByteArray, VdataConverter::CaptureEnd>> order = {damaged};
+            if (Draw(rng, 0, 2) == 0) {
+                const auto again = damage(other);
+                if (again.first != damaged.first) {
+                    order.push_back(again);
+                    what += ", then " + other;
+                }
+            }
+            const std::pair<QByteArray, VdataConverter::CaptureEnd> clean = {
+                table + ":/>", VdataConverter::CaptureEnd::Prompt};
+            order.push_back(clean);
+            order.push_back(clean);
+            SCOPED_TRACE("trial " + std::to_string(t) + ": " + what);
+            VdataConverter converter(folder());
+            VdataRepeats dumps;
+            converter.useRepeats(&dumps);
+            converter.setUnitClock(ClockAfterLastRow(layout));
+            for (size_t d = 0; d < order.size(); ++d) {
+                SCOPED_TRACE("dump " + std::to_string(d + 1));
+                converter.ConvertVdataText(order[d].first, order[d].second);
+                const QSet<QByteArray> written = ExpectOnlyTableLines(converter, first);
+                if (d + 1 < order.size()) continue;
+                EXPECT_EQ(written, first);
+                EXPECT_EQ(converter.heldBackClearText(),
+                          LoadText(2064) + QLatin1Char(' ') + LoadText(2072));
+            }
+            if (FailuresSoFar() > failures) break;
+        }
+        EXPECT_GT(firstDamaged, 0);
     }
 }

@@ -42,6 +42,7 @@ class RfWindow : public tilmtest::EnvTest {
         ASSERT_TRUE(EnsureProgramFolders());
         SetNowForTesting(kNow);
         TakeShownMessages();
+        ForgetRfRepliesOwed();
         frmDownloadRivaRF::AskYesNo() = [this](QWidget*, const QString& title, const QString& text,
                                                const QString& details) {
             asked << title;
@@ -1607,49 +1608,72 @@ TEST_F(RfWindow, ARequestGivenUpBeforeItsReplyCameIsNotAnsweredByIt) {
     }
 }
 
-// A reply that waits on the port when the window opens came before it asked
-// anything (the late answer to a window closed since): it is no answer. The
-// station then answers the window's own request in time, connects, is
-// dumped whole and cleared.
-TEST_F(RfWindow, AReplyWaitingOnThePortWhenTheWindowOpensIsNoAnswer) {
-    SetSteadyForTesting(0);
-    RfStation station(config(SlowToWake::habits(events(3, 1))));
-    ASSERT_TRUE(station.ok());
-    SlowToWake watched;
-    window = std::make_unique<frmDownloadRivaRF>();
-    watched.watch(window.get());
-    window->show();
-    ASSERT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
-    AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
-    EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
-    ASSERT_FALSE(watched.firstReplyReceived());
-    window.reset();
-    // The station answers late, to a closed port: its reply waits there.
-    const qsizetype replySize = qsizetype(sizeof(SlowToWake::kFirstReply)) - 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return station.unreadAtProgramEnd() >= replySize; }, 20000));
+// The late answer to a window closed since is no answer to the window opened
+// next: when it waits on the port as the window opens, it came before the
+// window asked anything and is discarded; when it is still on its way, the
+// window drops it as it comes, and asks nothing before it has come or the
+// line has been quiet for a reply timeout. The station then answers the
+// window's own request in time, connects, is dumped whole and cleared.
+TEST_F(RfWindow, TheLateReplyToAWindowClosedSinceIsNoAnswer) {
+    for (const bool waitsOnThePort : {false, true}) {
+        SCOPED_TRACE(waitsOnThePort ? "the reply waits on the port"
+                                    : "the reply comes once the window is open again");
+        SetSteadyForTesting(0);
+        ForgetRfRepliesOwed();
+        RfStation station(config(SlowToWake::habits(events(3, 1))));
+        ASSERT_TRUE(station.ok());
+        SlowToWake watched;
+        window = std::make_unique<frmDownloadRivaRF>();
+        watched.watch(window.get());
+        window->show();
+        ASSERT_EQ(watched.sent, QList<QByteArray>{"*VER?#"});
+        AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
+        EXPECT_EQ(messageTexts(), QStringList{kNoAnswer});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !station.commands().isEmpty(); }, 10000));
+        ASSERT_FALSE(watched.firstReplyReceived());
+        window.reset();
+        const qsizetype replySize = qsizetype(sizeof(SlowToWake::kFirstReply)) - 1;
+        if (waitsOnThePort) {
+            // The station answers late, to a closed port: its reply waits
+            // there.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return station.unreadAtProgramEnd() >= replySize; }, 20000));
+        }
 
-    window = std::make_unique<frmDownloadRivaRF>();
-    window->download().tmrSubmit->setInterval(0);
-    watched.watch(window.get());
-    QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
-    window->show();
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_FALSE(watched.firstReplyReceived());
-    EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
-    EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
-    EXPECT_EQ(window->groups().members().size(), 10);
-    EXPECT_TRUE(messageTexts().isEmpty());
+        window = std::make_unique<frmDownloadRivaRF>();
+        window->download().tmrSubmit->setInterval(0);
+        watched.watch(window.get());
+        QSignalSpy finished(&window->queue(), &CommandQueue::batchFinished);
+        window->show();
+        // Nothing is asked while the reply may still come.
+        EXPECT_TRUE(window->queue().isBusy());
+        EXPECT_TRUE(watched.sent.isEmpty());
+        if (waitsOnThePort) {
+            // It never comes: it was discarded. A quiet line ends the wait.
+            AdvanceSteadyForTesting(frmProgressImport::kReplyTimeoutMs);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watched.firstReplyReceived(); }, 20000));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+        EXPECT_EQ(watched.sent.value(0), QByteArray("*VER?#"));
+        EXPECT_EQ(window->queue().lastBatchEnd(), CommandQueue::BatchEnd::RanEmpty);
+        EXPECT_EQ(window->lblRF[9]->text(), QStringLiteral("Connected"));
+        EXPECT_EQ(window->lblRF[8]->text(), QStringLiteral("00417"));
+        EXPECT_EQ(window->groups().members().size(), 10);
+        EXPECT_TRUE(messageTexts().isEmpty());
 
-    EXPECT_EQ(dump(), true);
-    importAllAndClear();
-    EXPECT_EQ(asked,
-              (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
-    ASSERT_TRUE(waitClearEnded(station));
-    EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
-    EXPECT_EQ(storedCount(), 3);
-    EXPECT_EQ(watched.shownFirstReply, 0);
+        EXPECT_EQ(dump(), true);
+        importAllAndClear();
+        EXPECT_EQ(asked,
+                  (QStringList{QStringLiteral("Import Finished"), QStringLiteral("Clear Logger")}));
+        ASSERT_TRUE(waitClearEnded(station));
+        EXPECT_EQ(station.state().value(QStringLiteral("events")).toInt(), 0);
+        EXPECT_EQ(storedCount(), 3);
+        EXPECT_EQ(watched.shownFirstReply, 0);
+        window.reset();
+        asked.clear();
+        DbConnection().exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(9001));
+    }
 }
 
 // The clear belongs to the station that was dumped: a new connection (another

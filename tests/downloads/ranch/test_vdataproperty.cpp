@@ -61,9 +61,14 @@ enum class Clock {
     Missing,    // its "date" reply could not be read: none given
     Behind,     // an hour before the table's last row (set back since)
     DaysAhead,  // three days after the table's last row
+    // A unit that reads while it prints: when the dump was asked, two
+    // minutes after the last row of the table before; at the end of the
+    // print, two minutes after this table's.
+    WhilePrinting,
 };
 const char* const kClockNames[] = {"the clock right", "no clock", "the clock an hour behind",
-                                   "the clock three days ahead"};
+                                   "the clock three days ahead",
+                                   "the clock moved on by a long print"};
 
 // A unit's table: its layout (each value of its own, VdataLayout::
 // distinctValues), how many units print into it (2345, 2346), and whether
@@ -337,8 +342,17 @@ Truth TruthOf(const QByteArray& clean, bool bySensor) {
     return truth;
 }
 
-// The unit's clock at the dump, or none.
-QDateTime ClockOf(const QByteArray& clean, Clock clock) {
+// A dump: its capture, how it ended, what the line did to it, and the
+// table the unit held (its capture had the line done nothing).
+struct Damaged {
+    QByteArray capture;
+    VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt;
+    std::string what;
+    QByteArray clean;
+};
+
+// The date and time of the last row a table prints.
+QDateTime LastRowOf(const QByteArray& clean) {
     QDateTime last;
     for (QByteArray line : LinesOf(clean)) {
         line.replace('\r', QByteArray());
@@ -347,27 +361,42 @@ QDateTime ClockOf(const QByteArray& clean, Clock clock) {
         const QDateTime at(
             QDate::fromString(QString::fromLatin1(f[3]), QStringLiteral("yyyy/MM/dd")),
             QTime::fromString(QString::fromLatin1(f[4]), QStringLiteral("HH:mm:ss")));
-        last = at;  // the last row printed
+        last = at;
     }
+    return last;
+}
+
+// The unit's clock when the dump was asked and when its print ended, or
+// none.
+std::pair<QDateTime, QDateTime> ClocksOf(const Damaged& dump, const Damaged* before, Clock clock) {
+    const QDateTime end = LastRowOf(dump.clean).addSecs(120);
     switch (clock) {
         case Clock::Right:
-            return last.addSecs(120);
+            return {end, end};
         case Clock::Missing:
-            return QDateTime();
+            return {};
         case Clock::Behind:
-            return last.addSecs(-3600);
+            return {end.addSecs(-3720), end.addSecs(-3720)};
         case Clock::DaysAhead:
-            return last.addDays(3);
+            return {end.addDays(3), end.addDays(3)};
+        case Clock::WhilePrinting:
+            // The rounds added since the table before were read while this
+            // one printed: the clock when it was asked is that table's.
+            return {
+                before && before->clean != dump.clean ? LastRowOf(before->clean).addSecs(120) : end,
+                end};
     }
-    return QDateTime();
+    return {};
 }
 
 // The table as it came ends within the unit's clock's margin: its last
-// round printed began no longer before the clock than the unit's interval
-// between readings (the middle of its forward steps), its longest round and
-// a minute, and not after it.
-bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture, const QDateTime& clock) {
-    if (!clock.isValid()) return false;
+// round printed began no longer before the clock when the dump was asked
+// than the unit's interval between readings (the middle of its forward
+// steps), its longest round and a minute, and not later than a minute after
+// the clock when its print ended.
+bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture,
+                          const std::pair<QDateTime, QDateTime>& clock) {
+    if (!clock.first.isValid()) return false;
     const QList<QByteArray> lines = LinesOf(capture);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         const auto at = truth.roundOfRow.find(WithoutNumber(*line));
@@ -383,19 +412,13 @@ bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture, const Q
         std::sort(steps.begin(), steps.end());
         const qint64 interval = steps.empty() ? 0 : steps[steps.size() / 2];
         const qint64 start = rounds[size_t(at->second.second)].first;
-        const qint64 now = SecondsOf(clock);
-        return now - start <= interval + longest + 60 && start <= now + 60;
+        return SecondsOf(clock.first) - start <= interval + longest + 60 &&
+               start <= SecondsOf(clock.second) + 60;
     }
     return false;
 }
 
 // ---- damage on the line ----------------------------------------------------------
-
-struct Damaged {
-    QByteArray capture;
-    VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt;
-    std::string what;
-};
 
 qsizetype Uniform(std::mt19937& rng, qsizetype from, qsizetype to) {
     return std::uniform_int_distribution<qsizetype>(from, to)(rng);
@@ -611,6 +634,7 @@ enum Fault {
 
 Damaged Damage(const QByteArray& table, std::mt19937& rng, int only = -1) {
     Damaged d;
+    d.clean = table + ":/>";
     QByteArray t = table;
     bool cut = false;
     const int faults = only >= 0 ? 1 : Uniform(rng, 1, 4) == 1 ? 2 : 1;
@@ -857,8 +881,7 @@ class VdataTrialTest : public ImportTest {
     }
     // A trial: the dumps of a unit whose clean capture is clean, until the
     // clear is offered.
-    void trial(const Shape& shape, Clock clock, const std::vector<Damaged>& dumps,
-               const QByteArray& clean, Tally& tally);
+    void trial(const Shape& shape, Clock clock, const std::vector<Damaged>& dumps, Tally& tally);
     // A break: counted, and told in full for the first few.
     void breakFound(Tally& tally, const std::string& what, const Shape& shape, Clock clock) {
         const std::string where = std::string(shape.name) + ", " + kClockNames[int(clock)];
@@ -870,10 +893,13 @@ class VdataTrialTest : public ImportTest {
 };
 
 void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Damaged>& dumps,
-                           const QByteArray& clean, Tally& tally) {
+                           Tally& tally) {
     ++tally.trials;
     const int breaksBefore = tally.breaks;
-    const Truth truth = TruthOf(clean, shape.layout.bySensor);
+    // What the unit holds at each dump (a unit that goes on reading holds
+    // more at each).
+    Truth truth;
+    QByteArray truthOf;
     const QString folder = dataFolder();
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
     for (int unit : {2345, 2346})
@@ -886,7 +912,11 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
     for (size_t d = 0; d < dumps.size() && !offered; ++d) {
         const Damaged& dump = dumps[d];
         story += "dump " + std::to_string(d + 1) + ": " + dump.what + "\n";
-        const bool damaged = dump.capture != clean;
+        if (dump.clean != truthOf) {
+            truth = TruthOf(dump.clean, shape.layout.bySensor);
+            truthOf = dump.clean;
+        }
+        const bool damaged = dump.capture != dump.clean;
         const Damaged* before = d > 0 ? &dumps[d - 1] : nullptr;
         // The same capture as the dump before, as the README compares two.
         const bool sameAsBefore = before && damaged && SameCapture(*before, dump);
@@ -900,7 +930,8 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);
         converter.useRepeats(&repeats);
-        if (const QDateTime at = ClockOf(clean, clock); at.isValid()) converter.setUnitClock(at);
+        const std::pair<QDateTime, QDateTime> clocks = ClocksOf(dump, before, clock);
+        if (clocks.first.isValid()) converter.setUnitClock(clocks.first);
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
         const QList<QByteArray> lines = LinesOf(dump.capture);
         QSet<QByteArray> linesBefore;
@@ -1043,7 +1074,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                 hole = Hole::SameDamageTwice;
             else if (lostWhole && clock == Clock::Missing)
                 hole = Hole::ClockNotRead;
-            else if (lostWhole && EndWithinClockMargin(truth, dump.capture, ClockOf(clean, clock)))
+            else if (lostWhole && EndWithinClockMargin(truth, dump.capture, clocks))
                 hole = Hole::LossWithinMargin;
             if (hole == Hole::None) {
                 breakFound(tally,
@@ -1101,7 +1132,7 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
         // one; a table that lost its end, then the same loss with noise or
         // blanks somewhere.
         const Damaged first = Damage(sound, rng);
-        const Damaged cleanDump{clean, VdataConverter::CaptureEnd::Prompt, "clean"};
+        const Damaged cleanDump{clean, VdataConverter::CaptureEnd::Prompt, "clean", clean};
         std::vector<Damaged> dumps;
         switch (t / int(std::size(kShapes)) % kPatterns) {
             case 0:
@@ -1129,7 +1160,7 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
         }
         SCOPED_TRACE("trial " + std::to_string(t) + ", " + shape.name + ", " +
                      kClockNames[int(clock)]);
-        trial(shape, clock, dumps, clean, tally);
+        trial(shape, clock, dumps, tally);
         if (HasFatalFailure()) return;
     }
     std::cout << "Ranch conversion property, seed " << kSeed << ": " << tally.trials << " trials, "
@@ -1209,8 +1240,9 @@ QByteArray WithLineAfterRow(QByteArray t, int row, const QByteArray& line) {
     return t;
 }
 
+// A dump of the table as damaged (the unit's table: the kept case's).
 Damaged Dump(const QByteArray& table, const char* what) {
-    return {table + ":/>", VdataConverter::CaptureEnd::Prompt, what};
+    return {table + ":/>", VdataConverter::CaptureEnd::Prompt, what, {}};
 }
 
 struct KeptCase {
@@ -1362,8 +1394,10 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
         std::vector<Damaged> dumps = c.dumps(sound);
         const Damaged clean = Dump(sound, "clean");
         dumps.insert(dumps.end(), {clean, clean});
+        for (Damaged& d : dumps)
+            if (d.clean.isEmpty()) d.clean = clean.capture;
         Tally tally;
-        trial(shape, c.clock, dumps, clean.capture, tally);
+        trial(shape, c.clock, dumps, tally);
         EXPECT_EQ(tally.breaks, 0) << "kept case: " << c.name;
     }
 }

@@ -732,8 +732,12 @@ enum class Hole {
     // its table.
     ClockNotRead,
     // Readings lost whole where the table as it came ends within the unit's
-    // clock's margin.
+    // clock's margin (for a unit that prints the rounds it reads while it
+    // prints, the margin takes in the whole print).
     LossWithinMargin,
+    // Readings the unit took between two dumps that the second lost whole
+    // at its end, giving the same capture as the first.
+    ReadSinceLostAtTheEnd,
 };
 
 // A capture as two are compared: from the table's opening dashed line to
@@ -805,6 +809,47 @@ QList<QByteArray> RowsOfTable(const QByteArray& capture) {
 // Two dumps that give a table row for row the same, and end alike.
 bool SameRows(const Damaged& a, const Damaged& b) {
     return a.end == b.end && RowsOfTable(a.capture) == RowsOfTable(b.capture);
+}
+
+// The rows of the table as they came, their row numbers aside, but for
+// those of the rounds the unit read after before's table ended (as truth,
+// the table the unit held at this dump, numbers them).
+QList<QByteArray> RowsBeforeTheRoundsAdded(const QByteArray& capture, const Truth& truth,
+                                           const Truth& before) {
+    QList<QByteArray> rows;
+    for (const QByteArray& line : RowsOfTable(capture)) {
+        const QByteArray row = WithoutNumber(line);
+        const auto at = truth.roundOfRow.find(row);
+        if (at != truth.roundOfRow.end()) {
+            const auto had = before.roundsOf.find(at->second.first);
+            if (had == before.roundsOf.end() || size_t(at->second.second) >= had->second.size())
+                continue;  // a round read since
+        }
+        rows << (ReadRowFields(line).ok ? row : line);
+    }
+    return rows;
+}
+
+// A later dump that holds the rows of the dump before as the unit printed
+// them (their numbers aside), with nothing added but rounds read since, and
+// ends alike.
+bool HoldsWithRoundsAdded(const Damaged& before, const Truth& truthBefore, const Damaged& dump,
+                          const Truth& truth) {
+    return before.end == dump.end && before.clean != dump.clean &&
+           RowsBeforeTheRoundsAdded(before.capture, truthBefore, truthBefore) ==
+               RowsBeforeTheRoundsAdded(dump.capture, truth, truthBefore);
+}
+
+// The most rounds of a unit whose rows a capture holds.
+int RoundsShown(const Truth& truth, const QByteArray& capture) {
+    std::map<QByteArray, QSet<int>> rounds;
+    for (const QByteArray& line : LinesOf(capture)) {
+        const auto at = truth.roundOfRow.find(WithoutNumber(line));
+        if (at != truth.roundOfRow.end()) rounds[at->second.first].insert(at->second.second);
+    }
+    int most = 0;
+    for (const auto& [unit, shown] : rounds) most = std::max(most, int(shown.size()));
+    return most;
 }
 
 // The rows of a capture name one sensor only.
@@ -898,7 +943,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
     const int breaksBefore = tally.breaks;
     // What the unit holds at each dump (a unit that goes on reading holds
     // more at each).
-    Truth truth;
+    Truth truth, truthBefore;
     QByteArray truthOf;
     const QString folder = dataFolder();
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + '/' + f);
@@ -913,9 +958,11 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
         const Damaged& dump = dumps[d];
         story += "dump " + std::to_string(d + 1) + ": " + dump.what + "\n";
         if (dump.clean != truthOf) {
+            truthBefore = truth;
             truth = TruthOf(dump.clean, shape.layout.bySensor);
             truthOf = dump.clean;
         }
+        if (d > 0 && dumps[d - 1].clean == dump.clean) truthBefore = truth;
         const bool damaged = dump.capture != dump.clean;
         const Damaged* before = d > 0 ? &dumps[d - 1] : nullptr;
         // The same capture as the dump before, as the README compares two.
@@ -923,9 +970,13 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
         // The same rows as the dump before, where the table needs a second
         // dump that gives it row for row the same (one reading time, rows
         // sorted by sensor, one sensor shown).
-        const bool needsSecond =
-            shape.layout.bySensor || truth.rounds == 1 || ShowsOneSensor(dump.capture);
-        const bool rowsAsBefore = before && damaged && needsSecond && SameRows(*before, dump);
+        // A later dump that holds the rows of the one before, with the
+        // rounds read since added, vouches as the same would.
+        const bool needsSecond = shape.layout.bySensor || RoundsShown(truth, dump.capture) <= 1 ||
+                                 ShowsOneSensor(dump.capture);
+        const bool rowsAsBefore =
+            before && damaged && needsSecond &&
+            (SameRows(*before, dump) || HoldsWithRoundsAdded(*before, truthBefore, dump, truth));
         ++tally.dumps;
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);
@@ -1070,6 +1121,9 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
             Hole hole = Hole::None;
             if (reading.first && wrong != wrongLines.end())
                 hole = wrong->second;
+            else if (lostWhole && sameAsBefore && before->clean != dump.clean &&
+                     !before->clean.contains(reading.rows.begin()->second))
+                hole = Hole::ReadSinceLostAtTheEnd;
             else if (rowsLost && (sameAsBefore || (rowsAsBefore && !lostWhole)))
                 hole = Hole::SameDamageTwice;
             else if (lostWhole && clock == Clock::Missing)
@@ -1106,7 +1160,32 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                        shape, clock);
 }
 
-class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInterface<Seed> {};
+class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInterface<Seed> {
+  protected:
+    // The tallies, and what broke.
+    static void Report(const char* what, unsigned seed, Tally tally) {
+        std::cout << what << ", seed " << seed << ": " << tally.trials << " trials, " << tally.dumps
+                  << " dumps (" << tally.damagedDumps << " damaged), " << tally.linesWritten
+                  << " lines written, " << tally.clearsOffered << " clears offered.\n"
+                  << "  Named in the README: the same damage in two dumps in a row "
+                  << tally.holes[Hole::SameDamageTwice]
+                  << ", a value changed in place in a table of several times "
+                  << tally.holes[Hole::ValueChangedInPlace] << ", a clock not read "
+                  << tally.holes[Hole::ClockNotRead] << ", a loss within the clock's margin "
+                  << tally.holes[Hole::LossWithinMargin] << ", rounds read since lost at the end "
+                  << tally.holes[Hole::ReadSinceLostAtTheEnd] << ".\n"
+                  << "  Outside them: " << tally.breaks << ".\n";
+        for (const auto& [broke, count] : tally.breaksOf)
+            std::cout << "    " << count << " " << broke << "\n";
+        ::testing::Test::RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
+        ::testing::Test::RecordProperty("valueChangedInPlace",
+                                        tally.holes[Hole::ValueChangedInPlace]);
+        ::testing::Test::RecordProperty("clockNotRead", tally.holes[Hole::ClockNotRead]);
+        ::testing::Test::RecordProperty("lossWithinMargin", tally.holes[Hole::LossWithinMargin]);
+        ::testing::Test::RecordProperty("readSinceLostAtTheEnd",
+                                        tally.holes[Hole::ReadSinceLostAtTheEnd]);
+    }
+};
 
 // Seeded: the same trials at every run for a fixed seed; the seed drawn at
 // the run is printed, and named in every failure.
@@ -1163,23 +1242,7 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
         trial(shape, clock, dumps, tally);
         if (HasFatalFailure()) return;
     }
-    std::cout << "Ranch conversion property, seed " << kSeed << ": " << tally.trials << " trials, "
-              << tally.dumps << " dumps (" << tally.damagedDumps << " damaged), "
-              << tally.linesWritten << " lines written, " << tally.clearsOffered
-              << " clears offered.\n"
-              << "  Named in the README: the same damage in two dumps in a row "
-              << tally.holes[Hole::SameDamageTwice]
-              << ", a value changed in place in a table of several times "
-              << tally.holes[Hole::ValueChangedInPlace] << ", a clock not read "
-              << tally.holes[Hole::ClockNotRead] << ", a loss within the clock's margin "
-              << tally.holes[Hole::LossWithinMargin] << ".\n"
-              << "  Outside them: " << tally.breaks << ".\n";
-    for (const auto& [what, count] : tally.breaksOf)
-        std::cout << "    " << count << " " << what << "\n";
-    RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
-    RecordProperty("valueChangedInPlace", tally.holes[Hole::ValueChangedInPlace]);
-    RecordProperty("clockNotRead", tally.holes[Hole::ClockNotRead]);
-    RecordProperty("lossWithinMargin", tally.holes[Hole::LossWithinMargin]);
+    Report("Ranch conversion property", kSeed, tally);
     EXPECT_EQ(tally.breaks, 0);
 }
 

@@ -40,6 +40,13 @@ QByteArray Capture(int rows) {
     return out + tilmtest::kVdataDashes + ":/>";
 }
 
+// The unit's clock when the capture of rows rows is dumped, as the window
+// gives it to the conversion: at its last reading time.
+QDateTime ClockOf(int rows) {
+    const int readings = (rows + 24 * kUnits - 1) / (24 * kUnits);
+    return QDateTime(QDate(2016, 1, 1), QTime(0, 0)).addSecs((readings - 1) * 900LL);
+}
+
 // A dump of about megabytes MB.
 const QByteArray& Dump(int megabytes) {
     static QHash<int, QByteArray> dumps;
@@ -105,11 +112,13 @@ constexpr int kRows = 70000;
 
 void BM_VdataConvert(benchmark::State& state) {
     const QByteArray capture = Capture(int(state.range(0)));
+    const QDateTime clock = ClockOf(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         state.ResumeTiming();
         tilm::VdataConverter converter(dir.path());
+        converter.setUnitClock(clock);
         benchmark::DoNotOptimize(converter.ConvertVdataText(capture));
     }
 }

@@ -68,11 +68,16 @@
 //      converted as printed that fills no sensor's place may be that
 //      sensor's, and so may one whose place no row that came undamaged
 //      shows (StandsForItsOwnPlace). The unit's clock says where every
-//      table should end: one whose last round is older than the clock by
-//      more than its interval between rounds, or later than the clock, may
-//      have lost its end, and is cleared only after a second dump gives it
-//      the same (the same capture, where the clock doubts either: inside
-//      the table, every line as it came).
+//      table should end: one whose last round is older than the clock at
+//      the dump's command by more than its interval between rounds, or
+//      later than the clock at the end of its print, may have lost its end
+//      (a round between the two was read while the unit printed), and so
+//      may every table when the clock could not be read: it is cleared
+//      only after a second dump gives it the same (the same capture, where
+//      the clock doubts either: inside the table, every line as it came).
+//      A later table that holds the rows of one that cannot show its own
+//      end, with only the rounds its unit read since added where it adds
+//      them, gives it the same (HoldsTheDumpBefore).
 //   4. Writing what the table vouches for (WriteReadings): each reading
 //      ended by another piece or a dashed line is appended to <profile>.CSV
 //      in whole lines, every value in the slot its channel names. Of two
@@ -203,6 +208,16 @@ struct VdataConverter::Row {
     bool brokenAfter = false;
 };
 
+namespace {
+
+// A row as the unit printed it but for its number: all that comes after it.
+template <typename Row>
+QByteArrayView AfterRowNumber(const Row& r) {
+    return r.line.sliced(r.f[0].data() + r.f[0].size() - r.line.data());
+}
+
+}  // namespace
+
 // What the passes over the whole table read of a row, kept apart from the
 // rows, which are large: its sensor and unit, its date and time, and what
 // came right before it.
@@ -268,7 +283,18 @@ class VdataConverter::ProfileFile {
 
 bool VdataRepeats::contains(QByteArrayView row) const {
     // Looked up in place, without a copy of the row.
-    return !m_rows.isEmpty() && m_rows.contains(QByteArray::fromRawData(row.data(), row.size()));
+    return (!m_rows.isEmpty() &&
+            m_rows.contains(QByteArray::fromRawData(row.data(), row.size()))) ||
+           (!m_rowHashes.isEmpty() && m_rowHashes.contains(RowHash(row)));
+}
+
+// Two hashes of their own: a row's as kept and as printed never meet.
+quint64 VdataRepeats::RowHash(QByteArrayView row) {
+    return quint64(qHash(row, size_t(0x52616e6368526f77ull)));
+}
+
+quint64 VdataRepeats::PrintedHash(QByteArrayView rowAfterNumber) {
+    return quint64(qHash(rowAfterNumber, size_t(0x5072696e74656421ull)));
 }
 
 VdataRepeats& RanchRunRepeats() {
@@ -747,14 +773,26 @@ void VdataConverter::GroupReadings() {
 // What the judging gathers for the next dump and for the farmer.
 struct VdataConverter::Judgement {
     QSet<QByteArray> judged;  // rows the next dump may give again as the unit's own
-    QByteArray table;         // a table of one reading time: the digest of its rows
+    QSet<quint64> kept;       // the other rows of a table that needs a second dump (RowHash)
+    QByteArray table;         // a table that needs a second dump: the digest of its rows
     QByteArray capture;       // and of its whole capture
     bool doubted = false;     // the unit's clock doubts where it ends
-    QSet<qint64> asPrinted;   // rows judged damaged and given so at the dump before
+    // Its rows as printed, their number left out (PrintedHash), and their
+    // digest: a later dump may hold them with rounds added.
+    std::vector<quint64> printed;
+    QByteArray printedDigest;
+    // It holds the rows of the dump before with rounds added (each such row
+    // marked): it is given the same.
+    bool holdsTheDumpBefore = false;
+    std::vector<char> added;
+    QSet<qint64> asPrinted;  // rows judged damaged and given so at the dump before
     // The row came byte for byte the same in the dump before; kept for the
-    // next dump either way.
-    bool given(const VdataRepeats* repeats, QByteArrayView line) {
-        judged.insert(line.toByteArray());
+    // next dump either way: as it came when damaged, else by its hash.
+    bool given(const VdataRepeats* repeats, QByteArrayView line, bool damaged) {
+        if (damaged)
+            judged.insert(line.toByteArray());
+        else
+            kept.insert(VdataRepeats::RowHash(line));
         return repeats && repeats->contains(line);
     }
 };
@@ -770,9 +808,12 @@ void VdataConverter::JudgeTable() {
         JudgeReadings(j);
         JudgeSensorPlaces();
     }
-    if (m_repeats)
-        m_repeats->replace(std::move(j.judged), std::move(j.table), std::move(j.capture),
-                           j.doubted);
+    if (m_repeats) {
+        m_repeats->replace(std::move(j.judged), std::move(j.table), std::move(j.capture), j.doubted,
+                           std::move(j.kept));
+        if (!j.printed.empty())
+            m_repeats->keepPrinted(std::move(j.printed), std::move(j.printedDigest));
+    }
     m_asPrinted = j.asPrinted.values();
     std::sort(m_asPrinted.begin(), m_asPrinted.end());
 }
@@ -906,9 +947,15 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) {
 }
 
 bool VdataConverter::EndBeforeUnitClock() {
-    if (!m_unitClock.isValid() || m_readingTimeCount == 0) return false;
-    const qint64 clock =
-        m_unitClock.date().toJulianDay() * 86400 + m_unitClock.time().msecsSinceStartOfDay() / 1000;
+    if (m_readingTimeCount == 0) return false;
+    const auto secondsOf = [](const QDateTime& at) {
+        return at.date().toJulianDay() * 86400 + at.time().msecsSinceStartOfDay() / 1000;
+    };
+    // A clock that could not be read places no table: every end is doubted
+    // as one the clock shows may be lost.
+    const bool known = m_unitClock.isValid();
+    const qint64 clock = known ? secondsOf(m_unitClock) : 0;
+    const qint64 clockAtEnd = known ? secondsOf(m_unitClockAtEnd) : 0;
     const auto& spans = m_roundSeconds;
     // Each unit: its rounds in the order it printed them, which is the
     // order it read them in (its clock may have been set back between
@@ -937,10 +984,14 @@ bool VdataConverter::EndBeforeUnitClock() {
             std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
             interval = gaps[gaps.size() / 2];
         }
-        // A table that ends after the clock (set back since) is not placed
-        // by it either: the rounds after the step back may be lost unseen.
-        const bool afterClock = clock + kClockSlack < starts.back();
-        if (!afterClock && clock <= starts.back() + interval + longest + kClockSlack) continue;
+        // A table that ends after the clock at the end of its print (set
+        // back since) is not placed by it either: the rounds after the step
+        // back may be lost unseen. One that ends after the clock at the
+        // dump's command but before the end of its print holds rounds the
+        // unit read while it printed.
+        const bool afterClock = known && clockAtEnd + kClockSlack < starts.back();
+        if (known && !afterClock && clock <= starts.back() + interval + longest + kClockSlack)
+            continue;
         if (!doubted || starts.back() < m_lastRoundSeconds) {
             m_lastRoundSeconds = starts.back();
             m_roundInterval = interval;
@@ -949,6 +1000,76 @@ bool VdataConverter::EndBeforeUnitClock() {
         doubted = true;
     }
     return doubted;
+}
+
+bool VdataConverter::HoldsTheDumpBefore(const std::vector<quint64>& printed,
+                                        std::vector<char>& added) const {
+    const std::vector<quint64>& before = m_repeats->printedRows();
+    const size_t rows = m_rows.size();
+    // Rounds were added: a table of as many rows or fewer is the same one,
+    // or another.
+    if (before.empty() || before.size() >= rows) return false;
+    // The rows of the dump before, in their order, each as this table's
+    // first one not taken yet that is printed the same...
+    added.assign(rows, 1);
+    size_t next = 0;
+    for (size_t i = 0; i < rows && next < before.size(); ++i) {
+        if (printed[i] != before[next]) continue;
+        added[i] = 0;
+        ++next;
+    }
+    if (next < before.size()) return false;
+    // ...and the same bytes, not only the same hashes.
+    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    for (size_t i = 0; i < rows; ++i) {
+        if (added[i]) continue;
+        digest.addData(AfterRowNumber(m_rows[i]));
+        digest.addData(QByteArrayView("\n"));
+    }
+    if (digest.result() != m_repeats->printedDigest()) return false;
+    // Each row added is of a sensor its unit had at the dump before, read
+    // after that dump's last round of the unit, and where the unit adds a
+    // round: in time order after all of its unit's rows; sorted by sensor
+    // right behind its sensor's rows, every sensor of the unit given as
+    // many (a round reads each once), so that rows lost at the table's end
+    // show.
+    constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    const size_t units = size_t(m_unitIds.size()), sensors = size_t(m_sensorIds->count());
+    std::vector<qint64> lastRead(units, kNone);
+    std::vector<int> lastOfUnit(units, -1), lastOfSensor(sensors, -1), unitOfSensor(sensors, -1);
+    std::vector<int> addedToSensor(sensors, 0);
+    for (size_t i = 0; i < rows; ++i) {
+        const RowKey& k = m_rowKeys[i];
+        unitOfSensor[size_t(k.sensor)] = k.unit;
+        if (added[i]) continue;
+        lastOfUnit[size_t(k.unit)] = lastOfSensor[size_t(k.sensor)] = int(i);
+        if (k.stamp >= 0)
+            lastRead[size_t(k.unit)] =
+                std::max(lastRead[size_t(k.unit)], m_secondsOfTime[size_t(k.stamp)]);
+    }
+    for (size_t i = 0; i < rows; ++i) {
+        if (!added[i]) continue;
+        const RowKey& k = m_rowKeys[i];
+        const size_t unit = size_t(k.unit), sensor = size_t(k.sensor);
+        if (k.stamp < 0 || lastOfSensor[sensor] < 0 || lastRead[unit] == kNone ||
+            m_secondsOfTime[size_t(k.stamp)] <= lastRead[unit])
+            return false;
+        if (m_unitSorted[unit]) {
+            if (int(i) < lastOfSensor[sensor] || m_rowKeys[i - 1].sensor != k.sensor) return false;
+            ++addedToSensor[sensor];
+        } else if (int(i) < lastOfUnit[unit]) {
+            return false;
+        }
+    }
+    std::vector<int> addedToUnit(units, -1);
+    for (size_t sensor = 0; sensor < sensors; ++sensor) {
+        const int unit = unitOfSensor[sensor];
+        if (unit < 0 || !m_unitSorted[size_t(unit)]) continue;
+        int& count = addedToUnit[size_t(unit)];
+        if (count < 0) count = addedToSensor[sensor];
+        if (count != addedToSensor[sensor]) return false;
+    }
+    return true;
 }
 
 void VdataConverter::JudgeRows(Judgement& j) {
@@ -973,7 +1094,7 @@ void VdataConverter::JudgeRows(Judgement& j) {
     // that differ elsewhere show a line that damages what it carries).
     const bool endDoubted = EndBeforeUnitClock();
     bool sameTable = false;
-    if (needsProof) j.judged.reserve(rows);  // every row is kept
+    if (needsProof) j.kept.reserve(rows);  // every row is kept
     if (needsProof || endDoubted) {
         // Whether the table closed is part of it: the rows of a dump broken
         // off after row n are those of one that lost every row after row n
@@ -991,21 +1112,54 @@ void VdataConverter::JudgeRows(Judgement& j) {
         j.doubted = endDoubted;
         sameTable = m_repeats && m_repeats->sameTable(j.table, j.capture, endDoubted);
     }
+    // A unit dumped while it reads seldom prints the same table twice: a
+    // table that holds the rows of the dump before as the unit printed them
+    // (but for their numbers, which rows inserted before them move on),
+    // with only the rounds it read since added where it adds them, vouches
+    // for them as the same table would, and for the rounds added: each
+    // where the unit adds it, as many for each sensor of a unit sorted by
+    // sensor, so that rows lost at the table's end show, and the clock
+    // places its end. Only between closed tables whose end the clock does
+    // not doubt.
+    if (needsProof && closedTable() && !endDoubted) {
+        j.printed.reserve(size_t(rows));
+        QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+        for (const Row& r : m_rows) {
+            const QByteArrayView text = AfterRowNumber(r);
+            j.printed.push_back(VdataRepeats::PrintedHash(text));
+            digest.addData(text);
+            digest.addData(QByteArrayView("\n"));
+        }
+        j.printedDigest = digest.result();
+        if (!sameTable && m_repeats && HoldsTheDumpBefore(j.printed, j.added))
+            sameTable = j.holdsTheDumpBefore = true;
+    }
     m_sameTable = sameTable;
     m_endUnconfirmed = endDoubted && !sameTable;
 
     m_hidingRound.assign(size_t(m_readingTimeCount), 0);
+    // The rows to judge one by one: those that came damaged, and every row
+    // of a table that needs a second dump.
+    std::vector<std::pair<int, Damage>> toJudge;
     for (int i = 0; i < rows; ++i) {
-        const Row& r = m_rows[size_t(i)];
         const Damage damage = RowCameDamaged(shape, i);
-        if (damage == Damage::None && !needsProof) continue;
+        if (damage != Damage::None || needsProof) toJudge.emplace_back(i, damage);
+    }
+    for (const auto& [i, damage] : toJudge) {
+        const Row& r = m_rows[size_t(i)];
         const Reading* reading =
             r.piece >= 0 ? &m_readings[size_t(m_pieces[size_t(r.piece)].reading)] : nullptr;
         // Where a profile's times interleave, no row of it is vouched for one
         // by one: only a table that needs a second dump, given the same
         // whole.
         const bool interleaved = reading && m_interleaved.contains(reading->profile);
-        if (j.given(m_repeats, r.line) && (needsProof ? sameTable : !interleaved)) {
+        // Held by a later table, a row of the dump before came again as
+        // printed; a round added since is vouched for where it came whole.
+        const bool roundAdded = j.holdsTheDumpBefore && j.added[size_t(i)];
+        const bool given = j.given(m_repeats, r.line, damage != Damage::None) ||
+                           (j.holdsTheDumpBefore && !roundAdded);
+        if ((given || (roundAdded && damage == Damage::None)) &&
+            (needsProof ? sameTable : !interleaved)) {
             // A row found at one reading time only was printed as it came;
             // the readings without its sensor are left out (JudgeReadings).
             if (damage == Damage::Odd) j.asPrinted.insert(r.number);
@@ -1741,15 +1895,22 @@ QString VdataConverter::secondDumpText() const {
                                QTime(0, 0).addSecs(int(seconds % 86400)));
             return at.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
         };
-        const qint64 clock = m_unitClock.date().toJulianDay() * 86400 +
-                             m_unitClock.time().msecsSinceStartOfDay() / 1000;
+        if (!m_unitClock.isValid()) return LoadText(2085).arg(m_lines);
+        const auto secondsOf = [](const QDateTime& at) {
+            return at.date().toJulianDay() * 86400 + at.time().msecsSinceStartOfDay() / 1000;
+        };
+        const qint64 clock = secondsOf(m_unitClock);
+        // Set back since: the clock as it read when the print ended.
         if (m_endAfterClock)
-            return LoadText(2003).arg(m_lines).arg(textOf(clock), textOf(m_lastRoundSeconds));
+            return LoadText(2003).arg(m_lines).arg(textOf(secondsOf(m_unitClockAtEnd)),
+                                                   textOf(m_lastRoundSeconds));
         return LoadText(2060)
             .arg(m_lines)
             .arg(textOf(clock), textOf(m_lastRoundSeconds))
             .arg((m_roundInterval + 59) / 60);
     }
+    // Its rows not given again, and no clock to place its end either.
+    if (m_endUnconfirmed && !m_unitClock.isValid()) return LoadText(2087).arg(m_lines);
     return LoadText(m_oneTime ? 2031 : m_endOfOneSensor ? 2005 : 2032).arg(m_lines);
 }
 

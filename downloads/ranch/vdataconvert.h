@@ -63,10 +63,14 @@
 // never makes a place: it stands for its own sensor only where a row that
 // came undamaged shows that place of its probe, in this dump or an earlier
 // one. The unit's clock says where its table should end, for every table:
-// one whose last round is older than the clock by more than its own
-// interval between rounds, or later than the clock (set back since), may
-// have lost its end, and gets no clear before a second dump gives it the
-// same capture: inside the table every line as it came.
+// one whose last round is older than the clock when the dump was asked by
+// more than its own interval between rounds, or later than the clock when
+// its print ended (set back since), may have lost its end, and so may any
+// table when the clock could not be read: it gets no clear before a second
+// dump gives it the same capture (inside the table every line as it came).
+// A unit dumped while it reads seldom prints the same table twice: a later
+// dump that holds a table's rows as the unit printed them, with only the
+// rounds it read since added where it adds them, gives its rows the same.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -97,8 +101,11 @@ class SensorCache;
 
 // The rows a dump judged damaged, as they came (number and all): a row
 // judged damaged in the next dump that is one of them is the unit's own.
-// A table of one reading time is the unit's own only as a whole: the dump
-// before gave the same rows, no more and no fewer (its digest).
+// A table that cannot vouch for its own end (one reading time, one sensor
+// shown, rows sorted by sensor) is the unit's own only as a whole: the
+// dump before gave the same rows, no more and no fewer (its digest), or
+// this one holds the dump before's rows as printed with only the rounds
+// the unit read since added, where it adds them (VdataRepeats::printedRows).
 // One readings line a conversion wrote: the profile's file it went to, the
 // line as written (without its CR LF), and the slots that hold a value the
 // unit printed (bit k: moisture or temperature k + 1); the others are 0
@@ -121,13 +128,30 @@ class VdataRepeats {
         return !table.isEmpty() && table == m_table &&
                ((!doubted && !m_doubted) || (!capture.isEmpty() && capture == m_capture));
     }
+    // rows: judged damaged, kept as they came; rowHashes: the other rows of
+    // a table that needed a second dump, kept by their hashes (RowHash).
     void replace(QSet<QByteArray> rows, QByteArray table = {}, QByteArray capture = {},
-                 bool doubted = false) {
+                 bool doubted = false, QSet<quint64> rowHashes = {}) {
         m_rows = std::move(rows);
+        m_rowHashes = std::move(rowHashes);
         m_table = std::move(table);
         m_capture = std::move(capture);
         m_doubted = doubted;
+        m_printed.clear();
+        m_printedDigest.clear();
     }
+    // The rows of a closed table that needed a second dump and whose end
+    // the unit's clock did not doubt, each as the unit printed it but for
+    // its row number (PrintedHash), in the order of the table, and the
+    // digest of them all: a later dump that holds them, with the rounds
+    // the unit read since added where it adds them, vouches for them. None
+    // otherwise.
+    void keepPrinted(std::vector<quint64> rows, QByteArray digest) {
+        m_printed = std::move(rows);
+        m_printedDigest = std::move(digest);
+    }
+    const std::vector<quint64>& printedRows() const { return m_printed; }
+    const QByteArray& printedDigest() const { return m_printedDigest; }
     // The sensors of a probe as a round the table showed whole gave them
     // (bits 0-5: moisture slots, 8-13: temperature slots), learned at any
     // dump of this run; 0 when none did.
@@ -135,17 +159,27 @@ class VdataRepeats {
     void learnSensors(qint64 profile, unsigned places) { m_sensors.insert(profile, places); }
     void clear() {
         m_rows.clear();
+        m_rowHashes.clear();
         m_table.clear();
         m_capture.clear();
         m_doubted = false;
+        m_printed.clear();
+        m_printedDigest.clear();
         m_sensors.clear();
     }
+    // A row's hash as kept, number and all; and as printed, its number
+    // left out.
+    static quint64 RowHash(QByteArrayView row);
+    static quint64 PrintedHash(QByteArrayView rowAfterNumber);
 
   private:
     QSet<QByteArray> m_rows;
+    QSet<quint64> m_rowHashes;
     QByteArray m_table;
     QByteArray m_capture;
     bool m_doubted = false;
+    std::vector<quint64> m_printed;
+    QByteArray m_printedDigest;
     QHash<qint64, unsigned> m_sensors;
 };
 
@@ -188,10 +222,17 @@ class VdataConverter {
     // Every line the last conversion wrote, in the order written.
     const QList<VdataWrittenLine>& writtenLines() const { return m_writtenLines; }
     // The unit's clock at the dump (its date and time as the unit gave it,
-    // moved on by the time since it was read), or none when it is not
-    // known. A table whose last round is older than it by more than the
-    // table's interval between rounds may have lost its end.
-    void setUnitClock(const QDateTime& unitNow) { m_unitClock = unitNow; }
+    // moved on by the time since it was read): when the dump was asked
+    // (atAsk), and when its print ended (atEnd; none: as at atAsk). A table
+    // whose last round is older than atAsk by more than the table's
+    // interval between rounds and its longest round, or later than atEnd,
+    // may have lost its end; one that ends between them (a unit that prints
+    // the rounds it reads while it prints) is not doubted. None: the clock
+    // could not be read, and every table's end is doubted.
+    void setUnitClock(const QDateTime& atAsk, const QDateTime& atEnd = QDateTime()) {
+        m_unitClock = atAsk;
+        m_unitClockAtEnd = atEnd.isValid() ? atEnd : atAsk;
+    }
 
     // Every row of the table arrived and the table vouches for each: closed
     // by a dashed line, no row lost, broken or odd, no error, not cut off.
@@ -204,9 +245,10 @@ class VdataConverter {
     }
     // The table came whole as far as one dump can tell, but holds one
     // reading time, or ends with all the rows of a sensor (its readings wait
-    // for a second dump that gives its rows byte for byte the same), or ends
-    // longer before the unit's clock than its interval between rounds (its
-    // readings are written; the clear waits for that second dump).
+    // for a second dump that gives its rows byte for byte the same, or holds
+    // them with rounds added), or ends where the unit's clock doubts its end,
+    // or the clock could not be read (its readings are written; the clear
+    // waits for that second dump).
     bool awaitsSecondDump() const {
         return arrivedWhole() && (m_unconfirmed > 0 || m_endUnconfirmed);
     }
@@ -222,6 +264,9 @@ class VdataConverter {
     // The clock doubts the table's end because the table ends after it (the
     // clock was set back since its last readings).
     bool endAfterUnitClock() const { return m_endAfterClock; }
+    // The table's end is doubted because no clock was given: the unit's
+    // clock could not be read.
+    bool unitClockUnread() const { return m_endUnconfirmed && !m_unitClock.isValid(); }
     // Readings the table holds whole that were not written, and why, for
     // the farmer, each reason with the way on that works for it: a reading
     // of a profile in a minute that has one already (the season holds one
@@ -303,6 +348,11 @@ class VdataConverter {
     unsigned PlacesShownUndamaged(qint64 profile);
     void HideRoundsBeside(int row);
     bool EndBeforeUnitClock();
+    // The table holds the rows of the dump before as the unit printed them
+    // (printed: this table's, as PrintedHash gives them), in their order,
+    // with only rounds read since added, each where the unit adds them
+    // (added: such a row).
+    bool HoldsTheDumpBefore(const std::vector<quint64>& printed, std::vector<char>& added) const;
     void JudgeRows(Judgement& j);
     void JudgeReadings(Judgement& j);
     void JudgeSensorPlaces();
@@ -360,14 +410,14 @@ class VdataConverter {
     QList<VdataWrittenLine> m_writtenLines;
     QList<qint64> m_asPrinted;
     int m_unvouched = 0;
-    int m_unconfirmed = 0;      // rows of a table that needs a second dump, not given again
-    bool m_oneTime = false;     // the table holds one reading time
-    bool m_needsProof = false;  // needsSecondDump()
+    int m_unconfirmed = 0;          // rows of a table that needs a second dump, not given again
+    bool m_oneTime = false;         // the table holds one reading time
+    bool m_needsProof = false;      // needsSecondDump()
     bool m_endOfOneSensor = false;  // and its unit shows one sensor only
     // The table ends longer before the unit's clock than its interval, and
     // the dump before did not give it the same.
     bool m_endUnconfirmed = false;
-    QDateTime m_unitClock;
+    QDateTime m_unitClock, m_unitClockAtEnd;
     QByteArrayView m_capture;  // the capture being converted
     // Why the clear waits for a second dump of a table whose end the
     // clock doubts: its last round's date and time, and its interval.

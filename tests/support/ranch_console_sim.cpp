@@ -24,6 +24,10 @@
 //                     [--seconds-split] [--cross-minute] [--distinct-values]
 //                     [--row-seconds S] [--probe-seconds S] [--offsets A,B,...]
 //                     [--clock TEXT] [--absent-channel CH] [--faults-to-table N]
+//                     [--no-clock] [--date-reply TEXT]
+//                     [--sensors N] [--interval-minutes M] [--days D]
+//                     [--new-rounds R] [--prints-new-rounds]
+//                     [--lose-last-rows-once N]
 //
 // Locked, every line but the password is answered with a password request
 // and the prompt ":/>"; --reject-all refuses every password. Unlocked, it
@@ -114,7 +118,29 @@
 //
 // Its clock: "date" answers "Time is: " and the date and time of its table's
 // last reading time (2016/04/03 14:30:00 for a table of one) unless --clock
-// TEXT gives the date and time it reads.
+// TEXT gives the date and time it reads. A reply the program cannot read:
+//   --no-clock   "date" answers "Time is:" and nothing after it;
+//   --date-reply TEXT
+//                "date" answers the line TEXT (its label garbled on the
+//                line, say).
+//
+// A unit that goes on reading, its clock moving on with its rounds:
+//   --sensors N  a unit with its first N sensors only (1: one sensor,
+//                moisture channel 1);
+//   --interval-minutes M
+//                reads every M minutes rather than every 15;
+//   --days D     holds D days of readings (as many reading times as they
+//                take; --times is then not needed);
+//   --new-rounds R
+//                reads R rounds at each dump, while it prints (its clock
+//                moves on by its interval at each, and it is read at
+//                that time): they come in the next table, added where the
+//                unit adds them (after its rows in time order, after each
+//                sensor's rows sorted by sensor, the rows after them
+//                numbered on);
+//   --prints-new-rounds
+//                prints the rounds it reads while printing in the table it
+//                prints, at their place.
 //
 // Faults of the line, each in one table only: the first, or table N of
 // --faults-at-table N (counted from 1); later tables are whole. With
@@ -144,7 +170,9 @@
 //   --lose-bytes-once ROW OFFSET N
 //                the row loses N bytes from OFFSET;
 //   --break-row-once ROW OFFSET
-//                a line end comes into the row at OFFSET.
+//                a line end comes into the row at OFFSET;
+//   --lose-last-rows-once N
+//                the last N rows before the closing line are lost.
 // The faults apply in the order given, each to the table as the ones
 // before left it.
 
@@ -258,12 +286,22 @@ struct Fault {
     qsizetype bytes = 30;
     qsizetype count = 0;   // of a burst: bytes lost from offset bytes
     bool lineEnd = false;  // a line end at offset bytes
+    int lastRows = 0;      // the last rows before the closing line, lost
 };
+
+// The date and time seconds on from 2016/04/03 14:30:00, as "date" gives it.
+std::string ClockText(qint64 seconds) {
+    return (tilmtest::VdataDateAt(seconds) + ' ' + tilmtest::VdataTimeAt(0, int(seconds % 86400)))
+        .toStdString();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string port, password = "4821", record, clock;
+    std::string dateReply;  // the whole reply to "date", when told
+    bool noClock = false, printsNewRounds = false;
+    int days = 0, newRounds = 0;
     bool locked = false, rejectAll = false, openTable = false;
     int firstUnit = 2345, units = 2, garbledRow = 0;
     qsizetype cutOnce = -1, breakOnce = -1;
@@ -420,11 +458,51 @@ int main(int argc, char** argv) {
             clock = value();
         else if (a == "--absent-channel")
             layout.absentChannels.push_back(std::stoi(value()));
+        else if (a == "--no-clock")
+            noClock = true;
+        else if (a == "--date-reply")
+            dateReply = value();
+        else if (a == "--sensors")
+            layout.sensors = std::stoi(value());
+        else if (a == "--interval-minutes")
+            layout.intervalSeconds = 60 * std::stoi(value());
+        else if (a == "--days")
+            days = std::stoi(value());
+        else if (a == "--new-rounds")
+            newRounds = std::stoi(value());
+        else if (a == "--prints-new-rounds")
+            printsNewRounds = true;
+        else if (a == "--lose-last-rows-once") {
+            Fault f{tilmtest::VdataFault::RowLost};
+            f.lastRows = std::stoi(value());
+            faults.push_back(f);
+        }
     }
-    // A unit's clock reads no earlier than its last reading.
-    if (clock.empty())
-        clock = "2016/04/03 " +
-                tilmtest::VdataLayoutTime(layout, std::max(layout.times, 1) - 1).toStdString();
+    const qint64 interval = layout.intervalSeconds > 0 ? layout.intervalSeconds : 900;
+    if (days > 0) layout.times = int(days * 86400LL / interval);
+    // Where its clock stands, in seconds on from 2016/04/03 14:30:00, when
+    // it reads as a date and time (at its last reading unless told): it
+    // moves on with the rounds it reads.
+    qint64 clockSeconds = tilmtest::VdataLayoutSeconds(layout, std::max(layout.times, 1) - 1);
+    bool clockMoves = clock.empty();
+    if (!clock.empty()) {
+        const QDateTime given = QDateTime::fromString(QString::fromStdString(clock),
+                                                      QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        clockMoves = given.isValid();
+        if (clockMoves) clockSeconds = QDateTime(QDate(2016, 4, 3), QTime(14, 30)).secsTo(given);
+    }
+    // Reads a round: at its clock's next reading time, which it comes to.
+    const auto readRound = [&] {
+        if (layout.offsets.empty()) {
+            std::vector<int> offsets;
+            for (int k = 0; k < layout.times; ++k)
+                offsets.push_back(int(tilmtest::VdataLayoutSeconds(layout, k)));
+            layout.offsets = offsets;
+        }
+        clockSeconds += interval;
+        layout.offsets.push_back(int(clockSeconds));
+        ++layout.times;
+    };
     g_fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
     if (g_fd < 0) return 2;
     termios tio{};
@@ -467,16 +545,33 @@ int main(int argc, char** argv) {
                 SendReply("Enter PASSWORD:\r\n", habits);
             }
         } else if (line == "date") {
-            SendReply("Time is: " + QByteArray::fromStdString(clock) + "\r\n", habits);
+            if (!dateReply.empty())
+                SendReply(QByteArray::fromStdString(dateReply) + "\r\n", habits);
+            else if (noClock)
+                SendReply("Time is:\r\n", habits);
+            else
+                SendReply(
+                    "Time is: " +
+                        QByteArray::fromStdString(clockMoves ? ClockText(clockSeconds) : clock) +
+                        "\r\n",
+                    habits);
         } else if (line == "batt") {
             SendReply("Battery: 12.65V\r\n", habits);
         } else if (line == "config rsuid" && !mute) {
             SendReply("rsuid: " + QByteArray::number(firstUnit) + "\r\n", habits);
         } else if (line == "vdata") {
+            // The rounds it reads while it prints: in this table, or from
+            // the next one on.
+            if (printsNewRounds)
+                for (int r = 0; r < newRounds; ++r) readRound();
             QByteArray table = Table(firstUnit, units, openTable, garbledRow, layout, unpaddedRow);
+            if (!printsNewRounds)
+                for (int r = 0; r < newRounds; ++r) readRound();
             if (++tables == faultTable || faultsEveryTable || tables <= faultsToTable) {
                 for (const Fault& f : faults) {
-                    if (f.lineEnd)
+                    if (f.lastRows > 0)
+                        tilmtest::LoseLastVdataRows(table, f.lastRows);
+                    else if (f.lineEnd)
                         tilmtest::BreakVdataRow(table, f.row, f.bytes);
                     else if (f.count > 0)
                         tilmtest::LoseVdataBytes(table, f.row, f.bytes, f.count);

@@ -4,6 +4,7 @@
 // "vdata"), for the conversion and console tests and the benchmarks.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <cstdio>
 #include <cstring>
@@ -88,12 +89,20 @@ inline QByteArray VdataUnitRows(int unit, const char* date, const char* time, in
 }
 
 // The reading times of the fixture's tables, on 2016/04/03: 14:30:00, then
-// every 15 minutes; seconds on (or back, when negative) from it.
+// every 15 minutes; seconds on (or back, when negative) from it. A time past
+// midnight is one of a later day (VdataDateAt).
 inline QByteArray VdataTimeAt(int k, int seconds = 0) {
-    const int t = 14 * 3600 + 30 * 60 + 900 * k + seconds;
+    const int t = ((14 * 3600 + 30 * 60 + 900 * k + seconds) % 86400 + 86400) % 86400;
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
     return QByteArray(text);
+}
+
+// The date of the time seconds on from 2016/04/03 14:30:00.
+inline QByteArray VdataDateAt(qint64 seconds) {
+    const qint64 t = 14 * 3600 + 30 * 60 + seconds;
+    const qint64 days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+    return QDate(2016, 4, 3).addDays(days).toString(QStringLiteral("yyyy/MM/dd")).toLatin1();
 }
 
 // The value a sensor prints at reading time k (VdataSensors), or with
@@ -142,11 +151,16 @@ struct VdataLayout {
     int rowSeconds = 0;
     int probeSeconds = 0;
     // The reading times as seconds after 14:30:00 (14:30:30, 14:31:29 and
-    // 14:32:30: {30, 89, 150}); none: every 15 minutes (VdataTimeAt).
+    // 14:32:30: {30, 89, 150}); none: every 15 minutes (VdataTimeAt), or
+    // every intervalSeconds, across as many days as they take.
     std::vector<int> offsets;
     // Channels the unit has no sensor on (a probe short of a sensor, such as
     // 6726 without moisture 5: {11}): none of their rows at any time.
     std::vector<int> absentChannels;
+    int intervalSeconds = 0;
+    // A unit with fewer sensors than its groups give: its first sensors
+    // only (1: a unit with one sensor, moisture channel 1); 0: all of them.
+    int sensors = 0;
 };
 
 // The unit has a sensor on s's channel in layout.
@@ -156,10 +170,48 @@ inline bool VdataHasSensor(const VdataLayout& layout, const VdataSensor& s) {
     return true;
 }
 
-// Reading time k of a layout, seconds on from it.
+// Reading time k of a layout as seconds after 2016/04/03 14:30:00, seconds
+// on from it.
+inline qint64 VdataLayoutSeconds(const VdataLayout& layout, int k, int seconds = 0) {
+    const qint64 interval = layout.intervalSeconds > 0 ? layout.intervalSeconds : 900;
+    return (layout.offsets.empty() ? interval * k : layout.offsets[size_t(k)]) + seconds;
+}
+
+// Reading time k of a layout, seconds on from it: its time, and its date.
 inline QByteArray VdataLayoutTime(const VdataLayout& layout, int k, int seconds = 0) {
-    return layout.offsets.empty() ? VdataTimeAt(k, seconds)
-                                  : VdataTimeAt(0, layout.offsets[size_t(k)] + seconds);
+    return VdataTimeAt(0, int(VdataLayoutSeconds(layout, k, seconds) % 86400));
+}
+inline QByteArray VdataLayoutDate(const VdataLayout& layout, int k, int seconds = 0) {
+    return VdataDateAt(VdataLayoutSeconds(layout, k, seconds));
+}
+
+// The sensors of a unit in a layout, in the order it prints them.
+inline std::vector<VdataSensor> VdataLayoutSensors(int unit, const VdataLayout& layout) {
+    std::vector<VdataSensor> sensors;
+    for (const VdataSensor& s : VdataSensors(unit, layout.groups, layout.temperaturesFirst))
+        if (VdataHasSensor(layout, s)) sensors.push_back(s);
+    if (layout.sensors > 0 && size_t(layout.sensors) < sensors.size())
+        sensors.resize(size_t(layout.sensors));
+    return sensors;
+}
+
+// The unit's clock as it reads when the unit has just read its last
+// reading time: the date and time of the last row the table prints (a row
+// with a date and a time in its fourth and fifth fields); none when it has
+// no row.
+inline QDateTime VdataClockOf(const QByteArray& table) {
+    const QList<QByteArray> lines = table.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QList<QByteArray> fields = line->simplified().split(' ');
+        if (fields.size() < 6) continue;
+        const QString date = QString::fromLatin1(fields[3]).replace(QLatin1Char('-'), '/');
+        const QString time = QString::fromLatin1(fields[4]);
+        QDate d = QDate::fromString(date, QStringLiteral("yyyy/M/d"));
+        QTime t = QTime::fromString(time, QStringLiteral("H:mm:ss"));
+        if (!t.isValid()) t = QTime::fromString(time, QStringLiteral("H:mm"));
+        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+    }
+    return QDateTime();
 }
 
 // The seconds the unit stamps a sensor's row on from its reading time; the
@@ -173,7 +225,7 @@ inline int VdataSecondsOf(const VdataLayout& layout, const VdataSensor& s, int i
     return slow;
 }
 
-// The table of units firstUnit, firstUnit + 1, ... read at 2016/04/03 at
+// The table of units firstUnit, firstUnit + 1, ... read from 2016/04/03 at
 // layout.times reading times (VdataReadingRows, a unit's rows after the
 // other's at each time, or each unit's rows at every time after the other's
 // when each has a run of its own), as the unit prints it after "vdata"; without its
@@ -183,9 +235,10 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
     QByteArray table = kVdataHeader;
     if (layout.framedHeader) table.insert(qsizetype(sizeof "vdata\r\n" - 1), kVdataDashes);
     table += kVdataDashes;
-    int perReading = 12 * layout.groups + (layout.unknownRow ? 1 : 0);
-    for (const VdataSensor& s : VdataSensors(firstUnit, layout.groups))
-        if (!VdataHasSensor(layout, s)) --perReading;
+    std::vector<std::vector<VdataSensor>> sensorsOf;
+    for (int u = 0; u < units; ++u) sensorsOf.push_back(VdataLayoutSensors(firstUnit + u, layout));
+    const int perReading =
+        int(sensorsOf.empty() ? 0 : sensorsOf[0].size()) + (layout.unknownRow ? 1 : 0);
     const int count = layout.empty ? 0 : perReading * units * layout.times;
     if (layout.banner)
         table += "  " + QByteArray::number(count) + " records of unit " +
@@ -206,14 +259,15 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
             const int u = layout.runPerUnit ? o : i;
             const QByteArray time = VdataLayoutTime(layout, t);
             int& row = layout.runPerUnit ? numbers[u] : numbers[0];
-            const std::vector<VdataSensor> sensors =
-                VdataSensors(firstUnit + u, layout.groups, layout.temperaturesFirst);
+            const std::vector<VdataSensor>& sensors = sensorsOf[size_t(u)];
             const auto rowOf = [&](const VdataSensor& s, int k) {
                 const int index = int(&s - sensors.data());
-                return VdataRow(
-                    ++row, s.address.constData(), s.kind, "2016/04/03",
-                    VdataLayoutTime(layout, k, VdataSecondsOf(layout, s, index)).constData(),
-                    VdataSensorValue(s, k, layout.distinctValues).constData(), layout.unitsColumn);
+                const int seconds = VdataSecondsOf(layout, s, index);
+                return VdataRow(++row, s.address.constData(), s.kind,
+                                VdataLayoutDate(layout, k, seconds).constData(),
+                                VdataLayoutTime(layout, k, seconds).constData(),
+                                VdataSensorValue(s, k, layout.distinctValues).constData(),
+                                layout.unitsColumn);
             };
             QByteArray reading;
             if (layout.bySensor) {
@@ -233,7 +287,7 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
                 char line[160];
                 std::snprintf(line, sizeof line, "%5d  %-18s %-5s %-10s %-8s %-8s\r\n", ++row,
                               (QByteArray::number(firstUnit + u) + ":B.01.0001").constData(), "??",
-                              "2016/04/03", time.constData(), "0001E078");
+                              VdataLayoutDate(layout, t).constData(), time.constData(), "0001E078");
                 reading += line;
             }
             if (layout.stars)
@@ -355,6 +409,16 @@ inline void ApplyVdataFault(QByteArray& table, VdataFault fault, int row, qsizet
 inline void LoseVdataBytes(QByteArray& table, int row, qsizetype offset, qsizetype count) {
     const qsizetype at = VdataRowAt(table, row);
     if (at >= 0) table.remove(at + offset, count);
+}
+
+// The last count rows before the table's closing dashed line are lost,
+// line ends and all: the rows left end right before it, and no gap shows.
+inline void LoseLastVdataRows(QByteArray& table, int count) {
+    const qsizetype closing = table.lastIndexOf("\n-----") + 1;
+    if (closing <= 0) return;
+    qsizetype from = closing;
+    for (int k = 0; k < count && from > 1; ++k) from = table.lastIndexOf('\n', from - 2) + 1;
+    table.remove(from, closing - from);
 }
 
 // A line end comes into the row at offset: the rest of it is a line of its

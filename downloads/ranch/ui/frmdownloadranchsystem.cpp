@@ -92,7 +92,9 @@ frmDownloadRanchSystem::frmDownloadRanchSystem(QWidget* parent, SerialLink* link
     connect(&m_protocol, &RanchConsoleProtocol::passwordWanted, this,
             &frmDownloadRanchSystem::AskForPassword, Qt::QueuedConnection);
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, lblRF[2], &QLabel::setText);
-    // The unit's clock says where its table should end.
+    // The unit's clock says where its table should end: as its reply to
+    // "date" gives it on this connection, none when that reply cannot be
+    // read (a reply without its label fails a login, so no dump follows it).
     connect(&m_protocol, &RanchConsoleProtocol::dateTimeRead, this, [this](const QString& text) {
         m_unitClock = UnitClockOf(text);
         m_unitClockReadAt = SteadyMs();
@@ -530,9 +532,12 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
     // unit's own: the farmer may have closed the window in between.
     converter.useRepeats(&RanchRunRepeats());
     // The unit's clock as read on this connection, moved on to the moment
-    // "vdata" went out, never to the end of the print.
+    // "vdata" went out and to the end of the print: a unit may print the
+    // rounds it reads while it prints. None when its last reply to "date"
+    // could not be read: the conversion then doubts the table's end.
     if (m_unitClock.isValid())
-        converter.setUnitClock(m_unitClock.addSecs((m_dumpAskedAt - m_unitClockReadAt) / 1000));
+        converter.setUnitClock(m_unitClock.addSecs((m_dumpAskedAt - m_unitClockReadAt) / 1000),
+                               m_unitClock.addSecs((SteadyMs() - m_unitClockReadAt) / 1000));
     const bool converted = converter.ConvertVdataText(reply, end);
     // The logger is offered for clearing only after a dump whose every row
     // arrived and was converted. The offer belongs to the last dump: one
@@ -554,6 +559,7 @@ void frmDownloadRanchSystem::FormatVdataFile(QByteArrayView reply, VdataConverte
         m_noClear = NoClear::AwaitsSecondDump;
         m_endDoubted = !converter.needsSecondDump();
         m_endAfterClock = m_endDoubted && converter.endAfterUnitClock();
+        m_clockUnread = converter.unitClockUnread();
     } else if (converted && !converter.missingRowsText().isEmpty()) {
         m_noClear = NoClear::MissingRows;
     } else if (heldBack) {
@@ -720,6 +726,7 @@ QString frmDownloadRanchSystem::whyNoClearOffered() const {
         case NoClear::NotWhole:
             return LoadText(2025);
         case NoClear::AwaitsSecondDump:
+            if (m_clockUnread) return LoadText(m_endDoubted ? 2086 : 2088);
             return LoadText(m_endAfterClock ? 2004 : m_endDoubted ? 2065 : 2026);
         case NoClear::HeldBack:
             return m_heldBackWhy;

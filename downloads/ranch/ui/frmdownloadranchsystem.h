@@ -183,6 +183,9 @@ class frmDownloadRanchSystem : public QDialog, public ReplyWait {
     bool m_endDoubted = false;
     // It ends after the unit's clock, which was set back since.
     bool m_endAfterClock = false;
+    // The unit's clock could not be read: no table's end is placed (with
+    // m_endDoubted, the only reason it waits).
+    bool m_clockUnread = false;
     // The unit's clock as read on this connection, and when it was read (on
     // the program's steady clock).
     QDateTime m_unitClock;

@@ -2196,7 +2196,8 @@ TEST_F(RanchWindowTest, ATableEndingLongBeforeTheUnitsClockIsClearedAtItsSecondI
 // The unit's clock says where its table should end at the moment the dump
 // was asked: read at connect (14:59:30, the table ending at 14:45, every 15
 // minutes) and moved on by the time until "vdata" went out, never by the
-// time the table takes to print. A table printed over 125 seconds is whole
+// time the table takes to print (the clock at the end of the print places
+// only a table that ends after it). A table printed over 125 seconds is whole
 // and cleared; a dump asked 125 seconds after the clock was read may have
 // lost its readings of 15:00.
 TEST_F(RanchWindowTest, TheUnitsClockIsTakenAsItWasWhenTheDumpWasAsked) {
@@ -2435,4 +2436,255 @@ TEST_F(RanchWindowTest, AReadingReadSecondInItsMinuteNeverStandsInForTheFirst) {
     EXPECT_TRUE(imported[0].text.endsWith(LoadText(2064) + QLatin1Char(' ') + LoadText(2072)))
         << imported[0].text.toStdString();
     EXPECT_EQ(stored(2345), readings({0, 1, 2, 3}));
+}
+
+// A unit whose clock cannot be read (its reply to "date" missing, or garbled
+// on the line) says nothing of where its table should end. Its table of
+// three reading times, the newest lost whole at the first dump: every dump
+// stores what it holds and says the clock could not be read, and no import
+// offers the clear until a dump gives the same capture as the one before.
+// So is a table of one reading time.
+TEST_F(RanchWindowTest, AUnitWhoseClockCannotBeReadIsClearedOnlyAtASecondIdenticalDump) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+    } cases[] = {
+        {"no clock in the reply", {QStringLiteral("--no-clock")}},
+        {"a garbled reply", {QStringLiteral("--clock"), QStringLiteral(" 2O16/04/O3 1S:32:00")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startConsole(QStringList{QStringLiteral("--times"), QStringLiteral("3"),
+                                 QStringLiteral("--lose-last-rows-once"), QStringLiteral("48")}
+                     << c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        for (const int times : {2, 3}) {
+            SCOPED_TRACE(times);
+            dumpSays(w, LoadText(2085).arg(4 * times));
+            tickAll(w.lstProfiles);
+            QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+            EXPECT_TRUE(asked.isEmpty());
+            EXPECT_TRUE(TakeShownMessages().value(0).text.endsWith(LoadText(2086)));
+            for (qint64 p : {2345, 2346, 6726, 6731})
+                EXPECT_EQ(stored(p), tableReadings(p, times)) << p;
+            EXPECT_FALSE(recorded().contains(QStringLiteral("DELETE")));
+        }
+        dump(w, 4);
+        EXPECT_TRUE(TakeShownMessages().isEmpty());
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+    }
+    // A table of one reading time cannot vouch for its own end either: the
+    // box says both, and so does the import of a file an earlier dump left;
+    // the second identical dump stores the table, and the unit is cleared.
+    startConsole({QStringLiteral("--no-clock")});
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    dumpSays(w, LoadText(2087).arg(0));
+    EXPECT_EQ(w.lstProfiles->count(), 0);
+    {
+        QFile earlier(dataFolder() + QStringLiteral("/2345.CSV"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("\"2016/04/02 10:00,2345,1,1,1,1,1,1,20,20,20,20,20,20,0\",0\",0\"\r\n");
+    }
+    w.ListDownloadedFiles();
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(TakeShownMessages().value(0).text.endsWith(LoadText(2088)));
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    tickAll(w.lstProfiles);
+    QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+    for (qint64 p : {2346, 6726, 6731}) EXPECT_EQ(stored(p), tableReading(p)) << p;
+    EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+    ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+}
+
+// A clock read on an earlier connection is never the one a dump goes by:
+// the unit on another port answers "date" with its label garbled on the
+// line, and its dump says the clock could not be read.
+TEST_F(RanchWindowTest, AClockReadOnAnEarlierConnectionIsNeverTheOneADumpGoesBy) {
+    startConsole(twoTimes());
+    startOtherConsole(
+        twoTimes({QStringLiteral("--unit"), QStringLiteral("3456"), QStringLiteral("--rows"),
+                  QStringLiteral("1"), QStringLiteral("--date-reply"),
+                  QStringLiteral("Tine is: 2016/04/03 14:45:00")}));
+    frmDownloadRanchSystem w;
+    QStringList asked;
+    answerYes(w, asked);
+    waitConnected(w);
+    dump(w, 4);
+    EXPECT_TRUE(TakeShownMessages().isEmpty());
+    w.RivaRFPort->setCurrentIndex(w.RivaRFPort->findData(7));
+    emit w.RivaRFPort->activated(w.RivaRFPort->currentIndex());
+    ASSERT_TRUE(waitFor([&] { return w.lblRF[4]->text() == QLatin1String("3456"); }));
+    waitConnected(w);
+    dumpSays(w, LoadText(2085).arg(4));
+}
+
+// A unit that prints the rounds it reads while it prints: its table, asked
+// with the clock at 14:45 (its last reading), ends with the round it read
+// at 15:00, 16 minutes into the print. With its clock right, or three days
+// ahead of its old readings (the new round then read on 2016/04/06), the
+// table is whole: every reading is stored and the unit cleared.
+TEST_F(RanchWindowTest, AUnitThatPrintsTheRoundsItReadsWhilePrintingIsStoredAndCleared) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        const char* newRoundDate;
+    } cases[] = {
+        {"its clock right", {}, "2016-04-03"},
+        {"its clock three days ahead of its old readings",
+         {QStringLiteral("--clock"), QStringLiteral("2016/04/06 14:45:00")},
+         "2016-04-06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSteadyForTesting(1000000);
+        startConsole(twoTimes({QStringLiteral("--new-rounds"), QStringLiteral("1"),
+                               QStringLiteral("--prints-new-rounds"), QStringLiteral("--chunk"),
+                               QStringLiteral("16"), QStringLiteral("--pace"), QStringLiteral("3")})
+                     << c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+        ASSERT_TRUE(waitFor(
+            [&] { return w.protocol().captureOpen() && w.queue().currentReply().size() > 1500; }));
+        AdvanceSteadyForTesting(16 * 60 * 1000);
+        ASSERT_TRUE(
+            waitFor([&] { return w.frmProgress->isHidden() && w.lstProfiles->count() == 4; }));
+        const QList<UserMessage> shown = TakeShownMessages();
+        EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        for (qint64 p : {2345, 2346, 6726, 6731})
+            EXPECT_EQ(stored(p),
+                      tableReadings(p, 2) + ";" +
+                          QString::fromStdString(tableReading(p, 2))
+                              .replace(QStringLiteral("2016-04-03"), QLatin1String(c.newRoundDate))
+                              .toStdString())
+                << p;
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+    }
+}
+
+// A unit dumped while it reads, whose table takes 12 minutes to print and
+// reads every 5 minutes for 30 days: one sensor that prints the rounds it
+// reads while it prints, and a probe of two sensors sorted by sensor whose
+// rounds read while it prints come in its next table, each sensor's after
+// its rows. The first dump cannot vouch for its table's end and stores
+// nothing; the second holds the first one's rows with the rounds read since
+// added: it stores every reading of its table and the unit is cleared.
+TEST_F(RanchWindowTest, AUnitDumpedWhileItReadsIsStoredWholeAndClearedWithinThreeDumps) {
+    for (qint64 p : {2345, 2346, 6726, 6731}) addProfile(p);
+    struct Case {
+        const char* name;
+        QStringList options;
+        int firstText;
+        int stored;  // readings the second dump's table holds
+        const char* last;
+        QString values;  // of every reading
+    } cases[] = {
+        {"one sensor",
+         {QStringLiteral("--sensors"), QStringLiteral("1"), QStringLiteral("--prints-new-rounds")},
+         2005,
+         8640 + 4,
+         "2016-05-03 14:45:00",
+         QStringLiteral("0.1 0 0 0 0 0 0 0 0 0 0 0")},
+        {"two sensors sorted by sensor",
+         {QStringLiteral("--sensors"), QStringLiteral("2"), QStringLiteral("--by-sensor")},
+         2032,
+         8640 + 2,
+         "2016-05-03 14:35:00",
+         QStringLiteral("0.1 0.2 0 0 0 0 0 0 0 0 0 0")},
+    };
+    const auto waitLong = [](const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 300000);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSteadyForTesting(1000000);
+        startConsole(QStringList{QStringLiteral("--rows"), QStringLiteral("1"),
+                                 QStringLiteral("--groups"), QStringLiteral("1"),
+                                 QStringLiteral("--interval-minutes"), QStringLiteral("5"),
+                                 QStringLiteral("--days"), QStringLiteral("30"),
+                                 QStringLiteral("--new-rounds"), QStringLiteral("2"),
+                                 QStringLiteral("--chunk"), QStringLiteral("65536")}
+                     << c.options);
+        frmDownloadRanchSystem w;
+        QStringList asked;
+        answerYes(w, asked);
+        waitConnected(w);
+        // Each dump asked when the one before has printed, its print taking
+        // 12 minutes on the unit's clock.
+        const auto dumpWhileReading = [&] {
+            QTest::mouseClick(w.cmdRFDump, Qt::LeftButton);
+            ASSERT_TRUE(waitLong([&] {
+                return w.protocol().captureOpen() && w.queue().currentReply().size() > 100000;
+            }));
+            AdvanceSteadyForTesting(12 * 60 * 1000);
+            ASSERT_TRUE(waitLong([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        };
+        dumpWhileReading();
+        QList<UserMessage> shown;
+        ASSERT_TRUE(waitLong([&] {
+            shown += TakeShownMessages();
+            return !shown.isEmpty();
+        }));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, LoadText(c.firstText).arg(0));
+        EXPECT_EQ(w.lstProfiles->count(), 0);
+        dumpWhileReading();
+        shown = TakeShownMessages();
+        EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+        ASSERT_EQ(w.lstProfiles->count(), 1);
+        tickAll(w.lstProfiles);
+        QTest::mouseClick(w.cmdRFImport, Qt::LeftButton);
+        const QString table = ReadingsTableName(2345);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), c.stored);
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT MIN(Reading_Date || ' ' || Reading_Time) FROM ") +
+                      table)
+                .toString()
+                .toStdString(),
+            "2016-04-03 14:30:00");
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT MAX(Reading_Date || ' ' || Reading_Time) FROM ") +
+                      table)
+                .toString()
+                .toStdString(),
+            c.last);
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                          QStringLiteral(" WHERE printf('%g %g %g %g %g %g %g %g %g %g %g %g', "
+                                         "Depth_1, Depth_2, Depth_3, Depth_4, Depth_5, Depth_6, "
+                                         "Temp_1, Temp_2, Temp_3, Temp_4, Temp_5, Temp_6) = ?"),
+                      {c.values})
+                .toInt(),
+            c.stored);
+        EXPECT_EQ(asked, (QStringList{LoadText(2427), LoadText(286)}));
+        ASSERT_TRUE(waitFor([&] { return recorded().contains(QStringLiteral("DELETE")); }));
+        ASSERT_TRUE(waitFor([&] { return w.frmProgress->isHidden() && !w.queue().isBusy(); }));
+        w.reject();
+        forgetCase();
+    }
 }

@@ -100,15 +100,21 @@ class VdataTest : public EnvTest {
     // Where the dump before writes its lines.
     QString scratch() const { return env.path(QStringLiteral("dump-before")); }
     // Converts capture as the dump after before: a table of one reading time
-    // is vouched for only by a second dump that gives its rows the same.
+    // is vouched for only by a second dump that gives its rows the same. Both
+    // with the unit's clock a real dump would give them.
     bool convertAfter(VdataConverter& converter, const QByteArray& before,
                       const QByteArray& capture,
                       VdataConverter::CaptureEnd end = VdataConverter::CaptureEnd::Prompt) {
         repeats.clear();
+        // The unit's clock as it read when the later of the two tables had
+        // its last round: a unit's clock reads no earlier than its readings.
+        const QDateTime clock = std::max(VdataClockOf(before), VdataClockOf(capture));
         VdataConverter first(scratch());
         first.useRepeats(&repeats);
+        first.setUnitClock(clock);
         first.ConvertVdataText(before, end);
         converter.useRepeats(&repeats);
+        converter.setUnitClock(clock);
         return converter.ConvertVdataText(capture, end);
     }
     // Converts capture as the second of two identical dumps.
@@ -531,6 +537,7 @@ TEST_F(VdataTest, AProfileCutOrBrokenIsLeftOutAndTheTableNotWhole) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(TwoTimes()));
         converter.IgnoreEcho("4821");
         EXPECT_TRUE(converter.ConvertVdataText(c.capture));
         EXPECT_EQ(converter.wholeTable(), c.whole);
@@ -602,6 +609,7 @@ TEST_F(VdataTest, ALineFaultLeavesOutTheProfilesOfItsRows) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(sound));
         EXPECT_TRUE(converter.ConvertVdataText(c.table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
         EXPECT_EQ(WrittenReadings(folder(), kUnitProfiles, 2),
@@ -623,6 +631,7 @@ TEST_F(VdataTest, ATableCutInItsHeaderOrFirstRowIsNeverWhole) {
         for (qsizetype cut = from; cut <= to; ++cut) {
             SCOPED_TRACE(cut - from);
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(table));
             EXPECT_TRUE(converter.ConvertVdataText(table.left(cut) + ":/>"));
             EXPECT_FALSE(converter.wholeTable());
             EXPECT_EQ(converter.linesWritten(), 0);
@@ -643,6 +652,7 @@ void VdataTest::expectWholeAndEveryReading(const VdataLayout& layout) {
     clearFolder();
     const QByteArray table = VdataTable(2345, 2, layout) + ":/>";
     VdataConverter converter(folder());
+    converter.setUnitClock(VdataClockOf(table));
     VdataRepeats dumps;
     converter.useRepeats(&dumps);
     EXPECT_TRUE(converter.ConvertVdataText(table));
@@ -848,6 +858,7 @@ TEST_F(VdataTest, NoLostOrDoubledByteNorLostLineGivesAWrongReadingOrAClear) {
         SCOPED_TRACE(d.what.constData());
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(sound));
         const bool converted = converter.ConvertVdataText(d.table + ":/>");
         int lines = 0;
         for (const QString& f : files()) {
@@ -1009,6 +1020,7 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
             c.first.contains("2345:S.01") ? QStringLiteral("2345.CSV") : QStringLiteral("6726.CSV");
         {
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(c.second));
             converter.useRepeats(&repeats);
             EXPECT_TRUE(converter.ConvertVdataText(c.first + ":/>"));
             EXPECT_FALSE(converter.wholeTable());
@@ -1016,6 +1028,7 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
         }
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(c.second));
         converter.useRepeats(&repeats);
         EXPECT_TRUE(converter.ConvertVdataText(c.second + ":/>"));
         EXPECT_EQ(converter.wholeTable(), c.wholeAtSecond);
@@ -1025,6 +1038,7 @@ TEST_F(VdataTest, ARowThatComesTheSameInTheNextDumpIsTheUnitsOwn) {
     // Without the rows of the dump before, the same table is not whole; nor
     // when a dump broken off in its header came between the two.
     VdataConverter converter(folder());
+    converter.setUnitClock(VdataClockOf(unpadded));
     EXPECT_TRUE(converter.ConvertVdataText(unpadded + ":/>"));
     EXPECT_FALSE(converter.wholeTable());
     VdataRepeats repeats;
@@ -1071,6 +1085,7 @@ TEST_F(VdataTest, AUnitWithOneProbeGivesALinePerReadingTime) {
             VdataLayout layout = c.layout;
             layout.times = times;
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(VdataTable(2345, 1, layout)));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
@@ -1118,6 +1133,7 @@ TEST_F(VdataTest, RowsSortedBySensorNeverMoveAValueToAnotherTime) {
         c.damage(table);
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(VdataTable(2345, 1, layout)));
         VdataRepeats dumps;
         converter.useRepeats(&dumps);
         for (int dump : {1, 2}) {
@@ -1146,6 +1162,7 @@ TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
         SCOPED_TRACE(what);
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(sound));
         EXPECT_TRUE(converter.ConvertVdataText(table + ":/>"));
         EXPECT_FALSE(converter.wholeTable());
         expectOnly(soundLines);
@@ -1173,6 +1190,7 @@ TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
                 // An address that lost its ":" stops the conversion (the
                 // error box): no clear either.
                 VdataConverter converter(folder());
+                converter.setUnitClock(VdataClockOf(sound));
                 converter.ConvertVdataText(burst + ":/>");
                 EXPECT_FALSE(converter.wholeTable() && converter.badDateRows() == 0);
                 expectOnly(soundLines);
@@ -1183,6 +1201,7 @@ TEST_F(VdataTest, ARowThatLostTheEndOfItsLineIsNeverWhole) {
     blankUnits.replace(VdataRowAt(blankUnits, 42) + value + 10, 4, "    ");
     clearFolder();
     VdataConverter converter(folder());
+    converter.setUnitClock(VdataClockOf(sound));
     EXPECT_TRUE(converter.ConvertVdataText(blankUnits + ":/>"));
     EXPECT_TRUE(converter.wholeTable());
     EXPECT_EQ(converter.linesWritten(), 6);
@@ -1228,6 +1247,7 @@ TEST_F(VdataTest, ATableOfOneReadingTimeIsWholeOnlyAtItsSecondIdenticalDump) {
              {QList<bool>{true, false, false}, QList<bool>{false, true, false, false}}) {
             clearFolder();
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(clean));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (qsizetype dump = 0; dump < sequence.size(); ++dump) {
@@ -1295,6 +1315,7 @@ TEST_F(VdataTest, TemperaturesOfATimeWithoutMoisturesAreNeverLostToAClear) {
         SCOPED_TRACE(c.name);
         clearFolder();
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(Table(c.rows)));
         VdataRepeats dumps;
         converter.useRepeats(&dumps);
         for (int dump : {1, 2}) {
@@ -1372,6 +1393,7 @@ void ExpectStoredWhole(const QString& folder, VdataLayout layout, bool wholeAtFi
     const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
     const QSet<QByteArray> lines = TableLines(layout.groups, layout.times, true, layout);
     VdataConverter converter(folder);
+    converter.setUnitClock(VdataClockOf(table));
     VdataRepeats dumps;
     converter.useRepeats(&dumps);
     for (int dump : {1, 2}) {
@@ -1475,6 +1497,7 @@ TEST_F(VdataTest, RowsSortedBySensorNeverWriteAReadingMissingASensor) {
         SCOPED_TRACE(d.what);
         const QSet<QByteArray> lines = TableLines(d.layout->groups, d.layout->times);
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(VdataTable(2345, 1, *d.layout)));
         VdataRepeats dumps;
         converter.useRepeats(&dumps);
         for (int dump = 0; dump < d.dumps; ++dump) {
@@ -1517,6 +1540,7 @@ TEST_F(VdataTest, ASensorPrintedShorterAtEveryTimeIsStoredAtTheSecondIdenticalDu
             table += ":/>";
             const QSet<QByteArray> lines = TableLines(2, times);
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(table));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             EXPECT_TRUE(converter.ConvertVdataText(table));
@@ -1548,6 +1572,7 @@ TEST_F(VdataTest, ARowLostAtTwoDumpsInARowIsNeverTakenAsPrinted) {
             if (another) ApplyVdataFault(lost, VdataFault::RowLost, 20);
             const QSet<QByteArray> lines = TableLines(3, times);
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(clean));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (int dump : {1, 2}) {
@@ -1592,6 +1617,7 @@ TEST_F(VdataTest, AProbeWithoutRowsAtAReadingTimeOfItsUnitIsNeverWhole) {
                 ApplyVdataFault(lost, VdataFault::RowLost, row);
             const QSet<QByteArray> lines = TableLines(3, times);
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(clean));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (int dump : {1, 2}) {
@@ -1639,6 +1665,7 @@ TEST_F(VdataTest, OnlyATableThatClosedVouchesForTheNext) {
             SCOPED_TRACE(std::string(c.name) +
                          (brokenFirst ? ", broken off first" : ", lost first"));
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(clean));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (const QByteArray& dump :
@@ -1681,6 +1708,7 @@ TEST_F(VdataTest, ReadingsAMinuteApartStayApartWhateverTheirSeconds) {
             }
             table += kVdataDashes + ":/>";
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(table));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (int dump : {1, 2}) {
@@ -1749,6 +1777,7 @@ TEST_F(VdataTest, ASensorLostAtEveryReadingTimeIsNeverWrittenAs0) {
             SCOPED_TRACE(std::string(name) + ", dumps: " + std::to_string(times));
             clearFolder();
             VdataConverter converter(folder());
+            converter.setUnitClock(VdataClockOf(clean));
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             for (int dump = 0; dump < times; ++dump) {
@@ -1794,6 +1823,7 @@ TEST_F(VdataTest, AProbeShortOfASensorIsWrittenOnlyWhereARoundShownWholeGivesItS
     clearFolder();
     {
         VdataConverter converter(folder());
+        converter.setUnitClock(VdataClockOf(twoRounds));
         converter.useRepeats(&dumps);
         for (int dump : {1, 2}) {
             SCOPED_TRACE(dump);
@@ -1815,6 +1845,7 @@ TEST_F(VdataTest, AProbeShortOfASensorIsWrittenOnlyWhereARoundShownWholeGivesItS
     // After a clear: one round, the probe known from the dump before.
     clearFolder();
     VdataConverter converter(folder());
+    converter.setUnitClock(VdataClockOf(twoRounds));
     converter.useRepeats(&dumps);
     EXPECT_TRUE(converter.ConvertVdataText(oneRound));
     EXPECT_TRUE(converter.ConvertVdataText(oneRound));
@@ -1880,6 +1911,14 @@ TEST_F(VdataTest, AClockSetBackIsReadAsTheRowsShowIt) {
             VdataRepeats dumps;
             converter.useRepeats(&dumps);
             if (clockKnown) converter.setUnitClock(QDateTime(day, c.clock));
+            // Without the clock the table's end is placed by nothing: its
+            // lines are written, and the second identical dump vouches for it.
+            if (!clockKnown) {
+                EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+                EXPECT_TRUE(converter.awaitsSecondDump());
+                EXPECT_EQ(converter.secondDumpText(), LoadText(2085).arg(lines.size()));
+                EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+            }
             EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
             EXPECT_TRUE(converter.wholeTable()) << converter.heldBackText().toStdString();
             EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
@@ -1978,7 +2017,8 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
         EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
         EXPECT_TRUE(converter.awaitsSecondDump());
         EXPECT_EQ(converter.linesWritten(), 0);
-        EXPECT_EQ(converter.secondDumpText(), LoadText(2005).arg(0));
+        // Without the clock, that it could not be read as well.
+        EXPECT_EQ(converter.secondDumpText(), LoadText(clockKnown ? 2005 : 2087).arg(0));
         EXPECT_TRUE(converter.ConvertVdataText(oneSensor));
         EXPECT_TRUE(converter.wholeTable())
             << converter.heldBackText().toStdString() << converter.secondDumpText().toStdString();
@@ -1996,8 +2036,8 @@ TEST_F(VdataTest, AUnitWithOneSensorOrSortedBySensorAndShortOfOneIsStored) {
     QList<QByteArray> cleanLines = clean.split('\n');
     ASSERT_GT(cleanLines.size(), 8);
     // vdata, the column titles, dashes, two rows; the closing dashes and prompt.
-    const QByteArray firstSensor = (cleanLines.mid(0, 5) + cleanLines.mid(cleanLines.size() - 2))
-                                       .join('\n');
+    const QByteArray firstSensor =
+        (cleanLines.mid(0, 5) + cleanLines.mid(cleanLines.size() - 2)).join('\n');
     ASSERT_EQ(firstSensor.count("2345:"), 2);
     const QSet<QByteArray> twoProbes = TableLines(2, 2, true, layout);
     for (const bool cleanFirst : {true, false}) {
@@ -2068,8 +2108,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
         qsizetype at;  // the byte of the row
         int cutAtRow;  // 0: closed
         QTime clock;
-        qint64 profile;  // whose reading at 14:30 lacks (0: left out as damaged)
-        QString lacked;  // this
+        qint64 profile;            // whose reading at 14:30 lacks (0: left out as damaged)
+        QString lacked;            // this
         QList<qint64> named = {};  // the rows named as such (none: the rows damaged)
     } cases[] = {
         {"moisture 2's address with a byte doubled",
@@ -2174,7 +2214,8 @@ TEST_F(VdataTest, ARowTakenAsPrintedThatFillsNoPlaceNeverVouchesForA0) {
 // may have lost its last round, and waits for a second identical dump (its
 // readings are written), which vouches for it. A table that lost its last
 // round whole on the line (15:00) is thus never cleared from one dump with
-// the clock at 15:05; without the clock it could not be told.
+// the clock at 15:05, nor, where the clock could not be read, before a
+// second dump gives the same capture.
 TEST_F(VdataTest, ATableEndingLongBeforeTheUnitsClockWaitsForASecondIdenticalDump) {
     const VdataLayout layout{.groups = 2, .times = 2};
     const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
@@ -2205,6 +2246,8 @@ TEST_F(VdataTest, ATableEndingLongBeforeTheUnitsClockWaitsForASecondIdenticalDum
     const QByteArray whole = VdataTable(2345, 1, three);
     QByteArray lost = whole;
     lost.remove(VdataRowAt(lost, 49), lost.lastIndexOf("\n---") + 1 - VdataRowAt(lost, 49));
+    // Without the clock neither table's end is placed: each is cleared only
+    // at a second dump that gives the same capture.
     for (const bool known : {true, false}) {
         SCOPED_TRACE(known ? "the clock known" : "no clock");
         VdataConverter converter(folder());
@@ -2212,9 +2255,15 @@ TEST_F(VdataTest, ATableEndingLongBeforeTheUnitsClockWaitsForASecondIdenticalDum
         converter.useRepeats(&dumps);
         if (known) converter.setUnitClock(QDateTime(day, QTime(15, 5)));
         EXPECT_TRUE(converter.ConvertVdataText(lost + ":/>"));
-        EXPECT_EQ(converter.wholeTable(), !known);
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_TRUE(converter.awaitsSecondDump());
         EXPECT_TRUE(converter.ConvertVdataText(whole + ":/>"));
-        EXPECT_TRUE(converter.wholeTable());
+        EXPECT_EQ(converter.wholeTable(), known);
+        if (!known) {
+            EXPECT_EQ(converter.secondDumpText(), LoadText(2085).arg(6));
+            EXPECT_TRUE(converter.ConvertVdataText(whole + ":/>"));
+            EXPECT_TRUE(converter.wholeTable());
+        }
     }
 }
 
@@ -2872,5 +2921,311 @@ TEST_F(VdataTest, NoReadingReadLaterInItsMinuteStandsInForTheFirst) {
             if (FailuresSoFar() > failures) break;
         }
         EXPECT_GT(firstDamaged, 0);
+    }
+}
+
+// A unit whose clock could not be read: nothing places its table's end.
+// Every table (whole, or one that lost its newest round whole right before
+// its closing line) writes the readings it holds and says the clock could
+// not be read; only a second dump that gives the same capture vouches for
+// it, not the whole table after a loss, nor the same rows with a title
+// short a byte. A table of one reading time, which cannot vouch for its own
+// end either, says both.
+TEST_F(VdataTest, ATableWhoseUnitsClockCouldNotBeReadWaitsForTheSameCapture) {
+    const VdataLayout layout{.groups = 2, .times = 3, .distinctValues = true};
+    const QByteArray whole = VdataTable(2345, 1, layout) + ":/>";
+    QByteArray lost = VdataTable(2345, 1, layout);
+    LoseLastVdataRows(lost, 24);
+    lost += ":/>";
+    QByteArray titleShort = whole;
+    titleShort.remove(titleShort.indexOf("ADDRESS"), 1);
+    const QByteArray oneTime =
+        VdataTable(2345, 1, {.groups = 2, .times = 1, .distinctValues = true}) + ":/>";
+    struct Case {
+        const char* name;
+        QByteArray first, second;
+        int lines;  // written by the first
+        int text;   // what the first says
+        bool vouched;
+    } cases[] = {
+        {"the whole table twice", whole, whole, 6, 2085, true},
+        {"its newest round lost, then the whole table", lost, whole, 4, 2085, false},
+        {"the whole table, then its title short a byte", whole, titleShort, 6, 2085, false},
+        {"a table of one reading time twice", oneTime, oneTime, 0, 2087, true},
+    };
+    const QSet<QByteArray> lines = TableLines(2, 3, true, layout);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        EXPECT_TRUE(converter.ConvertVdataText(c.first));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        EXPECT_TRUE(converter.unitClockUnread());
+        EXPECT_EQ(converter.linesWritten(), c.lines);
+        EXPECT_EQ(converter.secondDumpText(), LoadText(c.text).arg(c.lines));
+        ExpectOnlyTableLines(converter, lines);
+        EXPECT_TRUE(converter.ConvertVdataText(c.second));
+        EXPECT_EQ(converter.wholeTable(), c.vouched);
+        EXPECT_EQ(converter.unitClockUnread(), !c.vouched);
+        if (c.first != oneTime) EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+    }
+}
+
+// A unit that prints the rounds it reads while it prints: its table ends
+// after its clock as it was when the dump was asked, not after its clock as
+// it was when the print ended. Rounds at 14:30 and 14:45, and one at 15:05
+// read while the table printed; the clock at 15:00 when "vdata" went out.
+// A table that ends after the clock at the end of its print (the clock set
+// back since), or longer before the clock when it was asked than its
+// interval and a minute, is doubted, and the second identical dump vouches
+// for it.
+TEST_F(VdataTest, ATableThatEndsWhileItsUnitPrintsIsNotDoubted) {
+    const VdataLayout layout{
+        .groups = 2, .times = 3, .distinctValues = true, .offsets = {0, 900, 2100}};
+    const QByteArray table = VdataTable(2345, 1, layout) + ":/>";
+    const QDate day(2016, 4, 3);
+    struct Case {
+        const char* name;
+        QTime asked, printed;
+        QString text;  // said after the first dump; none: whole
+    } cases[] = {
+        {"the print ended at 15:06", QTime(15, 0), QTime(15, 6), {}},
+        {"the print ended at 15:40", QTime(15, 0), QTime(15, 40), {}},
+        {"the clock read 15:03 when the print ended", QTime(15, 0), QTime(15, 3),
+         LoadText(2003).arg(6).arg("2016/04/03 15:03", "2016/04/03 15:05")},
+        {"asked at 15:28, 23 minutes after the table's last round", QTime(15, 28), QTime(15, 40),
+         LoadText(2060).arg(6).arg("2016/04/03 15:28", "2016/04/03 15:05").arg(20)},
+    };
+    const QSet<QByteArray> lines = TableLines(2, 3, true, layout);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(QDateTime(day, c.asked), QDateTime(day, c.printed));
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+        EXPECT_EQ(converter.wholeTable(), c.text.isEmpty());
+        EXPECT_EQ(converter.awaitsSecondDump(), !c.text.isEmpty());
+        if (!c.text.isEmpty()) EXPECT_EQ(converter.secondDumpText(), c.text);
+        EXPECT_EQ(ExpectOnlyTableLines(converter, lines), lines);
+        EXPECT_TRUE(converter.ConvertVdataText(table));
+        EXPECT_TRUE(converter.wholeTable());
+    }
+}
+
+namespace {
+
+// A unit of one probe read every 5 minutes (its reading times k on from
+// 2016/04/03 14:30:00, across days), with one sensor or its rows sorted by
+// sensor, rounds more than times when told.
+VdataLayout EveryFiveMinutes(int times, bool bySensor, int sensors, int roundsAdded = 0) {
+    return {.groups = 1,
+            .times = times + roundsAdded,
+            .bySensor = bySensor,
+            .distinctValues = true,
+            .intervalSeconds = 300,
+            .sensors = sensors};
+}
+
+// The readings line of probe 2345 at reading time k of layout: each of its
+// sensors' values in its place, 0 where the unit has no sensor.
+QByteArray LineAt(const VdataLayout& layout, int k) {
+    Reading r;
+    r.date = QDate::fromString(QString::fromLatin1(VdataLayoutDate(layout, k)),
+                               QStringLiteral("yyyy/MM/dd"));
+    r.time = QTime::fromString(QString::fromLatin1(VdataLayoutTime(layout, k).left(5)),
+                               QStringLiteral("HH:mm"));
+    for (const VdataSensor& s : VdataLayoutSensors(2345, layout)) {
+        const qint64 raw = VdataSensorValue(s, k, layout.distinctValues).toLongLong(nullptr, 16);
+        if (s.temperature)
+            r.temp[size_t(s.channel - 61)] = VdataTemperature(raw);
+        else
+            r.depth[size_t(s.channel - 1)] = VdataMoisture(raw);
+    }
+    return FormatReadingsCsvLine(r, 2345, true);
+}
+
+QSet<QByteArray> LinesOf(const VdataLayout& layout) {
+    QSet<QByteArray> lines;
+    for (int k = 0; k < layout.times; ++k) lines.insert(LineAt(layout, k));
+    return lines;
+}
+
+// The unit's clock at its reading time k, minutes on.
+QDateTime ClockAt(const VdataLayout& layout, int k, int minutes = 0) {
+    return QDateTime::fromString(
+               QString::fromLatin1(VdataLayoutDate(layout, k) + ' ' + VdataLayoutTime(layout, k)),
+               QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+        .addSecs(60 * minutes);
+}
+
+}  // namespace
+
+// A unit dumped while it reads seldom prints the same table twice: one
+// sensor, or a probe of six whose rows come sorted by sensor (its empty
+// places written 0 once the table is vouched for), read every 5 minutes
+// for 30 days, whose print takes 12 minutes. Its first dump cannot vouch for
+// its own end and writes nothing; the next holds its rows as printed with
+// the two rounds read since added where the unit adds them (after its rows;
+// after each sensor's rows, the rows after them numbered on), and vouches
+// for them and for the rounds added: every reading is written and the
+// table is whole. So is the dump after it.
+TEST_F(VdataTest, ALaterDumpThatHoldsTheRowsBeforeWithRoundsAddedVouchesForThem) {
+    struct Case {
+        const char* name;
+        bool bySensor;
+        int sensors;
+        int firstText;
+    } cases[] = {
+        {"one sensor", false, 1, 2005},
+        {"a probe of six moisture sensors sorted by sensor", true, 6, 2032},
+    };
+    constexpr int kMonth = 30 * 24 * 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        const VdataLayout first = EveryFiveMinutes(kMonth, c.bySensor, c.sensors);
+        for (int dump = 0; dump < 3; ++dump) {
+            SCOPED_TRACE(dump + 1);
+            const VdataLayout layout = EveryFiveMinutes(kMonth, c.bySensor, c.sensors, 2 * dump);
+            converter.setUnitClock(ClockAt(first, kMonth - 1, 12 * dump),
+                                   ClockAt(first, kMonth - 1, 12 * dump + 12));
+            EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, layout) + ":/>"));
+            if (dump == 0) {
+                EXPECT_TRUE(converter.awaitsSecondDump());
+                EXPECT_EQ(converter.linesWritten(), 0);
+                EXPECT_EQ(converter.secondDumpText(), LoadText(c.firstText).arg(0));
+                continue;
+            }
+            EXPECT_TRUE(converter.wholeTable()) << converter.secondDumpText().toStdString()
+                                                << converter.heldBackText().toStdString();
+            const QSet<QByteArray> lines = LinesOf(layout);
+            ASSERT_EQ(lines.size(), kMonth + 2 * dump);
+            QSet<QByteArray> written;
+            for (const VdataWrittenLine& w : converter.writtenLines()) written.insert(w.line);
+            EXPECT_EQ(written, lines);
+            EXPECT_EQ(converter.linesWritten(), lines.size());
+        }
+    }
+}
+
+// A later table vouches for the rows of the one before only when it holds
+// them as printed, in their order, the table before closed and neither end
+// doubted by the clock, with nothing added but rounds read since, each
+// where the unit adds them: six rounds of one sensor, or of a probe sorted
+// by sensor, then two rounds more. Otherwise the later table waits for its
+// own second dump and writes nothing.
+TEST_F(VdataTest, ALaterDumpVouchesForTheRowsBeforeOnlyWithRoundsAddedWhereTheUnitAddsThem) {
+    const auto tableOf = [](const VdataLayout& layout) { return VdataTable(2345, 1, layout); };
+    const VdataLayout one = EveryFiveMinutes(6, false, 1),
+                      oneMore = EveryFiveMinutes(6, false, 1, 2);
+    const VdataLayout sorted = EveryFiveMinutes(6, true, 0),
+                      sortedMore = EveryFiveMinutes(6, true, 0, 2);
+    // One sensor: a row of the table before changed in place; a round added
+    // before the last row of the table before (the rows after it numbered
+    // on); a round stamped before that last row. Rows of reading time k, or
+    // with the value of another.
+    const VdataSensor sensor = VdataLayoutSensors(2345, one)[0];
+    const auto oneSensorTable = [&](const QList<std::pair<int, int>>& rounds) {
+        QByteArray table = kVdataHeader + kVdataDashes;
+        int row = 0;
+        for (const auto& [k, value] : rounds)
+            table += VdataRow(++row, sensor.address.constData(), sensor.kind,
+                              VdataLayoutDate(oneMore, k).constData(),
+                              VdataLayoutTime(oneMore, k).constData(),
+                              VdataSensorValue(sensor, value, true).constData());
+        return table + kVdataDashes;
+    };
+    QByteArray changed = tableOf(oneMore);
+    char& digit = changed[VdataRowAt(changed, 3) + VdataValueAt(changed, 3) + 7];
+    digit = digit == 'A' ? 'B' : 'A';
+    const QByteArray insertedEarly =
+        oneSensorTable({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {6, 6}, {5, 5}, {7, 7}});
+    const QByteArray stampedEarly =
+        oneSensorTable({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {4, 6}, {7, 7}});
+    QByteArray lostAtItsEnd = tableOf(one);
+    LoseLastVdataRows(lostAtItsEnd, 1);
+    // Sorted by sensor: the added rows of its last sensor lost; the table
+    // before that lost its last sensor's rows; the first sensor's added
+    // rows after the second sensor's rows.
+    QByteArray lastSensorShort = tableOf(sortedMore);
+    LoseLastVdataRows(lastSensorShort, 2);
+    QByteArray lostLastSensor = tableOf(sorted);
+    LoseLastVdataRows(lostLastSensor, 6);
+    const std::vector<VdataSensor> probe = VdataLayoutSensors(2345, sorted);
+    QByteArray addedAfterTheNext = kVdataHeader + kVdataDashes;
+    {
+        QList<std::pair<size_t, int>> order;  // sensor, reading time
+        for (int k = 0; k < 6; ++k) order.append({0, k});
+        for (int k = 0; k < 8; ++k) order.append({1, k});
+        for (int k = 6; k < 8; ++k) order.append({0, k});
+        for (size_t s = 2; s < probe.size(); ++s)
+            for (int k = 0; k < 8; ++k) order.append({s, k});
+        int row = 0;
+        for (const auto& [s, k] : order)
+            addedAfterTheNext += VdataRow(++row, probe[s].address.constData(), probe[s].kind,
+                                          VdataLayoutDate(sortedMore, k).constData(),
+                                          VdataLayoutTime(sortedMore, k).constData(),
+                                          VdataSensorValue(probe[s], k, true).constData());
+        addedAfterTheNext += kVdataDashes;
+    }
+    struct Case {
+        const char* name;
+        QByteArray first, second;
+        VdataLayout layout;  // of the second, when it is the unit's whole
+        int clockLater;      // minutes the clock reads after the second's last round when asked
+        bool vouched;
+    } cases[] = {
+        {"one sensor, two rounds added", tableOf(one), tableOf(oneMore), oneMore, 0, true},
+        {"one sensor, the table before lost its last row", lostAtItsEnd, tableOf(oneMore), oneMore,
+         0, true},
+        {"one sensor, a row of the table before changed in place", tableOf(one), changed, oneMore,
+         0, false},
+        {"one sensor, a round added before the last row before", tableOf(one), insertedEarly,
+         oneMore, 0, false},
+        {"one sensor, a round added stamped before the last round before", tableOf(one),
+         stampedEarly, oneMore, 0, false},
+        {"one sensor, the table before broken off before its closing line",
+         tableOf(one).left(tableOf(one).lastIndexOf("\n---") + 1), tableOf(oneMore), oneMore, 0,
+         false},
+        {"one sensor, the clock 20 minutes after the later table's end", tableOf(one),
+         tableOf(oneMore), oneMore, 20, false},
+        {"sorted by sensor, two rounds added", tableOf(sorted), tableOf(sortedMore), sortedMore, 0,
+         true},
+        {"sorted by sensor, the last sensor's added rows lost", tableOf(sorted), lastSensorShort,
+         sortedMore, 0, false},
+        {"sorted by sensor, the table before lost its last sensor's rows", lostLastSensor,
+         tableOf(sortedMore), sortedMore, 0, false},
+        {"sorted by sensor, the first sensor's added rows after the second's", tableOf(sorted),
+         addedAfterTheNext, sortedMore, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        converter.setUnitClock(ClockAt(c.layout, 5), ClockAt(c.layout, 5, 1));
+        converter.ConvertVdataText(c.first + ":/>");
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_EQ(converter.linesWritten(), 0);
+        converter.setUnitClock(ClockAt(c.layout, 7, c.clockLater),
+                               ClockAt(c.layout, 7, c.clockLater + 1));
+        EXPECT_TRUE(converter.ConvertVdataText(c.second + ":/>"));
+        EXPECT_EQ(converter.wholeTable(), c.vouched) << converter.secondDumpText().toStdString();
+        if (c.vouched) {
+            QSet<QByteArray> written;
+            for (const VdataWrittenLine& w : converter.writtenLines()) written.insert(w.line);
+            EXPECT_EQ(written, LinesOf(c.layout));
+        } else {
+            EXPECT_EQ(converter.linesWritten(), 0);
+        }
     }
 }

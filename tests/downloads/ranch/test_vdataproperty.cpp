@@ -982,7 +982,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
         VdataConverter converter(folder);
         converter.useRepeats(&repeats);
         const std::pair<QDateTime, QDateTime> clocks = ClocksOf(dump, before, clock);
-        if (clocks.first.isValid()) converter.setUnitClock(clocks.first);
+        if (clocks.first.isValid()) converter.setUnitClock(clocks.first, clocks.second);
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
         const QList<QByteArray> lines = LinesOf(dump.capture);
         QSet<QByteArray> linesBefore;
@@ -1246,6 +1246,154 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
     EXPECT_EQ(tally.breaks, 0);
 }
 
+// ---- a unit that goes on reading between dumps ------------------------------------
+
+namespace {
+
+// Tables of units dumped while they read: each dump's table holds the one
+// before with the rounds read since added where the unit adds them, so no
+// two clean dumps need be the same. Read every 5 minutes.
+const Shape kGrowing[] = {
+    {"one sensor", {.groups = 1, .times = 6, .intervalSeconds = 300, .sensors = 1}},
+    {"one probe sorted by sensor",
+     {.groups = 1, .times = 4, .bySensor = true, .intervalSeconds = 300}},
+    {"two probes sorted by sensor",
+     {.groups = 2, .times = 3, .bySensor = true, .intervalSeconds = 300}},
+    {"two sensors sorted by sensor",
+     {.groups = 1, .times = 5, .bySensor = true, .intervalSeconds = 300, .sensors = 2}},
+    {"a probe short of a moisture and a temperature, sorted by sensor",
+     {.groups = 2,
+      .times = 3,
+      .bySensor = true,
+      .absentChannels = {11, 71},
+      .intervalSeconds = 300}},
+    {"one reading time", {.groups = 3, .times = 1, .intervalSeconds = 300}},
+    {"in time order", {.groups = 3, .times = 2, .intervalSeconds = 300}},
+    {"one probe whose rows take 66 seconds",
+     {.groups = 1, .times = 3, .rowSeconds = 6, .intervalSeconds = 300}},
+    {"two units, each with its own run",
+     {.groups = 1, .times = 3, .runPerUnit = true, .intervalSeconds = 300},
+     2},
+    {"one sensor for two days", {.groups = 1, .times = 576, .intervalSeconds = 300, .sensors = 1}},
+};
+
+// A fault that can be done again on the table grown since: a sensor's rows
+// lost at every reading time, its address damaged the same way at every
+// row, or one row (by its text, its number aside) lost.
+struct SameFault {
+    int kind = 0;
+    QByteArray address, into, row;
+    std::string what;
+};
+
+SameFault DrawSameFault(const QByteArray& table, std::mt19937& rng) {
+    const std::vector<VdataSensor> sensors = SensorsOf(table);
+    SameFault f;
+    f.kind = int(Uniform(rng, 0, 2));
+    const VdataSensor& s = sensors[size_t(Uniform(rng, 0, qsizetype(sensors.size()) - 1))];
+    f.address = s.address;
+    if (f.kind == 1) {
+        f.into = s.address;
+        f.into.insert(f.into.indexOf('.') + 1, f.into[f.into.indexOf('.') + 1]);
+    }
+    const QList<qsizetype> rows = RowsOfSensor(table, s.address);
+    const qsizetype at = rows[Uniform(rng, 0, rows.size() - 1)];
+    f.row = table.mid(at, table.indexOf('\r', at) - at);
+    f.what = f.kind == 0 ? "the rows of " + s.address.toStdString() + " lost at every time; "
+             : f.kind == 1
+                 ? s.address.toStdString() + " read as " + f.into.toStdString() + " at every row; "
+                 : "the row " + f.row.toStdString() + " lost; ";
+    return f;
+}
+
+Damaged WithSameFault(const QByteArray& table, const SameFault& f) {
+    Damaged d;
+    d.clean = table + ":/>";
+    d.what = f.what;
+    QByteArray t = table;
+    if (f.kind == 0) {
+        RemoveLinesHolding(t, {f.address + ' '});
+    } else if (f.kind == 1) {
+        const QList<qsizetype> rows = RowsOfSensor(t, f.address);
+        for (auto at = rows.crbegin(); at != rows.crend(); ++at)
+            t.replace(*at, f.address.size(), f.into);
+    } else {
+        RemoveLinesHolding(t, {f.row + '\r'});
+    }
+    d.capture = t + ":/>";
+    return d;
+}
+
+}  // namespace
+
+// The same promise for a unit dumped while it reads, 2 or 4 rounds (10 or
+// 20 minutes) read between dumps: the clock right when each dump was asked
+// (the rounds read between dumps), moved on by a long print (the rounds
+// read while the table printed, after the clock when it was asked), or
+// not read (its last two dumps then the same).
+TEST_P(VdataPropertyTest, ADumpOfAUnitThatGoesOnReadingWritesOnlyWhatItPrintedAndClearsAllStored) {
+    const unsigned kSeed = SeedOf(GetParam());
+    constexpr int kTrials = 720;
+    SCOPED_TRACE("seed " + std::to_string(kSeed));
+    std::cout << "Ranch growing-table property: seed " << kSeed << "\n";
+    std::mt19937 rng(kSeed);
+    Tally tally;
+    constexpr int kPatterns = 7;
+    for (int t = 0; t < kTrials; ++t) {
+        Shape shape = kGrowing[size_t(t) % std::size(kGrowing)];
+        shape.layout.distinctValues = true;
+        const int pattern = t / int(std::size(kGrowing)) % kPatterns;
+        const int step = Uniform(rng, 0, 1) == 0 ? 2 : 4;
+        // The table after added rounds read since the first dump.
+        const auto table = [&](int added) {
+            VdataLayout layout = shape.layout;
+            layout.times += added;
+            return VdataTable(2345, shape.units, layout);
+        };
+        const auto clean = [&](int added) {
+            const QByteArray c = table(added) + ":/>";
+            return Damaged{c, VdataConverter::CaptureEnd::Prompt, "clean", c};
+        };
+        const Clock clock = pattern >= 5              ? Clock::Missing
+                            : Uniform(rng, 0, 1) == 0 ? Clock::Right
+                                                      : Clock::WhilePrinting;
+        const Damaged first = Damage(table(0), rng);
+        std::vector<Damaged> dumps;
+        switch (pattern) {
+            case 0:
+                dumps = {first, clean(step), clean(2 * step)};
+                break;
+            case 1:
+                dumps = {clean(0), Damage(table(step), rng), clean(2 * step), clean(3 * step)};
+                break;
+            case 2:
+                dumps = {first, Damage(table(0), rng), clean(step), clean(2 * step)};
+                break;
+            case 3:
+                dumps = {first, first, clean(step), clean(2 * step)};
+                break;
+            case 4: {
+                const SameFault f = DrawSameFault(table(0), rng);
+                dumps = {WithSameFault(table(0), f), WithSameFault(table(step), f), clean(2 * step),
+                         clean(3 * step)};
+                break;
+            }
+            case 5:
+                dumps = {first, clean(step), clean(step)};
+                break;
+            default:
+                dumps = {clean(0), Damage(table(step), rng), clean(step), clean(step)};
+                break;
+        }
+        SCOPED_TRACE("trial " + std::to_string(t) + ", " + shape.name + ", " +
+                     kClockNames[int(clock)]);
+        trial(shape, clock, dumps, tally);
+        if (HasFatalFailure()) return;
+    }
+    Report("Ranch growing-table property", kSeed, tally);
+    EXPECT_EQ(tally.breaks, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, VdataPropertyTest,
                          ::testing::Values(Seed{"Seed2", 2}, Seed{"Seed12", 12}, Seed{"Seed48", 48},
                                            Seed{"FromTheRun", 0}),
@@ -1421,6 +1569,29 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
              const Damaged d =
                  Dump(WithAddress(sound, "2345:S.12.1301", "2345:R.11.1301"), "S.12 as R.11");
              return std::vector<Damaged>{d, d};
+         }},
+        // A unit with one sensor whose channel's first digit came doubled at
+        // every row, twice: channel 00, read as the probe's sixth place.
+        {"a unit with one sensor whose every row names channel 00, twice",
+         {"a unit with one sensor", {.groups = 1, .times = 4, .sensors = 1}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             const Damaged d =
+                 Dump(WithAddress(sound, "2345:S.01.1301", "2345:S.001.1301"), "S.01 as S.001");
+             return std::vector<Damaged>{d, d};
+         }},
+        // A table sorted by sensor that lost all but its first sensor's
+        // rows, one of which came as another unit's: it shows one sensor.
+        {"the first sensor's rows alone, one of them another unit's",
+         {"two sensors sorted by sensor",
+          {.groups = 1, .times = 5, .bySensor = true, .sensors = 2}},
+         Clock::Right,
+         [](const QByteArray& sound) {
+             QByteArray t = sound;
+             RemoveLinesHolding(t, {"2345:S.02.1301 "});
+             return std::vector<Damaged>{
+                 Dump(WithAddress(t, "2345:S.01.1301", "23345:S.01.1301", 2),
+                      "S.02's rows lost, S.01's third as 23345's")};
          }},
         // One probe read at 01:00-01:45, then, its clock fallen back an
         // hour, at the same minutes again (clock 01:47): the first dump

@@ -122,11 +122,15 @@ class VdataRepeats {
     bool contains(QByteArrayView row) const;
     // The dump before gave the same rows (table: their digest), and ended
     // where this one does: where the unit's clock doubted the end of either
-    // (doubted), only the same capture, byte for byte, vouches for it.
+    // (doubted), only the same capture vouches for it. Where it doubts this
+    // one's end but did not doubt the same table at the dump before, the
+    // clock ran on past rounds the unit was reading then: the rounds it read
+    // since may be lost whole at this table's end, and nothing vouches.
     bool sameTable(const QByteArray& table, const QByteArray& capture = {},
                    bool doubted = false) const {
-        return !table.isEmpty() && table == m_table &&
-               ((!doubted && !m_doubted) || (!capture.isEmpty() && capture == m_capture));
+        if (table.isEmpty() || table != m_table) return false;
+        if (!doubted && !m_doubted) return true;
+        return (!doubted || m_doubted) && !capture.isEmpty() && capture == m_capture;
     }
     // rows: judged damaged, kept as they came; rowHashes: the other rows of
     // a table that needed a second dump, kept by their hashes (RowHash).

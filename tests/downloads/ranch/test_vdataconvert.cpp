@@ -3229,3 +3229,51 @@ TEST_F(VdataTest, ALaterDumpVouchesForTheRowsBeforeOnlyWithRoundsAddedWhereTheUn
         }
     }
 }
+
+// A unit whose table cannot vouch for its own end (one sensor, or a probe
+// sorted by sensor) is dumped with its clock right at its end, and again 20
+// minutes later: it has read four rounds since, and the line loses them
+// whole right before the closing line, so the second capture is the first
+// one byte for byte. The clock doubts the second table's end, not the
+// first's: the two are no pair that vouches, and nothing is offered for
+// clearing. The next two dumps, which bring the rounds, store all of them.
+TEST_F(VdataTest, RoundsReadSinceADumpAndLostWholeNeverMakeTheSameCaptureVouch) {
+    struct Case {
+        const char* name;
+        bool bySensor;
+        int sensors;
+    } cases[] = {
+        {"one sensor", false, 1},
+        {"a probe sorted by sensor", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolder();
+        VdataConverter converter(folder());
+        VdataRepeats dumps;
+        converter.useRepeats(&dumps);
+        const VdataLayout first = EveryFiveMinutes(6, c.bySensor, c.sensors);
+        const QByteArray before = VdataTable(2345, 1, first) + ":/>";
+        converter.setUnitClock(ClockAt(first, 5, 1), ClockAt(first, 5, 2));
+        EXPECT_TRUE(converter.ConvertVdataText(before));
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        // The same bytes again, 20 minutes on: four rounds lost whole.
+        converter.setUnitClock(ClockAt(first, 5, 21), ClockAt(first, 5, 22));
+        EXPECT_TRUE(converter.ConvertVdataText(before));
+        EXPECT_FALSE(converter.wholeTable());
+        EXPECT_TRUE(converter.awaitsSecondDump());
+        // The rounds come: the table before doubted, this one waits for the
+        // next, which holds it.
+        const VdataLayout later = EveryFiveMinutes(6, c.bySensor, c.sensors, 4);
+        for (int dump = 0; dump < 2; ++dump) {
+            SCOPED_TRACE(dump + 3);
+            converter.setUnitClock(ClockAt(first, 5, 22 + dump), ClockAt(first, 5, 23 + dump));
+            EXPECT_TRUE(converter.ConvertVdataText(VdataTable(2345, 1, later) + ":/>"));
+            EXPECT_EQ(converter.wholeTable(), dump == 1)
+                << converter.secondDumpText().toStdString();
+        }
+        QSet<QByteArray> written;
+        for (const VdataWrittenLine& w : converter.writtenLines()) written.insert(w.line);
+        EXPECT_EQ(written, LinesOf(later));
+    }
+}

@@ -389,19 +389,25 @@ std::pair<QDateTime, QDateTime> ClocksOf(const Damaged& dump, const Damaged* bef
     return {};
 }
 
-// The table as it came ends within the unit's clock's margin: its last
-// round printed began no longer before the clock when the dump was asked
-// than the unit's interval between readings (the middle of its forward
-// steps), its longest round and a minute, and not later than a minute after
-// the clock when its print ended.
+// The table as it came ends within the unit's clock's margin: for each unit
+// whose rows it holds, its last round printed (the last that kept a row)
+// began no longer before the clock when the dump was asked than the unit's
+// interval between readings (the middle of its forward steps), its longest
+// round and a minute, and not later than a minute after the clock when its
+// print ended. Never where the clock was not read.
 bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture,
                           const std::pair<QDateTime, QDateTime>& clock) {
     if (!clock.first.isValid()) return false;
-    const QList<QByteArray> lines = LinesOf(capture);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const auto at = truth.roundOfRow.find(WithoutNumber(*line));
+    std::map<QByteArray, int> lastRound;
+    for (const QByteArray& line : LinesOf(capture)) {
+        const auto at = truth.roundOfRow.find(WithoutNumber(line));
         if (at == truth.roundOfRow.end()) continue;
-        const auto& rounds = truth.roundsOf.at(at->second.first);
+        int& last = lastRound.try_emplace(at->second.first, -1).first->second;
+        last = std::max(last, at->second.second);
+    }
+    if (lastRound.empty()) return false;
+    for (const auto& [unit, round] : lastRound) {
+        const auto& rounds = truth.roundsOf.at(unit);
         std::vector<qint64> steps;
         qint64 longest = 0;
         for (size_t k = 0; k < rounds.size(); ++k) {
@@ -411,11 +417,12 @@ bool EndWithinClockMargin(const Truth& truth, const QByteArray& capture,
         }
         std::sort(steps.begin(), steps.end());
         const qint64 interval = steps.empty() ? 0 : steps[steps.size() / 2];
-        const qint64 start = rounds[size_t(at->second.second)].first;
-        return SecondsOf(clock.first) - start <= interval + longest + 60 &&
-               start <= SecondsOf(clock.second) + 60;
+        const qint64 start = rounds[size_t(round)].first;
+        if (SecondsOf(clock.first) - start > interval + longest + 60 ||
+            start > SecondsOf(clock.second) + 60)
+            return false;
     }
-    return false;
+    return true;
 }
 
 // ---- damage on the line ----------------------------------------------------------
@@ -514,8 +521,17 @@ std::string DamageAddress(QByteArray& t, std::mt19937& rng) {
             break;
         }
         case 1: {
-            into.remove(Uniform(rng, 0, colon - 1), 1);
-            how = "its unit number short a digit";
+            // Short a digit, or its last digit changed (2345 read as 2346,
+            // another unit's): one row only, as a table that shows it at
+            // every row shows a unit that prints it so.
+            if (Uniform(rng, 0, 1) == 0) {
+                into.remove(Uniform(rng, 0, colon - 1), 1);
+                how = "its unit number short a digit";
+            } else {
+                into[colon - 1] = into[colon - 1] == '9' ? '8' : char(into[colon - 1] + 1);
+                how = "its unit number's last digit changed";
+                everyRow = false;
+            }
             break;
         }
         case 2:
@@ -728,16 +744,10 @@ enum class Hole {
     // A value whose digits changed while it kept its width and its row kept
     // its length, in a table of two reading times or more.
     ValueChangedInPlace,
-    // The readings a unit whose clock could not be read lost at the end of
-    // its table.
-    ClockNotRead,
     // Readings lost whole where the table as it came ends within the unit's
     // clock's margin (for a unit that prints the rounds it reads while it
     // prints, the margin takes in the whole print).
     LossWithinMargin,
-    // Readings the unit took between two dumps that the second lost whole
-    // at its end, giving the same capture as the first.
-    ReadSinceLostAtTheEnd,
 };
 
 // A capture as two are compared: from the table's opening dashed line to
@@ -931,8 +941,9 @@ class VdataTrialTest : public ImportTest {
     void breakFound(Tally& tally, const std::string& what, const Shape& shape, Clock clock) {
         const std::string where = std::string(shape.name) + ", " + kClockNames[int(clock)];
         const std::string title = what.substr(0, what.find('\n'));
-        ++tally.breaksOf[title + " (" + where + ")"];
-        if (++tally.breaks <= 20)
+        // The first few, and the first of each kind.
+        const int ofItsKind = ++tally.breaksOf[title + " (" + where + ")"];
+        if (++tally.breaks <= 20 || ofItsKind == 1)
             ADD_FAILURE() << title << "\n" << where << what.substr(title.size());
     }
 };
@@ -952,7 +963,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
             db.exec(QStringLiteral("DELETE FROM ") + ReadingsTableName(ProfileOf(unit, g)));
     VdataRepeats repeats;
     std::map<QByteArray, Hole> wrongLines;  // key of a wrong line written -> its hole
-    bool holeMet = false, offered = false;
+    bool holeMet = false, offered = false, doubtedBefore = false;
     std::string story;
     for (size_t d = 0; d < dumps.size() && !offered; ++d) {
         const Damaged& dump = dumps[d];
@@ -967,21 +978,30 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
         const Damaged* before = d > 0 ? &dumps[d - 1] : nullptr;
         // The same capture as the dump before, as the README compares two.
         const bool sameAsBefore = before && damaged && SameCapture(*before, dump);
-        // The same rows as the dump before, where the table needs a second
-        // dump that gives it row for row the same (one reading time, rows
-        // sorted by sensor, one sensor shown).
-        // A later dump that holds the rows of the one before, with the
-        // rounds read since added, vouches as the same would.
+        // The unit's clock doubts where the table as it came ends (or was not
+        // read): only the same capture vouches for it, and for the dump
+        // after.
+        const std::pair<QDateTime, QDateTime> clocks = ClocksOf(dump, before, clock);
+        const bool doubted = !EndWithinClockMargin(truth, dump.capture, clocks);
+        // Where neither is doubted, the same rows as the dump before, for a
+        // table that needs a second dump that gives it row for row the same
+        // (one reading time, rows sorted by sensor, one sensor shown), or a
+        // later dump that holds the rows of the one before with the rounds
+        // read since added.
         const bool needsSecond = shape.layout.bySensor || RoundsShown(truth, dump.capture) <= 1 ||
                                  ShowsOneSensor(dump.capture);
         const bool rowsAsBefore =
-            before && damaged && needsSecond &&
+            before && damaged && needsSecond && !doubted && !doubtedBefore &&
             (SameRows(*before, dump) || HoldsWithRoundsAdded(*before, truthBefore, dump, truth));
+        // The same capture vouches where its end is doubted only after a
+        // dump whose end was doubted too: after one whose end was not, the
+        // rounds read since may be lost whole, the capture the same.
+        const bool sameVouches = sameAsBefore && (!doubted || doubtedBefore);
+        doubtedBefore = doubted;
         ++tally.dumps;
         tally.damagedDumps += damaged;
         VdataConverter converter(folder);
         converter.useRepeats(&repeats);
-        const std::pair<QDateTime, QDateTime> clocks = ClocksOf(dump, before, clock);
         if (clocks.first.isValid()) converter.setUnitClock(clocks.first, clocks.second);
         const bool converted = converter.ConvertVdataText(dump.capture, dump.end);
         const QList<QByteArray> lines = LinesOf(dump.capture);
@@ -1024,7 +1044,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                             r.time.toString(QStringLiteral("HH:mm")).toLatin1()))
                         hole = Hole::SameDamageTwice;
                 }
-                if (hole == Hole::None && rowsAsBefore && shape.layout.bySensor)
+                if (hole == Hole::None && (sameVouches || rowsAsBefore) && shape.layout.bySensor)
                     hole = Hole::SameDamageTwice;
             } else {
                 // Each value that differs came from a row both dumps hold
@@ -1057,7 +1077,8 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                                                        slot, given))
                             this_ = Hole::ValueChangedInPlace;
                     } else if (const auto row = unit->rows.find(slot);
-                               row != unit->rows.end() && shape.layout.bySensor && rowsAsBefore &&
+                               row != unit->rows.end() && shape.layout.bySensor &&
+                               (sameVouches || rowsAsBefore) &&
                                !dump.capture.contains(row->second)) {
                         this_ = Hole::SameDamageTwice;
                     }
@@ -1121,13 +1142,8 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
             Hole hole = Hole::None;
             if (reading.first && wrong != wrongLines.end())
                 hole = wrong->second;
-            else if (lostWhole && sameAsBefore && before->clean != dump.clean &&
-                     !before->clean.contains(reading.rows.begin()->second))
-                hole = Hole::ReadSinceLostAtTheEnd;
-            else if (rowsLost && (sameAsBefore || (rowsAsBefore && !lostWhole)))
+            else if (rowsLost && (sameVouches || (rowsAsBefore && !lostWhole)))
                 hole = Hole::SameDamageTwice;
-            else if (lostWhole && clock == Clock::Missing)
-                hole = Hole::ClockNotRead;
             else if (lostWhole && EndWithinClockMargin(truth, dump.capture, clocks))
                 hole = Hole::LossWithinMargin;
             if (hole == Hole::None) {
@@ -1170,20 +1186,15 @@ class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInte
                   << "  Named in the README: the same damage in two dumps in a row "
                   << tally.holes[Hole::SameDamageTwice]
                   << ", a value changed in place in a table of several times "
-                  << tally.holes[Hole::ValueChangedInPlace] << ", a clock not read "
-                  << tally.holes[Hole::ClockNotRead] << ", a loss within the clock's margin "
-                  << tally.holes[Hole::LossWithinMargin] << ", rounds read since lost at the end "
-                  << tally.holes[Hole::ReadSinceLostAtTheEnd] << ".\n"
+                  << tally.holes[Hole::ValueChangedInPlace] << ", a loss within the clock's margin "
+                  << tally.holes[Hole::LossWithinMargin] << ".\n"
                   << "  Outside them: " << tally.breaks << ".\n";
         for (const auto& [broke, count] : tally.breaksOf)
             std::cout << "    " << count << " " << broke << "\n";
         ::testing::Test::RecordProperty("sameDamageTwice", tally.holes[Hole::SameDamageTwice]);
         ::testing::Test::RecordProperty("valueChangedInPlace",
                                         tally.holes[Hole::ValueChangedInPlace]);
-        ::testing::Test::RecordProperty("clockNotRead", tally.holes[Hole::ClockNotRead]);
         ::testing::Test::RecordProperty("lossWithinMargin", tally.holes[Hole::LossWithinMargin]);
-        ::testing::Test::RecordProperty("readSinceLostAtTheEnd",
-                                        tally.holes[Hole::ReadSinceLostAtTheEnd]);
     }
 };
 
@@ -1201,6 +1212,7 @@ TEST_P(VdataPropertyTest, NoDumpWritesAValueTheUnitDidNotPrintNorIsClearedBefore
         const Shape& base = kShapes[size_t(t) % std::size(kShapes)];
         Shape shape = base;
         shape.layout.distinctValues = true;
+        shape.layout.distinctUnits = true;
         const QByteArray sound = VdataTable(2345, shape.units, shape.layout);
         const QByteArray clean = sound + ":/>";
         // The unit's clock: mostly right.
@@ -1342,6 +1354,7 @@ TEST_P(VdataPropertyTest, ADumpOfAUnitThatGoesOnReadingWritesOnlyWhatItPrintedAn
     for (int t = 0; t < kTrials; ++t) {
         Shape shape = kGrowing[size_t(t) % std::size(kGrowing)];
         shape.layout.distinctValues = true;
+        shape.layout.distinctUnits = true;
         const int pattern = t / int(std::size(kGrowing)) % kPatterns;
         const int step = Uniform(rng, 0, 1) == 0 ? 2 : 4;
         // The table after added rounds read since the first dump.
@@ -1624,6 +1637,7 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
         SCOPED_TRACE(c.name);
         Shape shape = c.shape;
         shape.layout.distinctValues = true;
+        shape.layout.distinctUnits = true;
         const QByteArray sound = VdataTable(2345, shape.units, shape.layout);
         std::vector<Damaged> dumps = c.dumps(sound);
         const Damaged clean = Dump(sound, "clean");

@@ -1469,6 +1469,18 @@ Damaged Dump(const QByteArray& table, const char* what) {
     return {table + ":/>", VdataConverter::CaptureEnd::Prompt, what, {}};
 }
 
+// The table of layout less its last four rounds, dumped clean, then the
+// same bytes again once the unit has read those four rounds.
+std::vector<Damaged> RoundsReadSinceLostWhole(VdataLayout layout) {
+    layout.distinctValues = layout.distinctUnits = true;
+    const QByteArray now = VdataTable(2345, 1, layout) + ":/>";
+    layout.times -= 4;
+    const QByteArray before = VdataTable(2345, 1, layout) + ":/>";
+    return {{before, VdataConverter::CaptureEnd::Prompt, "clean", before},
+            {before, VdataConverter::CaptureEnd::Prompt,
+             "the same bytes, the four rounds read since lost whole", now}};
+}
+
 struct KeptCase {
     const char* name;
     Shape shape;
@@ -1605,6 +1617,26 @@ TEST_F(VdataTrialTest, KeptCasesHoldThePromise) {
              return std::vector<Damaged>{
                  Dump(WithAddress(t, "2345:S.01.1301", "23345:S.01.1301", 2),
                       "S.02's rows lost, S.01's third as 23345's")};
+         }},
+        // A table that cannot vouch for its own end dumped with the clock
+        // right at its end, and again 20 minutes on: the unit has read four
+        // rounds since, lost whole on the line right before the closing
+        // line, so the second capture is the first byte for byte. The clock
+        // doubts the second table's end and not the first's.
+        {"rounds read since lost whole at the next dump, one sensor",
+         {"one sensor", {.groups = 1, .times = 10, .intervalSeconds = 300, .sensors = 1}},
+         Clock::Right,
+         [](const QByteArray&) {
+             return RoundsReadSinceLostWhole(
+                 {.groups = 1, .times = 10, .intervalSeconds = 300, .sensors = 1});
+         }},
+        {"rounds read since lost whole at the next dump, sorted by sensor",
+         {"one probe sorted by sensor",
+          {.groups = 1, .times = 8, .bySensor = true, .intervalSeconds = 300}},
+         Clock::Right,
+         [](const QByteArray&) {
+             return RoundsReadSinceLostWhole(
+                 {.groups = 1, .times = 8, .bySensor = true, .intervalSeconds = 300});
          }},
         // One probe read at 01:00-01:45, then, its clock fallen back an
         // hour, at the same minutes again (clock 01:47): the first dump

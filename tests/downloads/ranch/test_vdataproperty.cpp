@@ -895,6 +895,18 @@ bool RowWithValueChangedInPlace(const QByteArray& capture, const QSet<QByteArray
     return false;
 }
 
+// One of lines is the row (without its number) as the unit printed it,
+// blanks at its end aside: not a line that merely holds its text, as one
+// whose unit number came with a digit doubled (22345 for 2345) does.
+bool HoldsRow(const QList<QByteArray>& lines, const QByteArray& row) {
+    for (const QByteArray& line : lines) {
+        QByteArray text = WithoutNumber(line);
+        while (text.endsWith(' ')) text.chop(1);
+        if (text == row) return true;
+    }
+    return false;
+}
+
 struct Tally {
     int trials = 0, dumps = 0, damagedDumps = 0, linesWritten = 0, clearsOffered = 0;
     std::map<Hole, int> holes;
@@ -1078,8 +1090,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                             this_ = Hole::ValueChangedInPlace;
                     } else if (const auto row = unit->rows.find(slot);
                                row != unit->rows.end() && shape.layout.bySensor &&
-                               (sameVouches || rowsAsBefore) &&
-                               !dump.capture.contains(row->second)) {
+                               (sameVouches || rowsAsBefore) && !HoldsRow(lines, row->second)) {
                         this_ = Hole::SameDamageTwice;
                     }
                     if (this_ == Hole::None) {
@@ -1133,7 +1144,7 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
             const auto wrong = wrongLines.find(reading.key);
             bool rowsLost = false, lostWhole = true;
             for (const auto& [slot, row] : reading.rows) {
-                const bool lost = !dump.capture.contains(row);
+                const bool lost = !HoldsRow(lines, row);
                 rowsLost = rowsLost || lost;
                 lostWhole = lostWhole && lost;
             }

@@ -169,6 +169,9 @@ struct VdataLayout {
     // a table sorted by sensor or of runs per unit).
     int loneUnit = 0;
     std::vector<int> loneOffsets;
+    // With distinctValues, each unit's values its own too: unit
+    // firstUnit + u prints u * 0x10000 more.
+    bool distinctUnits = false;
 };
 
 // The unit has a sensor on s's channel in layout.
@@ -290,10 +293,14 @@ inline QByteArray VdataTable(int firstUnit, int units, const VdataLayout& layout
             const auto rowOf = [&](const VdataSensor& s, int k) {
                 const int index = int(&s - sensors.data());
                 const int seconds = VdataSecondsOf(layout, s, index);
+                QByteArray value = VdataSensorValue(s, k, layout.distinctValues);
+                if (layout.distinctUnits && layout.distinctValues && u > 0)
+                    value = QByteArray::number(value.toLongLong(nullptr, 16) + u * 0x10000LL, 16)
+                                .toUpper()
+                                .rightJustified(8, '0');
                 return VdataRow(++row, s.address.constData(), s.kind,
                                 VdataLayoutDate(layout, k, seconds).constData(),
-                                VdataLayoutTime(layout, k, seconds).constData(),
-                                VdataSensorValue(s, k, layout.distinctValues).constData(),
+                                VdataLayoutTime(layout, k, seconds).constData(), value.constData(),
                                 layout.unitsColumn);
             };
             QByteArray reading;

@@ -941,6 +941,11 @@ VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i
         (t.readingTimes >= 1 && !r.badDate &&
          t.rowsAtTime[size_t(t.timeOf[size_t(i)])] < RowsOfARound(r.sensor.unit)))
         return Damage::Odd;
+    // The unit numbers its channels from 01 (temperatures from 61): a row
+    // that names a place before the first came damaged (a first digit
+    // doubled into channel 00), or the unit prints it so: it names no
+    // sensor surely, even where every row of its sensor names it.
+    if ((r.sensor.moisture || r.sensor.temperature) && r.sensor.group < 0) return Damage::Odd;
     // A unit of one row beside other units' rows may be a row of another
     // unit whose unit number came damaged (or a unit read once so far).
     if (LoneUnit(t, r.sensor.unit)) return Damage::Lone;
@@ -958,10 +963,20 @@ bool VdataConverter::EndCanGoUnseen(const TableShape& t) {
     // A unit that shows one sensor may be one whose rows come sensor by
     // sensor and that lost every other sensor's rows: its rows alone cannot
     // tell it from a unit with one sensor.
+    // Rows that came damaged among them (another unit's number, say) do not
+    // break them up: they may be rows of the sensor.
+    const auto rowsTogether = [&](size_t sensor, int last) {
+        const int first = t.firstOfSensor[sensor];
+        if (last - first + 1 == t.rowsOfSensor[sensor]) return true;
+        for (int k = first + 1; k < last; ++k)
+            if (size_t(m_rows[size_t(k)].sensor.id) != sensor &&
+                RowCameDamaged(t, k) == Damage::None)
+                return false;
+        return true;
+    };
     for (const int i : t.runEnds) {
         const size_t sensor = size_t(m_rows[size_t(i)].sensor.id);
-        if (t.lastOfSensor[sensor] == i &&
-            i - t.firstOfSensor[sensor] + 1 == t.rowsOfSensor[sensor]) {
+        if (t.lastOfSensor[sensor] == i && rowsTogether(sensor, i)) {
             m_endOfOneSensor = m_unitSensors[size_t(m_rows[size_t(i)].sensor.unit)] == 1;
             return true;
         }

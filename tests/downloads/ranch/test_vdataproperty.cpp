@@ -748,6 +748,10 @@ enum class Hole {
     // clock's margin (for a unit that prints the rounds it reads while it
     // prints, the margin takes in the whole print).
     LossWithinMargin,
+    // The rows of a sensor that came, at more than one row of one dump,
+    // with their unit number damaged the same way into a unit the table
+    // shows nothing else of: a unit of one sensor read at those times.
+    UnitNumberDamagedAlike,
 };
 
 // A capture as two are compared: from the table's opening dashed line to
@@ -1058,6 +1062,28 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                 }
                 if (hole == Hole::None && (sameVouches || rowsAsBefore) && shape.layout.bySensor)
                     hole = Hole::SameDamageTwice;
+                // A profile the unit has no reading of, whose rows in this
+                // dump are more than one, all damaged, all of one sensor, one
+                // of them the moisture row of the line's minute.
+                if (hole == Hole::None &&
+                    std::none_of(truth.readings.begin(), truth.readings.end(),
+                                 [&](const UnitReading& x) { return x.profile == w.profile; })) {
+                    int rows = 0, slot = -1;
+                    bool alike = true, itsRow = false;
+                    const QByteArray minute =
+                        r.date.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + ' ' +
+                        r.time.toString(QStringLiteral("HH:mm")).toLatin1();
+                    for (const QByteArray& line : lines) {
+                        const RowFields f = ReadRowFields(line);
+                        if (!f.ok || f.profile != w.profile) continue;
+                        ++rows;
+                        if (truth.printed.contains(line) || (slot >= 0 && f.slot != slot))
+                            alike = false;
+                        slot = f.slot;
+                        if (f.slot < 6 && f.dateTime.startsWith(minute)) itsRow = true;
+                    }
+                    if (alike && itsRow && rows >= 2) hole = Hole::UnitNumberDamagedAlike;
+                }
             } else {
                 // Each value that differs came from a row both dumps hold
                 // damaged the same way (found by its address, date, time
@@ -1198,7 +1224,9 @@ class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInte
                   << tally.holes[Hole::SameDamageTwice]
                   << ", a value changed in place in a table of several times "
                   << tally.holes[Hole::ValueChangedInPlace] << ", a loss within the clock's margin "
-                  << tally.holes[Hole::LossWithinMargin] << ".\n"
+                  << tally.holes[Hole::LossWithinMargin]
+                  << ", a unit number damaged alike at several rows of a dump "
+                  << tally.holes[Hole::UnitNumberDamagedAlike] << ".\n"
                   << "  Outside them: " << tally.breaks << ".\n";
         for (const auto& [broke, count] : tally.breaksOf)
             std::cout << "    " << count << " " << broke << "\n";
@@ -1206,6 +1234,8 @@ class VdataPropertyTest : public VdataTrialTest, public ::testing::WithParamInte
         ::testing::Test::RecordProperty("valueChangedInPlace",
                                         tally.holes[Hole::ValueChangedInPlace]);
         ::testing::Test::RecordProperty("lossWithinMargin", tally.holes[Hole::LossWithinMargin]);
+        ::testing::Test::RecordProperty("unitNumberDamagedAlike",
+                                        tally.holes[Hole::UnitNumberDamagedAlike]);
     }
 };
 

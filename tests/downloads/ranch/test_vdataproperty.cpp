@@ -176,6 +176,18 @@ struct RowFields {
     double value = 0;
 };
 
+// A row's date and time as the conversion reads them, to the minute (a
+// time damaged into "2:10:00" is read as 02:10): empty when it reads none.
+QByteArray MinuteAsRead(const QByteArray& dateTime) {
+    const QList<QByteArray> dt = dateTime.split(' ');
+    QDate d;
+    QTime t;
+    if (dt.size() != 2 || !tilm::ParseVdataDate(dt[0], d) || !tilm::ParseVdataTime(dt[1], t))
+        return {};
+    return d.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + ' ' +
+           t.toString(QStringLiteral("HH:mm")).toLatin1();
+}
+
 RowFields ReadRowFields(QByteArray line) {
     line.replace('\r', QByteArray());
     const QList<QByteArray> f = line.simplified().split(' ');
@@ -1055,9 +1067,9 @@ void VdataTrialTest::trial(const Shape& shape, Clock clock, const std::vector<Da
                 for (const QByteArray& line : lines) {
                     const RowFields f = ReadRowFields(line);
                     if (f.ok && f.profile == w.profile && f.slot < 6 && damagedTwice(line) &&
-                        f.dateTime.startsWith(
+                        MinuteAsRead(f.dateTime) ==
                             r.date.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + ' ' +
-                            r.time.toString(QStringLiteral("HH:mm")).toLatin1()))
+                                r.time.toString(QStringLiteral("HH:mm")).toLatin1())
                         hole = Hole::SameDamageTwice;
                 }
                 if (hole == Hole::None && (sameVouches || rowsAsBefore) && shape.layout.bySensor)

@@ -924,7 +924,9 @@ inline bool VdataConverter::LoneUnit(const TableShape& t, int unit) {
     return t.rowsOfUnit.size() > 2 && t.rowsOfUnit[size_t(unit)] == 1;
 }
 
-VdataConverter::Damage VdataConverter::RowCameDamaged(const TableShape& t, int i) const {
+// Asked of every row of a table: kept inline where the rows are judged.
+[[gnu::always_inline]] inline VdataConverter::Damage VdataConverter::RowCameDamaged(
+    const TableShape& t, int i) const {
     const Row& r = m_rows[size_t(i)];
     // A line that ends before the other rows of its kind do lost the columns
     // after its value, and maybe the value's own last digits. A line of 73
